@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -48,6 +49,12 @@ struct TFiles {
             f->Caption = QStringLiteral("Поле номер %1").arg(i);
             f->FieldType = uint8_t(i % 3);
             f->Length = 20;
+        }
+        for (int i = 0; i < 30; ++i) {
+            TTblIndex* x = t.Indexes.Add();
+            x->IndexName = QStringLiteral("IX_%1").arg(i, 2, 10, QLatin1Char('0'));
+            x->Caption = QStringLiteral("Индекс %1").arg(i);
+            x->KeyFields = QStringLiteral("FIELD_%1;FIELD_%2").arg(i).arg(i + 1);
         }
         t.WriteParts(tbl, -1, false);
         tbl.SetVersion(86, QStringLiteral("TB"));
@@ -98,6 +105,20 @@ struct TFiles {
             b->ButtonId = QStringLiteral("B%1").arg(i);
             b->Hint = QStringLiteral("Кнопка %1").arg(i);
             b->Action = QStringLiteral("BP_%1").arg(i);
+        }
+        if (columns < 300)
+            return;
+        for (int i = 0; i < 30; ++i) {
+            TOrder* o = info.Orders.Add();
+            o->Name = QStringLiteral("IX_%1").arg(i, 2, 10, QLatin1Char('0'));
+            o->Caption = QStringLiteral("Индекс %1").arg(i);
+            o->SetOrderText(QStringLiteral("FIELD_%1;FIELD_%2").arg(i).arg(i + 1));
+        }
+        for (int i = 0; i < 20; ++i) {
+            TXTotal* t = info.Totals.Add();
+            t->Number = i;
+            t->Name = QStringLiteral("Итог %1").arg(i);
+            t->Expression = QStringLiteral("FIELD_%1").arg(i * 3);
         }
     }
 
@@ -191,6 +212,64 @@ void BM_TfEditGroupChoosers300(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TfEditGroupChoosers300)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+// Each item of the list pages shown in turn (40 conditions, 30 orders over
+// the table's 30 indexes, 20 totals, 20 tool buttons; the one left stored):
+// aim under 3 ms an item; the counter gives the time per item.
+void BM_TfEditShowEachListItem(benchmark::State& state)
+{
+    TFiles files(1);
+    TTfInfo info;
+    files.Load(info, QStringLiteral("BIG_TF"));
+    TTfEditForm form(files.man, info, false);
+    form.show();
+    QApplication::processEvents();
+    const std::pair<TTfEditPage, QListWidget*> pages[] = {{TTfEditPage::Conditions, form.CondList},
+                                                          {TTfEditPage::Orders, form.OrderList},
+                                                          {TTfEditPage::Totals, form.TotlList},
+                                                          {TTfEditPage::Tools, form.ToolsList}};
+    int items = 0;
+    for (auto _ : state) {
+        items = 0;
+        for (const auto& [page, list] : pages) {
+            form.TfPage->setCurrentIndex(static_cast<int>(page));
+            for (int row = 0; row < list->count(); ++row, ++items) {
+                list->setCurrentRow(row);
+                QApplication::processEvents();
+            }
+        }
+    }
+    if (items != 110)
+        state.SkipWithError("not every item was listed");
+    state.counters["ms_per_item"] = benchmark::Counter(double(items) * double(state.iterations()) / 1000.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TfEditShowEachListItem)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+// "Поиск фильтр по всем колонкам" ticked by the user over 300 columns and 40
+// conditions: the automatic conditions rebuilt, the list refilled and the
+// first shown; aim under 30 ms.
+void BM_TfEditAllColumnsRebuild(benchmark::State& state)
+{
+    TFiles files(1);
+    TTfInfo info;
+    files.Load(info, QStringLiteral("BIG_TF"));
+    TTfEditForm form(files.man, info, false);
+    form.show();
+    form.TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Conditions));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (form.cbAllColumnFilter->isChecked())
+            form.cbAllColumnFilter->click();
+        state.ResumeTiming();
+        form.cbAllColumnFilter->click();
+        QApplication::processEvents();
+    }
+    if (info.Conds.Count() != 340)
+        state.SkipWithError("the rebuild did not give 300 automatic conditions and the 40 kept");
+}
+BENCHMARK(BM_TfEditAllColumnsRebuild)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 // One form of the middle of the file saved again with another caption.
 void BM_TfSaveTfInfoInto1600(benchmark::State& state)

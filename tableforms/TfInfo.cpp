@@ -1,6 +1,8 @@
 #include "tableforms/TfInfo.h"
 
 #include "common/MessageBox.h"
+#include "common/MiscUtils.h"
+#include "configbase/StoredImageKey.h"
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
 #include "platform/ShortCut.h"
@@ -231,6 +233,7 @@ bool TTfInfo::ReadParts(TCustomConfigBase& base, int parentPart, bool keepRaw, b
 
 void TTfInfo::WriteParts(TCustomConfigBase& base, int parentPart, bool withTableType, TTblMan* tables)
 {
+    CheckStorable();
     m_withTableType = withTableType;
     m_tables = tables;
     WriteToBase(base, parentPart);
@@ -375,4 +378,55 @@ QString TTfInfo::FindMenuButtonAction(const QString& shortCut, QString* hint) co
 int TTfInfo::GetFixedColumns() const
 {
     return SavedFixedColumns >= 0 ? SavedFixedColumns : FixedColumns;
+}
+
+namespace {
+
+// The stored key without the owner the reading put before it, with Latin
+// letters as the store compares them.
+QString StoreKey(const QString& name)
+{
+    QString key = StripOwnerPrefix(name);
+    for (QChar& ch : key)
+        if (ch.unicode() < 128)
+            ch = QChar(FoldLatin(static_cast<unsigned char>(ch.unicode())));
+    return key;
+}
+
+} // namespace
+
+QString TfOrderKeyFault(const TOrders& orders, int* first, int* second)
+{
+    for (int i = 0; i < orders.Count(); ++i) {
+        const TOrder* a = orders.GetItem(i);
+        if (a->Name == OrderTempSort || a->Name == OrderUserSort)
+            continue;
+        if (StripOwnerPrefix(a->Name).trimmed().isEmpty()) {
+            if (first)
+                *first = i;
+            if (second)
+                *second = -1;
+            return QStringLiteral("Сортировка '%1' не связана с индексом и не имеет своего имени: сохранить её нельзя.")
+                .arg(a->Caption);
+        }
+        for (int j = 0; j < i; ++j) {
+            const TOrder* b = orders.GetItem(j);
+            if (StoreKey(b->Name) == StoreKey(a->Name)) {
+                if (first)
+                    *first = j;
+                if (second)
+                    *second = i;
+                return QStringLiteral("Сортировки '%1' и '%2' хранятся под одним именем '%3': сохранить их нельзя.")
+                    .arg(b->Caption, a->Caption, StripOwnerPrefix(a->Name));
+            }
+        }
+    }
+    return {};
+}
+
+void TTfInfo::CheckStorable() const
+{
+    const QString fault = TfOrderKeyFault(Orders);
+    if (!fault.isEmpty())
+        throw EConfigBase(fault);
 }

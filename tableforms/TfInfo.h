@@ -50,6 +50,12 @@ struct TTfScreenFormOptions {
     QString ChooserAlias;
 };
 
+// The orders' stored keys: none empty and no two alike without regard to
+// Latin letter case (the store would take one for the other). Empty when
+// they are fit; first and second name the orders at fault (second -1 for an
+// order without a key).
+QString TfOrderKeyFault(const TOrders& orders, int* first = nullptr, int* second = nullptr);
+
 class TTfInfo : public TTfInfoBase {
 public:
     TRestrictInfo Restrict;
@@ -91,6 +97,9 @@ public:
     bool ReadParts(TCustomConfigBase& base, int parentPart, bool keepRaw, bool withTableType, bool mergeTypeButtons,
                    const QString& alias, TTblMan* tables = nullptr);
     void WriteParts(TCustomConfigBase& base, int parentPart, bool withTableType, TTblMan* tables = nullptr);
+    // Refuses (EConfigBase) what the store cannot hold apart: orders
+    // without a key or with keys alike. Called before anything is written.
+    void CheckStorable() const;
 
     // Brings the buttons inherited from the table's type up to date: a new
     // one is added, an unchanged one takes the type's content, one the type

@@ -311,6 +311,7 @@ void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)
     const TTfItemPtr item = info.Item.lock();
     if (!item)
         throw ETfError::ResFmt(TFS_NoTfInfo, info.Alias);
+    info.CheckStorable(); // before a rename deletes the old part
     const int working = m_usePriorities ? GetTblPriorities().Working : 0;
     const bool moving = m_usePriorities && item->Priority < working;
     const QString target = ChooseDatFile(kDatName, moving ? m_currentFile : item->DatFile);

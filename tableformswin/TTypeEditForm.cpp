@@ -62,6 +62,8 @@ QLabel* Caption(const QString& text, QWidget* buddy)
     return label;
 }
 
+} // namespace
+
 bool IsBitmapData(const QByteArray& data)
 {
     QImage image;
@@ -76,8 +78,6 @@ QByteArray BitmapData(const QImage& image)
     image.save(&buffer, "BMP");
     return data;
 }
-
-} // namespace
 
 uint16_t ShortCutOfSequence(const QKeySequence& sequence)
 {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QImage;
 class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,9 @@ class QToolButton;
 // Stored hot-key codes and the key sequences that show them.
 uint16_t ShortCutOfSequence(const QKeySequence& sequence);
 QKeySequence SequenceOfShortCut(uint16_t shortCut);
+// Data in the bitmap file format that reads as a picture; a picture as such data.
+bool IsBitmapData(const QByteArray& data);
+QByteArray BitmapData(const QImage& image);
 
 class TTTypeEditForm : public QDialog {
     Q_OBJECT

@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextOption>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,7 +72,9 @@ int ComboCode(const QComboBox* combo)
 
 TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* owner)
     : QDialog(owner), m_man(man), m_info(info), m_readOnly(readOnly),
-      m_link(man, man.Tables ? *man.Tables : GlobalTblMan()), m_imp(man, man.Tables ? *man.Tables : GlobalTblMan())
+      m_link(man, man.Tables ? *man.Tables : GlobalTblMan()), m_imp(man, man.Tables ? *man.Tables : GlobalTblMan()),
+      m_cond(info, man, man.Tables ? *man.Tables : GlobalTblMan()), m_ord(info), m_tot(info), m_tool(info, man),
+      m_ev(info)
 {
     m_link.ReadOnlyMode = m_imp.ReadOnlyMode = readOnly;
     setWindowTitle(QStringLiteral("Табличная форма"));
@@ -80,18 +83,13 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
     layout->addWidget(TfPage);
     BuildGeneral();
     BuildColumns();
-    TfPage->addTab(Placeholder(QStringLiteral("Условия фильтрации и поиска сохраняются без изменений.")),
-                   QStringLiteral("Фильтр/поиск"));
-    TfPage->addTab(Placeholder(QStringLiteral("Сортировки сохраняются без изменений.")), QStringLiteral("Сортировки"));
-    auto* totals = new QWidget;
-    auto* totalsLayout = new QFormLayout(totals);
+    TfPage->addTab(BuildConditions(), QStringLiteral("Фильтр/поиск"));
+    TfPage->addTab(BuildOrders(), QStringLiteral("Сортировки"));
     TotalsMode = new QComboBox;
     TotalsMode->addItem(QStringLiteral("через SQL-запрос"), 0);
-    TotalsMode->addItem(QStringLiteral("перебором записей"), 1);
-    totalsLayout->addRow(QStringLiteral("Вычисление итогов"), TotalsMode);
-    TfPage->addTab(totals, QStringLiteral("Итоги"));
-    TfPage->addTab(Placeholder(QStringLiteral("Кнопки и события сохраняются без изменений.")),
-                   QStringLiteral("Инструменты"));
+    TotalsMode->addItem(QStringLiteral("цикл по записям"), 1);
+    TfPage->addTab(BuildTotals(TotalsMode), QStringLiteral("Итоги"));
+    TfPage->addTab(BuildTools(), QStringLiteral("Инструменты"));
     TfPage->addTab(Placeholder(QStringLiteral("Деревья групп сохраняются без изменений.")),
                    QStringLiteral("Дерево групп"));
 
@@ -158,6 +156,7 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
         }
         if (m_lastPage == static_cast<int>(TTfEditPage::Columns))
             LeaveColumn(false);
+        StoreListPages();
         m_lastPage = index;
     });
     resize(760, 560);
@@ -775,6 +774,7 @@ void TTfEditForm::LoadPages()
     edCLDDateField->setText(m_info.Calendar.DateField);
     edMemoField->setText(m_info.MemoField);
     edMemoCaption->setText(m_info.MemoCaption);
+    LoadListPages();
     m_tracking = true;
     SaveBtn->setEnabled(m_info.IsNew());
     TfPage->setCurrentIndex(0);
@@ -792,6 +792,7 @@ void TTfEditForm::LoadPages()
             w->setEnabled(false);
         for (int i = 0; i < ColumnPage->count(); ++i)
             ColumnPage->widget(i)->setEnabled(false);
+        SetReadOnlyListPages();
         SetFormReadOnly(this);
         CancelBtn->setEnabled(true);
         HelpBtn->setEnabled(true);
@@ -858,6 +859,7 @@ void TTfEditForm::StorePages()
     QString user, stamp;
     GetUserAndTimeStamp(user, stamp);
     StoreTfGeneral(m_info, GeneralValues(), user, stamp);
+    StoreListPages();
 }
 
 void TTfEditForm::ShowKeys()
@@ -908,6 +910,23 @@ TTfPageChecks TTfEditForm::PageChecks()
     checks.Column = [this] {
         ReadColumnControls();
         return m_col.Check();
+    };
+    checks.OrderIndex = [this] {
+        ReadOrderView();
+        TTfEditFault f = m_ord.Check();
+        if (f)
+            QTimer::singleShot(0, OrderIndexCmb, [this] { OrderIndexCmb->setFocus(); });
+        return f;
+    };
+    // The button check shows its own message and focus: a silent fault here.
+    checks.ToolButton = [this] {
+        TTfEditFault f;
+        if (!CommitToolButton()) {
+            f.Failed = true;
+            f.Page = TTfEditPage::Tools;
+            f.Focus = TTfEditFocus::PageOwn;
+        }
+        return f;
     };
     return checks;
 }
@@ -962,7 +981,11 @@ bool TTfEditForm::CheckAndSave()
                                   m_man, own.get(), PageChecks())))
         return false;
     LeaveColumn(false);
+    if (!SaveOrder())
+        return false;
     StorePages();
+    if (!CheckOrderKeys())
+        return false;
     try {
         m_man.SaveTfInfo(m_info, true);
     } catch (const std::exception& e) {
@@ -1007,6 +1030,33 @@ void TTfEditForm::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         CancelBtn->click();
         return;
+    }
+    if (!m_readOnly && (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)) {
+        const bool insert = event->key() == Qt::Key_Insert;
+        if (CondList->hasFocus()) {
+            CondListKey(event->key());
+            return;
+        }
+        if (OrderList->hasFocus()) {
+            // Insert adds even while "&Добавить" is off.
+            if (insert && SaveOrder()) {
+                m_ord.Add();
+                OrderList->blockSignals(true);
+                OrderList->clear();
+                OrderList->addItems(TfOrderLines(m_info));
+                OrderList->setCurrentRow(m_ord.Current);
+                OrderList->blockSignals(false);
+                PutOrderView();
+                MarkModified();
+            } else if (!insert) {
+                DelOrderBtn->click();
+            }
+            return;
+        }
+        if (TotlList->hasFocus()) {
+            (insert ? NewTotlBtn : DelTotlBtn)->click();
+            return;
+        }
     }
     if (ColumnList->hasFocus() && !m_readOnly) {
         if (event->key() == Qt::Key_Insert) {
@@ -1442,6 +1492,7 @@ void TTfEditForm::DeleteColumn()
         ShowColumn(next);
     }
     UpdateFixedColumns();
+    ColumnsChanged(2, QString(), QString());
     MarkModified();
 }
 
@@ -1461,8 +1512,10 @@ void TTfEditForm::AddAllColumns()
         if (added > 0)
             ColumnList->setCurrentRow(first);
     }
-    if (added > 0)
+    if (added > 0) {
         ShowColumn(first);
+        ColumnsChanged(1, QString(), QString());
+    }
     UpdateFixedColumns();
     MarkModified();
 }
@@ -1483,6 +1536,7 @@ void TTfEditForm::DeleteAllColumns()
     }
     ShowColumn(-1);
     UpdateFixedColumns();
+    ColumnsChanged(2, QString(), QString());
     MarkModified();
 }
 
@@ -1544,6 +1598,7 @@ void TTfEditForm::FieldChosen()
     if (!field)
         return;
     ReadColumnControls();
+    const QString oldField = m_shown->FieldName;
     if (m_col.C.Kind == 3 && !field->HasValueList)
         ShowOwnedMessageBox(this, QStringLiteral("Данное поле не содержит списка допустимых значений"),
                             QStringLiteral("Ошибка"), MB_OK);
@@ -1554,6 +1609,12 @@ void TTfEditForm::FieldChosen()
     PutColumnControls();
     if (QListWidgetItem* item = ColumnList->currentItem())
         item->setText(m_col.C.Name);
+    // The automatic conditions follow the columns.
+    if (oldField != field->FieldName && m_info.FilterAllColumns) {
+        m_shown->FieldName = field->FieldName;
+        m_shown->Caption = m_col.C.Name;
+        ColumnsChanged(oldField.isEmpty() ? 1 : 0, oldField, field->FieldName);
+    }
     MarkModified();
 }
 

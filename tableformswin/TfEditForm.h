@@ -4,6 +4,7 @@
 // column kinds, titles, validity texts) are TfEditModel's; this window
 // copies them to and from its controls.
 #include "tableforms/TfEditModel.h"
+#include "tableforms/TfEditPages.h"
 #include "tableforms/TfLinkEdit.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
@@ -14,6 +15,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,6 +23,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TQueryInfo;
+class QStackedWidget;
 class QTabWidget;
 
 class TTfEditForm : public QDialog {
@@ -207,6 +211,127 @@ public:
     // "Связанные поля".
     QLabel* LabelMainField;
     QListWidget* ListChildren;
+    // "Фильтр/поиск".
+    QListWidget* CondList;
+    QPushButton* NewCondBtn;
+    QPushButton* DelCondBtn;
+    QPushButton* CondMovUpBtn;
+    QPushButton* CondMovDownBtn;
+    QCheckBox* cbAllColumnFilter;
+    QPushButton* CondDrawBtn;
+    QTabWidget* CondPage;
+    QWidget* CondDefSheet;
+    QLineEdit* CondNameEdit;
+    QLabel* CondFieldsLabel;
+    QLineEdit* CondFieldsEdit;
+    QPushButton* CondFieldsBtn;
+    QCheckBox* IsDopCallLookup;
+    QWidget* DopPanel;
+    QRadioButton* DopTFormRBtn;
+    QRadioButton* DopQFormRBtn;
+    QLabel* DopLinkTfLabel;
+    QLineEdit* DopLinkTfEdit;
+    QPushButton* DopLinkTfBtn;
+    QLabel* DopLinkFieldLabel;
+    QLineEdit* DopLinkFieldEdit;
+    QPushButton* DopLinkFieldBtn;
+    QStackedWidget* DopSourceStack;
+    QTabWidget* DopExprPages;
+    QLineEdit* DopLookupRestrictExprEdit;
+    QCheckBox* DopLookupRestrictPrefixChkBx;
+    QLineEdit* DopLookupFilterExprEdit;
+    QLineEdit* DopFormCaptionEdit;
+    QGroupBox* DopQueryBox;
+    QLabel* DopParamsLabel;
+    QLabel* DopMacrosLabel;
+    QPushButton* DopParamsBtn;
+    QPushButton* DopMacrosBtn;
+    QPushButton* DopQueryEditBtn;
+    QPushButton* DopQueryTestBtn;
+    QCheckBox* CallDopLookupEvent;
+    // "Сортировки".
+    QListWidget* OrderList;
+    QPushButton* NewOrderBtn;
+    QPushButton* DelOrderBtn;
+    QPushButton* OrderMovUpBtn;
+    QPushButton* OrderMovDownBtn;
+    QWidget* OrderDefSheet;
+    QLineEdit* OrderNameEdit;
+    QComboBox* OrderIndexCmb;
+    QLineEdit* IndexKeysEdit;
+    QPushButton* IndexKeyBtn;
+    QCheckBox* OrderDefault;
+    QCheckBox* PrefSearch;
+    QGroupBox* RadioSearch;
+    QRadioButton* RadioSearchBtn[2];
+    // "Итоги".
+    QListWidget* TotlList;
+    QPushButton* NewTotlBtn;
+    QPushButton* DelTotlBtn;
+    QPushButton* TotlMovUpBtn;
+    QPushButton* TotlMovDownBtn;
+    QWidget* TotlDefSheet;
+    QLineEdit* TotlNameEdit;
+    QLineEdit* TotlExprEdit;
+    QPushButton* TotlExprWizardBtn;
+    QPushButton* TotlExprCheckBtn;
+    QLineEdit* TotlFormatEdit;
+    QLineEdit* TotlFormatForNullEdit;
+    QLineEdit* TotlFormatForNegEdit;
+    // "Инструменты".
+    QListWidget* ToolsList;
+    QPushButton* NewToolBtn;
+    QPushButton* DelToolBtn;
+    QPushButton* UpToolBtn;
+    QPushButton* DownToolBtn;
+    QTabWidget* ToolPropPage;
+    QLineEdit* ToolIDEdit;
+    QPushButton* ToolIDBtn;
+    QLineEdit* ToolHintEdit;
+    QPushButton* PictBtn;
+    QLineEdit* PictNumGlyphsEdit;
+    QPushButton* PictLoadBtn;
+    QPushButton* PictCopyBtn;
+    QPushButton* PictPasteBtn;
+    QCheckBox* ToolDisableChkBx;
+    QCheckBox* cbHideWhenReadOnly;
+    QRadioButton* ActionBtn[4]; // "нет", "процедура", "программа", "таблица"
+    QStackedWidget* ActionNoteBook;
+    QLineEdit* edBPName;
+    QPushButton* btBPName;
+    QPushButton* btnEdit;
+    QPlainTextEdit* Memo1;
+    QTabWidget* DetailTabs;
+    QLineEdit* LinkTFDetail;
+    QPushButton* btTFDetail;
+    QCheckBox* cbDetailReadonly;
+    QCheckBox* cbInheritReadOnly;
+    QLineEdit* MasterKeyEdit;
+    QPushButton* btMasterKey;
+    QLineEdit* DetailKeyEdit;
+    QPushButton* btDetailKey;
+    QLineEdit* DetailCaptionEdit;
+    QCheckBox* LocalMenuChkBox;
+    QLabel* HotKeyLabel;
+    QKeySequenceEdit* HotKeyCmb;
+    // "Реакция на события".
+    QListWidget* EvList;
+    QRadioButton* EventKindBtn[3]; // "нет", "псевдоним", "текст"
+    QStackedWidget* EventOptNoteBook;
+    QLineEdit* edEventBPName;
+    QPushButton* btEventBPName;
+    QPushButton* btnEventEdit;
+    QPlainTextEdit* Memo2;
+    QGroupBox* RadioError;
+    QRadioButton* RadioErrorBtn[2];
+    // The page editors (widget-free rules).
+    TTfCondEditor& Conds() { return m_cond; }
+    TTfOrderEditor& Orders() { return m_ord; }
+    TTfTotalEditor& Totals() { return m_tot; }
+    TTfToolEditor& Tools() { return m_tool; }
+    TTfEventEditor& Events() { return m_ev; }
+    // The question about a standard operation's hot key; tests answer it.
+    std::function<bool(const QString&)> ConfirmHotKey;
     // Choices that the wizard library makes; tests answer them.
     std::function<bool(QWidget*, QString&)> PickPlace;
     std::function<QString(QWidget*)> ChooseQueryName;
@@ -238,6 +363,12 @@ private:
     TTfLinkEditor m_link;
     TTfImportEditor m_imp;
     TTblInfo m_lookupTbl; // the lookup-table column's table
+    TTfCondEditor m_cond;
+    TTfOrderEditor m_ord;
+    TTfTotalEditor m_tot;
+    TTfToolEditor m_tool;
+    TTfEventEditor m_ev;
+    QString m_pictureFolder;
 
     void BuildGeneral();
     void BuildColumns();
@@ -298,11 +429,67 @@ private:
     void LinkFieldBtnClick();
     void LinkFieldReeBtnClick();
     void GroupBtnClick();
-    void EditQueryValues(bool macros);
+    // The parameter (or macro-parameter) values of a lookup query.
+    void EditQueryValues(TQueryInfo* query, bool macros);
     void TestLookupQuery();
     void EditLookupQuery();
+    // The query edited in the query wizard: its name, and its description
+    // reloaded with the values typed so far; false when nothing was edited.
+    bool EditQueryOf(const QString& current, std::shared_ptr<TQueryInfo>& query, QString& name);
     void ImportFieldBtnClick();
     void ImportGroupBtnClick();
+    // The list pages.
+    QWidget* BuildConditions();
+    QWidget* BuildOrders();
+    QWidget* BuildTotals(QWidget* totalsMode);
+    QWidget* BuildTools();
+    QWidget* BuildEvents();
+    void LoadListPages();
+    void StoreListPages();
+    void SetReadOnlyListPages();
+    void PutCondView();
+    void ReadCondView();
+    void SelectCond(int row);
+    void SaveCond();
+    void CondListKey(int key);
+    void DopLinkTfBtnClick();
+    void DopLinkFieldBtnClick();
+    void DopFormula(int which, bool build);
+    // The builder (build) or the type check of a page's formula edit.
+    void ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int required, const QString& wrongType, bool build);
+    void ChooseCondField();
+    void AllColumnFilterClicked();
+    void CondDrawBtnClick();
+    void ColumnsChanged(int mode, const QString& oldName, const QString& newName);
+    void PutOrderView();
+    void ReadOrderView();
+    void SelectOrder(int row);
+    bool SaveOrder();
+    bool CheckOrderKeys();
+    void ChooseSortField();
+    void PutTotlView();
+    void ReadTotlView();
+    void SelectTotl(int row);
+    void SaveTotl();
+    void TotlFormula(bool build);
+    void PutToolView();
+    void ReadToolView();
+    void SelectTool(int row);
+    bool CommitToolButton();
+    void ToolChanged(bool raise);
+    void ChooseStandardButton();
+    void LoadPicture();
+    void PastePicture();
+    void ShowPicture();
+    void ChooseProcedure(QLineEdit* edit);
+    void EditProcedure(QLineEdit* edit);
+    void ChooseDetailForm();
+    void ChooseDetailKey();
+    void ChooseMasterKey(bool fromMouse);
+    void PutEventView();
+    void ReadEventView();
+    void SelectEvent(int row);
+    void SaveEvent();
     // The formula builder (build) or the check of a calculated column's formula.
     bool FormulaTool(bool build, QString& text, int* type);
 };

@@ -264,8 +264,8 @@ QWidget* TTfEditForm::BuildLinkMain()
     ChooseOnRightPress(LinkTfEdit, [this] { LinkTfBtnClick(); });
     ChooseOnRightPress(LinkFieldEdit, [this] { LinkFieldBtnClick(); });
     ChooseOnRightPress(LinkFieldReeEdit, [this] { LinkFieldReeBtnClick(); });
-    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(false); });
-    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(true); });
+    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), false); });
+    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), true); });
     connect(QueryTestBitBtn, &QPushButton::clicked, this, [this] { TestLookupQuery(); });
     connect(QueryEditBtn, &QPushButton::clicked, this, [this] { EditLookupQuery(); });
     return page;
@@ -921,9 +921,8 @@ void TTfEditForm::LinkFormula(int which, bool build)
                         MB_OK | MB_ICONINFORMATION);
 }
 
-void TTfEditForm::EditQueryValues(bool macros)
+void TTfEditForm::EditQueryValues(TQueryInfo* query, bool macros)
 {
-    TQueryInfo* query = m_link.Query.get();
     if (!query || (macros ? query->MacroParams.CountActive() : query->Params.CountActive()) == 0)
         return;
     if (AskQueryParams(*query, m_tblInfo, !macros, true, this))
@@ -948,11 +947,8 @@ void TTfEditForm::TestLookupQuery()
     }
 }
 
-void TTfEditForm::EditLookupQuery()
+bool TTfEditForm::EditQueryOf(const QString& current, std::shared_ptr<TQueryInfo>& query, QString& name)
 {
-    if (!m_shown)
-        return;
-    const QString current = AliasOfDisplayText(LinkTfEdit->text());
     try {
         TQueryInfo info;
         GlobalQueryMan().LoadQuery(current, info);
@@ -960,21 +956,33 @@ void TTfEditForm::EditLookupQuery()
         box.Refresh();
         QStringList groups = box.GetGroups();
         if (!EditQueryInWizard(GlobalQueryMan(), info, &groups, 0))
-            return;
-        const QString name = LookupQueryName(info.Group, info.Alias);
+            return false;
+        name = LookupQueryName(info.Group, info.Alias);
         if (name != current)
             MarkModified();
-        ReadLinkView();
-        const QString field = AliasOfDisplayText(LinkFieldEdit->text());
+        // The values typed so far stay with the edited query.
         ITfQueryLookups& queries = TService<ITfQueryLookups>::Get();
-        const QString params = m_link.Query ? queries.ValueText(*m_link.Query, false) : QString();
-        const QString macros = m_link.Query ? queries.ValueText(*m_link.Query, true) : QString();
-        m_link.Query = queries.Load(name, params, macros);
-        m_link.ShowLinkForm(*m_shown, name, field);
-        PutLinkView();
+        const QString params = query ? queries.ValueText(*query, false) : QString();
+        const QString macros = query ? queries.ValueText(*query, true) : QString();
+        query = queries.Load(name, params, macros);
+        return true;
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
+        return false;
     }
+}
+
+void TTfEditForm::EditLookupQuery()
+{
+    if (!m_shown)
+        return;
+    ReadLinkView();
+    const QString field = AliasOfDisplayText(LinkFieldEdit->text());
+    QString name;
+    if (!EditQueryOf(AliasOfDisplayText(LinkTfEdit->text()), m_link.Query, name))
+        return;
+    m_link.ShowLinkForm(*m_shown, name, field);
+    PutLinkView();
 }
 
 // ---- "Забор значения"
