@@ -152,6 +152,9 @@ public:
 
 protected:
     TalvekObject* UnknownInterface() override { return &m_header; }
+    // A derived object that answers more than I (its own QueryInterface)
+    // puts a table of its own in place.
+    void SetSlots(const TalvekSlot* table) { m_header.Slots = table; }
 
 private:
     TObjectHeader m_header;
