@@ -6,6 +6,7 @@
 #include "components/WizServices.h"
 #include "database/DatFilePath.h"
 #include "database/ServerStoredObject.h"
+#include "platform/db/Database.h"
 #include "procedures/BPMan.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TTypeEdit.h"
@@ -313,7 +314,13 @@ TalvekResult TTalvekWIZ_IQueryManager::CreateServerObject(const TalvekText* data
     if (AdmUser().Current.UserType != utAdministrator)
         throw Exception(QStringLiteral("Создавать объекты на сервере может только администратор."));
     const QString objectName = InText(name);
-    std::unique_ptr<TServerStoredObject> object = CreateStoredObjectForAlias(InText(database), false, true);
+    // Only a server alias of the configuration: never a folder of file
+    // tables, never a connection the library names itself.
+    const QString alias = InText(database);
+    const QString driver = TSession::Default().GetAliasDriverName(alias);
+    std::unique_ptr<TServerStoredObject> object;
+    if (!driver.isEmpty() && driver != u"STANDARD")
+        object = CreateStoredObjectForAlias(alias, false, true);
     if (!object)
         throw Exception(QStringLiteral("Неизвестный тип СУБД"));
     object->SetModes(2);

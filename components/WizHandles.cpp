@@ -198,6 +198,8 @@ QString* TextField(TalvekHandle handle, int property)
             return &f.Caption;
         if (property == TALVEK_P_FIELD)
             return &f.FieldName;
+        if (property == TALVEK_P_PLACE)
+            return &f.Place;
         break;
     }
     case TALVEK_H_TABLEFORM: {

@@ -26,6 +26,12 @@ namespace {
 // handles lent to a call go when the outermost one ends.
 int g_callDepth = 0;
 
+QString& LibraryFile()
+{
+    static QString file = WizardLibraryName;
+    return file;
+}
+
 TalvekObject* Offered(const TalvekGuid& iid)
 {
     if (SameGuid(iid, IID_IMBases))
@@ -50,6 +56,16 @@ TalvekObject* Offered(const TalvekGuid& iid)
 }
 
 }  // namespace
+
+QString WizardLibraryFile()
+{
+    return LibraryFile();
+}
+
+void SetWizardLibraryFile(const QString& name)
+{
+    LibraryFile() = name;
+}
 
 // ---- the application object
 
@@ -81,7 +97,7 @@ const TalvekSlot* IWizApplication::Slots()
 
 TTalvekWIZWrapper::TTalvekWIZWrapper()
 {
-    Load(WizardLibraryName);
+    Load(LibraryFile());
     auto* application = new TTalvekWIZApplication;
     try {
         Initialize(application->Interface());

@@ -66,6 +66,11 @@ bool PickPlaceIntoEdit(QString& place);
 std::shared_ptr<TBPInfo> EditBPInWizard(TBPMan& catalogue, const QString& alias);
 bool OpenBPWizard(TBPMan& catalogue);
 
+// The library's file in the plugin folder ("TalvekWIZ.dll"); another
+// build of it can take its place (tests of a missing library).
+QString WizardLibraryFile();
+void SetWizardLibraryFile(const QString& name);
+
 // Start-up lends the host to the folders that call the wizards.
 void RegisterWizardHost();
 void ReleaseWizardHost();

@@ -53,7 +53,8 @@ enum {
     TALVEK_P_TABLE_TYPE = 11,
     TALVEK_P_FIELD = 12,     /* the field a place is bound to; a field's column */
     TALVEK_P_KIND = 13,      /* int: a place's kind byte, a query's kind, a user's type */
-    TALVEK_P_NUMBER = 14     /* int: a place's number */
+    TALVEK_P_NUMBER = 14,    /* int: a place's number */
+    TALVEK_P_PLACE = 15      /* the common place a table's field is bound to */
 };
 
 typedef struct TalvekWizObjects {

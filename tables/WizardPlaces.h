@@ -18,3 +18,17 @@ public:
     // when one was chosen.
     virtual bool PickPlace(QString& place) = 0;
 };
+
+#include <functional>
+
+// The place chooser a form's own hook names (tests), else the wizard's;
+// empty when there is neither.
+template <class W>
+std::function<bool(W*, QString&)> PlacePicker(const std::function<bool(W*, QString&)>& own)
+{
+    if (own)
+        return own;
+    if (IWizardPlaces* wizard = TService<IWizardPlaces>::Find())
+        return [wizard](W*, QString& place) { return wizard->PickPlace(place); };
+    return {};
+}

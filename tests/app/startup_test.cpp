@@ -44,7 +44,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Embedded table-form control, local menu, view modes, slave forms, user sorts (issue 124)")},
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
-    {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Меню печати табличной формы"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Стандартный отчет по табличной форме"),
