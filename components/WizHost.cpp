@@ -160,6 +160,7 @@ void TTalvekWIZWrapper::OpenQueryWizard(TQueryMan& catalogue)
 {
     auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    manager.PinForCall();
     CheckComponentResult(gui.Get(), CallSlot<TalvekGuiCatalogue>(gui.Get(), 3, manager.Interface()));
 }
 
@@ -167,6 +168,7 @@ bool TTalvekWIZWrapper::SelectQuery(TQueryMan& catalogue, QString& alias)
 {
     auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    manager.PinForCall();
     TalvekText text{};
     ToLibraryText(&text, alias);
     uint8_t chosen = 0;
@@ -184,6 +186,7 @@ bool TTalvekWIZWrapper::EditQuery(TQueryMan& catalogue, TQueryInfo& info, QStrin
 {
     auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    manager.PinForCall();
     THandles& handles = THandles::Instance();
     TalvekHandle description = handles.Lend(TALVEK_H_QUERY, &info);
     std::shared_ptr<TWizList> list;
@@ -205,6 +208,7 @@ std::shared_ptr<TBPInfo> TTalvekWIZWrapper::EditProcedure(TBPMan& catalogue, con
 {
     auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     TTalvekWIZ_IBPManager manager(&catalogue);
+    manager.PinForCall();
     const QByteArray name = alias.toUtf8();
     const TalvekText text = LendText(name);
     TalvekHandle edited = nullptr;
@@ -217,6 +221,7 @@ bool TTalvekWIZWrapper::OpenBPWizard(TBPMan& catalogue)
 {
     auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     TTalvekWIZ_IBPManager manager(&catalogue);
+    manager.PinForCall();
     uint8_t done = 0;
     CheckComponentResult(gui.Get(), CallSlot<TalvekGuiOpenBPWizard>(gui.Get(), 4, manager.Interface(), &done));
     return done != 0;

@@ -658,6 +658,13 @@ TEST_F(WizardCatalogues, QueryTextsOrderingAndCaptions)
     ASSERT_EQ(CallSlot<TalvekNoArgs>(self, 32), TALVEK_S_OK);
     EXPECT_EQ(windows.ViewList.size(), 3);
     EXPECT_TRUE(windows.ViewText.contains(QStringLiteral("[Остатки] БД: "))) << windows.ViewText.toStdString();
+
+    // The catalogue object of a call outlives a library's surplus Release.
+    manager.PinForCall();
+    EXPECT_EQ(ReleaseOf(self), 0);
+    EXPECT_EQ(ReleaseOf(self), 0);
+    ASSERT_EQ(CallSlot<TalvekOutText>(self, 11, &dflt), TALVEK_S_OK);
+    EXPECT_EQ(TakeLibraryText(dflt), QStringLiteral("queries.dat"));
 }
 
 TEST_F(WizardCatalogues, ServerObjectsOnlyForAnAdministratorOnAServerAlias)
@@ -764,6 +771,24 @@ TEST_F(WizardCatalogues, ProcedureCatalogueStoresMovesAndRuns)
         EXPECT_TRUE(GetComponentErrorText().contains(QStringLiteral("Выбор бизнес-процедуры")));
     }
     EXPECT_EQ(CallSlot<TalvekSelectProcedure>(self, 5, nullptr, &flag), TALVEK_E_POINTER);
+
+    // Cancelled: the pointer stays as it was, the flag false; chosen: the
+    // description and, through SelectAlias, its full alias.
+    bool choose = false;
+    TFunctionHook<IBPChooser> chooser([&](QObject*, QString& alias) {
+        alias = QStringLiteral("касса.пересчет");
+        return choose;
+    });
+    TServiceScope<IBPChooser> chooserScope(&chooser);
+    chosen = reinterpret_cast<TalvekHandle>(1);
+    ASSERT_EQ(CallSlot<TalvekSelectProcedure>(self, 5, &chosen, &flag), TALVEK_S_OK);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(chosen, reinterpret_cast<TalvekHandle>(1));
+    choose = true;
+    TalvekText alias{};
+    ASSERT_EQ(CallSlot<TalvekSelectAlias>(self, 4, &alias, &flag), TALVEK_S_OK);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(TakeLibraryText(alias), QStringLiteral("Касса.ПЕРЕСЧЕТ"));
 }
 
 TEST_F(WizardCatalogues, TheProcedureWizardCallHandsBackTheDescription)
