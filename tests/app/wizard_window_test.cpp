@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ TEST(WizardWindow, TablePlacesOpenFromTheTableEditor)
     EXPECT_EQ(form.Editor().Info().Fields.GetItem(0)->Place, QStringLiteral("СКЛАД@КОД"));
     if (!ScreenshotFolder().isEmpty())
         EXPECT_TRUE(QFileInfo::exists(QDir(ScreenshotFolder()).filePath(QStringLiteral("wizard_table_places.png"))));
+    form.TblPage->setCurrentIndex(1);
     SaveScreenshot(&form, QStringLiteral("wizard_table_editor_after"));
     TalvekComponent::ReleaseWizardHost();
 }

@@ -328,17 +328,17 @@ TalvekResult CreateObject(TalvekObject*, const TalvekGuid* classId, const Talvek
     if (!out)
         return TALVEK_E_POINTER;
     *out = nullptr;
-    const TalvekSlot* slots = nullptr;
+    const TalvekSlot* table = nullptr;
     if (std::memcmp(classId, &kMasGuiClass, sizeof(TalvekGuid)) == 0)
-        slots = kMasGuiSlots;
+        table = kMasGuiSlots;
     else if (std::memcmp(classId, &kQueryGuiClass, sizeof(TalvekGuid)) == 0)
-        slots = kQueryGuiSlots;
+        table = kQueryGuiSlots;
     else if (std::memcmp(classId, &kBPGuiClass, sizeof(TalvekGuid)) == 0)
-        slots = kBPGuiSlots;
+        table = kBPGuiSlots;
     else
         return TALVEK_E_NOINTERFACE;
     auto* gui = new TObject;
-    gui->Abi.Slots = slots;
+    gui->Abi.Slots = table;
     gui->Kind = 1;
     *out = &gui->Abi;
     return TALVEK_S_OK;
