@@ -29,7 +29,7 @@ std::shared_ptr<T> Described(TalvekHandle handle, int kind)
     return std::shared_ptr<T>(std::shared_ptr<T>{}, object);
 }
 
-bool SameAsLibrary(const QString& a, const QString& b)
+bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -270,9 +270,20 @@ TalvekResult TTalvekWIZ_IQueryManager::MoveToGroup(TalvekHandle info, const Talv
 TalvekResult TTalvekWIZ_IQueryManager::FillGroupList(TalvekHandle list, const TalvekText* group, int32_t mode)
 {
     auto& target = H().Get<TWizList>(list, TALVEK_H_LIST);
-    TQueryList found;
-    m_catalogue->FillList(found, InText(group), mode);
-    FillFrom(target, found, TALVEK_H_QUERY);
+    const QString name = InText(group);
+    // TQueryMan::FillList's rule, walked in place: a library lists the
+    // catalogue often, and an intermediate list doubled the cost.
+    const TQueryList& all = m_catalogue->QueryList();
+    target.Entries.reserve(target.Entries.size() + all.size());
+    for (const TQueryListEntry& entry : all) {
+        const TQueryInfo& info = *entry.Info;
+        if (!name.isEmpty() && !SameName(info.Group, name))
+            continue;
+        target.Entries.push_back({mode == 0   ? info.Alias
+                                  : mode == 1 ? info.Caption
+                                              : info.GetListText(),
+                                  H().Lend(TALVEK_H_QUERY, entry.Info)});
+    }
     return TALVEK_S_OK;
 }
 
