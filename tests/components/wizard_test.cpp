@@ -179,6 +179,13 @@ TEST_F(WizardHost, EachCallLoadsTheLibraryAndLetsItGoWithItsHandles)
     EXPECT_EQ(place, QStringLiteral("ГРУППА@ВЫБРАНО"));
     EXPECT_FALSE(LibraryLoaded());
     EXPECT_EQ(THandles::Instance().Count(), 0u) << "the call's handles went with it";
+
+    // Once the wrapper is built, only the library holds the application
+    // object: its AddRef during the call answers 2.
+    TEnv env("apprefs");
+    QString refs;
+    EXPECT_TRUE(PickPlaceIntoEdit(refs));
+    EXPECT_EQ(refs, QStringLiteral("2"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 

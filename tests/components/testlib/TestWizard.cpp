@@ -1,7 +1,8 @@
 // The wizard library as the tests build it: it reads and changes the
 // program's objects only through the offered interfaces and the objects
 // table. TALVEK_TEST_WIZARD picks what it does: "initfail" refuses the
-// initialisation; "repeat=N" makes the query chooser fill its list N times.
+// initialisation; "repeat=N" makes the query chooser fill its list N times;
+// "apprefs" makes the place chooser answer the application object's count.
 #include "components/WizardAbi.h"
 
 #ifdef TESTWIZARD_WINDOWS
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -206,7 +208,15 @@ TalvekResult PickPlace(TalvekObject*, TalvekHandle edit)
     TalvekResult result = g_objects->GetText(edit, TALVEK_P_TEXT, &current);
     if (result < 0)
         return result;
-    const std::string chosen = Take(current) + "@ВЫБРАНО";
+    std::string chosen = Take(current) + "@ВЫБРАНО";
+    // "apprefs": the references on the application object, the library's own included.
+    if (Mode() == "apprefs" && g_application) {
+        // snprintf, not std::to_string: its table would pin the library in memory.
+        char count[16];
+        std::snprintf(count, sizeof count, "%d", int(Call<TalvekAddRefSlot>(g_application, 1)));
+        chosen = count;
+        Call<TalvekReleaseSlot>(g_application, 2);
+    }
     const TalvekText text = Lend(chosen.c_str());
     return Relay(g_objects->SetText(edit, TALVEK_P_TEXT, &text), g_application);
 }
