@@ -4,6 +4,17 @@
 #include "commonwin/Help.h"
 #include "components/Component.h"
 #include "components/FastReport.h"
+#include "components/WizHost.h"
+#include "components/WizServices.h"
+#include "adminwin/ConfigFonts.h"
+#include "common/MessageBox.h"
+#include "querieswin/QuerySmallWindows.h"
+#include "tableswin/TblFieldChooser.h"
+
+#include <QFont>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace {
 
@@ -18,15 +29,52 @@ public:
 
 TComponentHelp g_help;
 
+// The windows the wizard library's interfaces open.
+class TWizardWindows : public TalvekComponent::IWizardWindows {
+public:
+    TTblField* SelectTableField(const TTblInfo& info) override { return ::SelectTableField(info, nullptr, QString()); }
+    void ShowView(const QString& caption, const QString& text, const QStringList& list) override
+    {
+        TfrmView view;
+        if (!caption.isEmpty())
+            view.setWindowTitle(caption);
+        view.Memo->setPlainText(text);
+        view.List->addItems(list);
+        view.Memo->moveCursor(QTextCursor::Start);
+        if (view.List->count() > 0)
+            view.List->setCurrentRow(0);
+        view.exec();
+    }
+    bool SelectReport(const QString&, const QString&, const QString&, QString&) override
+    {
+        // The template chooser comes with the report template list window.
+        throw Exception(QStringLiteral("Выбор шаблона отчета в этой сборке программы недоступен."));
+    }
+    void SyncFontSetting(QString& font, const QString& key, const QString& description, bool save) override
+    {
+        QFont record;
+        if (!font.isEmpty())
+            record.fromString(font);
+        SyncFontRecordSetting(record, key, description, save);
+        font = record.toString();
+    }
+};
+
+TWizardWindows g_wizardWindows;
+
 }  // namespace
 
 void RegisterComponentServices()
 {
     TService<TalvekComponent::IComponentHelp>::Register(&g_help);
+    TService<TalvekComponent::IWizardWindows>::Register(&g_wizardWindows);
+    TalvekComponent::RegisterWizardHost();
 }
 
 void ReleaseComponentServices()
 {
     TService<TalvekComponent::IComponentHelp>::Unregister(&g_help);
+    TService<TalvekComponent::IWizardWindows>::Unregister(&g_wizardWindows);
+    TalvekComponent::ReleaseWizardHost();
     FreeFastReportVariables();
 }

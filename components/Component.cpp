@@ -199,6 +199,11 @@ int32_t TUnknown::AddRef()
 
 int32_t TUnknown::Release()
 {
+    if (m_pinned) {
+        if (m_count > 0)
+            --m_count;
+        return m_count;
+    }
     if (--m_count == 0) {
         delete this;
         return 0;

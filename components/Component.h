@@ -103,6 +103,9 @@ public:
     int32_t Release();
     TalvekResult QueryInterface(const TalvekGuid* iid, TalvekObject** out);
     int32_t RefCount() const { return m_count; }
+    // An object of one call's scope, destroyed by its owner whatever its
+    // count: a library's surplus Release never destroys it.
+    void PinForCall() { m_pinned = true; }
 
 protected:
     TUnknown() = default;
@@ -112,6 +115,7 @@ protected:
 
 private:
     int32_t m_count = 1;
+    bool m_pinned = false;
 };
 
 // The three slots every offered interface starts with, over the object's
@@ -152,6 +156,9 @@ public:
 
 protected:
     TalvekObject* UnknownInterface() override { return &m_header; }
+    // A derived object that answers more than I (its own QueryInterface)
+    // puts a table of its own in place.
+    void SetSlots(const TalvekSlot* table) { m_header.Slots = table; }
 
 private:
     TObjectHeader m_header;

@@ -49,6 +49,17 @@ int TBPMan::RunText(const QStringList& lines, const QString& name)
     }
 }
 
+int TBPMan::ExecuteText(const QStringList&, const QString& text)
+{
+    try {
+        BPPrg program(text, nullptr, true, nullptr);
+        return program.RunProgram();
+    } catch (const Exception& error) {
+        ShowMessageBox(error.Message(), QString(), MB_OK);
+        return 0;
+    }
+}
+
 int TBPMan::RunProcedureText(const QString& text, const QString& name)
 {
     try {

@@ -5,6 +5,7 @@
 #include "tableformswin/TfEditForm.h"
 
 #include "common/MessageBox.h"
+#include "tables/WizardPlaces.h"
 #include "common/ValList.h"
 #include "commonwin/ModalRun.h"
 #include "queries/QueryBox.h"
@@ -825,8 +826,9 @@ void TTfEditForm::LinkFieldBtnClick()
 void TTfEditForm::LinkFieldReeBtnClick()
 {
     QString place = LinkFieldReeEdit->text();
-    if (PickPlace) {
-        if (PickPlace(this, place)) {
+    const auto pick = PlacePicker(PickPlace);
+    if (pick) {
+        if (pick(this, place)) {
             LinkFieldReeEdit->setText(place);
             ReadLinkView();
             if (m_shown)
@@ -1019,9 +1021,10 @@ void TTfEditForm::ImportFieldBtnClick()
         }
     } else {
         QString place = v.FieldText;
-        if (PickPlace && PickPlace(this, place))
+        const auto pick = PlacePicker(PickPlace);
+        if (pick && pick(this, place))
             chosen = place;
-        else if (!PickPlace)
+        else if (!pick)
             ShowOwnedMessageBox(this,
                                 QStringLiteral("Выбор элемента массива общих мест в этой программе недоступен."),
                                 kCaption, MB_ICONINFORMATION);

@@ -13,6 +13,7 @@
 #include "tables/TblFieldTypes.h"
 #include "tables/TblLoad.h"
 #include "tables/TblMan.h"
+#include "tables/WizardPlaces.h"
 #include "tables/XTable.h"
 #include "tableswin/TblFieldChooser.h"
 
@@ -1460,8 +1461,19 @@ void TTblEditForm::MestaBtnClick()
 {
     if (!m_curField || !StoreField())
         return;
-    ShowOwnedMessageBox(this, QStringLiteral("Редактор массива общих мест в этой программе недоступен."), kMasterTitle,
-                        MB_ICONINFORMATION);
+    if (IWizardPlaces* wizard = TService<IWizardPlaces>::Find()) {
+        QStringList before;
+        for (int i = 0; i < m_editor.Info().Fields.Count(); ++i)
+            before << m_editor.Info().Fields.GetItem(i)->Place;
+        wizard->EditTablePlaces(m_editor.Info());
+        for (int i = 0; i < m_editor.Info().Fields.Count(); ++i)
+            if (i >= before.size() || before[i] != m_editor.Info().Fields.GetItem(i)->Place) {
+                MarkChanged();
+                break;
+            }
+    } else
+        ShowOwnedMessageBox(this, QStringLiteral("Редактор массива общих мест в этой программе недоступен."),
+                            kMasterTitle, MB_ICONINFORMATION);
     lbMesto->setText(m_curField->Place);
 }
 

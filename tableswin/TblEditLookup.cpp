@@ -3,6 +3,7 @@
 #include "tableswin/TblEditForm.h"
 
 #include "common/MessageBox.h"
+#include "tables/WizardPlaces.h"
 #include "common/TextUtils.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
@@ -747,8 +748,9 @@ void TTblEditForm::ReeRBtnClick()
 void TTblEditForm::LinkFieldReeBtnClick()
 {
     QString place = LinkFieldReeEdit->text();
-    if (PickPlace) {
-        if (PickPlace(this, place))
+    const auto pick = PlacePicker(PickPlace);
+    if (pick) {
+        if (pick(this, place))
             LinkFieldReeEdit->setText(place);
         return;
     }
@@ -1414,9 +1416,10 @@ void TTblEditForm::ImportFieldBtnClick()
         }
     } else {
         QString place = ImportFieldEdit->text();
-        if (PickPlace && PickPlace(this, place))
+        const auto pick = PlacePicker(PickPlace);
+        if (pick && pick(this, place))
             ImportFieldEdit->setText(place);
-        else if (!PickPlace)
+        else if (!pick)
             ShowOwnedMessageBox(this, QStringLiteral("Выбор элемента массива общих мест в этой программе недоступен."),
                                 QStringLiteral("Мастер таблиц"), MB_ICONINFORMATION);
     }

@@ -43,7 +43,6 @@ const QHash<QString, QString> NotYetBuilt = {
     // What the table-form window asks of later work.
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
-    {QStringLiteral("Мастер бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
     {QStringLiteral("Меню печати табличной формы"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Стандартный отчет по табличной форме"),
