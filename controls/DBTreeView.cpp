@@ -47,13 +47,42 @@ void TDBTreeView::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 bool TDBTreeView::DropOnto(const QModelIndex& dragged, const QModelIndex& target)
 {
+    if (OnDragDrop) {
+        OnDragDrop(NodeOf(dragged), NodeOf(target));
+        return true;
+    }
     return Tree.DropNode(NodeOf(dragged), NodeOf(target));
+}
+
+void TDBTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() != this && OnForeignDrop) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void TDBTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() != this && OnForeignDrop) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
 }
 
 void TDBTreeView::dropEvent(QDropEvent* event)
 {
     // The tree moves the record and then its node; never the view's own move.
     const QModelIndex target = indexAt(event->position().toPoint());
+    if (event->source() != this) {
+        if (!OnForeignDrop)
+            return event->ignore();
+        event->acceptProposedAction();
+        OnForeignDrop(NodeOf(target));
+        return;
+    }
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
     DropOnto(currentIndex(), target);
