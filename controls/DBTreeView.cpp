@@ -2,6 +2,17 @@
 
 #include <QDropEvent>
 
+namespace {
+
+// A drag from another widget (rows of a grid); a drop without a source
+// widget is the tree's own.
+bool IsForeign(const QDropEvent* event, const QObject* tree)
+{
+    return event->source() != nullptr && event->source() != tree;
+}
+
+}  // namespace
+
 TDBTreeView::TDBTreeView(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
@@ -56,7 +67,7 @@ bool TDBTreeView::DropOnto(const QModelIndex& dragged, const QModelIndex& target
 
 void TDBTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() != this && OnForeignDrop) {
+    if (IsForeign(event, this) && OnForeignDrop) {
         event->acceptProposedAction();
         return;
     }
@@ -65,7 +76,7 @@ void TDBTreeView::dragEnterEvent(QDragEnterEvent* event)
 
 void TDBTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() != this && OnForeignDrop) {
+    if (IsForeign(event, this) && OnForeignDrop) {
         event->acceptProposedAction();
         return;
     }
@@ -76,7 +87,7 @@ void TDBTreeView::dropEvent(QDropEvent* event)
 {
     // The tree moves the record and then its node; never the view's own move.
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (event->source() != this) {
+    if (IsForeign(event, this)) {
         if (!OnForeignDrop)
             return event->ignore();
         event->acceptProposedAction();

@@ -486,14 +486,19 @@ bool TTfTreeForm::RenameGroup(TGroupNode* node, const QString& text)
         if (!ChangeRecord(*treeData, treeData->Fields(model.KeyFieldNo)->FieldName(), record->Key,
                           [&](TXTable& own) { own.FieldByName(nameField)->SetAsString(text); }))
             return false;
-        treeData->Requery();
-        if (const TTblInfoBase* table = treeData->GetTblInfo())
-            RefreshTableForms(table->Alias, treeData);
-        return true;
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
         return false;
     }
+    // The name is written: a failed refresh is shown but keeps the new caption.
+    try {
+        treeData->Requery();
+        if (const TTblInfoBase* table = treeData->GetTblInfo())
+            RefreshTableForms(table->Alias, treeData);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    return true;
 }
 
 void TTfTreeForm::StartMoveToGroup()
