@@ -2,9 +2,9 @@
 
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
-#include "controls/XDBGrid.h"
 #include "commonwin/AskChoice.h"
 #include "controls/DBTreeView.h"
+#include "controls/XDBGrid.h"
 #include "platform/Exception.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/GroupTree.h"

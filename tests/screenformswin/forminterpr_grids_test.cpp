@@ -222,16 +222,26 @@ TEST_F(FormInterprGridsTest, RecordScreenFormOfATableFormSavesTheEditedRecord)
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), QStringLiteral("Болт М8"));
 }
 
-TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault)
+namespace {
+
+// A form with one edit over the record's NAME field.
+QByteArray NameEditForm()
 {
-    Db.Exec("INSERT INTO GOODS VALUES (20, NULL, 1, 1)");
     TTestForm form;
     form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
     form.HasTree = true;
     form.Controls = {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 300, 29},
                                   {GridText(fpBinding, QStringLiteral("_FIELDS@NAME")), GridText(fpCaption, QString()),
                                    GridInt(fpTabOrder, 0)})};
-    const QByteArray stream = WriteForm(form);
+    return WriteForm(form);
+}
+
+}  // namespace
+
+TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault)
+{
+    Db.Exec("INSERT INTO GOODS VALUES (20, NULL, 1, 1)");
+    const QByteArray stream = NameEditForm();
     struct TCase {
         int Id;
         bool HasDefault;
@@ -268,13 +278,7 @@ TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault
 // fields) is shown read-only with the reason as its hint.
 TEST_F(FormInterprGridsTest, AFieldWithAReadOnlyReasonIsShownReadOnly)
 {
-    TTestForm form;
-    form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
-    form.HasTree = true;
-    form.Controls = {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 300, 29},
-                                  {GridText(fpBinding, QStringLiteral("_FIELDS@NAME")), GridText(fpCaption, QString()),
-                                   GridInt(fpTabOrder, 0)})};
-    const QByteArray stream = WriteForm(form);
+    const QByteArray stream = NameEditForm();
     const QString reason = QStringLiteral("Изменять это поле не допускается, если\nэкранная форма вызвана из формы выбора");
     for (const bool given : {false, true}) {
         TXTable table;

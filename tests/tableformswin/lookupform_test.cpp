@@ -321,20 +321,7 @@ TEST_F(LookupWindow_, TheDocumentTypeChooserIsTheReferenceBookOfItsForm)
 
 TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
 {
-    Db.Exec("CREATE TABLE ARCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), STATUS_KOD INTEGER)");
-    Db.Exec("INSERT INTO ARCH VALUES (1, 'Действующий', 0)");
-    Db.Exec("INSERT INTO ARCH VALUES (2, 'Архивный', 1)");
-    Db.Exec("INSERT INTO ARCH VALUES (3, 'Без статуса', NULL)");
-    TTblInfo arch;
-    tfopen::Describe(arch, "ARCH", {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
-                                    {"STATUS_KOD", 0, nullptr, false, "Статус"}});
-    {
-        TConfigBase base;
-        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
-        arch.WriteParts(base, -1, false);
-        base.Close();
-    }
-    GlobalTblMan().LoadCatalog();
+    AddArchiveTable();
     Form("FA", "ARCH");
     TXTable dataSet;
     Run("FA", dataSet, [&](TLookupForm* w) {

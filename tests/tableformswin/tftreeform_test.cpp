@@ -38,13 +38,7 @@ protected:
                          {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
                           {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
                           {"FPATH", 1, nullptr, false, "Путь"}});
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
-            items.WriteParts(base, -1, false);
-            base.Close();
-        }
-        GlobalTblMan().LoadCatalog();
+        AddTable(items);
         RegisterTfWindows();
     }
     ~TreeWindow_() override
@@ -201,6 +195,10 @@ TEST_F(TreeWindow_, AGroupIsRenamedInPlaceThroughItsRecord)
     ASSERT_TRUE(tree.setData(index, QStringLiteral("Сталь"))) << boxes.join("\n").toStdString();
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM ITEMS WHERE CODE = 'A1'").toString(), "Сталь");
     EXPECT_EQ(tree.FindNode("A1")->Text, "Сталь");
+    w->Pane()->Menu()->popup(w->Pane()->Tree()->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    SaveScreenshot(w, "tftree_renamed");
+    w->Pane()->Menu()->hide();
     EXPECT_FALSE(tree.flags(tree.IndexOf(tree.TopNodes()[0])) & Qt::ItemIsEditable) << "fixed nodes stay";
 }
 
@@ -239,6 +237,7 @@ TEST_F(TreeWindow_, RowsAndGroupsAreDroppedIntoOtherGroups)
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'A1'").toString(), "B/A1");
     ASSERT_NE(tree.FindNode("A1"), nullptr);
     EXPECT_EQ(tree.FindNode("A1")->Parent, tree.FindNode("B")) << "the node under its new group";
+    SaveScreenshot(w, "tftree_after_drops");
 }
 
 TEST_F(TreeWindow_, WithoutMoveToTheTreeDragsNothingAndNewRecordsStartInTheNameColumn)
