@@ -144,6 +144,9 @@ void TTblField::Assign(const TTblField& other)
     LookupKeys = other.LookupKeys;
     LookupResult = other.LookupResult;
     DecodedField = other.DecodedField;
+    ReadOnlyReason = other.ReadOnlyReason;
+    InputFormat = other.InputFormat;
+    InputFormatFlag = other.InputFormatFlag;
     RefSuspended = other.RefSuspended;
 }
 

@@ -115,6 +115,7 @@ public:
     bool CalcByHandler = false;
     bool RefSuspended = false;   // the form's view mode switched the link off
     bool RestrictedKey = false;  // its data-set field is locked by the key restriction
+    bool InputFormatFlag = false; // the input format forbids writing the field from outside
     QByteArray RawData;          // the stored collection, when read with keepRaw
     TField* DataField = nullptr; // bound while a data set is open
     TTfColumn* FormColumn = nullptr;
@@ -123,6 +124,10 @@ public:
     // Set for a form's lookup and decoding columns only: one word each.
     TSparseText LookupTable, LookupOwnKeys, LookupKeys, LookupResult;
     TSparseText DecodedField;
+    // Why the field may not be changed now (screen forms show it read-only).
+    TSparseText ReadOnlyReason;
+    // The input format of the field's edits ("ггггмм" asks for a month).
+    TSparseText InputFormat;
 
     TTblField() = default;
     virtual ~TTblField() = default;

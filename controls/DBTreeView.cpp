@@ -2,6 +2,17 @@
 
 #include <QDropEvent>
 
+namespace {
+
+// A drag from another widget (rows of a grid); a drop without a source
+// widget is the tree's own.
+bool IsForeign(const QDropEvent* event, const QObject* tree)
+{
+    return event->source() != nullptr && event->source() != tree;
+}
+
+}  // namespace
+
 TDBTreeView::TDBTreeView(QWidget* parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
@@ -47,13 +58,42 @@ void TDBTreeView::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 bool TDBTreeView::DropOnto(const QModelIndex& dragged, const QModelIndex& target)
 {
+    if (OnDragDrop) {
+        OnDragDrop(NodeOf(dragged), NodeOf(target));
+        return true;
+    }
     return Tree.DropNode(NodeOf(dragged), NodeOf(target));
+}
+
+void TDBTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (IsForeign(event, this) && OnForeignDrop) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTreeView::dragEnterEvent(event);
+}
+
+void TDBTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (IsForeign(event, this) && OnForeignDrop) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
 }
 
 void TDBTreeView::dropEvent(QDropEvent* event)
 {
     // The tree moves the record and then its node; never the view's own move.
     const QModelIndex target = indexAt(event->position().toPoint());
+    if (IsForeign(event, this)) {
+        if (!OnForeignDrop)
+            return event->ignore();
+        event->acceptProposedAction();
+        OnForeignDrop(NodeOf(target));
+        return;
+    }
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
     DropOnto(currentIndex(), target);

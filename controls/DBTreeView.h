@@ -6,6 +6,8 @@
 
 #include <QTreeView>
 
+#include <functional>
+
 class TDBTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -21,9 +23,16 @@ public:
     TGroupNode* NodeOf(const QModelIndex& index) const { return Tree.NodeOf(index); }
     // The drop as the mouse ends it; whether the record moved.
     bool DropOnto(const QModelIndex& dragged, const QModelIndex& target);
+    // When set, the owner moves a dropped node itself.
+    std::function<void(TGroupNode* dragged, TGroupNode* target)> OnDragDrop;
+    // When set, the tree takes drops from other widgets (rows of a grid): the
+    // node under the mouse, null outside the nodes.
+    std::function<void(TGroupNode* target)> OnForeignDrop;
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

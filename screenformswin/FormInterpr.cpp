@@ -342,6 +342,10 @@ private:
             m_interpreter.SetTabOrder(m_edit, -1);
             m_edit->setFocusPolicy(Qt::ClickFocus);
             m_edit->setToolTip(place->Name.Caption);
+        } else if (const QString& reason = AttachedField(masOb, *field).ReadOnlyReason; !reason.isEmpty()) {
+            m_edit->SetReadOnly(true);
+            m_edit->setToolTip(reason);
+            GreyRule();
         }
         if (place->Spr && place->Name.Group != QStringLiteral("_FIELDS"))
             return;
@@ -361,6 +365,14 @@ private:
             if (field->HasDefault && place->Value.IsEmptyOrNull())
                 TakeValueListDefault(*field, *place, masOb);
         }
+    }
+    // The description the data set's field is bound to: the one its run-time
+    // settings are given on.
+    static const TTblField& AttachedField(const TMasOb& masOb, const TTblField& field)
+    {
+        const TTblField* attached =
+            masOb.DataSet && field.DataField ? masOb.DataSet->GetTblField(field.DataField) : nullptr;
+        return attached ? *attached : field;
     }
     // An empty place of a field that asks for a default starts with it.
     void TakeValueListDefault(const TTblField& field, TMesto& place, TMasOb& masOb)

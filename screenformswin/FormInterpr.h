@@ -90,6 +90,9 @@ private:
     bool SavingForbidden() const;
     // F1 and F8; true when taken.
     bool FormKeyDown(const QKeyEvent& event);
+    // A control's hint under its bottom edge; none for the window itself and
+    // for a control that holds controls. True when the event is answered.
+    bool ShowControlHint(QWidget* control);
     void PositionRecord();
 
     TFormInterpr* m_interpreter;

@@ -29,6 +29,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -601,7 +604,34 @@ bool TInterpForm::eventFilter(QObject* watched, QEvent* event)
         static_cast<QWidget*>(watched)->window() == this)
         if (FormKeyDown(*static_cast<QKeyEvent*>(event)))
             return true;
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        if (ShowControlHint(static_cast<QWidget*>(watched)))
+            return true;
     return TKGetForm::eventFilter(watched, event);
+}
+
+bool TInterpForm::ShowControlHint(QWidget* control)
+{
+    if (control == this) {
+        QToolTip::hideText();
+        return true;
+    }
+    // The form's own controls inside it (Qt's inner parts have no name).
+    const auto children = control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool container = std::any_of(children.begin(), children.end(), [](const QWidget* child) {
+        return !child->isWindow() && !child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_");
+    });
+    if (container) {
+        QToolTip::hideText();
+        return true;
+    }
+    if (control->toolTip().isEmpty())
+        return false;
+    // Qt puts a tip 2 pixels right and 16 below the point it is given.
+    const QPoint below = control->mapToGlobal(QPoint(0, control->height() + 6)) - QPoint(2, 16);
+    QToolTip::showText(below, control->toolTip(), control);
+    return true;
 }
 
 bool TInterpForm::FormKeyDown(const QKeyEvent& event)

@@ -470,7 +470,8 @@ Qt::ItemFlags TGroupTree::flags(const QModelIndex& index) const
     if (!node)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (AutoFilter && IsFixed(node))
+    const bool fixed = IsFixed(node);
+    if ((AutoFilter && fixed) || (OnEdited && !fixed && node->Record))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -479,6 +480,8 @@ bool TGroupTree::setData(const QModelIndex& index, const QVariant& value, int ro
 {
     TGroupNode* node = NodeOf(index);
     if (!node || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (OnEdited && !IsFixed(node) && !OnEdited(node, value.toString()))
         return false;
     node->Text = value.toString();
     if (m_top.size() > 1 && node == m_top[1])

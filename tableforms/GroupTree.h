@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -59,6 +60,9 @@ public:
     bool AutoFilter = true;
     TSelectionMode SelectionMode = smTotal;
     QString SQL;
+    // When set, a group node takes a new caption in place: the record is
+    // renamed first, and a false answer keeps the old caption.
+    std::function<bool(TGroupNode* node, const QString& text)> OnEdited;
 
     // From a private query over the data set's table (or the own SQL), with
     // the fix-up of orphans and of children read before their group. The rows
@@ -101,7 +105,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // The two fixed nodes of a filtering tree take a new caption in place.
+    // The two fixed nodes of a filtering tree take a new caption in place,
+    // the groups when OnEdited is set.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }

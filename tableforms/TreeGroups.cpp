@@ -1,8 +1,11 @@
 #include "tableforms/TreeGroups.h"
 
 #include "common/SysUtils.h"
+#include "configbase/TfInfoBase.h"
+#include "database/ConfigDB.h"
 #include "database/KQuery.h"
 #include "tableforms/GroupTree.h"
+#include "tableforms/TfGridLayout.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
@@ -163,4 +166,40 @@ int DropTargetField(const TTreeGroupFields& fields, const QStringList& currentCo
             target = i;
     }
     return target;
+}
+
+int NewRecordColumn(const TTfColumns& columns, const QStringList& treeFields)
+{
+    int hidden = 0;
+    for (int i = 0; i < columns.Count(); ++i) {
+        const TTfColumn& column = *columns.GetItem(i);
+        if (!TfColumnShown(column, false, true)) {
+            ++hidden;
+            continue;
+        }
+        const bool writable = !column.ReadOnly && column.ColumnKind != 1 && column.ColumnKind != 3;
+        if (writable && !treeFields.contains(column.FieldName.trimmed(), Qt::CaseInsensitive))
+            return i - hidden;
+    }
+    return 0;
+}
+
+TDescript& MoveToDescript()
+{
+    static TDescript descript(QStringLiteral("kfg_MoveTo"),
+                              QStringLiteral("Перетаскивание групп в дереве \"в себе\""), cfgInteger, false,
+                              QStringLiteral("1"));
+    return descript;
+}
+
+bool TreeDragOff(bool moveToOffered)
+{
+    int value = 1;
+    try {
+        if (!ConfigDB().GetDescriptInteger(MoveToDescript(), value))
+            value = 1;
+    } catch (const std::exception&) {
+        value = 1;  // no parameters to read: the default
+    }
+    return value != 0 && !moveToOffered;
 }

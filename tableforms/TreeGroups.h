@@ -6,6 +6,7 @@
 #include "tableforms/TreeSelection.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -67,3 +68,15 @@ void SetFieldFromText(TXTable& table, TField& field, const QString& text);
 // code (nothing to do).
 int DropTargetField(const TTreeGroupFields& fields, const QStringList& currentCodes, const QString& code,
                     const QString& kind);
+
+// The grid column a new record starts in: the first shown, writable column
+// that is none of the tree's own fields, counted among the shown columns;
+// 0 when there is none.
+class TTfColumns;
+int NewRecordColumn(const TTfColumns& columns, const QStringList& treeFields);
+
+// "kfg_MoveTo": with it on (the default), a tree whose "MOVE_TO" is not
+// offered lets no node be dragged either.
+class TDescript;
+TDescript& MoveToDescript();
+bool TreeDragOff(bool moveToOffered);

@@ -172,9 +172,37 @@ void TGroupTreePane::BuildMenu()
         };
     };
     m_menu->addAction(QStringLiteral("Обновить"), this, guarded(&TGroupTreePane::RefreshTree));
+    m_editItem = nullptr;
+    m_tree->Tree.OnEdited = nullptr;
+    if (GroupsEditable()) {
+        m_editItem = m_menu->addAction(QStringLiteral("Изменить"), this, guarded(&TGroupTreePane::EditGroupClick));
+        m_editItem->setObjectName(QStringLiteral("EditGroupItem"));
+        m_tree->Tree.OnEdited = OnRenamed;
+    }
     if (!m_status->isHidden())
         m_menu->addAction(QStringLiteral("Режим отбора"), this, guarded(&TGroupTreePane::ToggleSelectionMode));
     m_menu->addAction(QStringLiteral("По умолчанию"), this, guarded(&TGroupTreePane::DefNodeItemClick));
+}
+
+bool TGroupTreePane::GroupsEditable() const
+{
+    const TTreeInfoItem* tree = m_info ? m_info->GetCurrentTree() : nullptr;
+    if (!OnRenamed || !tree || ReadOnly)
+        return false;
+    if (tree->Mode != 1)
+        return !tree->NoAddEdit;
+    // The name field of the table must itself be writable.
+    TXTable* data = TreeDataSet();
+    const int nameNo = m_tree->Tree.TextFieldNo;
+    return data && nameNo < data->FieldCount() && !data->Fields(nameNo)->ReadOnly;
+}
+
+void TGroupTreePane::EditGroupClick()
+{
+    const TGroupNode* node = m_tree->Tree.Selected();
+    if (!node || !m_editItem || NodePlace(m_tree->Tree, node) <= 1)
+        return;
+    m_tree->edit(m_tree->IndexOf(node));
 }
 
 void TGroupTreePane::SelectNode(const TGroupNode* node)
@@ -201,6 +229,8 @@ void TGroupTreePane::NodeChanged(bool user)
         } else {
             ApplyTreeFilter(*m_dataSet, tree, m_fields, m_filterState, node ? &selection : nullptr);
         }
+        if (m_editItem)
+            m_editItem->setEnabled(!ReadOnly && NodePlace(m_tree->Tree, m_tree->Tree.Selected()) > 1);
         m_status->setText(SelectionModeText(StrictSelection));
         if (OnSelected)
             OnSelected();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -48,6 +49,11 @@ public:
     std::function<void()> OnSelected;
     // After another tree became current.
     std::function<void()> OnTreeSwitched;
+    // Renames the group's record; when set, the menu offers "Изменить" for
+    // trees whose groups may be edited. False keeps the old caption.
+    std::function<bool(TGroupNode* node, const QString& text)> OnRenamed;
+    // Starts editing the selected group's caption in place.
+    void EditGroupClick();
 
     // The node's records in the data set; `user` false: a call from code,
     // which takes the tree's selection away.
@@ -64,11 +70,13 @@ public:
 
 private:
     void BuildMenu();
+    bool GroupsEditable() const;
 
     TDBTreeView* m_tree = nullptr;
     QComboBox* m_trees = nullptr;
     QLabel* m_status = nullptr;
     QMenu* m_menu = nullptr;
+    QAction* m_editItem = nullptr;
     TXTable* m_dataSet = nullptr;
     TTfInfo* m_info = nullptr;
     TXTable* m_groups = nullptr;

@@ -32,6 +32,8 @@
 #include "tables/TfEventProcedures.h"
 #include "tables/XTable.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
@@ -518,6 +520,18 @@ void TLookupForm::ShowEvent()
             return true;
         };
     }
+    // The window may shrink until the bottom line's controls and the right
+    // panel's buttons no longer fit; the grid gives way first.
+    if (QWidget* controlPanel = m_bottomPanel->findChild<QWidget*>(QStringLiteral("ControlPanel"))) {
+        const int minWidth = width() - m_bottomPanel->width() + controlPanel->minimumSizeHint().width();
+        int rightHeight = 0;
+        for (const char* name : {"FindPanel", "ControlPanel2"})
+            if (QWidget* panel = m_rightPanel->findChild<QWidget*>(QLatin1String(name)))
+                rightHeight += panel->sizeHint().height();
+        const int minHeight = height() - m_grid->height() + rightHeight;
+        setMinimumSize(std::max(minimumWidth(), std::min(minWidth, width())),
+                       std::max(minimumHeight(), std::min(minHeight, height())));
+    }
     if (!NoSavePosition && windowState() == Qt::WindowNoState && m_info) {
         const QRect saved(m_info->LookupLeft, m_info->LookupTop, m_info->LookupWidth, m_info->LookupHeight);
         const QSize screen = this->screen() ? this->screen()->size() : QSize(1024, 768);
@@ -591,8 +605,10 @@ bool TLookupForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // As the button: an empty data set has no record to hand back.
-            OkBtnClick();
+            // Unlike the button, Enter answers OK on an empty data set too:
+            // the caller finds no record and takes none.
+            ApplyPendingFilter();
+            accept();
             return true;
         }
         if (key->modifiers() & Qt::ControlModifier && key->key() == Qt::Key_PageUp) {

@@ -252,9 +252,17 @@ void TFTreeLookup::DoRecordEvent2(TXTable& dataSet)
 
 void TFTreeLookup::BeforeRecordEdit(TXTable& dataSet, TTfCom* component)
 {
-    // The code fields' read-only reason waits for the screen forms to read
-    // one; the record form learns of the insertion by "S".
+    // A group code changed from here would leave the tree's records behind;
+    // a new record still takes its code. The record form learns of the
+    // insertion by "S".
     const bool inserting = dataSet.State() == dsInsert;
+    const QString reason = inserting ? QString()
+                                     : QStringLiteral("Изменять это поле не допускается, если\n"
+                                                      "экранная форма вызвана из формы выбора");
+    for (const QString& name : m_treeCodeFields)
+        if (TField* field = dataSet.FindField(name))
+            if (TTblField* described = dataSet.GetTblField(field))
+                described->ReadOnlyReason = reason;
     if (inserting && component && !component->WindowOptions.contains(u'S'))
         component->WindowOptions += u'S';
 }

@@ -1,8 +1,10 @@
 #include "tableformswin/TfTreeForm.h"
 
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
 #include "commonwin/AskChoice.h"
 #include "controls/DBTreeView.h"
+#include "controls/XDBGrid.h"
 #include "platform/Exception.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/GroupTree.h"
@@ -13,9 +15,16 @@
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
+#include <QAction>
+#include <QDrag>
+#include <QMimeData>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -26,6 +35,30 @@ QString PhysicalName(const TXTable& dataSet, const QString& alias)
     const auto* table = static_cast<const TTblInfo*>(dataSet.GetTblInfo());
     const TTblField* field = table && !alias.trimmed().isEmpty() ? table->FindField(alias.trimmed()) : nullptr;
     return field && dataSet.FindField(field->FieldName) ? field->FieldName : QString();
+}
+
+// A record of the table found by its code in a data set of its own (the
+// window's shows the chosen group's records only), changed and posted.
+bool ChangeRecord(const TXTable& shown, const QString& keyField, const QString& key,
+                  const std::function<void(TXTable&)>& change)
+{
+    const TTblInfoBase* table = shown.GetTblInfo();
+    if (!table || keyField.isEmpty())
+        return false;
+    TXTable own;
+    own.LoadTableAlias(table->Alias);
+    own.Open();
+    if (!own.Locate(keyField, {key}))
+        return false;
+    own.Edit();
+    try {
+        change(own);
+        own.Post();
+    } catch (...) {
+        own.Cancel();
+        throw;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,6 +88,10 @@ void TTfTreeForm::SetupTree()
         side->show();
     m_pane->Locked = [this] { return IsOperationClosed(this, QStringLiteral("эта операция закрыта")); };
     m_pane->OnSelected = [this] { UpdateSortState(); };
+    m_pane->ReadOnly = data.ReadOnly;
+    m_pane->OnRenamed = [this](TGroupNode* node, const QString& text) { return RenameGroup(node, text); };
+    m_pane->Tree()->OnDragDrop = [this](TGroupNode* dragged, TGroupNode* target) { DropGroupOn(dragged, target); };
+    m_pane->Tree()->OnForeignDrop = [this](TGroupNode* target) { DropRecordOn(target); };
 
     const TTreeInfoItem* tree = info.GetCurrentTree();
     if (tree && tree->Mode == 1) {
@@ -71,11 +108,76 @@ void TTfTreeForm::SetupTree()
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
-    if (QToolButton* parent = FindToolButton(QStringLiteral("PARENT")))
-        parent->setEnabled(!data.ReadOnly && !m_codeField.isEmpty() && !m_flagField.isEmpty());
-    if (QToolButton* update = FindToolButton(QStringLiteral("UPDATE")))
-        update->setEnabled(!data.ReadOnly && !m_pathField.isEmpty());
+    // A command that can never apply to this form is not offered at all; with
+    // more trees it waits, disabled, for a tree it serves.
+    const bool oneTree = m_pane->Chooser()->count() == 1;
+    QToolButton* parent = FindToolButton(QStringLiteral("PARENT"));
+    QToolButton* update = FindToolButton(QStringLiteral("UPDATE"));
+    QToolButton* moveTo = FindToolButton(QStringLiteral("MOVE_TO"));
+    const auto offer = [this](QToolButton* button, const char* id, bool enabled, bool hidden) {
+        QAction* item = findChild<QAction*>(QStringLiteral("Tool_") + QLatin1String(id));
+        if (button) {
+            button->setEnabled(enabled);
+            if (hidden)
+                button->hide();
+        }
+        if (item) {
+            item->setEnabled(enabled);
+            if (hidden)
+                item->setVisible(false);
+        }
+        return (button && !button->isHidden()) || (item && item->isVisible());
+    };
+    const bool canParent = !data.ReadOnly && !m_codeField.isEmpty() && !m_flagField.isEmpty();
+    const bool canUpdate = !data.ReadOnly && !m_pathField.isEmpty();
+    offer(parent, "PARENT", canParent, data.ReadOnly || (oneTree && !canParent));
+    offer(update, "UPDATE", canUpdate, data.ReadOnly || (oneTree && !canUpdate));
+    const bool moveToOffered = offer(moveTo, "MOVE_TO", !data.ReadOnly, data.ReadOnly);
+    m_dragOff = !data.ReadOnly && TreeDragOff(moveToOffered);
+    m_pane->Tree()->setDragEnabled(TreeDragsNodes());
+
+    QStringList treeFields = m_pane->GroupFields().Names;
+    treeFields << m_codeField;
+    if (tree && tree->Mode == 1)
+        treeFields << m_pathField << m_flagField;
+    treeFields.removeAll(QString());
+    m_newRecordColumn = ::NewRecordColumn(info.Columns, treeFields);
+
     BindRecordHooks();
+}
+
+void TTfTreeForm::showEvent(QShowEvent* event)
+{
+    TTfWndForm::showEvent(event);
+    if (m_widthRestored || !Info())
+        return;
+    m_widthRestored = true;
+    // The tree panel as wide as the user left it.
+    auto* split = qobject_cast<QSplitter*>(SidePages()->parentWidget()->parentWidget());
+    if (!split || Info()->TreePanelWidth < 0)
+        return;
+    QList<int> sizes = split->sizes();
+    const int side = split->indexOf(SidePages()->parentWidget());
+    if (side < 0 || sizes.size() < 2)
+        return;
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    const int wanted = std::max(int(Info()->TreePanelWidth), 20);
+    sizes[side == 0 ? 1 : 0] += sizes[side] - wanted;
+    sizes[side] = wanted;
+    if (total > wanted)
+        split->setSizes(sizes);
+}
+
+bool TTfTreeForm::TreeDragsNodes() const
+{
+    const TTreeInfoItem* tree = Info() ? Info()->GetCurrentTree() : nullptr;
+    if (!tree || DataSet()->ReadOnly || m_dragOff)
+        return false;
+    if (tree->Mode == 1) {
+        const TField* group = DataSet()->FindField(m_pane->GroupField());
+        return group && !group->ReadOnly;
+    }
+    return !tree->NoMove;
 }
 
 TCodeCheck TTfTreeForm::CodeCheck() const
@@ -139,6 +241,8 @@ void TTfTreeForm::BindRecordHooks()
         if (!m_pathField.isEmpty())
             if (TField* path = t.FindField(m_pathField))
                 path->SetAsString(FullPath());
+        if (!Grid()->EditorMode())
+            Grid()->SelectIndex(m_newRecordColumn);
         if (m_onNewRecord)
             m_onNewRecord(d);
     };
@@ -252,7 +356,9 @@ void TTfTreeForm::ExecuteToolButton(TTfToolItem* item)
             if (id == u"PARENT")
                 MakeGroup();
             else if (id == u"UPDATE")
-                UpdatePaths();
+                UpdatePathsWaiting();
+            else
+                StartMoveToGroup();
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
         }
@@ -353,6 +459,249 @@ bool TTfTreeForm::UpdatePaths(const std::function<bool()>& cancelled)
     }
     data.First();
     return !stopped;
+}
+
+bool TTfTreeForm::UpdatePathsWaiting()
+{
+    bool cancel = false;
+    TWaitBox wait(QStringLiteral("Обновляю обозначения..."), [&cancel](QObject*) { cancel = true; }, this);
+    int done = 0;
+    return UpdatePaths([&] {
+        wait.SetStatus(QStringLiteral("Обработано ") + QString::number(done++));
+        return cancel;
+    });
+}
+
+bool TTfTreeForm::RenameGroup(TGroupNode* node, const QString& text)
+{
+    const TGroupTree& model = m_pane->Tree()->Tree;
+    const TCodes* record = model.NodeRecord(node);
+    TXTable* treeData = m_pane->TreeDataSet();
+    if (!record || !treeData || model.KeyFieldNo >= treeData->FieldCount() ||
+        model.TextFieldNo >= treeData->FieldCount())
+        return false;
+    try {
+        treeData->CheckBrowseMode();
+        const QString nameField = treeData->Fields(model.TextFieldNo)->FieldName();
+        if (!ChangeRecord(*treeData, treeData->Fields(model.KeyFieldNo)->FieldName(), record->Key,
+                          [&](TXTable& own) { own.FieldByName(nameField)->SetAsString(text); }))
+            return false;
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+        return false;
+    }
+    // The name is written: a failed refresh is shown but keeps the new caption.
+    try {
+        treeData->Requery();
+        if (const TTblInfoBase* table = treeData->GetTblInfo())
+            RefreshTableForms(table->Alias, treeData);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    return true;
+}
+
+void TTfTreeForm::StartMoveToGroup()
+{
+    TXTable& data = *DataSet();
+    const TField* code = m_codeField.isEmpty() ? nullptr : data.FindField(m_codeField);
+    if ((code && code->AsString().trimmed().isEmpty()) || data.State() != dsBrowse)
+        return;
+    auto* drag = new QDrag(Grid());
+    auto* mime = new QMimeData;
+    if (code)
+        mime->setText(code->AsString());
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void TTfTreeForm::DropRecordOn(TGroupNode* target)
+{
+    TXTable& data = *DataSet();
+    const TGroupTree& model = m_pane->Tree()->Tree;
+    const TTreeInfoItem* tree = Info()->GetCurrentTree();
+    if (!tree)
+        return;
+    if (!target || NodePlace(model, target) == 0) {
+        if (data.State() != dsBrowse)
+            data.Cancel();
+        return;
+    }
+    const TCodes* codes = model.NodeRecord(target);
+    if (!codes)
+        return;
+    const QString targetCode = codes->Key;
+    const bool clearing = tree->Mode == 2 && NodePlace(model, target) == 1 && tree->TopGroupCode.isEmpty();
+    const TTreeGroupFields& fields = m_pane->GroupFields();
+    QStringList current;
+    for (const QString& name : fields.Names)
+        current << (data.FindField(name) ? data.FindField(name)->AsString() : QString());
+    int fieldNo = fields.Count() - 1;
+    if (!tree->GroupingMode && fields.Count() > 0) {
+        fieldNo = DropTargetField(fields, current, targetCode, codes->Text3);
+        if (fieldNo == -2 && !clearing)
+            return;  // already in that group
+        if (fieldNo == -1) {
+            ShowMessageBox(QStringLiteral("Выбранная группа не подходит по типу"), QString(), MB_ICONEXCLAMATION);
+            return;
+        }
+        if (clearing && std::all_of(current.begin(), current.end(), [&](const QString& c) { return c == targetCode; }))
+            return;
+    } else if (current.contains(targetCode)) {
+        return;
+    }
+    if (tree->Mode == 1) {
+        const TField* flag = m_flagField.isEmpty() ? nullptr : data.FindField(m_flagField);
+        const TField* code = data.FindField(m_codeField);
+        if (code && (!flag || flag->AsString().trimmed() == QStringLiteral("T"))) {
+            const TGroupNode* own = model.FindNode(code->AsString());
+            if (own == target)
+                return;
+            if (own && TGroupTree::IsAncestor(own, target)) {
+                ShowMessageBox(QStringLiteral("Заголовок не может войти в состав своей группы"), QString(),
+                               MB_ICONEXCLAMATION);
+                return;
+            }
+        }
+    }
+    // Where the grid goes afterwards: the row's neighbour, found again by a
+    // first field that is unique by itself.
+    const bool uniqueFirst = data.FieldCount() > 0 && data.GetTblInfo() && UniqueFirstField(*data.GetTblInfo());
+    QVariant neighbour;
+    try {
+        TLocal_DisableControls off(&data);
+        if (uniqueFirst) {
+            const QVariant own = data.Fields(0)->Value();
+            data.Next();
+            if (data.Eof())
+                data.Prior();
+            neighbour = data.Fields(0)->Value();
+            data.Locate(data.Fields(0)->FieldName(), {own});
+        }
+        if (tree->GroupingMode)
+            data.ClearRestriction();
+        data.Edit();
+        if (!tree->GroupingMode && fields.Count() > 0 && clearing) {
+            for (int i = 0; i < fields.Count(); ++i)
+                if (fields.Serves(i, codes->Text3))
+                    if (TField* f = data.FindField(fields.Names[i]))
+                        f->Clear();
+        } else if (TField* f = data.FindField(fields.Names.value(fieldNo, m_pane->GroupField()))) {
+            if (clearing)
+                f->Clear();
+            else
+                SetFieldFromText(data, *f, targetCode);
+        }
+        if (!clearing && tree->Mode == 1 && !m_pathField.isEmpty())
+            if (TField* path = data.FindField(m_pathField))
+                path->SetAsString(FullPath());
+        m_internalPost = true;
+        data.Post();
+        m_internalPost = false;
+    } catch (const std::exception& e) {
+        m_internalPost = false;
+        if (data.State() != dsBrowse)
+            data.Cancel();
+        ShowExceptionMessage(this, &e);
+    }
+    if (data.State() != dsBrowse)
+        data.Cancel();
+    AfterMove(neighbour);
+}
+
+void TTfTreeForm::AfterMove(const QVariant& neighbour)
+{
+    TXTable& data = *DataSet();
+    try {
+        m_pane->RefreshTree();
+        if (neighbour.isValid() && data.FieldCount() > 0 && data.Locate(data.Fields(0)->FieldName(), {neighbour}))
+            ;
+        else
+            data.First();
+        if (!data.KeepsOriginalTblInfo())
+            data.Requery();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfTreeForm::DropGroupOn(TGroupNode* dragged, TGroupNode* target)
+{
+    TGroupTree& model = m_pane->Tree()->Tree;
+    if (!dragged || !target || dragged == target || NodePlace(model, target) == 0 || !dragged->Record)
+        return;
+    if (TGroupTree::IsAncestor(dragged, target)) {
+        ShowMessageBox(QStringLiteral("Заголовок не может войти в состав своей группы"), QString(), MB_ICONEXCLAMATION);
+        return;
+    }
+    const TCodes* targetCodes = model.NodeRecord(target);
+    const QString targetCode = targetCodes ? targetCodes->Key : Info()->GetCurrentTree()->TopGroupCode;
+    TXTable& data = *DataSet();
+    TXTable* treeData = m_pane->TreeDataSet();
+    try {
+        data.CheckBrowseMode();
+        TLocal_DisableControls off(&data);
+        if (Info()->GetCurrentTree()->GroupingMode)
+            data.ClearRestriction();
+        const QString draggedKey = dragged->Record->Key;
+        const QString groupField = treeData->Fields(model.GroupFieldNo)->FieldName();
+        if (ChangeRecord(*treeData, treeData->Fields(model.KeyFieldNo)->FieldName(), draggedKey,
+                         [&](TXTable& own) { SetFieldFromText(own, *own.FieldByName(groupField), targetCode); })) {
+            if (treeData != &data) {
+                treeData->Requery();
+                if (const TTblInfoBase* table = treeData->GetTblInfo())
+                    RefreshTableForms(table->Alias, treeData);
+            }
+            // The nodes are made again: the moved group stays the chosen one.
+            m_pane->RefreshTree();
+            if (TGroupNode* moved = model.FindNode(draggedKey))
+                m_pane->SelectNode(moved);
+            UpdateSubtreePaths();
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    m_pane->NodeChanged(true);
+    try {
+        if (!data.KeepsOriginalTblInfo())
+            data.Requery();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
+void TTfTreeForm::UpdateSubtreePaths()
+{
+    TXTable& data = *DataSet();
+    const TGroupTree& model = m_pane->Tree()->Tree;
+    const TGroupNode* top = model.Selected();
+    if (!IsSelfTree() || m_pathField.isEmpty() || !data.FindField(m_pathField) || !top)
+        return;
+    // The node and every node below it, in the tree's order.
+    std::vector<const TGroupNode*> nodes{top};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (const TGroupNode* child : nodes[i]->Children)
+            nodes.push_back(child);
+    TWaitBox wait(QStringLiteral("Обновляю обозначения..."), {}, this);
+    const QString separator = model.Separator.isEmpty() ? QStringLiteral("/") : model.Separator;
+    const QString groupField = m_pane->GroupField();
+    int done = 0;
+    try {
+        for (const TGroupNode* node : nodes) {
+            const TCodes* record = model.NodeRecord(node);
+            if (!record)
+                continue;
+            ChangeRecord(data, m_codeField, record->Key, [&](TXTable& own) {
+                const TField* group = own.FindField(groupField);
+                own.FieldByName(m_pathField)->SetAsString(
+                    RecordPath(model, group ? group->AsString() : QString(), record->Key, separator));
+            });
+            wait.SetStatus(QStringLiteral("Обработано ") + QString::number(++done));
+        }
+    } catch (const std::exception& e) {
+        wait.Hide();
+        ShowExceptionMessage(this, &e);
+    }
 }
 
 void TTfTreeForm::FormClosing()

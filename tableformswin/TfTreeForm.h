@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class TGroupNode;
 class TGroupTreePane;
 
 class TTfTreeForm : public TTfWndForm {
@@ -33,12 +34,31 @@ public:
     void MakeGroup();
     // "UPDATE": every record's full path written again; false when stopped.
     bool UpdatePaths(const std::function<bool()>& cancelled = {});
+    // "Изменить" ended: the group's record takes the new name.
+    bool RenameGroup(TGroupNode* node, const QString& text);
+    // "MOVE_TO": the grid drags the current row onto the tree.
+    void StartMoveToGroup();
+    // The dragged row dropped on a node (null: outside the tree).
+    void DropRecordOn(TGroupNode* target);
+    // A group node dropped on another node of the tree.
+    void DropGroupOn(TGroupNode* dragged, TGroupNode* target);
+    // The full paths of the selected node's subtree written again.
+    void UpdateSubtreePaths();
+    // The grid column a new record starts in.
+    int NewRecordColumn() const { return m_newRecordColumn; }
+    // Whether the tree lets nodes be dragged.
+    bool TreeDragsNodes() const;
 
 protected:
     void FormClosing() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BindRecordHooks();
+    // "UPDATE" under its wait box, which can stop it.
+    bool UpdatePathsWaiting();
+    // After a row moved: the tree again, the grid on the neighbour.
+    void AfterMove(const QVariant& neighbour);
     TCodeCheck CodeCheck() const;
     QString FullPath() const;
     bool IsSelfTree() const;
@@ -46,6 +66,9 @@ private:
     TGroupTreePane* m_pane = nullptr;
     QString m_codeField, m_flagField, m_pathField;
     QString m_remembered;
+    int m_newRecordColumn = 0;
+    bool m_dragOff = false;
+    bool m_widthRestored = false;
     bool m_internalPost = false;
     bool m_guard = false;
     bool m_editHooked = false;

@@ -8,6 +8,7 @@
 
 #include "tableformswin/MarkedRows.h"
 #include "tableformswin/TfCtl.h"
+#include "tables/ArchiveSupport.h"
 #include "tables/ColumnFill.h"
 #include "tables/FileFields.h"
 #include "tables/RecordCopy.h"
@@ -669,7 +670,7 @@ QAction* TTfWndForm::MainMenuItem(const QString& name) const
 QToolButton* TTfWndForm::FindToolButton(const QString& name) const
 {
     for (QToolButton* b : m_toolButtons)
-        if (b->objectName() == name)
+        if (b->objectName() == name || b->property("ButtonId").toString().compare(name, Qt::CaseInsensitive) == 0)
             return b;
     return nullptr;
 }
@@ -793,6 +794,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_grid->SetupFromDescription(m_info.get(), m_dataSet.get(), applyFilter, false);
     m_painter->Attach(m_grid);
     SetupMarkedRows();
+    SetupArchiveSupport();
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (current.column() != previous.column())
@@ -888,6 +890,7 @@ void TTfWndForm::PlaceToolButtons()
         }
         button->setToolTip(place.Item->Hint);
         TTfToolItem* item = place.Item;
+        button->setProperty("ButtonId", item->ButtonId);
         connect(button, &QToolButton::clicked, this, [this, item, button] { RunToolItem(item, button); });
         button->show();
         m_toolButtons.push_back(button);
@@ -1719,7 +1722,10 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
             m_insList->MarkCommand(false);
         else if (id == TfCmd::UnmarkAll && m_insList)
             m_insList->MarkCommand(true);
-        else if (id == TfCmd::Colors && m_insList) {
+        else if (id == TfCmd::Colors && m_archive) {
+            if (m_archive->ChooseColors())
+                m_grid->viewport()->update();
+        } else if (id == TfCmd::Colors && m_insList) {
             if (m_insList->ChooseColor())
                 m_grid->viewport()->update();
         } else if (id == TfCmd::Lookup)
@@ -2178,6 +2184,39 @@ void TTfWndForm::SetupMarkedRows()
         m_commands.SetState(id, TCommandState{true, true, false, QString()});
     m_gridSel = std::make_unique<TGridSel>();
     m_gridSel->Attach(m_grid, m_insList.get());
+}
+
+void TTfWndForm::SetupArchiveSupport()
+{
+    const TTblField* described = m_dataSet->GetTblInfo() ? ArchiveStatusField(*m_dataSet->GetTblInfo()) : nullptr;
+    const TField* status = described ? m_dataSet->FindField(described->FieldName) : nullptr;
+    if (!status)
+        return;
+    m_archive = std::make_unique<TArchiveSupport>(m_dataSet.get());
+    if (TService<IConfigOperator>::Find()) {
+        try {
+            TDescript* color = &StatusKodColorDescript();
+            ReadColorParams(&m_archive->ArchiveColor, &color, 1, QStringLiteral("Y"));
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+        }
+    }
+    m_archive->MarkedRows = m_insList.get();
+    // Painted by the row's place: the cursor stays where it is.
+    m_painter->Look.OnRow = [this, status](TTfCellColors& colors, TDataSet* dataSet, int row) {
+        const bool coloured = PaintCondRowColors(colors, dataSet, row);
+        if (m_insList && m_insList->IsRowMarked(row)) {
+            colors.Brush = m_insList->MarkColor();
+            return true;
+        }
+        const QVariant value = dataSet->ViewCell(row, status);
+        if (!value.isNull() && value.toLongLong() != 0) {
+            colors.Brush = m_archive->ArchiveColor;
+            return true;
+        }
+        return coloured;
+    };
+    m_commands.SetState(TfCmd::Colors, TCommandState{true, true, false, QString()});
 }
 
 void TTfWndForm::RunFileCommand()

@@ -32,6 +32,7 @@ class TTfCellPainter;
 class TTfToolItem;
 class TServFilter;
 class TField;
+class TArchiveSupport;
 class TXCalendar;
 class TExternalEvent;
 class TXDBGrid;
@@ -66,7 +67,8 @@ public:
     QAction* Action(const QString& id) const { return m_actions.value(id); }
     // An item of the main menu's "Правка" by its name.
     QAction* MainMenuItem(const QString& name) const;
-    // The tool button of a description's item, by its name ("Tool12Btn").
+    // The tool button of a description's item, by its name ("Tool12Btn") or
+    // by the item's button id ("PARENT").
     QToolButton* FindToolButton(const QString& name) const;
     // The designed button of a command.
     QToolButton* Button(const QString& name) const { return m_buttons.value(name); }
@@ -190,6 +192,8 @@ private:
     // The cell editor's text written, then the record's screen form.
     void OpenRecordForm();
     void SetupMarkedRows();
+    // Archived rows of a table with "STATUS_KOD" in their colour.
+    void SetupArchiveSupport();
     // "Файл...": the selected file field (or the one picked) and its operation.
     void RunFileCommand();
 
@@ -249,6 +253,7 @@ private:
     // The marked rows, when the form has its marking button.
     std::unique_ptr<TInsList> m_insList;
     std::unique_ptr<TGridSel> m_gridSel;
+    std::unique_ptr<TArchiveSupport> m_archive;
     QWidget* m_editPanel = nullptr;
     QString m_calendarCaption;
     bool m_calendarQuiet = false;

@@ -91,14 +91,25 @@ TField* FillTargetField(TXTable& table, TField* field)
         return nullptr;
     const TTblField* described = table.GetTblField(field);
     TField* target = field;
+    // A link column whose key is written only through its reference book
+    // (link type 1) may fill that key even when the key's input format
+    // forbids writing it from outside.
+    bool formatChecked = false;
     if (described) {
         switch (described->ColumnKind) {
         case 1:
             return nullptr;
-        case 2:
+        case 2: {
             target = table.FindField(QString(described->LookupOwnKeys).section(u';', 0, 0).trimmed());
+            const TTblField* link = target ? table.GetTblField(target) : nullptr;
+            if (link && link->InputFormatFlag && described->LookupLink != 1)
+                return nullptr;
+            formatChecked = true;
             break;
+        }
         case 3:
+            if (described->InputFormatFlag)
+                return nullptr;
             target = table.FindField(QString(described->DecodedField).trimmed());
             break;
         default:
@@ -108,7 +119,10 @@ TField* FillTargetField(TXTable& table, TField* field)
     if (!target || target->Calculated() || target->ReadOnly || target->FieldKind() != fkData)
         return nullptr;
     const TTblField* own = table.GetTblField(target);
-    if (!own || own->ColumnKind != 0)
+    if (!own || own->ColumnKind != 0 || (own->InputFormatFlag && !formatChecked))
+        return nullptr;
+    // A field filled from a group of reference values by a checking link.
+    if (own->LookupGroup != 0 && own->LookupLink != 0 && own->LookupLink != 4)
         return nullptr;
     return target;
 }
@@ -143,6 +157,10 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
         ask.Value = TMValue(field->AsString());
         if (!replace && (field->Size() > 10 || (described && described->IsMemo())))
             ask.Prompt.clear();
+        // A year-and-month field: the dialog asks in that format.
+        if (described && QString(described->InputFormat).contains(QStringLiteral("ггггмм")))
+            ask.Prompt = (ask.Prompt.isEmpty() ? QStringLiteral("Новое значение") : ask.Prompt) +
+                         QStringLiteral(" (ггггмм)");
         break;
     case TKind::Integer:
         ask.Value = TMValue(field->IsNull() ? 0 : field->AsInteger());

@@ -222,16 +222,26 @@ TEST_F(FormInterprGridsTest, RecordScreenFormOfATableFormSavesTheEditedRecord)
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), QStringLiteral("Болт М8"));
 }
 
-TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault)
+namespace {
+
+// A form with one edit over the record's NAME field.
+QByteArray NameEditForm()
 {
-    Db.Exec("INSERT INTO GOODS VALUES (20, NULL, 1, 1)");
     TTestForm form;
     form.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
     form.HasTree = true;
     form.Controls = {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 300, 29},
                                   {GridText(fpBinding, QStringLiteral("_FIELDS@NAME")), GridText(fpCaption, QString()),
                                    GridInt(fpTabOrder, 0)})};
-    const QByteArray stream = WriteForm(form);
+    return WriteForm(form);
+}
+
+}  // namespace
+
+TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault)
+{
+    Db.Exec("INSERT INTO GOODS VALUES (20, NULL, 1, 1)");
+    const QByteArray stream = NameEditForm();
     struct TCase {
         int Id;
         bool HasDefault;
@@ -261,5 +271,32 @@ TEST_F(FormInterprGridsTest, AnEmptyFieldWithAValueListStartsWithTheListsDefault
         EXPECT_EQ(window->MasOb().Modified, c.Modified) << c.Id;
         EXPECT_EQ(place->Spr->Function, QStringLiteral("MasEditValList"));
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+}
+
+// A field given a read-only reason at run time (the lookup window's code
+// fields) is shown read-only with the reason as its hint.
+TEST_F(FormInterprGridsTest, AFieldWithAReadOnlyReasonIsShownReadOnly)
+{
+    const QByteArray stream = NameEditForm();
+    const QString reason = QStringLiteral("Изменять это поле не допускается, если\nэкранная форма вызвана из формы выбора");
+    for (const bool given : {false, true}) {
+        TXTable table;
+        table.LoadTableAlias(QStringLiteral("GOODS"));
+        table.Open();
+        TTblField* name = table.GetTblField(table.FieldByAlias(QStringLiteral("NAME")));
+        ASSERT_NE(name, nullptr);
+        name->ReadOnlyReason = given ? reason : QString();
+        TMasOb record;
+        record.LoadSmart(&table, 0);
+        TFormInterpr interpreter(record, false);
+        ASSERT_TRUE(interpreter.ReadForm(stream));
+        auto* edit = interpreter.Window()->findChild<TMasEdit*>(QStringLiteral("Name"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->IsReadOnly(), given);
+        if (given) {
+            EXPECT_EQ(edit->toolTip(), reason);
+            EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus) << "out of the tab chain";
+        }
     }
 }

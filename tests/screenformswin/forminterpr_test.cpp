@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -532,4 +533,49 @@ TEST_F(FormInterprTest, ExternalEventRunsTheFormsProcedure)
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     DoneBPMan();
+}
+
+// A control's hint stands under the control, 6 pixels below its bottom
+// edge; the window itself and a control holding controls show none.
+TEST_F(FormInterprTest, HintsStandBelowTheirControls)
+{
+    TTestElement group(QStringLiteral("TWizCtlGroup"), QStringLiteral("Box"), {8, 40, 292, 120},
+                       {Text(fpCaption, QStringLiteral("Адрес")), Int(fpTabOrder, 1)});
+    group.Children = {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Street"), {8, 20, 140, 41},
+                                   {Int(fpTabOrder, 0)})};
+    const QByteArray bytes = WriteForm(FormOf(
+        {TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Code"), {8, 8, 140, 29}, {Int(fpTabOrder, 0)}),
+         group},
+        {0, 0, 300, 250}));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    TInterpForm* window = interpreter.Window();
+    window->show();
+    QApplication::processEvents();
+    auto* code = window->findChild<QWidget*>(QStringLiteral("Code"));
+    auto* box = window->findChild<QWidget*>(QStringLiteral("Box"));
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(box, nullptr);
+    code->setToolTip(QStringLiteral("Код товара"));
+    box->setToolTip(QStringLiteral("Адрес доставки"));
+    const auto ask = [](QWidget* w) {
+        // A hidden tip lingers a moment: the shown one goes at once.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel"))
+                delete top;
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &help);
+        QApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(ask(code), QStringLiteral("Код товара"));
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->pos(), code->mapToGlobal(QPoint(0, code->height() + 6)));
+    EXPECT_EQ(ask(box), QString()) << "a control holding controls";
+    EXPECT_EQ(ask(window), QString()) << "the window itself";
+    QToolTip::hideText();
 }

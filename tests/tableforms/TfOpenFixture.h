@@ -166,6 +166,28 @@ protected:
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }
 
+    // A table described in the catalogue besides the fixture's own.
+    void AddTable(const TTblInfo& info)
+    {
+        TConfigBase base;
+        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
+        const_cast<TTblInfo&>(info).WriteParts(base, -1, false);
+        base.Close();
+        GlobalTblMan().LoadCatalog();
+    }
+    // ARCH: a reference table with archive codes (row 2 archived).
+    void AddArchiveTable()
+    {
+        Db.Exec("CREATE TABLE ARCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), STATUS_KOD INTEGER)");
+        Db.Exec("INSERT INTO ARCH VALUES (1, 'Действующий', 0)");
+        Db.Exec("INSERT INTO ARCH VALUES (2, 'Архивный', 1)");
+        Db.Exec("INSERT INTO ARCH VALUES (3, 'Без статуса', NULL)");
+        TTblInfo arch;
+        Describe(arch, "ARCH", {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
+                                {"STATUS_KOD", 0, nullptr, false, "Статус"}});
+        AddTable(arch);
+    }
+
     // A form over the table; the changer may give it a tree, events...
     TTfItemPtr Form(const QString& alias, const QString& tableAlias, const std::function<void(TTfInfo&)>& change = {})
     {

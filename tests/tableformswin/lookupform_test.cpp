@@ -132,7 +132,7 @@ TEST_F(LookupWindow_, ReadOnlyAccessAndPartialLookupsTakeTheEditCommandsAway)
     });
 }
 
-TEST_F(LookupWindow_, NeitherOkNorEnterChoosesOnAnEmptySet)
+TEST_F(LookupWindow_, OnAnEmptySetTheButtonKeepsTheWindowButEnterAnswersOk)
 {
     Form("F1", "GOODS", [](TTfInfo& info) {
         info.Restrict.KeyFields[0] = "GRP";
@@ -140,18 +140,45 @@ TEST_F(LookupWindow_, NeitherOkNorEnterChoosesOnAnEmptySet)
         info.Restrict.NumKeyFields = info.Restrict.NumKeyVals = 1;
     });
     TXTable dataSet;
-    int afterOk = -1, afterEnter = -1;
-    EXPECT_FALSE(Run("F1", dataSet, [&](TLookupForm* w) {
+    int afterOk = -1;
+    bool openAfterOk = false;
+    EXPECT_TRUE(Run("F1", dataSet, [&](TLookupForm* w) {
         ASSERT_TRUE(w->DataSet()->IsEmpty());
         w->Button("OkBtn")->click();
         afterOk = w->result();
+        openAfterOk = w->isVisible();
         QTest::keyClick(w->Grid(), Qt::Key_Enter);
-        afterEnter = w->result();
-        EXPECT_TRUE(w->isVisible()) << "both beep and keep the window";
+    })) << "Enter answers OK without the emptiness test";
+    EXPECT_EQ(afterOk, 0) << "the button beeps";
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_TRUE(dataSet.IsEmpty()) << "the caller finds no record";
+}
+
+TEST_F(LookupWindow_, TheWindowShrinksNoFurtherThanItsButtonsAndKeepsThemCentred)
+{
+    Form("F1", "GOODS");
+    TXTable dataSet;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        const QSize minimum = w->minimumSize();
+        EXPECT_GE(minimum.width(), w->findChild<QWidget*>("ControlPanel")->minimumSizeHint().width())
+            << "the bottom line's controls fit";
+        EXPECT_GT(minimum.height(), w->findChild<QWidget*>("ControlPanel2")->sizeHint().height())
+            << "the buttons fit";
+        EXPECT_LE(minimum.width(), 720);
+        w->resize(100, 100);
+        QApplication::processEvents();
+        EXPECT_GE(w->width(), minimum.width());
+        EXPECT_GE(w->height(), minimum.height());
+        w->resize(720, 600);
+        QApplication::processEvents();
+        auto* right = w->findChild<QWidget*>("RightPanel");
+        auto* find = w->findChild<QWidget*>("FindPanel");
+        auto* buttons = w->findChild<QWidget*>("ControlPanel2");
+        const int above = buttons->y() - (find->y() + find->height());
+        const int below = right->height() - (buttons->y() + buttons->height());
+        EXPECT_LE(std::abs(above - below), 12) << above << " above, " << below << " below the buttons";
         w->reject();
-    }));
-    EXPECT_EQ(afterOk, 0);
-    EXPECT_EQ(afterEnter, 0);
+    });
 }
 
 TEST_F(LookupWindow_, ThePlacementIsSavedUnlessTheCreatorSaysNot)
@@ -294,20 +321,7 @@ TEST_F(LookupWindow_, TheDocumentTypeChooserIsTheReferenceBookOfItsForm)
 
 TEST_F(LookupWindow_, ArchivedCodesAreHiddenAndShownByTheButton)
 {
-    Db.Exec("CREATE TABLE ARCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), STATUS_KOD INTEGER)");
-    Db.Exec("INSERT INTO ARCH VALUES (1, 'Действующий', 0)");
-    Db.Exec("INSERT INTO ARCH VALUES (2, 'Архивный', 1)");
-    Db.Exec("INSERT INTO ARCH VALUES (3, 'Без статуса', NULL)");
-    TTblInfo arch;
-    tfopen::Describe(arch, "ARCH", {{"ID", 0, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Наименование"},
-                                    {"STATUS_KOD", 0, nullptr, false, "Статус"}});
-    {
-        TConfigBase base;
-        EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
-        arch.WriteParts(base, -1, false);
-        base.Close();
-    }
-    GlobalTblMan().LoadCatalog();
+    AddArchiveTable();
     Form("FA", "ARCH");
     TXTable dataSet;
     Run("FA", dataSet, [&](TLookupForm* w) {

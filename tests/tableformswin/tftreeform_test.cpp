@@ -12,8 +12,12 @@
 #include "tableformswin/GroupTreePane.h"
 #include "tableformswin/TfTreeForm.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -34,13 +38,7 @@ protected:
                          {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
                           {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
                           {"FPATH", 1, nullptr, false, "Путь"}});
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Open(Dir.filePath("TBLMAN.DAT"), false, QString(), 0));
-            items.WriteParts(base, -1, false);
-            base.Close();
-        }
-        GlobalTblMan().LoadCatalog();
+        AddTable(items);
         RegisterTfWindows();
     }
     ~TreeWindow_() override
@@ -49,9 +47,10 @@ protected:
             delete w;
         ReleaseTfWindows();
     }
-    TTfTreeForm* Open(bool updateOnClose = false)
+    TTfTreeForm* Open(bool updateOnClose = false, const QStringList& moreButtons = {}, int panelWidth = -1)
     {
-        const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose](TTfInfo& info) {
+        const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose, moreButtons, panelWidth](TTfInfo& info) {
+            info.TreePanelWidth = panelWidth;
             Tree(info, 1, "GRP", QString());
             TTreeInfoItem* tree = info.Trees.GetItem(0);
             tree->CodeField = "CODE";
@@ -62,9 +61,9 @@ protected:
             tree->DupCodeMessage = "В справочнике";
             tree->StartGroup = 1;
             tree->UpdatePath = updateOnClose;
-            for (const char* id : {"PARENT", "UPDATE"}) {
+            for (const QString& id : QStringList{"PARENT", "UPDATE"} + moreButtons) {
                 TTfToolItem* b = info.ToolBar.Add();
-                b->ButtonId = QString::fromLatin1(id);
+                b->ButtonId = id;
                 b->Hint = QStringLiteral("Кнопка ") + b->ButtonId;
             }
         });
@@ -175,6 +174,86 @@ TEST_F(TreeWindow_, PathsAreWrittenOnClosingWhenTheTreeSaysSo)
     QApplication::processEvents();
     EXPECT_TRUE(w->CloseQuery());
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r2'").toString(), "A/A1/r2");
+}
+
+TEST_F(TreeWindow_, AGroupIsRenamedInPlaceThroughItsRecord)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    QAction* edit = w->Pane()->Menu()->findChild<QAction*>("EditGroupItem");
+    ASSERT_NE(edit, nullptr) << "\"Изменить\" in the tree's menu";
+    EXPECT_EQ(edit->text(), "Изменить");
+    w->Pane()->SelectNode(w->Pane()->Tree()->Tree.TopNodes()[0]);
+    QApplication::processEvents();
+    EXPECT_FALSE(edit->isEnabled()) << "not on the node of all records";
+    Select(w, "A1");
+    EXPECT_TRUE(edit->isEnabled());
+
+    TGroupTree& tree = w->Pane()->Tree()->Tree;
+    const QModelIndex index = tree.IndexOf(tree.FindNode("A1"));
+    ASSERT_TRUE(tree.flags(index) & Qt::ItemIsEditable);
+    ASSERT_TRUE(tree.setData(index, QStringLiteral("Сталь"))) << boxes.join("\n").toStdString();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM ITEMS WHERE CODE = 'A1'").toString(), "Сталь");
+    EXPECT_EQ(tree.FindNode("A1")->Text, "Сталь");
+    w->Pane()->Menu()->popup(w->Pane()->Tree()->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    SaveScreenshot(w, "tftree_renamed");
+    w->Pane()->Menu()->hide();
+    EXPECT_FALSE(tree.flags(tree.IndexOf(tree.TopNodes()[0])) & Qt::ItemIsEditable) << "fixed nodes stay";
+}
+
+TEST_F(TreeWindow_, RowsAndGroupsAreDroppedIntoOtherGroups)
+{
+    TTfTreeForm* w = Open(false, {"MOVE_TO"});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->TreeDragsNodes()) << "\"MOVE_TO\" offered: nodes may be dragged";
+    TGroupTree& tree = w->Pane()->Tree()->Tree;
+    TXTable& t = *w->DataSet();
+    Select(w, "A");
+
+    // A row onto the group it is in: nothing, silently.
+    boxes.clear();
+    ASSERT_TRUE(t.Locate("CODE", {"r1"}));
+    w->DropRecordOn(tree.FindNode("A"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'r1'").toString(), "A");
+
+    // Onto another group: the group and the path follow.
+    ASSERT_TRUE(t.Locate("CODE", {"r1"}));
+    w->DropRecordOn(tree.FindNode("B"));
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'r1'").toString(), "B");
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r1'").toString(), "B/r1");
+
+    // A group onto its own subgroup: refused.
+    boxes.clear();
+    w->DropGroupOn(tree.FindNode("A"), tree.FindNode("A1"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("Заголовок не может войти в состав своей группы"));
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'A'").toString(), "");
+
+    // A group onto another: its record moves and its subtree's paths follow.
+    w->DropGroupOn(tree.FindNode("A1"), tree.FindNode("B"));
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'A1'").toString(), "B");
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'A1'").toString(), "B/A1");
+    ASSERT_NE(tree.FindNode("A1"), nullptr);
+    EXPECT_EQ(tree.FindNode("A1")->Parent, tree.FindNode("B")) << "the node under its new group";
+    SaveScreenshot(w, "tftree_after_drops");
+}
+
+TEST_F(TreeWindow_, WithoutMoveToTheTreeDragsNothingAndNewRecordsStartInTheNameColumn)
+{
+    TTfTreeForm* w = Open(false, {}, 260);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->TreeDragsNodes()) << "\"kfg_MoveTo\" on by default, \"MOVE_TO\" not offered";
+    EXPECT_FALSE(w->Pane()->Tree()->dragEnabled());
+    EXPECT_FALSE(w->FindToolButton("PARENT")->isHidden());
+    EXPECT_EQ(w->NewRecordColumn(), 2) << "code and group are the tree's: NAME is the first of the rest";
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    EXPECT_EQ(w->Grid()->SelectedIndex(), 2);
+    t.Cancel();
+    const int width = w->findChild<QWidget*>("Panel1")->width();
+    EXPECT_NEAR(width, 260, 8) << "the tree panel as wide as it was left";
 }
 
 }  // namespace

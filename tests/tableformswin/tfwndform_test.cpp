@@ -842,3 +842,28 @@ TEST_F(TfWndForm_, MemoWindowsStoreTheirLayoutsWhenTheWindowCloses)
     EXPECT_TRUE(w->close());
     EXPECT_EQ(memos.Layouts, 1);
 }
+
+// A table with "STATUS_KOD": archived rows in the archive colour, the colour
+// settings offered on Ctrl+F9.
+TEST_F(TfWndForm_, ArchivedRowsArePaintedInTheirColour)
+{
+    AddArchiveTable();
+    TTfWndForm* w = Open(Form("FA", "ARCH"));
+    ASSERT_TRUE(w);
+    w->resize(700, 300);
+    w->show();
+    QApplication::processEvents();
+    QAction* colors = PopupItem(w, "Настройка цветов");
+    ASSERT_NE(colors, nullptr);
+    EXPECT_TRUE(colors->isEnabled()) << "the archive colour can be set";
+    SaveScreenshot(w, "tfwnd_archive");
+    TXDBGrid* grid = w->Grid();
+    const QImage image = grid->viewport()->grab().toImage();
+    const auto rowColour = [&](int row) {
+        const int y = grid->rowViewportPosition(row) + grid->rowHeight(row) / 2;
+        const int x = grid->columnViewportPosition(1) + grid->columnWidth(1) - 3;
+        return image.pixelColor(x, y);
+    };
+    EXPECT_EQ(rowColour(1), QColor(192, 192, 192)) << "the archived row";
+    EXPECT_NE(rowColour(0), QColor(192, 192, 192)) << "the current one keeps its colour";
+}

@@ -184,6 +184,60 @@ TEST_F(ColumnFill_, PseudoColumnsWriteTheFieldBehindThem)
     described->ColumnKind = 0;
 }
 
+TEST_F(ColumnFill_, InputFormatsAndReferenceGroupsKeepFieldsFromBeingFilled)
+{
+    TField* shown = Table.FieldByName("NAME");
+    TTblField* pseudo = Table.GetTblField(shown);
+    TTblField* qty = Table.GetTblField(Table.FieldByName("QTY"));
+    struct TCase {
+        uint8_t Kind;         // of the shown column, over QTY
+        bool PseudoFlag;      // the shown column's input-format flag
+        uint8_t PseudoLink;   // its link type
+        bool QtyFlag;         // QTY's input-format flag
+        int32_t QtyGroup;     // QTY filled from a group of reference values
+        uint8_t QtyLink;
+        const char* Written;
+    };
+    const TCase cases[] = {
+        {2, false, 0, false, 0, 0, "QTY"},
+        {2, false, 0, true, 0, 0, ""},      // the key's format forbids it
+        {2, false, 1, true, 0, 0, "QTY"},   // unless written through the reference book
+        {3, true, 0, false, 0, 0, ""},      // the explanation's own flag
+        {3, false, 0, true, 0, 0, ""},      // the explained field's flag
+        {0, false, 0, false, 0, 0, "NAME"},
+        {2, false, 0, false, 5, 2, ""},     // a checking link over a group
+        {2, false, 0, false, 5, 4, "QTY"},  // a value taken from the reference book
+        {2, false, 0, false, 5, 0, "QTY"},
+    };
+    for (const TCase& c : cases) {
+        pseudo->ColumnKind = c.Kind;
+        pseudo->LookupOwnKeys = QStringLiteral("QTY");
+        pseudo->DecodedField = QStringLiteral("QTY");
+        pseudo->InputFormatFlag = c.PseudoFlag;
+        pseudo->LookupLink = c.PseudoLink;
+        qty->InputFormatFlag = c.QtyFlag;
+        qty->LookupGroup = c.QtyGroup;
+        qty->LookupLink = c.QtyLink;
+        TField* target = FillTargetField(Table, shown);
+        EXPECT_EQ(target ? target->FieldName() : QString(), c.Written)
+            << int(c.Kind) << c.PseudoFlag << int(c.PseudoLink) << c.QtyFlag << c.QtyGroup << int(c.QtyLink);
+    }
+    pseudo->ColumnKind = 0;
+    pseudo->InputFormatFlag = false;
+    pseudo->LookupLink = 0;
+    qty->InputFormatFlag = false;
+    qty->LookupGroup = 0;
+    qty->LookupLink = 0;
+
+    // A year-and-month text field asks in that format.
+    Table.GetTblField(Table.FieldByName("AUTHOR"))->InputFormat = QStringLiteral("ггггмм");
+    FillColumn(Table, Table.FieldByName("AUTHOR"), false);
+    ASSERT_FALSE(Asked.isEmpty());
+    EXPECT_EQ(Asked.last().Prompt, "Новое значение (ггггмм)");
+    FillColumn(Table, Table.FieldByName("AUTHOR"), true);
+    EXPECT_EQ(Asked.last().Prompt, "и заменить на (ггггмм)");
+}
+
 TEST_F(ColumnFill_, CancelsAndRefusals)
 {
     // The dialog cancelled: nothing changes.
