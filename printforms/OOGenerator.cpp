@@ -320,6 +320,7 @@ void TOOIntrpThread::Run()
         m_g.Runner.Print(m_g.TempDocument, s.Copies);
         Status(QStringLiteral("Документ напечатан"));
         m_g.Printed = 1;
+        m_g.DeleteTempDocument();
         if (!s.ByList || m_stop)
             return;
         if (useList)

@@ -162,8 +162,13 @@ void WriteUserFields(const QString& metaPath, const std::map<QString, QString>& 
 
 QStringList TOfficeRunner::ConvertArguments(const QString& file, const QString& format, const QString& folder)
 {
-    const QString filter = format == QLatin1String("pdf") ? QStringLiteral("pdf:writer_pdf_Export")
-                                                          : QStringLiteral("odt:writer8");
+    QString filter = format;
+    if (format == QLatin1String("pdf"))
+        filter = QStringLiteral("pdf:writer_pdf_Export");
+    else if (format == QLatin1String("odt"))
+        filter = QStringLiteral("odt:writer8");
+    else if (format == QLatin1String("doc"))
+        filter = QStringLiteral("doc:MS Word 97");
     return {QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
             QStringLiteral("--outdir"), folder, file};
 }

@@ -3,6 +3,7 @@
 // "mimetype" entry first and stored, a content part and a meta part.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <zip.h>
 
@@ -74,4 +75,20 @@ inline void WriteOdt(const QString& path, const QString& body, const QString& us
                     {QStringLiteral("content.xml"), OdtContent(body)},
                     {QStringLiteral("meta.xml"), OdtMeta(userFields)},
                     {QStringLiteral("META-INF/manifest.xml"), OdtManifest()}});
+}
+
+// A placeholder field whose shown text is the marker between angle brackets.
+inline QString OdtPlaceholder(const QString& marker)
+{
+    return QStringLiteral("<text:placeholder text:placeholder-type=\"text\">&lt;") + marker.toHtmlEscaped() +
+           QStringLiteral("&gt;</text:placeholder>");
+}
+
+// A table row of one paragraph a cell.
+inline QString OdtRow(const QStringList& cells)
+{
+    QString row = QStringLiteral("<table:table-row>");
+    for (const QString& c : cells)
+        row += QStringLiteral("<table:table-cell><text:p>") + c + QStringLiteral("</text:p></table:table-cell>");
+    return row + QStringLiteral("</table:table-row>");
 }

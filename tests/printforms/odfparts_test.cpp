@@ -1,6 +1,8 @@
 // Rewriting the content and meta parts of OpenOffice templates over small
 // fixtures: markers in every kind of field, table template rows repeated
 // with footers and cell numbers, escaping, picture frames, parse errors.
+#include "OdtTestUtil.h"
+
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeRunner.h"
 #include "printforms/OfficeUnits.h"
@@ -17,7 +19,7 @@
 
 #include <vector>
 
-namespace {
+namespace odfparts_test {
 
 const QString Sep(QChar(0x00BB));
 
@@ -42,24 +44,8 @@ QString Body(const QByteArray& out)
     return start < 0 || end < 0 ? text : text.mid(start + 13, end - start - 13);
 }
 
-QString Placeholder(const QString& marker)
-{
-    return QStringLiteral("<text:placeholder text:placeholder-type=\"text\">&lt;") + marker.toHtmlEscaped() +
-           QStringLiteral("&gt;</text:placeholder>");
-}
-
-QString Cell(const QString& content)
-{
-    return QStringLiteral("<table:table-cell><text:p>") + content + QStringLiteral("</text:p></table:table-cell>");
-}
-
-QString Row(const QStringList& cells)
-{
-    QString row = QStringLiteral("<table:table-row>");
-    for (const QString& c : cells)
-        row += Cell(c);
-    return row + QStringLiteral("</table:table-row>");
-}
+QString Placeholder(const QString& marker) { return OdtPlaceholder(marker); }
+QString Row(const QStringList& cells) { return OdtRow(cells); }
 
 QString Table(const QStringList& rows)
 {
@@ -372,4 +358,4 @@ TEST(OfficeHelpers, UnitsVersionsAndBmp)
     EXPECT_THROW(ReadBmpSize(dir.filePath(QStringLiteral("missing.bmp")), w, h), Exception);
 }
 
-}  // namespace
+}  // namespace odfparts_test

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
+namespace ziparchive_test {
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -89,4 +89,4 @@ TEST(ZipArchive, FailuresNameTheDocument)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.txt"))));
 }
 
-}  // namespace
+}  // namespace ziparchive_test
