@@ -5,6 +5,7 @@
 // a cancelled formula box, the office program stubbed or real.
 #include "OdtTestUtil.h"
 #include "PrintDbFixture.h"
+#include "Screenshots.h"
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
@@ -13,7 +14,10 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "printforms/FOOIntrp.h"
 #include "printforms/OOGenerator.h"
+#include "printforms/AnyParams.h"
+#include "printforms/WizPrinter.h"
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeRunner.h"
 #include "printforms/ZipArchive.h"
@@ -24,7 +28,13 @@
 #include "tableforms/InsList.h"
 #include "tables/XTable.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -424,6 +434,132 @@ TEST_F(OOGenerationTest, RealOfficeConvertsDocAndMakesPdf)
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* expected : {"Ответ: 42", "товар 3", "Итого 60", "120", "Всего: 60"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
+}
+
+// Pumps events until the condition holds, at most 60 s.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST_F(OOGenerationTest, WindowRunsOnceAndOffersTheDocument)
+{
+    const QString templ = Template(QStringLiteral("w.odt"),
+                                   TemplateBody(M({"tvsql", "TableReg", "L", "GOODS", ""}), "GOODS."),
+                                   Formulas(QStringLiteral("tvsqlFml1Fml=6*7;tvsqlFml1Name=ОТВЕТ")));
+    TFOOIntrp window(Settings(templ));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Накладная"));
+    EXPECT_EQ(window.eFileName->text(), templ);
+    EXPECT_FALSE(window.bPrint->isEnabled());
+    EXPECT_FALSE(window.bProt->isVisible());
+    // a look at the window while it works
+    bool seen = false;
+    auto status = window.Generation().Status;
+    window.Generation().Status = [&](const QString& text) {
+        status(text);
+        if (text == QStringLiteral("Формирование...") && !seen) {
+            seen = true;
+            SaveScreenshot(&window, QStringLiteral("oo_generation_running"));
+        }
+    };
+    int done = 0;
+    window.DoneEvent = [&done](TFOOIntrp*) { ++done; };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window.lStatus->text(), QStringLiteral("Документ сформирован"));
+    EXPECT_TRUE(window.lStatus->font().bold());
+    EXPECT_EQ(window.bStop->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(window.bEdit->isEnabled());
+    EXPECT_EQ(window.bPrint->isEnabled(), IsOpenOfficeInstalled(false));
+    EXPECT_FALSE(window.Timer1->isActive());
+    SaveScreenshot(&window, QStringLiteral("oo_generation_done"));
+    const QString document = window.Generation().TempDocument;
+    EXPECT_TRUE(TextOf(document).startsWith(QStringLiteral("Ответ: 42|")));
+    // a second activation does not generate again
+    window.hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(done, 1);
+    // closing removes the document
+    window.bStop->click();
+    EXPECT_FALSE(QFileInfo::exists(document));
+}
+
+TEST_F(OOGenerationTest, WindowShowsTheProtocolAndAsksBeforeStopping)
+{
+    const QString templ = Template(QStringLiteral("e.odt"),
+                                   QStringLiteral("<text:p>") + Fml(QStringLiteral("1+")) + QStringLiteral("</text:p>"),
+                                   QString());
+    {
+        TFOOIntrp window(Settings(templ));
+        int done = 0;
+        window.DoneEvent = [&done](TFOOIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+        EXPECT_EQ(window.lStatus->text(), QStringLiteral("Число ошибок: 1, замечаний: 0"));
+        EXPECT_TRUE(window.lStatus->styleSheet().contains(QStringLiteral("red")));
+        EXPECT_TRUE(window.bProt->isVisible());
+        SaveScreenshot(&window, QStringLiteral("oo_generation_protocol"));
+    }
+    // Stop while it runs: the question, then the window closes by itself
+    TFOOIntrp window(Settings(templ));
+    Answers = {IDYES};
+    auto status = window.Generation().Status;
+    window.Generation().Status = [&](const QString& text) {
+        status(text);
+        if (text == QStringLiteral("Инициализация таблиц...")) {
+            SaveScreenshot(&window, QStringLiteral("oo_generation_stop_question"));
+            window.bStop->click();
+        }
+    };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); }));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, QStringLiteral("Прервать формирование?"));
+    EXPECT_EQ(Boxes[0].caption, QStringLiteral("Формирование документа"));
+    EXPECT_FALSE(window.bStop->isEnabled());
+    EXPECT_EQ(window.result(), int(QDialog::Rejected));
+}
+
+TEST_F(OOGenerationTest, ReachedByThePrintInterpreter)
+{
+    RegisterOpenOfficeGenerator();
+    const QString templ = Template(QStringLiteral("i.odt"),
+                                   QStringLiteral("<text:p>") + Fml(QStringLiteral("ПАРАМ*2")) + QStringLiteral("</text:p>"),
+                                   QString());
+    TWizPrinter setup{QString()};
+    setup.LoadPapers(true);
+    TPrintInterpr in(nullptr, &Ev, setup);
+    in.TemplateFile = templ;
+    in.Caption = QStringLiteral("Накладная");
+    TAnyParam* param = AddAnyParam(in.Params, QStringLiteral("ПАРАМ"));
+    param->SetValueText(QStringLiteral("21"), 0);
+    param->SetAsk(false);
+    EXPECT_TRUE(DocumentFacts().IsOpenOfficeDocument(QStringLiteral(".odt")));
+    // the file without a window: copied into the work folder
+    Params.Values[QStringLiteral("cfg_p_rab")] = QStringLiteral("work");
+    const QString made = in.MakeDocumentFile();
+    EXPECT_EQ(made, Dir.filePath(QStringLiteral("work/i.odt")));
+    EXPECT_EQ(TextOf(made), QStringLiteral("42|"));
+    // a second one is numbered
+    EXPECT_EQ(in.MakeDocumentFile(), Dir.filePath(QStringLiteral("work/i1.odt")));
+    // the window, shown modally, closed once the document is made
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* w = qobject_cast<TFOOIntrp*>(QApplication::activeModalWidget()))
+            if (w->bStop->text() == QStringLiteral("Закрыть"))
+                w->bStop->click();
+    });
+    closer.start();
+    EXPECT_EQ(in.Run(prShow, false, nullptr, false, nullptr), 1);
+    ReleaseOpenOfficeGenerator();
+    EXPECT_FALSE(DocumentFacts().Generate);
 }
 
 }  // namespace oogeneration_test
