@@ -544,13 +544,24 @@ void TOOIntrpThread::RepackDocument(const QString& folder, const QString& docume
 
 // ---------------------------------------------------------------- handlers
 
+const TPrintFmlItem* TOOIntrpThread::FmlItem(const QString& marker)
+{
+    auto found = m_fmlItems.find(marker);
+    if (found == m_fmlItems.end()) {
+        auto item = std::make_unique<TPrintFmlItem>(QString(), QString(), QString(), QString());
+        if (!item->ParseMarker(marker))
+            item.reset();
+        found = m_fmlItems.emplace(marker, std::move(item)).first;
+    }
+    return found->second.get();
+}
+
 void TOOIntrpThread::OnField(QString& marker)
 {
     const TOOSettings& s = m_g.Settings;
-    TPrintFmlItem item{QString(), QString(), QString(), QString()};
-    if (item.ParseMarker(marker)) {
+    if (const TPrintFmlItem* item = FmlItem(marker)) {
         bool ok = true;
-        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, item, ok, s.Places);
+        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, *item, ok, s.Places);
         return;
     }
     TPrintImageItem image(QString(), false);
@@ -565,10 +576,9 @@ void TOOIntrpThread::OnRowField(QString& marker, int cell)
     if (!total)
         total = m_columnTotals.Add(new TPrtItog(key));
     const TOOSettings& s = m_g.Settings;
-    TPrintFmlItem item{QString(), QString(), QString(), QString()};
-    if (item.ParseMarker(marker)) {
+    if (const TPrintFmlItem* item = FmlItem(marker)) {
         bool ok = true;
-        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, item, ok, s.Places, &total->Sum);
+        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, *item, ok, s.Places, &total->Sum);
         return;
     }
     OnField(marker);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class TEvIdsDB;
 class TInsList;
 class TMasOb;
 class TPrtMasob;
+class TPrintFmlItem;
 class TStringParams;
 class TTovsList;
 
@@ -145,6 +147,8 @@ private:
     };
 
     void RunDocument();
+    // The formula item of a marker, read once a run; null for no formula marker.
+    const TPrintFmlItem* FmlItem(const QString& marker);
     void Status(const QString& text);
     QString FindTemplate() const;
     void PrepareHook();
@@ -179,4 +183,5 @@ private:
     TEvIdConst* m_columnSum = nullptr;
     std::vector<TFormulaItem> m_formulas;
     TPrtItogList m_columnTotals;
+    std::map<QString, std::unique_ptr<TPrintFmlItem>> m_fmlItems;
 };

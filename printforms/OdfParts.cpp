@@ -11,6 +11,7 @@
 #include <expat.h>
 
 #include <exception>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -476,7 +477,13 @@ struct TODFContentParser {
             c.m_suppressing = false;
             handled = true;
             if (c.m_markerKind == 2) {
-                c.BeginTable();
+                // a row being repeated fills no table of its own
+                if (c.m_rowMode) {
+                    c.m_marker.clear();
+                    c.m_markerKind = 0;
+                } else {
+                    c.BeginTable();
+                }
                 captured = false;
             }
         } else if (qstrcmp(name, "field:fieldmark-start") == 0) {
@@ -499,7 +506,10 @@ struct TODFContentParser {
             } else {
                 const bool image = c.m_marker.startsWith(ImagePrefix);
                 QString value = c.m_marker;
-                if (c.m_rowMode) {
+                if (c.m_recording) {
+                    c.m_recording->push_back({std::exchange(*c.m_output, QByteArray()), value, c.m_cell, image});
+                    value.clear();
+                } else if (c.m_rowMode) {
                     if (c.Handlers.OnRowField)
                         c.Handlers.OnRowField(value, c.m_cell);
                 } else if (c.m_tableState == 4) {
@@ -603,16 +613,34 @@ void TODFContent::ExpandTemplateRow()
 {
     if (!Handlers.OnRowFetch)
         return;
-    TODFContent rows;
-    rows.Handlers.OnRowFetch = Handlers.OnRowFetch;
-    rows.Handlers.OnRowNext = Handlers.OnRowNext;
-    rows.Handlers.OnRowField = Handlers.OnRowField;
-    rows.m_rowMode = true;
+    // The row is parsed once, on the first data row; every repetition then
+    // joins its markup with the values of its markers.
+    std::vector<TRowPiece> pieces;
+    bool read = false;
     for (;;) {
         if (Handlers.OnRowFetch())
             break;
-        rows.m_cell = 0;
-        rows.Parse(m_templateRowText, m_output);
+        if (!read) {
+            TODFContent rows;
+            rows.m_rowMode = true;
+            rows.m_recording = &pieces;
+            QByteArray rest;
+            rows.Parse(m_templateRowText, &rest);
+            pieces.push_back({rest, QString(), 0, false});
+            read = true;
+        }
+        for (const TRowPiece& piece : pieces) {
+            *m_output += piece.Markup;
+            if (piece.Marker.isEmpty())
+                continue;
+            QString value = piece.Marker;
+            if (Handlers.OnRowField)
+                Handlers.OnRowField(value, piece.Cell);
+            // frames in repeated rows carry no style name
+            const bool frame = piece.Image && MakeImageFrame(value, QString());
+            if (!value.isEmpty())
+                *m_output += frame ? value.toUtf8() : EscapeXmlText(value.toUtf8());
+        }
         if (Handlers.OnRowNext)
             Handlers.OnRowNext();
     }

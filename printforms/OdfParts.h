@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 // The characters " & < > as entities; every other byte (the apostrophe
 // too) as it is.
@@ -92,4 +93,12 @@ private:
     QString m_imageStyle;
     QByteArray* m_output = nullptr;
     QString m_marker;
+    // A template row read once: its markup between markers, and the markers.
+    struct TRowPiece {
+        QByteArray Markup;
+        QString Marker;
+        int Cell = 0;
+        bool Image = false;
+    };
+    std::vector<TRowPiece>* m_recording = nullptr;
 };
