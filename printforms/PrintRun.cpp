@@ -69,6 +69,10 @@ bool FindTableTypeHook(TMasOb* places, TPrintHook& hook)
 
 bool TPrintInterpr::LoadTableTypeHook()
 {
+    // without a table type a hook started otherwise stays
+    const TXTable* table = Places ? Places->GetDataSet() : nullptr;
+    if (!table || !table->GetTblInfo() || table->GetTblInfo()->TableType.isEmpty())
+        return true;
     TPrintHook hook = nullptr;
     if (!FindTableTypeHook(Places, hook))
         return false;

@@ -50,27 +50,48 @@ struct TZipCloser {
 };
 using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
 
-// The archive over the bytes, read-only or to be changed; the source is
-// kept so that the changed archive can be read back from it.
-TZipPtr OpenInMemory(const QByteArray& bytes, zip_source_t*& source, int flags, QString& cause)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) {
-        cause = ZipErrorText(&error);
+QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause);
+
+// A document's archive read-only from its bytes, which it keeps; every
+// failure names the document.
+class TReadArchive {
+public:
+    explicit TReadArchive(const QString& document) : m_document(document)
+    {
+        m_bytes = ReadWholeFile(document, [this](const QString& cause) { Fail(cause); });
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+        const QString cause = ZipErrorText(&error);
         zip_error_fini(&error);
-        return nullptr;
+        if (!archive) {
+            if (source)
+                zip_source_free(source);
+            Fail(cause);
+        }
+        m_archive.reset(archive);
     }
-    zip_t* archive = zip_open_from_source(source, flags, &error);
-    if (!archive) {
-        cause = ZipErrorText(&error);
-        zip_source_free(source);
-        source = nullptr;
+    [[noreturn]] void Fail(const QString& cause) const { UnpackFailed(m_document, cause); }
+    zip_t* Get() const { return m_archive.get(); }
+    zip_int64_t Locate(const QString& name) const
+    {
+        return zip_name_locate(m_archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     }
-    zip_error_fini(&error);
-    return TZipPtr(archive);
-}
+    QByteArray Read(zip_int64_t index) const
+    {
+        QString cause;
+        QByteArray data = ReadEntry(m_archive.get(), index, cause);
+        if (!cause.isEmpty())
+            Fail(cause);
+        return data;
+    }
+
+private:
+    QString m_document;
+    QByteArray m_bytes;
+    TZipPtr m_archive;
+};
 
 // An entry name that stays inside the folder it is written to.
 bool SafeEntryName(const QString& name)
@@ -179,7 +200,8 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
                 zip_source_free(data);
             fail(ZipErrorText(zip_get_error(archive.get())));
         }
-        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        // the fastest level: a generated document is packed once and read once
+        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(archive.get()) != 0)
         fail(ZipErrorText(zip_get_error(archive.get())));
@@ -190,29 +212,21 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
 
 QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
 {
-    const auto fail = [&document](const QString& cause) { UnpackFailed(document, cause); };
-    const QByteArray bytes = ReadWholeFile(document, fail);
-    QString cause;
-    zip_source_t* source = nullptr;
-    TZipPtr archive = OpenInMemory(bytes, source, ZIP_RDONLY, cause);
-    if (!archive)
-        fail(cause);
+    const TReadArchive archive(document);
     const QDir dir(folder);
     QStringList taken;
     for (QString name : names) {
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!SafeEntryName(name))
-            fail(QStringLiteral("недопустимое имя части '") + name + QStringLiteral("'"));
-        const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+            archive.Fail(QStringLiteral("недопустимое имя части '") + name + QStringLiteral("'"));
+        const zip_int64_t index = archive.Locate(name);
         if (index < 0)
             continue;
-        const QByteArray data = ReadEntry(archive.get(), index, cause);
-        if (!cause.isEmpty())
-            fail(cause);
+        const QByteArray data = archive.Read(index);
         const QString target = dir.filePath(name);
         if (!QDir().mkpath(QFileInfo(target).path()))
-            fail(QStringLiteral("не удалось создать папку '") + QDir::toNativeSeparators(QFileInfo(target).path()) +
-                 QStringLiteral("'"));
+            archive.Fail(QStringLiteral("не удалось создать папку '") +
+                         QDir::toNativeSeparators(QFileInfo(target).path()) + QStringLiteral("'"));
         WriteFileWhole(target, data);
         taken << name;
     }
@@ -221,34 +235,19 @@ QStringList UnpackArchive(const QString& document, const QStringList& names, con
 
 QStringList ArchiveEntryNames(const QString& document)
 {
-    const auto fail = [&document](const QString& cause) { UnpackFailed(document, cause); };
-    const QByteArray bytes = ReadWholeFile(document, fail);
-    QString cause;
-    zip_source_t* source = nullptr;
-    TZipPtr archive = OpenInMemory(bytes, source, ZIP_RDONLY, cause);
-    if (!archive)
-        fail(cause);
+    const TReadArchive archive(document);
     QStringList result;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        result << QString::fromUtf8(zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        result << QString::fromUtf8(zip_get_name(archive.Get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS));
     return result;
 }
 
 QByteArray ReadArchiveEntry(const QString& document, const QString& name)
 {
-    const auto fail = [&document](const QString& cause) { UnpackFailed(document, cause); };
-    const QByteArray bytes = ReadWholeFile(document, fail);
-    QString cause;
-    zip_source_t* source = nullptr;
-    TZipPtr archive = OpenInMemory(bytes, source, ZIP_RDONLY, cause);
-    if (!archive)
-        fail(cause);
-    const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    const TReadArchive archive(document);
+    const zip_int64_t index = archive.Locate(name);
     if (index < 0)
-        fail(QStringLiteral("нет части '") + name + QStringLiteral("'"));
-    QByteArray data = ReadEntry(archive.get(), index, cause);
-    if (!cause.isEmpty())
-        fail(cause);
-    return data;
+        archive.Fail(QStringLiteral("нет части '") + name + QStringLiteral("'"));
+    return archive.Read(index);
 }

@@ -111,15 +111,8 @@ protected:
             Db.Exec(QStringLiteral("INSERT INTO GOODS (NAME, QTY) VALUES ('товар %1', %2)").arg(i).arg(i * 10));
         Release();
         LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
-        TConfigBase base;
-        EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERIES.DAT")), 512));
-        base.SetVersion(86, QStringLiteral("QR"));
-        TQueryInfo query;
-        query.Alias = QStringLiteral("GOODS_Q");
-        query.DbAlias = Db.Alias;
-        query.SQL = QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > 10 ORDER BY ID");
-        query.SaveToBase(base);
-        base.Close();
+        WriteQueriesDat(Dir.path(), QStringLiteral("GOODS_Q"), Db.Alias,
+                        QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > 10 ORDER BY ID"));
         queryFolder.QueryDatFolder = Dir.path();
         QDir(Dir.path()).mkdir(QStringLiteral("templates"));
         Doc = new TEvIdsBF(QStringLiteral("DOC"), QString());
