@@ -309,8 +309,8 @@ void TOOIntrpThread::Run()
             m_g.CloseWhenFinished = true;
             m_g.ShowException(e);
         }
-        if (m_stop && m_unpackFolder.isEmpty())
-            return;  // stopped before anything was made
+        if (m_endedAtOnce)
+            return;
         FinishDocument();
         if (!(s.ByList || s.Print))
             return;
@@ -402,9 +402,11 @@ void TOOIntrpThread::RunDocument()
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Не удалось скопировать шаблон во временную директорию\n") + e.Message());
     }
-    // 4.
-    if (m_stop)
+    // 4. stopped meanwhile: nothing to finish
+    if (m_stop) {
+        m_endedAtOnce = true;
         return;
+    }
     // 5. table data
     Status(QStringLiteral("Инициализация таблиц..."));
     PrepareHook();

@@ -160,6 +160,7 @@ private:
 
     TOOGeneration& m_g;
     bool m_stop = false;
+    bool m_endedAtOnce = false;
     std::unique_ptr<TTovsList> m_tovs;
     TPrintHook m_hook = nullptr;
     bool m_hookPrepared = false;
