@@ -48,6 +48,7 @@
 #include "queries/QueryServices.h"
 #include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
+#include "printforms/FOOIntrp.h"
 #include "printforms/PrintLaunch.h"
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
@@ -141,6 +142,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Screen form windows", RegisterScreenFormWindows},
         {"Admin windows", RegisterAdminWindows},
         {"Print launch", RegisterPrintLaunch},
+        {"OpenOffice generator", RegisterOpenOfficeGenerator},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -173,6 +175,7 @@ TProgramSteps ShutdownSteps()
         {"Masters", ReleaseMasters},
         {"Workbench commands", ReleaseWorkbenchCommands},
         {"Main window commands", ReleaseMainFormCommands},
+        {"OpenOffice generator", ReleaseOpenOfficeGenerator},
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},
         {"Report catalogue", ReleaseReportServices},

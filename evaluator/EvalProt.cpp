@@ -28,15 +28,18 @@ void TEvalProtScope::Run()
 {
     TEvalProt* protocol = m_evaluator->GetProtocol();
     if (protocol) {
-        m_active = true;
         protocol->SetFormula(m_evaluator->GetText());
         m_errorsAtStart = protocol->Errors();
     }
+    // Reports count only while this run is under way, however it ends.
+    struct TActive {
+        bool& Flag;
+        ~TActive() { Flag = false; }
+    } active{m_active};
+    m_active = protocol != nullptr;
     m_evaluator->CalculateSelf();
-    if (protocol && protocol->Errors() > m_errorsAtStart) {
-        m_active = false;
+    if (protocol && protocol->Errors() > m_errorsAtStart)
         throw Exception(protocol->LastError());
-    }
 }
 
 void TEvalProtScope::Report(const QString& message, int position)

@@ -1,6 +1,7 @@
 #include "printforms/FormChoosers.h"
 
 #include "printforms/ListPForms.h"
+#include "printforms/PrintLaunch.h"
 #include "screenformswin/ListForms.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ bool ChooseScreenFormEx(QString& name, const QString& group, const QString& capt
 
 bool AssignPrintForms(QString& formList, const TTfInfoBase& info, const QString& caption)
 {
-    auto window = std::make_unique<TListPForms>(QApplication::activeWindow(), formList, info);
+    auto window = std::make_unique<TListPForms>(QApplication::activeWindow(), formList, info, CurrentOfficeFacts());
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
     if (window->exec() != QDialog::Accepted)

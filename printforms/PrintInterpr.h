@@ -245,6 +245,9 @@ void RegisterPrintHook(const QString& function, TPrintHook hook);
 // by search path. An empty function gives no hook and true; a module that
 // cannot be loaded or a function not found is shown and gives false.
 bool FindPrintHook(const QString& module, const QString& function, TPrintHook& hook);
+// The hook of the table type of the places' bound table, none when it names
+// none; false when it cannot be found (shown).
+bool FindTableTypeHook(TMasOb* places, TPrintHook& hook);
 
 // Replaces the protected formula markers «name:formula:options» of the text.
 void SubstituteMarkers(QTextDocument& text, TEvaluate& evaluator, TEvIdsBF* scope, TPrtItogList* totals,

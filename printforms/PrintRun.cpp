@@ -49,9 +49,10 @@ bool AnyAsked(const TAnyParams& params)
 
 }  // namespace
 
-bool TPrintInterpr::LoadTableTypeHook()
+bool FindTableTypeHook(TMasOb* places, TPrintHook& hook)
 {
-    TXTable* table = Places ? Places->GetDataSet() : nullptr;
+    hook = nullptr;
+    TXTable* table = places ? places->GetDataSet() : nullptr;
     if (!table || !table->GetTblInfo())
         return true;
     const QString type = table->GetTblInfo()->TableType;
@@ -63,8 +64,17 @@ bool TPrintInterpr::LoadTableTypeHook()
         module = item->Info.TmplModule;
         function = item->Info.TmplFunc;
     }
+    return FindPrintHook(module, function, hook);
+}
+
+bool TPrintInterpr::LoadTableTypeHook()
+{
+    // without a table type a hook started otherwise stays
+    const TXTable* table = Places ? Places->GetDataSet() : nullptr;
+    if (!table || !table->GetTblInfo() || table->GetTblInfo()->TableType.isEmpty())
+        return true;
     TPrintHook hook = nullptr;
-    if (!FindPrintHook(module, function, hook))
+    if (!FindTableTypeHook(Places, hook))
         return false;
     StartHook(hook);
     return true;

@@ -108,4 +108,12 @@ TEST(EvalProt, ScopeFailsTheFormulaAfterItRanWhenErrorsWereReported)
     ev.SetText(QStringLiteral("1 +"));
     TEvalProtScope second(&ev);
     EXPECT_THROW(second.Run(), EEvExcept);
+    // Neither a failed nor a sound run leaves the scope taking reports.
+    EXPECT_FALSE(second.IsActive());
+    ev.SetText(QStringLiteral("2 + 2"));
+    second.Run();
+    EXPECT_FALSE(second.IsActive());
+    const int errors = prot.Errors();
+    second.Report(QStringLiteral("поздно"), 1);
+    EXPECT_EQ(prot.Errors(), errors);
 }

@@ -2,6 +2,7 @@
 // The table and table-form catalogues a print test reads: the descriptions
 // written to a DAT file of its own and loaded as the only one.
 #include "configbase/ConfigBase.h"
+#include "queries/QueryInfo.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
@@ -41,4 +42,18 @@ inline void LoadTableFormCatalogue(const QString& file, std::initializer_list<TT
     FreeGlobalTfMan();
     GlobalTfMan().AddDatFile(file, 50);
     GlobalTfMan().LoadCatalog();
+}
+
+// A query file "QUERIES.DAT" in the folder holding one stored query.
+inline void WriteQueriesDat(const QString& folder, const QString& alias, const QString& dbAlias, const QString& sql)
+{
+    TConfigBase base;
+    EXPECT_TRUE(base.Create(folder + QStringLiteral("/QUERIES.DAT"), 512));
+    base.SetVersion(86, QStringLiteral("QR"));
+    TQueryInfo query;
+    query.Alias = alias;
+    query.DbAlias = dbAlias;
+    query.SQL = sql;
+    query.SaveToBase(base);
+    base.Close();
 }

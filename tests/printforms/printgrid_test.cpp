@@ -100,17 +100,8 @@ protected:
         tf.Restrict.KeyFields[0] = QStringLiteral("NAME");
         tf.Restrict.NumKeyFields = 1;
         LoadTableFormCatalogue(Dir.filePath(QStringLiteral("tf.dat")), {&tf});
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(Dir.filePath(QStringLiteral("QUERIES.DAT")), 512));
-            base.SetVersion(86, QStringLiteral("QR"));
-            TQueryInfo query;
-            query.Alias = QStringLiteral("GOODS_Q");
-            query.DbAlias = Db.Alias;
-            query.SQL = QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY < 30 ORDER BY ID");
-            query.SaveToBase(base);
-            base.Close();
-        }
+        WriteQueriesDat(Dir.path(), QStringLiteral("GOODS_Q"), Db.Alias,
+                        QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY < 30 ORDER BY ID"));
         queryFolder.QueryDatFolder = Dir.path();
 
         auto* values = new TEvIdsBF(QStringLiteral("VALUES"), QString());

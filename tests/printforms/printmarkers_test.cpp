@@ -18,7 +18,7 @@
 
 #include <vector>
 
-namespace {
+namespace printmarkers_test {
 
 const QString Bar(QChar(0x00A6));
 const QString Sep(QChar(0x00BB));
@@ -439,4 +439,4 @@ TEST(PrintFiles, DeleteFolderTree)
     EXPECT_FALSE(FolderTreeRemovable(dir.filePath("missing")));
 }
 
-}  // namespace
+}  // namespace printmarkers_test

@@ -1,0 +1,253 @@
+#include "printforms/ZipArchive.h"
+
+#include "platform/Exception.h"
+#include "platform/WholeFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString ZipErrorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+[[noreturn]] void PackFailed(const QString& document, const QString& cause)
+{
+    throw Exception(QStringLiteral("Не удалось упаковать документ '") + QDir::toNativeSeparators(document) +
+                    QStringLiteral("':\n") + cause);
+}
+
+[[noreturn]] void UnpackFailed(const QString& document, const QString& cause)
+{
+    throw Exception(QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(document) +
+                    QStringLiteral("':\n") + cause);
+}
+
+QByteArray ReadWholeFile(const QString& path, const std::function<void(const QString&)>& fail)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("не удалось открыть файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
+    return bytes;
+}
+
+struct TZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
+
+QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause);
+
+// A document's archive read-only from its bytes, which it keeps; every
+// failure names the document.
+class TReadArchive {
+public:
+    explicit TReadArchive(const QString& document) : m_document(document)
+    {
+        m_bytes = ReadWholeFile(document, [this](const QString& cause) { Fail(cause); });
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
+        zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+        const QString cause = ZipErrorText(&error);
+        zip_error_fini(&error);
+        if (!archive) {
+            if (source)
+                zip_source_free(source);
+            Fail(cause);
+        }
+        m_archive.reset(archive);
+    }
+    [[noreturn]] void Fail(const QString& cause) const { UnpackFailed(m_document, cause); }
+    zip_t* Get() const { return m_archive.get(); }
+    zip_int64_t Locate(const QString& name) const
+    {
+        return zip_name_locate(m_archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    }
+    QByteArray Read(zip_int64_t index) const
+    {
+        QString cause;
+        QByteArray data = ReadEntry(m_archive.get(), index, cause);
+        if (!cause.isEmpty())
+            Fail(cause);
+        return data;
+    }
+
+private:
+    QString m_document;
+    QByteArray m_bytes;
+    TZipPtr m_archive;
+};
+
+// An entry name that stays inside the folder it is written to.
+bool SafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')))
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral("..")) && !parts.contains(QStringLiteral("."));
+}
+
+// The files the name stands for, relative to the folder, "/"-separated.
+QStringList ExpandName(const QDir& folder, QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList found;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString last = name.mid(slash + 1);
+    const QString parent = slash < 0 ? QString() : name.left(slash);
+    const auto addTree = [&](const QString& relative) {
+        QDirIterator it(folder.filePath(relative), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << folder.relativeFilePath(it.next());
+    };
+    if (last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?'))) {
+        QString mask = last;
+        if (mask == QLatin1String("*.*"))
+            mask = QStringLiteral("*");
+        const QDir sub(folder.filePath(parent));
+        for (const QFileInfo& info : sub.entryInfoList({mask}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                                   QDir::NoDotAndDotDot, QDir::Name)) {
+            const QString relative = folder.relativeFilePath(info.filePath());
+            if (info.isDir())
+                addTree(relative);
+            else
+                found << relative;
+        }
+    } else if (QFileInfo(folder.filePath(name)).isDir()) {
+        addTree(name);
+    } else if (QFileInfo::exists(folder.filePath(name))) {
+        found << name;
+    }
+    return found;
+}
+
+QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause)
+{
+    zip_stat_t stat;
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0) {
+        cause = ZipErrorText(zip_get_error(archive));
+        return QByteArray();
+    }
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+    if (!file) {
+        cause = ZipErrorText(zip_get_error(archive));
+        return QByteArray();
+    }
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t n = zip_fread(file, bytes.data(), stat.size);
+    if (n != zip_int64_t(stat.size))
+        cause = ZipErrorText(zip_file_get_error(file));
+    zip_fclose(file);
+    return bytes;
+}
+
+}  // namespace
+
+void PackArchive(const QString& folder, const QStringList& names, const QString& document)
+{
+    const auto fail = [&document](const QString& cause) { PackFailed(document, cause); };
+    const QByteArray original = ReadWholeFile(document, fail);
+    const QDir dir(folder);
+    // The contents stay alive until the archive is closed.
+    std::vector<QByteArray> contents;
+    QStringList files;
+    for (const QString& name : names)
+        files << ExpandName(dir, name);
+    for (const QString& file : files)
+        contents.push_back(ReadWholeFile(dir.filePath(file), fail));
+
+    // The archive is rebuilt in a scratch folder of its own and only then
+    // written whole over the document.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        fail(QStringLiteral("не удалось создать временную папку"));
+    const QString work = scratch.filePath(QStringLiteral("document.zip"));
+    WriteFileWhole(work, original);
+    int code = 0;
+    TZipPtr archive(zip_open(QFile::encodeName(work).constData(), 0, &code));
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = ZipErrorText(&error);
+        zip_error_fini(&error);
+        fail(text);
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QByteArray name = files[i].toUtf8();
+        zip_source_t* data =
+            zip_source_buffer(archive.get(), contents[size_t(i)].constData(), zip_uint64_t(contents[size_t(i)].size()), 0);
+        const zip_int64_t index = data ? zip_file_add(archive.get(), name.constData(), data,
+                                                      ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                                       : -1;
+        if (index < 0) {
+            if (data)
+                zip_source_free(data);
+            fail(ZipErrorText(zip_get_error(archive.get())));
+        }
+        // the fastest level: a generated document is packed once and read once
+        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+    }
+    if (zip_close(archive.get()) != 0)
+        fail(ZipErrorText(zip_get_error(archive.get())));
+    archive.release();
+    const QByteArray packed = ReadWholeFile(work, fail);
+    WriteFileWhole(document, packed);
+}
+
+QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
+{
+    const TReadArchive archive(document);
+    const QDir dir(folder);
+    QStringList taken;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!SafeEntryName(name))
+            archive.Fail(QStringLiteral("недопустимое имя части '") + name + QStringLiteral("'"));
+        const zip_int64_t index = archive.Locate(name);
+        if (index < 0)
+            continue;
+        const QByteArray data = archive.Read(index);
+        const QString target = dir.filePath(name);
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            archive.Fail(QStringLiteral("не удалось создать папку '") +
+                         QDir::toNativeSeparators(QFileInfo(target).path()) + QStringLiteral("'"));
+        WriteFileWhole(target, data);
+        taken << name;
+    }
+    return taken;
+}
+
+QStringList ArchiveEntryNames(const QString& document)
+{
+    const TReadArchive archive(document);
+    QStringList result;
+    const zip_int64_t count = zip_get_num_entries(archive.Get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        result << QString::fromUtf8(zip_get_name(archive.Get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+    return result;
+}
+
+QByteArray ReadArchiveEntry(const QString& document, const QString& name)
+{
+    const TReadArchive archive(document);
+    const zip_int64_t index = archive.Locate(name);
+    if (index < 0)
+        archive.Fail(QStringLiteral("нет части '") + name + QStringLiteral("'"));
+    return archive.Read(index);
+}

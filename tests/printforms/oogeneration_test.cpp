@@ -1,0 +1,558 @@
+// The OpenOffice generator on a real embedded Firebird: a template built in
+// the test filled from GOODS by a table read through its description and a
+// stored query, document formulas from the user fields, table formulas,
+// footer sums, pictures; the template folder, the output file, list mode,
+// a cancelled formula box, the office program stubbed or real.
+#include "OdtTestUtil.h"
+#include "PrintDbFixture.h"
+#include "Screenshots.h"
+
+#include "common/ConfigAccess.h"
+#include "configbase/ConfigBase.h"
+#include "database/DatFilePath.h"
+#include "evaluator/EvId.h"
+#include "evaluator/EvIds.h"
+#include "evaluator/Evaluate.h"
+#include "platform/Exception.h"
+#include "printforms/FOOIntrp.h"
+#include "printforms/OOGenerator.h"
+#include "printforms/AnyParams.h"
+#include "printforms/WizPrinter.h"
+#include "printforms/OdfParts.h"
+#include "printforms/OfficeRunner.h"
+#include "printforms/ZipArchive.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "screenforms/MasOb.h"
+#include "tables/TblMan.h"
+#include "tableforms/InsList.h"
+#include "tables/XTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+namespace oogeneration_test {
+
+const QString Sep(QChar(0x00BB));
+QString M(const QStringList& parts) { return parts.join(Sep); }
+QString Ph(const QString& marker) { return OdtPlaceholder(marker); }
+QString Row(const QStringList& cells) { return OdtRow(cells); }
+
+// An input field: through a Word document it comes back as a field mark.
+QString Input(const QString& marker)
+{
+    return QStringLiteral("<text:text-input text:description=\"\">") + marker.toHtmlEscaped() +
+           QStringLiteral("</text:text-input>");
+}
+
+QString Fml(const QString& formula, QString (*field)(const QString&) = Ph)
+{
+    return field(M({"tvsql", "Fml", "", formula, ""}));
+}
+
+// Document formula ОТВЕТ, a table formula ВСЕГО over QTY, a table of the
+// source with the name, twice the quantity, and a footer of the quantity
+// sum and the column total; field names after the prefix.
+QString TemplateBody(const QString& tableMarker, const QString& prefix, QString (*field)(const QString&) = Ph)
+{
+    return QStringLiteral("<text:p>Ответ: ") + Fml(QStringLiteral("ОТВЕТ"), field) + QStringLiteral("</text:p>") +
+           QStringLiteral("<text:p>") + field(M({"tvsql", "FmlTable", "ВСЕГО", prefix + "QTY"})) +
+           QStringLiteral("</text:p>") + QStringLiteral("<text:p>") + field(tableMarker) + QStringLiteral("</text:p>") +
+           QStringLiteral("<table:table table:name=\"T\">"
+                          "<table:table-column table:number-columns-repeated=\"2\"/>") +
+           Row({QStringLiteral("Товар"), QStringLiteral("Вдвое")}) + Row({Fml(prefix + "NAME", field), Fml(prefix + "QTY*2", field)}) +
+           Row({QStringLiteral("Итого ") + Fml(prefix + "QTY", field), Fml(QStringLiteral("СУМ_КОЛОН"), field)}) +
+           QStringLiteral("</table:table><text:p>Всего: ") + Fml(QStringLiteral("ВСЕГО"), field) +
+           QStringLiteral("</text:p>");
+}
+
+QString Formulas(const QString& list)
+{
+    return QStringLiteral("<meta:user-defined meta:name=\"tvsqlFmlAllFormulas\">") + list.toHtmlEscaped() +
+           QStringLiteral("</meta:user-defined>");
+}
+
+// The paragraphs' and cells' text of the document's content, "|" between.
+QString TextOf(const QString& document)
+{
+    QString xml = QString::fromUtf8(ReadArchiveEntry(document, QStringLiteral("content.xml")));
+    xml = xml.mid(xml.indexOf(QLatin1String("<office:text>")));
+    xml.replace(QStringLiteral("</text:p>"), QStringLiteral("|"));
+    xml.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return xml;
+}
+
+struct TParams : IConfigParams {
+    bool GetInteger(const QString&, int&) override { return false; }
+    bool GetString(const QString& designation, QString& value) override
+    {
+        if (!Values.contains(designation))
+            return false;
+        value = Values.value(designation);
+        return true;
+    }
+    QHash<QString, QString> Values;
+};
+
+class OOGenerationTest : public TPrintDbFixture {
+protected:
+    OOGenerationTest()
+    {
+        for (int i = 1; i <= 3; ++i)
+            Db.Exec(QStringLiteral("INSERT INTO GOODS (NAME, QTY) VALUES ('товар %1', %2)").arg(i).arg(i * 10));
+        Release();
+        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
+        WriteQueriesDat(Dir.path(), QStringLiteral("GOODS_Q"), Db.Alias,
+                        QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > 10 ORDER BY ID"));
+        queryFolder.QueryDatFolder = Dir.path();
+        QDir(Dir.path()).mkdir(QStringLiteral("templates"));
+        Doc = new TEvIdsBF(QStringLiteral("DOC"), QString());
+        Ev.AddIds(Doc, true, true);
+        SetOfficeProgramForTest(QString());  // no office unless a test gives one
+    }
+    ~OOGenerationTest() override { SetOfficeProgramForTest(QString{}); }
+
+    TOOSettings Settings(const QString& templateFile)
+    {
+        TOOSettings s;
+        s.TemplateFile = templateFile;
+        s.Caption = QStringLiteral("Накладная");
+        s.DocScope = Doc;
+        s.Evaluator = &Ev;
+        return s;
+    }
+
+    QString Template(const QString& name, const QString& body, const QString& fields)
+    {
+        const QString path = Dir.filePath(QStringLiteral("templates/") + name);
+        WriteOdt(path, body, fields);
+        return path;
+    }
+
+    // A program in place of the office that notes its arguments and makes
+    // what a conversion would make.
+    QString StubOffice(const QString& extra = QString())
+    {
+        const QString script = Dir.filePath(QStringLiteral("office.sh"));
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\necho \"$@\" >> '" + Dir.filePath(QStringLiteral("office.log")) + "'\n" + extra)
+                       .toUtf8());
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        SetOfficeProgramForTest(script);
+        return script;
+    }
+    QStringList OfficeLog() const
+    {
+        QFile file(Dir.filePath(QStringLiteral("office.log")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    struct TKinds : ITblFieldKinds {
+        int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+    } Kinds;
+    TServiceScope<ITblFieldKinds> KindsScope{&Kinds};
+    TQueryDatFolder queryFolder;
+    TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
+    TParams Params;
+    TServiceScope<IConfigParams> ParamsScope{&Params};
+    TDatFolder DatFolderOf{Dir.path() + QLatin1Char('/')};
+    TServiceScope<TDatFolder> DatFolderScope{&DatFolderOf};
+    TEvaluate Ev{QString(), 0, false};
+    TEvIdsBF* Doc = nullptr;
+};
+
+TEST_F(OOGenerationTest, FillsTablesFromBothSources)
+{
+    const QString formulas = Formulas(QStringLiteral("tvsqlFml1Fml=6*7;tvsqlFml1Name=ОТВЕТ"));
+    struct TCase {
+        const char* What;
+        QString Marker;
+        QString Prefix;
+        QString Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"table by its description", M({"tvsql", "TableReg", "L", "GOODS", ""}), "GOODS.",
+         "Ответ: 42||Товар|Вдвое|товар 1|20|товар 2|40|товар 3|60|Итого 60|120|Всего: 60|"},
+        {"stored query", M({"tvsql", "TableSQL", "L", "GOODS_Q", ""}), "",
+         "Ответ: 42||Товар|Вдвое|товар 2|40|товар 3|60|Итого 50|100|Всего: 50|"},
+    };
+    for (const TCase& c : cases) {
+        const QString templ = Template(QStringLiteral("t.odt"), TemplateBody(c.Marker, c.Prefix), formulas);
+        TOOGeneration g(Settings(templ));
+        QStringList statuses;
+        g.Status = [&statuses](const QString& text) { statuses << text; };
+        g.RunGeneration();
+        EXPECT_FALSE(g.CloseWhenFinished) << c.What;
+        ASSERT_TRUE(QFileInfo::exists(g.TempDocument)) << c.What;
+        EXPECT_TRUE(g.TempDocument.startsWith(g.DocumentFolder())) << c.What;
+        EXPECT_EQ(QFileInfo(g.TempDocument).fileName(), QStringLiteral("TVSQL.odt"));
+        EXPECT_EQ(TextOf(g.TempDocument), c.Expected) << c.What;
+        EXPECT_EQ(ArchiveEntryNames(g.TempDocument).value(0), QStringLiteral("mimetype"));
+        EXPECT_EQ(statuses, (QStringList{"Копирование шаблона...", "Инициализация таблиц...", "Открытие шаблона...",
+                                         "Вычисление формул документа...", "Формирование..."}));
+        EXPECT_EQ(g.Protocol(), nullptr) << c.What;
+        g.DeleteTempDocument();
+        EXPECT_FALSE(QFileInfo::exists(g.TempDocument));
+    }
+}
+
+TEST_F(OOGenerationTest, TemplateFolderAndOutputFile)
+{
+    Template(QStringLiteral("a.odt"), QStringLiteral("<text:p>в шаблонах</text:p>"), QString());
+    WriteOdt(Dir.filePath(QStringLiteral("a.odt")), QStringLiteral("<text:p>рядом</text:p>"));
+    // without "cfg_p_st" a bare name is the configuration folder's
+    {
+        TOOGeneration g(Settings(QStringLiteral("a.odt")));
+        g.RunGeneration();
+        EXPECT_EQ(TextOf(g.TempDocument), QStringLiteral("рядом|"));
+    }
+    Params.Values[QStringLiteral("cfg_p_st")] = QStringLiteral("templates");
+    {
+        TOOGeneration g(Settings(QStringLiteral("a.odt")));
+        g.RunGeneration();
+        EXPECT_EQ(TextOf(g.TempDocument), QStringLiteral("в шаблонах|"));
+    }
+    // errors are shown once and close the window
+    const auto failure = [this](const QString& templateFile) {
+        TOOGeneration g(Settings(templateFile));
+        QStringList shown;
+        g.ShowException = [&shown](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+        g.RunGeneration();
+        EXPECT_TRUE(g.CloseWhenFinished);
+        return shown;
+    };
+    EXPECT_EQ(failure(QStringLiteral("b.odt")),
+              QStringList{QStringLiteral("Файл шаблона не найден:\n") +
+                          QDir::toNativeSeparators(Dir.filePath(QStringLiteral("templates/b.odt")))});
+    Params.Values[QStringLiteral("cfg_p_st")] = QStringLiteral("нет");
+    EXPECT_EQ(failure(QStringLiteral("a.odt")),
+              QStringList{QStringLiteral("В конфигурации задан неверный путь к шаблонам документов:\n") +
+                          QDir::toNativeSeparators(Dir.filePath(QStringLiteral("нет"))) + QDir::separator()});
+
+    // an output file is written straight and kept
+    TOOSettings s = Settings(Dir.filePath(QStringLiteral("a.odt")));
+    s.OutputFile = Dir.filePath(QStringLiteral("out/Накладная 1.odt"));
+    QDir().mkpath(Dir.filePath(QStringLiteral("out")));
+    TOOGeneration g(s);
+    g.RunGeneration();
+    EXPECT_EQ(g.TempDocument, s.OutputFile);
+    g.DeleteTempDocument();
+    EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("рядом|"));
+}
+
+TEST_F(OOGenerationTest, CancelInTheFormulaBoxStillRepacks)
+{
+    const QString templ =
+        Template(QStringLiteral("c.odt"), QStringLiteral("<text:p>") + Fml(QStringLiteral("X")) + QStringLiteral("</text:p>"),
+                 Formulas(QStringLiteral("tvsqlFml1Fml=1+;tvsqlFml1Name=X;tvsqlFml2Fml=2;tvsqlFml2Name=Y")));
+    TOOGeneration g(Settings(templ));
+    QStringList asked;
+    g.AskFormulaError = [&asked](const QString& caption, const QString&) {
+        asked << caption;
+        return false;
+    };
+    g.RunGeneration();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Ошибка в формуле документа X")});
+    EXPECT_TRUE(g.CloseWhenFinished);
+    // the content stays as the template had it, in a whole document
+    EXPECT_EQ(ReadArchiveEntry(g.TempDocument, QStringLiteral("content.xml")), ReadArchiveEntry(templ, QStringLiteral("content.xml")));
+    // OK goes on: the second formula is evaluated
+    TOOGeneration ok(Settings(templ));
+    ok.AskFormulaError = [](const QString&, const QString&) { return true; };
+    ok.RunGeneration();
+    EXPECT_FALSE(ok.CloseWhenFinished);
+    ASSERT_TRUE(Doc->Find(TEvSId(QStringLiteral("Y"))));
+}
+
+TEST_F(OOGenerationTest, PicturesEachInTheirOwnRun)
+{
+    TMasOb places;
+    TMesto* picture = places.AddMesto(MakeRef<TMesto>(
+        TMName(QStringLiteral("ФОТО"), QStringLiteral("G"), QString(), QStringLiteral("ФОТО"), QString(), QString(),
+               QStringLiteral("ФОТО")),
+        0));
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian<qint32>(96, bmp.data() + 18);
+    qToLittleEndian<qint32>(48, bmp.data() + 22);
+    TBlobValue blob;
+    blob.SetData(bmp);
+    picture->Value = TMValue(blob);
+    const QString image = Ph(M({"tvsql", "Image", "0", "G@ФОТО"}));
+    const QString templ = Template(QStringLiteral("p.odt"), QStringLiteral("<text:p>") + image + QStringLiteral("</text:p>"),
+                                   QString());
+    for (int run = 0; run < 2; ++run) {
+        TOOSettings s = Settings(templ);
+        s.Places = &places;
+        TOOGeneration g(s);
+        g.RunGeneration();
+        ASSERT_FALSE(g.CloseWhenFinished);
+        // one picture each time: nothing of an earlier run comes along
+        EXPECT_EQ(ArchiveEntryNames(g.TempDocument).filter(QStringLiteral("Pictures/")),
+                  QStringList{QStringLiteral("Pictures/TVSQL_BMP.BMP")});
+        EXPECT_EQ(ReadArchiveEntry(g.TempDocument, QStringLiteral("Pictures/TVSQL_BMP.BMP")), bmp);
+        const QString manifest = QString::fromUtf8(ReadArchiveEntry(g.TempDocument, QStringLiteral("META-INF/manifest.xml")));
+        EXPECT_TRUE(manifest.contains(QStringLiteral("manifest:full-path=\"Pictures/TVSQL_BMP.BMP\"")));
+        const QString content = QString::fromUtf8(ReadArchiveEntry(g.TempDocument, QStringLiteral("content.xml")));
+        EXPECT_TRUE(content.contains(QStringLiteral("xlink:href=\"Pictures/TVSQL_BMP.BMP\""))) << content.toStdString();
+    }
+}
+
+TEST_F(OOGenerationTest, ListModePrintsEveryRowThroughTheOffice)
+{
+    // the office keeps a copy of every document it is given to print
+    QDir(Dir.path()).mkdir(QStringLiteral("printed"));
+    StubOffice(QStringLiteral("for last; do :; done\nn=$(ls '") + Dir.filePath(QStringLiteral("printed")) +
+               QStringLiteral("' | wc -l)\ncp \"$last\" '") + Dir.filePath(QStringLiteral("printed")) +
+               QStringLiteral("/'$n.odt\n"));
+    const QString templ = Template(QStringLiteral("l.odt"),
+                                   QStringLiteral("<text:p>") + Fml(QStringLiteral("ИМЯ")) + QStringLiteral("</text:p>"),
+                                   QString());
+    TXTable table;
+    table.LoadTableAlias(QStringLiteral("GOODS"));
+    table.Open();
+    TMasOb places;
+    places.SetDataSet(&table);
+    auto* nameId = new TEvIdConst(TEvSId(QStringLiteral("ИМЯ")), TEvSId(QStringLiteral("ИМЯ")), QString(), QString());
+    Doc->Add(nameId);
+    TInsList marked;
+    marked.Attach(table.FieldByName(QStringLiteral("NAME")));
+    for (const char* key : {"товар 3", "нет такого", "товар 1"})
+        marked.ToggleKey(QString::fromUtf8(key));
+    struct TCase {
+        const char* What;
+        TInsList* List;
+        QStringList Printed;
+    };
+    const std::vector<TCase> cases = {
+        {"marked rows, one gone", &marked, {"товар 3|", "товар 3|", "товар 1|", "товар 1|"}},
+        {"every row", nullptr, {"товар 1|", "товар 1|", "товар 2|", "товар 2|", "товар 3|", "товар 3|"}},
+    };
+    for (const TCase& c : cases) {
+        QDir printed(Dir.filePath(QStringLiteral("printed")));
+        for (const QString& f : printed.entryList(QDir::Files))
+            printed.remove(f);
+        TOOSettings s = Settings(templ);
+        s.ByList = true;
+        s.Copies = 2;
+        s.Places = &places;
+        s.RowList = c.List;
+        s.RowEvent = [&](TMasOb* p) {
+            nameId->SetValue(Number_Value(p->GetDataSet()->FieldByName(QStringLiteral("NAME"))->AsString()));
+        };
+        TOOGeneration g(s);
+        g.RunGeneration();
+        EXPECT_TRUE(g.CloseWhenFinished) << c.What;
+        EXPECT_EQ(g.Printed, 1) << c.What;
+        QStringList texts;
+        for (int i = 0; i < int(printed.entryList(QDir::Files).size()); ++i)
+            texts << TextOf(printed.filePath(QStringLiteral("%1.odt").arg(i)));
+        EXPECT_EQ(texts, c.Printed) << c.What;
+        // each document goes once printed
+        EXPECT_FALSE(QFileInfo::exists(g.TempDocument)) << c.What;
+    }
+    // printed rows leave the list; the one that could not be found stays
+    EXPECT_EQ(marked.Keys(), QStringList{QStringLiteral("нет такого")});
+}
+
+TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
+{
+    const QString templ = Template(QStringLiteral("o.odt"), QStringLiteral("<text:p>x</text:p>"), QString());
+    TOOSettings s = Settings(templ);
+    s.Print = true;
+    s.OutputFile = Dir.filePath(QStringLiteral("o-out.odt"));
+    const auto run = [&s](int limit) {
+        TOOGeneration g(s);
+        g.Runner = TOfficeRunner(limit);
+        QStringList shown;
+        g.ShowException = [&shown](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+        g.RunGeneration();
+        EXPECT_TRUE(g.CloseWhenFinished);
+        return shown.join(QStringLiteral("\n---\n"));
+    };
+    SetOfficeProgramForTest(QStringLiteral(""));
+    EXPECT_TRUE(run(5).startsWith(QStringLiteral("LibreOffice не установлен на этом компьютере"))) << run(5).toStdString();
+    EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("x|"));  // the document is kept
+    StubOffice(QStringLiteral("echo 'сбой печати'\nexit 3\n"));
+    EXPECT_TRUE(run(5).startsWith(QStringLiteral("LibreOffice завершился с ошибкой (код 3):\nсбой печати")));
+    StubOffice(QStringLiteral("sleep 5\n"));
+    EXPECT_TRUE(run(1).startsWith(QStringLiteral("LibreOffice не закончил работу за 1 с")));
+    EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("x|"));
+    // printing: one run per copy, the document as an argument of its own
+    StubOffice();
+    s.Copies = 3;
+    EXPECT_EQ(run(5), QString());
+    const QStringList log = OfficeLog();
+    ASSERT_EQ(log.size(), 3 + 2);  // the failing and the slow runs noted themselves too
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral("--headless --norestore -p ") + s.OutputFile)) << log.last().toStdString();
+}
+
+TEST_F(OOGenerationTest, RealOfficeConvertsDocAndMakesPdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-writer-nogui) is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    SetOfficeProgramForTest(QString{});
+    const QString odt = Template(QStringLiteral("r.odt"),
+                                 TemplateBody(M({"tvsql", "TableReg", "L", "GOODS", ""}), "GOODS.", Input),
+                                 Formulas(QStringLiteral("tvsqlFml1Fml=6*7;tvsqlFml1Name=ОТВЕТ")));
+    TOfficeRunner runner(120);
+    // a Word template made from it, generated through the conversion
+    const QString doc = runner.Convert(odt, QStringLiteral("doc"), Dir.filePath(QStringLiteral("templates")));
+    ASSERT_TRUE(doc.endsWith(QStringLiteral(".doc")));
+    TOOGeneration g(Settings(doc));
+    g.RunGeneration();
+    ASSERT_FALSE(g.CloseWhenFinished);
+    EXPECT_TRUE(g.TempDocument.endsWith(QStringLiteral("TVSQL.odt"))) << g.TempDocument.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(g.DocumentFolder()).filePath(QStringLiteral("TVSQL.doc"))));
+    const QString pdf = g.Runner.Convert(g.TempDocument, QStringLiteral("pdf"), Dir.path());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Ответ: 42", "товар 3", "Итого 60", "120", "Всего: 60"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(expected))) << expected << "\n" << words.toStdString();
+}
+
+// Pumps events until the condition holds, at most 60 s.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST_F(OOGenerationTest, WindowRunsOnceAndOffersTheDocument)
+{
+    const QString templ = Template(QStringLiteral("w.odt"),
+                                   TemplateBody(M({"tvsql", "TableReg", "L", "GOODS", ""}), "GOODS."),
+                                   Formulas(QStringLiteral("tvsqlFml1Fml=6*7;tvsqlFml1Name=ОТВЕТ")));
+    TFOOIntrp window(Settings(templ));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Накладная"));
+    EXPECT_EQ(window.eFileName->text(), templ);
+    EXPECT_FALSE(window.bPrint->isEnabled());
+    EXPECT_FALSE(window.bProt->isVisible());
+    // a look at the window while it works
+    bool seen = false;
+    auto status = window.Generation().Status;
+    window.Generation().Status = [&](const QString& text) {
+        status(text);
+        if (text == QStringLiteral("Формирование...") && !seen) {
+            seen = true;
+            SaveScreenshot(&window, QStringLiteral("oo_generation_running"));
+        }
+    };
+    int done = 0;
+    window.DoneEvent = [&done](TFOOIntrp*) { ++done; };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window.lStatus->text(), QStringLiteral("Документ сформирован"));
+    EXPECT_TRUE(window.lStatus->font().bold());
+    EXPECT_EQ(window.bStop->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(window.bEdit->isEnabled());
+    EXPECT_EQ(window.bPrint->isEnabled(), IsOpenOfficeInstalled(false));
+    EXPECT_FALSE(window.Timer1->isActive());
+    SaveScreenshot(&window, QStringLiteral("oo_generation_done"));
+    const QString document = window.Generation().TempDocument;
+    EXPECT_TRUE(TextOf(document).startsWith(QStringLiteral("Ответ: 42|")));
+    // a second activation does not generate again
+    window.hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(done, 1);
+    // closing removes the document
+    window.bStop->click();
+    EXPECT_FALSE(QFileInfo::exists(document));
+}
+
+TEST_F(OOGenerationTest, WindowShowsTheProtocolAndAsksBeforeStopping)
+{
+    const QString templ = Template(QStringLiteral("e.odt"),
+                                   QStringLiteral("<text:p>") + Fml(QStringLiteral("1+")) + QStringLiteral("</text:p>"),
+                                   QString());
+    {
+        TFOOIntrp window(Settings(templ));
+        int done = 0;
+        window.DoneEvent = [&done](TFOOIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+        EXPECT_EQ(window.lStatus->text(), QStringLiteral("Число ошибок: 1, замечаний: 0"));
+        EXPECT_TRUE(window.lStatus->styleSheet().contains(QStringLiteral("red")));
+        EXPECT_TRUE(window.bProt->isVisible());
+        SaveScreenshot(&window, QStringLiteral("oo_generation_protocol"));
+    }
+    // Stop while it runs: the question, then the window closes by itself
+    TFOOIntrp window(Settings(templ));
+    Answers = {IDYES};
+    auto status = window.Generation().Status;
+    window.Generation().Status = [&](const QString& text) {
+        status(text);
+        if (text == QStringLiteral("Инициализация таблиц...")) {
+            SaveScreenshot(&window, QStringLiteral("oo_generation_stop_question"));
+            window.bStop->click();
+        }
+    };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); }));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, QStringLiteral("Прервать формирование?"));
+    EXPECT_EQ(Boxes[0].caption, QStringLiteral("Формирование документа"));
+    EXPECT_FALSE(window.bStop->isEnabled());
+    EXPECT_EQ(window.result(), int(QDialog::Rejected));
+}
+
+TEST_F(OOGenerationTest, ReachedByThePrintInterpreter)
+{
+    RegisterOpenOfficeGenerator();
+    const QString templ = Template(QStringLiteral("i.odt"),
+                                   QStringLiteral("<text:p>") + Fml(QStringLiteral("ПАРАМ*2")) + QStringLiteral("</text:p>"),
+                                   QString());
+    TWizPrinter setup{QString()};
+    setup.LoadPapers(true);
+    TPrintInterpr in(nullptr, &Ev, setup);
+    in.TemplateFile = templ;
+    in.Caption = QStringLiteral("Накладная");
+    TAnyParam* param = AddAnyParam(in.Params, QStringLiteral("ПАРАМ"));
+    param->SetValueText(QStringLiteral("21"), 0);
+    param->SetAsk(false);
+    EXPECT_TRUE(DocumentFacts().IsOpenOfficeDocument(QStringLiteral(".odt")));
+    // the file without a window: copied into the work folder
+    Params.Values[QStringLiteral("cfg_p_rab")] = QStringLiteral("work");
+    const QString made = in.MakeDocumentFile();
+    EXPECT_EQ(made, Dir.filePath(QStringLiteral("work/i.odt")));
+    EXPECT_EQ(TextOf(made), QStringLiteral("42|"));
+    // a second one is numbered
+    EXPECT_EQ(in.MakeDocumentFile(), Dir.filePath(QStringLiteral("work/i1.odt")));
+    // the window, shown modally, closed once the document is made
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* w = qobject_cast<TFOOIntrp*>(QApplication::activeModalWidget()))
+            if (w->bStop->text() == QStringLiteral("Закрыть"))
+                w->bStop->click();
+    });
+    closer.start();
+    EXPECT_EQ(in.Run(prShow, false, nullptr, false, nullptr), 1);
+    ReleaseOpenOfficeGenerator();
+    EXPECT_FALSE(DocumentFacts().Generate);
+}
+
+}  // namespace oogeneration_test
