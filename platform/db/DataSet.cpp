@@ -947,15 +947,18 @@ void TDataSet::Delete()
             m_deleted.push_back(std::move(row));
         }
     }, OnDeleteError);
+    // A view told of the removal may move the cursor to the next row while
+    // it hears of it: the row that goes is the one deleted on the server.
+    const int at = m_cur;
     const bool notify = Notifying();
     if (notify) {
         const int place = ViewCurrentRow();
         m_observer->BeginRemove(place, place);
     }
-    m_rows.erase(m_rows.begin() + m_cur);
+    m_rows.erase(m_rows.begin() + at);
     RowsMoved();
-    const int after = VisibleFrom(m_cur, 1);
-    m_cur = after >= 0 ? after : VisibleFrom(m_cur - 1, -1);
+    const int after = VisibleFrom(at, 1);
+    m_cur = after >= 0 ? after : VisibleFrom(at - 1, -1);
     m_eof = IsEmpty();
     m_bof = IsEmpty();
     if (notify)

@@ -201,6 +201,7 @@ TEST_F(TfCtl_, DeletingRows)
         EXPECT_EQ(asked, c.Asked) << asked.join("|").toStdString();
         EXPECT_EQ(Db.Scalar("SELECT LIST(ID, ',') FROM (SELECT ID FROM GOODS ORDER BY ID)").toString(),
                   c.Left.join(','));
+        EXPECT_EQ(Rows(d), c.Left) << "cache";
         d->Requery();
     }
 }
