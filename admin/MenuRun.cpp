@@ -269,7 +269,9 @@ QString TMenuAdmin::Run(TCustMenuItem& item, TLaunch launch)
         GlobalEventLog().WriteEvent(&event);
     }
     // The line was built before the rights changed: they are asked again.
-    if (launch == TLaunch::Menu && NeedsLevel(item) && access.Level == aclNone) {
+    // The administrator's rescue line is the editor's to check (RunEditor).
+    const bool rescue = RunsMenuEditor(item) && SessionSwitches().MAAccess && AdmUser().Current.UserType == 1;
+    if (launch == TLaunch::Menu && NeedsLevel(item) && access.Level == aclNone && !rescue) {
         Fail(u"Пункт меню «"_s + item.Caption + u"» вам недоступен"_s);
         return {};
     }

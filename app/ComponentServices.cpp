@@ -9,8 +9,10 @@
 #include "adminwin/ConfigFonts.h"
 #include "common/MessageBox.h"
 #include "querieswin/QuerySmallWindows.h"
+#include "tableformswin/TfReportList.h"
 #include "tableswin/TblFieldChooser.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,10 +47,15 @@ public:
             view.List->setCurrentRow(0);
         view.exec();
     }
-    bool SelectReport(const QString&, const QString&, const QString&, QString&) override
+    bool SelectReport(const QString& first, const QString& second, const QString& caption, QString& alias) override
     {
-        // The template chooser comes with the report template list window.
-        throw Exception(QStringLiteral("Выбор шаблона отчета в этой сборке программы недоступен."));
+        // The chooser "Шаблоны отчетов" shows its own errors.
+        try {
+            return EditReportTemplateList(QApplication::activeWindow(), alias, first, second, caption);
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(&e);
+            return false;
+        }
     }
     void SyncFontSetting(QString& font, const QString& key, const QString& description, bool save) override
     {

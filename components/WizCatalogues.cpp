@@ -425,7 +425,7 @@ TalvekResult TTalvekWIZ_IQueryManager::ShowAllQueries()
 TalvekResult TTalvekWIZ_IQueryManager::HasGroup(const TalvekText* group, uint8_t* out)
 {
     CheckOut(out);
-    *out = m_catalogue->Groups().contains(InText(group)) ? 1 : 0;
+    *out = m_catalogue->GroupExists(InText(group)) ? 1 : 0;
     return TALVEK_S_OK;
 }
 
@@ -662,7 +662,7 @@ TalvekResult TTalvekWIZ_IBPManager::ExecuteText(TalvekHandle arguments, const Ta
 TalvekResult TTalvekWIZ_IBPManager::HasGroup(const TalvekText* group, uint8_t* out)
 {
     CheckOut(out);
-    *out = m_catalogue->Groups().contains(InText(group)) ? 1 : 0;
+    *out = m_catalogue->GroupExists(InText(group)) ? 1 : 0;
     return TALVEK_S_OK;
 }
 

@@ -158,16 +158,17 @@ bool TTalvekWIZWrapper::PickPlace(QString& place)
 
 void TTalvekWIZWrapper::OpenQueryWizard(TQueryMan& catalogue)
 {
-    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
+    // The catalogue outlives the library's object, which may hold it until it goes.
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     manager.PinForCall();
     CheckComponentResult(gui.Get(), CallSlot<TalvekGuiCatalogue>(gui.Get(), 3, manager.Interface()));
 }
 
 bool TTalvekWIZWrapper::SelectQuery(TQueryMan& catalogue, QString& alias)
 {
-    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     manager.PinForCall();
     TalvekText text{};
     ToLibraryText(&text, alias);
@@ -184,8 +185,8 @@ bool TTalvekWIZWrapper::SelectQuery(TQueryMan& catalogue, QString& alias)
 
 bool TTalvekWIZWrapper::EditQuery(TQueryMan& catalogue, TQueryInfo& info, QStringList* groups, int flag)
 {
-    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     TTalvekWIZ_IQueryManager manager(&catalogue);
+    auto gui = Gui(CLSID_QueryManGUI, IID_IQueryManGUI);
     manager.PinForCall();
     THandles& handles = THandles::Instance();
     TalvekHandle description = handles.Lend(TALVEK_H_QUERY, &info);
@@ -206,8 +207,8 @@ bool TTalvekWIZWrapper::EditQuery(TQueryMan& catalogue, TQueryInfo& info, QStrin
 
 std::shared_ptr<TBPInfo> TTalvekWIZWrapper::EditProcedure(TBPMan& catalogue, const QString& alias)
 {
-    auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     TTalvekWIZ_IBPManager manager(&catalogue);
+    auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     manager.PinForCall();
     const QByteArray name = alias.toUtf8();
     const TalvekText text = LendText(name);
@@ -219,8 +220,8 @@ std::shared_ptr<TBPInfo> TTalvekWIZWrapper::EditProcedure(TBPMan& catalogue, con
 
 bool TTalvekWIZWrapper::OpenBPWizard(TBPMan& catalogue)
 {
-    auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     TTalvekWIZ_IBPManager manager(&catalogue);
+    auto gui = Gui(CLSID_BPManGUI, IID_IBPManGUI);
     manager.PinForCall();
     uint8_t done = 0;
     CheckComponentResult(gui.Get(), CallSlot<TalvekGuiOpenBPWizard>(gui.Get(), 4, manager.Interface(), &done));

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 TFormScan::TFormScan(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormScan"));
@@ -63,11 +65,19 @@ QString ScanFileName(int first, int second)
 
 void ForceFolder(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
+    // Scans are the user's documents: the folder is the user's alone, also
+    // when it was there before (the temporary folder is everyone's).
+    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isSymLink()) {
+        if (info.ownerId() == ::getuid() && (!(info.permissions() & others) || QFile::setPermissions(folder, own)))
+            return;
+    } else if (!info.exists() && !info.isSymLink() && QDir().mkdir(folder, own)) {
         return;
-    // Scans are the user's documents: the folder is the user's alone.
-    if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
+    }
+    throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
 }
 
 QString GetScanFolder(bool create)
@@ -93,6 +103,13 @@ bool Scanned(const QString& path)
 {
     const QFileInfo file(path);
     return file.isFile() && file.size() > 0;
+}
+
+// The same two numbers give the same file: one left by an earlier scan must
+// not pass for this one.
+bool RemoveOldScan(const QString& path)
+{
+    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink() ? true : QFile::remove(path);
 }
 
 void ScanProblem(int code)
@@ -143,6 +160,8 @@ int ScanDocument(Quarnel& bridge, int first, int second, QString& path, TWaitBox
             if (wait)
                 wait->SetText(QStringLiteral("Сканирование"));
             const QByteArray folder = GetScanFolder(true).toUtf8();
+            if (!RemoveOldScan(path))
+                throw Exception(path);
             code = docScan(folder.constData(), name8.constData(), scanner.constData(),
                            dialog.rbScanFlatbed->isChecked() ? 0 : 1);
             if (code == 0 && Scanned(path))
@@ -172,6 +191,11 @@ int ScanDocument(Quarnel& bridge, int first, int second, QString& path, TWaitBox
     const QByteArray scanner = dialog.cmbListScanners->currentText().toUtf8();
     const QString folder = GetScanFolder(true);
     path = folder + u'/' + fileName;
+    if (!RemoveOldScan(path)) {
+        CloseWaitBox(wait);
+        ScanProblem(-1);
+        return ScanFailed;
+    }
     if (wait)
         wait->SetText(QStringLiteral("Сканирование"));
     const QByteArray folder8 = folder.toUtf8();

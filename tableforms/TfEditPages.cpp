@@ -366,8 +366,10 @@ int TTfCondEditor::ColumnsChanged(int mode, const QString& oldName, const QStrin
             const bool known = std::any_of(m_info.Conds.begin(), m_info.Conds.end(), [&](const auto& c) {
                 return (!field.isEmpty() && c->FieldNames == field) || (!calc.isEmpty() && c->FieldNames == calc);
             });
+            // Past every number in use: after a delete the count is one of them,
+            // and two conditions of one number overwrite each other when stored.
             if (!known)
-                AddAutomatic(*column, m_info.Conds.Count());
+                AddAutomatic(*column, NextNumber());
         }
         return -2;
     }

@@ -186,6 +186,26 @@ TEST_F(MenuRunTest, AnItemUnavailableNowRunsNothing)
     EXPECT_TRUE(boxes.Boxes.empty());
 }
 
+// "kfg_MAAccess": the administrator's line to the menu editor is not refused
+// by the menu's rights when clicked; anyone else's is.
+TEST_F(MenuRunTest, TheAdministratorsRescueLineRunsDespiteTheRights)
+{
+    int runs = 0;
+    TRegistration editor = RegisterSystemProcedure(1, [&runs] { ++runs; });
+    TCustMenuItem* item = AddMenuItem(items(), u"I1"_s, u"Меню"_s);
+    item->SystemProcedure = 1;
+    levels[u"I1"_s] = 2;
+    SessionSwitches().MAAccess = true;
+    AdmUser().Current.UserType = 1;
+    menu().RunItem(*item);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    AdmUser().Current.UserType = 2;
+    menu().RunItem(*item);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Texts(), QStringList{u"Ошибка|Пункт меню «Меню» вам недоступен"_s});
+}
+
 TEST_F(MenuRunTest, ActivatorsTakeTheParameterAndTheUsersAccess)
 {
     TActivator withHandler;

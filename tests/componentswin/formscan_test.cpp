@@ -88,11 +88,38 @@ TEST_F(FormScan_, ScannerInterfaceCodes)
         EXPECT_EQ(boxes, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.code;
         EXPECT_EQ(module.Log(), QString(c.feeder ? "feeder" : "flatbed") + " Сканер А scan-4-2.pdf\n");
     }
+    // A file an earlier scan left does not pass for this one.
+    {
+        boxes.clear();
+        QFile old(Expected(4, 2));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 old");
+        old.close();
+        module.Set("scan_code", 27);
+        module.Set("write", nullptr);
+        auto presenter = Answer(true, false);
+        EXPECT_EQ(Scan(TheQuarnel(), 4, 2, nullptr), QString());
+        EXPECT_EQ(boxes, QStringList{"Проблема сканирования. Код ошибки: 27"});
+    }
     EXPECT_EQ(Listed, (QStringList{"Сканер А", "Сканер Б"})) << "an empty name is not listed";
     EXPECT_EQ(Selected, "Сканер А");
     EXPECT_EQ(Title, "Модуль сканирования");
     EXPECT_EQ(QFile(m_temp.path() + "/TVSQL/scans").permissions() & (QFile::ReadOther | QFile::ReadGroup),
               QFile::Permissions()) << "the scan folder is the user's alone";
+}
+
+// A scan folder found open to others is closed before a scan goes into it.
+TEST_F(FormScan_, AnOpenScanFolderIsMadeTheUsersAlone)
+{
+    const QString scans = m_temp.path() + "/TVSQL/scans";
+    ASSERT_TRUE(QDir().mkpath(scans));
+    ASSERT_TRUE(QFile::setPermissions(scans, QFile::Permissions(0x7777)));
+    module.Set("scan_code", 27);
+    module.Set("write", "%PDF-1.4");
+    auto presenter = Answer(true, false);
+    EXPECT_EQ(Scan(TheQuarnel(), 3, 3, nullptr), Expected(3, 3));
+    EXPECT_EQ(QFile(scans).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+              QFile::Permissions());
 }
 
 TEST_F(FormScan_, CancelAndNoScanner)

@@ -237,6 +237,10 @@ TEST_F(TfEditPagesTest, AllColumnsModeRebuildsAndKeepsTheUsersOrder)
     info.Columns.Delete(1);
     EXPECT_EQ(ed.ColumnsChanged(2, {}, {}), 0);
     EXPECT_EQ(CondSummary(), QStringList({"A:0:F2*", "U1:2:Q1", "U2:3:Q2", "D:4:F4*"}));
+    // A column added after a delete takes a number of its own, not the count.
+    Column("E", "F5");
+    ed.ColumnsChanged(1, {}, {});
+    EXPECT_EQ(CondSummary().last(), "E:5:F5*");
 
     // Off: nothing changes, the marks stay; the upkeep stops.
     ed.SetAllColumns(false, true);
