@@ -664,26 +664,3 @@ QString RemoveSqlComments(const QString& sql)
     }
     return out;
 }
-
-bool TextsAreSimilar(const QString& a, const QString& b, double threshold)
-{
-    const QString x = a.trimmed().toUpper();
-    const QString y = b.trimmed().toUpper();
-    if (x.isEmpty() || y.isEmpty())
-        return false;
-    std::vector<int> row(std::size_t(y.size()) + 1);
-    for (std::size_t j = 0; j < row.size(); ++j)
-        row[j] = int(j);
-    for (qsizetype i = 1; i <= x.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = int(i);
-        for (qsizetype j = 1; j <= y.size(); ++j) {
-            const int above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
-                                            diagonal + (x.at(i - 1) == y.at(j - 1) ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    const double longer = double(std::max(x.size(), y.size()));
-    return 1.0 - double(row.back()) / longer >= threshold - 1e-9;
-}

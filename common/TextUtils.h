@@ -120,11 +120,6 @@ QString FormatTexts(const QString& format, const QStringList& args);
 
 // Counted nouns: "файл;файла;файлов" and 3 gives "файла"; "@" becomes the number.
 QString FormatCountWithNoun(const QString& forms, int n);
-// The two texts, trimmed and upper-cased, are alike at least to the degree
-// threshold (0..1): the degree is 1 - edits / longer length, edits being
-// the fewest single-character insertions, deletions and replacements that
-// turn one into the other. A blank text is like nothing.
-bool TextsAreSimilar(const QString& a, const QString& b, double threshold);
 // Which of the three forms of a noun goes with the count n: 1 ("рубль"),
 // 2 ("рубля") or 3 ("рублей").
 int NounFormOfCount(int n);

@@ -77,10 +77,12 @@ QString ReplaceTextRepeatedly(const QString& text, const QString& search, const 
     qsizetype from = 0;
     for (qsizetype at; (at = result.indexOf(search, from)) >= 0;) {
         result.replace(at, search.size(), replacement);
-        // A replacement holding the search text would match again forever:
-        // the search goes on behind it. Otherwise an occurrence the
-        // replacement forms with the text around it still counts.
-        from = replacement.contains(search) ? at + replacement.size() : std::max<qsizetype>(0, at - search.size() + 1);
+        // A shorter replacement shrinks the text, so an occurrence it forms
+        // with the text around it still counts and the loop ends. One that is
+        // not shorter may form the search text again and again (holding it,
+        // or rebuilding it with the text before): the search goes on behind it.
+        from = replacement.size() < search.size() ? std::max<qsizetype>(0, at - search.size() + 1)
+                                                  : at + replacement.size();
     }
     return result;
 }

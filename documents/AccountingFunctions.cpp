@@ -11,6 +11,7 @@
 
 #include "admin/BranchData.h"
 #include "common/ChoiceRequest.h"
+#include "common/MiscUtils.h"
 #include "common/PlatformInfo.h"
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
@@ -162,7 +163,7 @@ void AddFunctionScope(TEvFuncList& list)
         {u"FRAGMENT", u"ФРАГМЕНТ", {{T}, {N}, {T}}, T, nullptr, 4, u"Разбиение строки на фрагменты",
          [](R& r, A& a) -> R& { return Put(r, Number_Value(TextFragment(Text(a, 0), Int(a, 1), Text(a, 2)))); }},
         {u"LIKE_ME", u"ПОХОЖИ", {{T}, {T}, {N, u"0.7"}}, L, nullptr, 4, u"Сравнение двух строк на похожесть",
-         [](R& r, A& a) -> R& { return PutBool(r, TextsAreSimilar(Text(a, 0), Text(a, 1), a.GetArg(2).AsFloat())); }},
+         [](R& r, A& a) -> R& { return PutBool(r, IsSimilarText(Text(a, 0), Text(a, 1), a.GetArg(2).AsFloat())); }},
         {u"PeriodPart", u"ЧАСТЬ_ПЕРИОДА", {{D}, {D}, {N}}, N, nullptr, 4,
          u"Расстояние между датами: лет, месяцев, дней",
          [](R& r, A& a) -> R& { return Put(r, Number_Value(double(PeriodPart(Date(a, 0), Date(a, 1), Int(a, 2))))); }},

@@ -64,6 +64,8 @@ TEST(QuarnelTexts, PaddingAndRepeatedReplacement)
         {"x", "", "y", "x"},                     // empty search: unchanged
         {"a;b", ";", ";;", "a;;b"},              // the replacement holds the search: it ends
         {"abab", "ab", "xaby", "xabyxaby"},
+        {"aab", "ab", "bbaa", "abbaa"},          // a longer one rebuilding the search with the text before: it ends
+        {"baa", "ba", "aabb", "aabba"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceTextRepeatedly(c.text, c.search, c.replacement), QString::fromUtf8(c.expected)) << c.text;

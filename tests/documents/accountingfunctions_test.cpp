@@ -238,28 +238,6 @@ TEST(AccountingPeriod, TextPredicates)
     EXPECT_FALSE(TextEqualsAny(U("A"), U("a"), U("b")));
 }
 
-TEST(TextSimilarity, OneMeasure)
-{
-    const struct {
-        const char* a;
-        const char* b;
-        double threshold;
-        bool alike;
-    } cases[] = {
-        {"Иванов", "ИВАНОВ", 1.0, true},
-        {"  Иванов ", "иванов", 1.0, true},
-        {"Иванов", "Иванова", 0.85, true},   // 1 edit of 7: 0.857
-        {"Иванов", "Иванова", 0.86, false},
-        {"abcd", "abxy", 0.5, true},           // 2 edits of 4
-        {"abcd", "abxy", 0.51, false},
-        {"Петров", "Иванов", 0.7, false},
-        {"", "", 0.0, false},
-        {"abc", " ", 0.0, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TextsAreSimilar(U(c.a), U(c.b), c.threshold), c.alike) << c.a << " / " << c.b;
-}
-
 // Counts the reads of a configuration identifier.
 class ConfigCache : public testing::Test {
 protected:
