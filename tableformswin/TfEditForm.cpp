@@ -88,6 +88,7 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
     TotalsMode = new QComboBox;
     TotalsMode->addItem(QStringLiteral("через SQL-запрос"), 0);
     TotalsMode->addItem(QStringLiteral("цикл по записям"), 1);
+    connect(TotalsMode, &QComboBox::activated, this, [this] { MarkModified(); });
     TfPage->addTab(BuildTotals(TotalsMode), QStringLiteral("Итоги"));
     TfPage->addTab(BuildTools(), QStringLiteral("Инструменты"));
     TfPage->addTab(Placeholder(QStringLiteral("Деревья групп сохраняются без изменений.")),

@@ -197,6 +197,27 @@ TEST_F(TfEditPagesWindowTest, WhatIsSavedReadsBackAsTheWorkingCopy)
     EXPECT_EQ(back.Orders.GetItem(0)->Name, info.Orders.GetItem(0)->Name);
 }
 
+// The totals' calculation mode goes to the description and comes back.
+TEST_F(TfEditPagesWindowTest, TotalsCalculationModeIsStored)
+{
+    TBoxRecorder boxes;
+    for (const bool byLoop : {true, false}) {
+        SCOPED_TRACE(byLoop);
+        TTfInfo info;
+        auto form = Open(info);
+        Page(*form, TTfEditPage::Totals);
+        EXPECT_EQ(form->TotalsMode->currentText(), byLoop ? "через SQL-запрос" : "цикл по записям");
+        const int chosen = form->TotalsMode->findData(byLoop ? 1 : 0);
+        form->TotalsMode->setCurrentIndex(chosen);
+        emit form->TotalsMode->activated(chosen);  // as the user's choice
+        form->SaveBtn->click();
+        ASSERT_FALSE(form->SaveBtn->isEnabled()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text.toStdString());
+        TTfInfo back;
+        man.LoadTfInfo("GOODS_TF", back, false, true, false);
+        EXPECT_EQ(back.TotalsByLoop, byLoop);
+    }
+}
+
 TEST_F(TfEditPagesWindowTest, OrdersTheStoreWouldConfuseAreRefusedNamingBoth)
 {
     TBoxRecorder boxes;
