@@ -382,7 +382,8 @@ bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
         l.Meta->addRef();
         input.Meta = l.Meta;
         input.Slots.resize(l.SlotBytes.size() / sizeof(TSlot));
-        std::memcpy(static_cast<void*>(input.Slots.data()), l.SlotBytes.data(), l.SlotBytes.size());
+        if (!l.SlotBytes.empty())  // a statement without parameters has no slots to copy
+            std::memcpy(static_cast<void*>(input.Slots.data()), l.SlotBytes.data(), l.SlotBytes.size());
         input.Buffer.assign(input.Meta->getMessageLength(&st), 0);
         return l.SameCharSet;
     }
@@ -392,7 +393,8 @@ bool TFbStatement::BuildInput(TInput& input, bool allUtf8)
     l.Meta = input.Meta;
     l.Meta->addRef();
     l.SlotBytes.resize(input.Slots.size() * sizeof(TSlot));
-    std::memcpy(l.SlotBytes.data(), static_cast<const void*>(input.Slots.data()), l.SlotBytes.size());
+    if (!l.SlotBytes.empty())
+        std::memcpy(l.SlotBytes.data(), static_cast<const void*>(input.Slots.data()), l.SlotBytes.size());
     l.SameCharSet = sameCharSet;
     if (layouts.size() == TInputLayouts::Kept) {
         layouts.back().Meta->release();
