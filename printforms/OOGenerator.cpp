@@ -449,8 +449,8 @@ void TOOIntrpThread::EvaluateDocumentFormulas(const QString& folder)
         QStringList entries;
         SplitBySeparator(all, entries, QLatin1Char(';'));
         count = 0;
-        for (const QString& entry : entries) {
-            const QString item = UndoubleSeparator(entry, QLatin1Char(';'));
+        // Entries come out of the split with their ";" single already.
+        for (const QString& item : entries) {
             const qsizetype equals = item.indexOf(QLatin1Char('='));
             const QString name = equals < 0 ? QString() : item.left(equals);
             fields[name] = equals < 0 ? item : item.mid(equals + 1);

@@ -136,8 +136,9 @@ void ReadUserFields(const QString& metaPath, std::map<QString, QString>& fields)
     if (all != properties.end() && !all->second.isEmpty()) {
         QStringList entries;
         SplitBySeparator(all->second, entries, QLatin1Char(';'));
-        for (const QString& entry : entries) {
-            const QString item = UndoubleSeparator(entry, QLatin1Char(';'));
+        // The split has already made each doubled ";" single: undoubling the
+        // entry again would turn a ";;" of a value into ";".
+        for (const QString& item : entries) {
             const qsizetype equals = item.indexOf(QLatin1Char('='));
             // an entry without "=" is filed under the empty name
             if (equals < 0)

@@ -255,7 +255,8 @@ TEST(OdfMeta, UserFieldsAndRoundTrip)
     // the list as one field: ";" inside an item doubled, read back whole
     std::map<QString, QString> fields{{QStringLiteral("tvsqlFml1Fml"), QStringLiteral("ЕСЛИ(1;2;3)")},
                                       {QStringLiteral("tvsqlFml1Name"), QStringLiteral("Н")},
-                                      {QStringLiteral("tvsqlFml12Fml"), QStringLiteral("\"a=b\" & 'c'")}};
+                                      {QStringLiteral("tvsqlFml12Fml"), QStringLiteral("\"a=b\" & 'c'")},
+                                      {QStringLiteral("tvsqlFml2Fml"), QStringLiteral("\"x;;y\"")}};
     WriteUserFields(meta, fields);
     std::map<QString, QString> read;
     ReadUserFields(meta, read);
