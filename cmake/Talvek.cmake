@@ -85,6 +85,9 @@ function(talvek_test name)
     list(GET TALVEK_FOLDERS -1 T_VIEW)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # A test's own code is set-up and checks; what it tests comes optimised
+  # from the libraries. -O1 compiles it a third faster than -O2.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   talvek_view(${T_VIEW} view)
   target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
   get_target_property(core ${T_VIEW} TALVEK_CORE)

@@ -8,7 +8,8 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 configure_and_build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTALVEK_BENCH_OPTIMISE="${TALVEK_BENCH_OPTIMISE:-ON}" >/dev/null
   cmake --build "$BUILD" ${TALVEK_BUILD_JOBS:+-j "$TALVEK_BUILD_JOBS"} "$@"
 }
 
