@@ -318,8 +318,9 @@ bool TConfigDB::Open(bool checkVersion)
     if (Generation < 0) {
         Generation = -Generation;
     } else if (!m_systemIdsRegistered) {
-        // The table forms of parameters and of operation access are not
-        // part of this build; the system identifiers are.
+        // The form of operation access is not part of this build.
+        if (IConfigParamForm* form = TService<IConfigParamForm>::Find())
+            form->RegisterParamForm();
         support.AddSystemIdentifiers();
         m_systemIdsRegistered = true;
     }
