@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,6 +146,14 @@ void TfKSReportShow::ShowLog(int kind)
     if (kind == 1)
         memReportShow->clear();
     m_showLog = quint8(kind);
+    // No second gathering starts while the window repaints during one.
+    const bool logsEnabled = btnGetLogs->isEnabled();
+    btnGetOptions->setEnabled(false);
+    btnGetLogs->setEnabled(false);
+    const auto restore = qScopeGuard([this, logsEnabled] {
+        btnGetOptions->setEnabled(true);
+        btnGetLogs->setEnabled(logsEnabled);
+    });
     QStringList lines;
     if (kind == 0)
         m_report->GetLogReport(lines);
@@ -166,8 +175,8 @@ QString TfKSReportShow::ProposedSaveName() const { return ReportSaveName(m_showL
 
 void TfKSReportShow::SaveToFile(const QString& path)
 {
-    WriteFileWhole(path, memReportShow->toPlainText().toUtf8());
     try {
+        WriteFileWhole(path, memReportShow->toPlainText().toUtf8());
         CopyEngineConfigBeside(path, [this](const QString& existing) {
             return ShowOwnedMessageBox(this,
                                        QStringLiteral("Файл %1 уже есть. Заменить его?")

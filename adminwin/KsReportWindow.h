@@ -22,7 +22,7 @@ public:
     // The file name the save dialog proposes now.
     QString ProposedSaveName() const;
     // Saves the shown text to the file (and the engine configuration beside
-    // it); an error of the copy becomes a line of the text.
+    // it); an error becomes a line of the text.
     void SaveToFile(const QString& path);
 
     QWidget* pnlTop01;

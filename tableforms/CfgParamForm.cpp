@@ -66,6 +66,13 @@ void ConfigureColumn(TTfCom& component, const QString& fieldName, const std::fun
 
 // The parameters meant for the administrator alone are marked so in the
 // table, so that the form's filter passes them by.
+// The database the table's data set works on.
+QString DatabaseOf(const TXTable& table)
+{
+    const QString name = table.GetDatabaseName();
+    return name.isEmpty() ? table.GetTblInfo()->DbAlias : name;
+}
+
 void ProtectAdminParameters(TXTable& table)
 {
     const QString table_ = SqlTableName(table);
@@ -73,7 +80,7 @@ void ProtectAdminParameters(TXTable& table)
     const QString oboz = SqlName(table, QStringLiteral("XAR_OBOZ"));
     table.ServFilters.Add(QStringLiteral("MAIN.") + admOnly + QStringLiteral("=0"));
     TQuery select;
-    select.DatabaseName = table.DatabaseName;
+    select.DatabaseName = DatabaseOf(table);
     select.SetSQL(QStringLiteral("SELECT ") + oboz + QStringLiteral(" FROM ") + table_ + QStringLiteral(" WHERE ") +
                   admOnly + QStringLiteral("=0"));
     select.Open();
@@ -85,7 +92,7 @@ void ProtectAdminParameters(TXTable& table)
             continue;
         if (!update) {
             update = std::make_unique<TQuery>();
-            update->DatabaseName = table.DatabaseName;
+            update->DatabaseName = DatabaseOf(table);
             update->SetSQL(QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + admOnly +
                            QStringLiteral("=1 WHERE ") + oboz + QStringLiteral("=:descname"));
         }

@@ -139,6 +139,14 @@ TEST(KsReportWindow, SavingWritesTheReportAndCopiesTheEngineConfiguration)
         ++asked;
         return answer;
     });
+    // A folder that is not there: the report tells so in a line of its own.
+    const QString before = Text(window);
+    window.SaveToFile(dir.filePath(QStringLiteral("none/report.log")));
+    EXPECT_TRUE(Text(window).startsWith(before + u'\n')) << Text(window).toStdString();
+    EXPECT_TRUE(Text(window).contains(QStringLiteral("report.log"))) << Text(window).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none"))));
+    window.ShowLog(1);
+
     window.SaveToFile(report);
     QFile saved(report);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
