@@ -4,7 +4,6 @@
 // active and the event is enabled in its catalogue; a cache keeps copies for
 // a dialog that decides at its end whether they are written.
 #include "admin/EventCatalogue.h"
-#include "common/FmtSQL.h"
 
 #include <QDateTime>
 #include <QString>
@@ -85,7 +84,6 @@ public:
 
 class TKQuery;
 class TTblInfo;
-class TTblField;
 
 class TDBEventLog : public TEventLog {
 public:
@@ -126,21 +124,6 @@ private:
     std::unique_ptr<TKQuery> m_insert;
     // Column widths of the ten texts in statement order (0: not cut).
     std::vector<int> m_widths;
-};
-
-// A table description as the SQL builders read it; fields by alias, letter
-// case aside.
-class TTblInfoSqlDescription : public ISqlTableDescription {
-public:
-    explicit TTblInfoSqlDescription(const TTblInfo& info) : m_info(info) {}
-    QString TableAlias() const override;
-    QString TableName() const override;
-    QString DbAlias() const override;
-    bool FindFieldNameByAlias(const QString& alias, QString& fieldName) const override;
-    const TTblField* Field(const QString& alias) const;
-
-private:
-    const TTblInfo& m_info;
 };
 
 // Whether the physical table of the description exists: false when the

@@ -1,6 +1,7 @@
 #include "admin/EventLogForms.h"
 
 #include "admin/EventLog.h"
+#include "admin/TblInfoSqlDescription.h"
 #include "common/FieldAccess.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"

@@ -155,15 +155,6 @@ public:
     virtual void DropIdentifiers() = 0;
 };
 
-// The table form of the parameter declarations (table type "CFG"), lent
-// by the table-form folder; the first opening registers it.
-class IConfigParamForm {
-public:
-    static QString ServiceName() { return QStringLiteral("Табличная форма параметров конфигурации"); }
-    virtual ~IConfigParamForm() = default;
-    virtual void RegisterParamForm() = 0;
-};
-
 class TConfigDB : public IConfigParams {
 public:
     TConfigDB();

@@ -2,6 +2,7 @@
 // described as expected; the value queries are prepared, the parameters with
 // an alias become formula identifiers, and the database's structure version
 // is checked against the program. Every finding goes into ConfigCheckText.
+#include "database/ConfigParamForm.h"
 #include "database/ConfigDB.h"
 
 #include "common/MessageBox.h"

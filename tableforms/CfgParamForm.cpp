@@ -5,6 +5,7 @@
 #include "common/MValue.h"
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
+#include "database/ConfigParamForm.h"
 #include "database/ConfigDB.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
