@@ -4,6 +4,7 @@
 #include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
 #include "commonwin/ModalRun.h"
+#include "controls/DialogButtons.h"
 #include "controls/GetButton.h"
 #include "controls/InputPickers.h"
 
@@ -234,11 +235,7 @@ void TInpPeriod::FormShow()
 {
     if (HelpContext == 0 || HelpFileName().isEmpty()) {
         HelpButton->hide();
-        const int bevel = 1;
-        const int pw = BottomPanel->width();
-        const int okLeft = (pw - OkButton->width() - CancelButton->width() - 2 * bevel) / 3;
-        OkButton->move(okLeft, OkButton->y());
-        CancelButton->move(pw - okLeft - CancelButton->width() - bevel, CancelButton->y());
+        CentreDialogButtons(BottomPanel, OkButton, CancelButton);
     }
     int lower = 0;
     if (cbFlag->isHidden())
