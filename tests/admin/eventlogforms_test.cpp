@@ -2,13 +2,17 @@
 // before "CFG_SYSLOG" opens (its clause run against rows at the day's
 // edges, its caption), and the event names offered in "CFG_SYSLOGSPR".
 #include "EventLogFixture.h"
+#include "../database/CheckedLogonUsers.h"
 
 #include "admin/EventLogForms.h"
+#include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
+#include "database/AliasMan.h"
 #include "common/PeriodRequest.h"
 #include "tableforms/TfCom.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
+#include "tables/XTableServices.h"
 
 #include <optional>
 
@@ -22,6 +26,9 @@ class EventLogFormsTest : public EventLogDbTest {
 protected:
     EventLogFormsTest()
     {
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        AliasMan().Clear();
+        RegisterXTableServices();
         Db.Exec("CREATE TABLE CFG_SYSLOGSPR (CAPTION VARCHAR(100), CAPTION1 VARCHAR(100))");
         LogInfo.Alias = LogInfo.TableName = QStringLiteral("CFG_SYSLOG");
         LogInfo.DbAlias = Db.Alias;
@@ -43,12 +50,20 @@ protected:
             f->Length = 100;
         }
     }
+    ~EventLogFormsTest() override
+    {
+        ReleaseXTableServices();
+        AliasMan().Clear();
+        DATABASE_CONNECT_SAVE::FreeLogonMap();
+    }
     int CountWhere(const QString& clause)
     {
         return Db.Scalar("SELECT COUNT(*) FROM CFG_SYSLOG WHERE " + clause).toInt();
     }
     TTblInfo LogInfo;
     TTblInfo Names;
+    TCheckedUsers Users;
+    TServiceScope<ILogonUsers> UsersScope{&Users};
 };
 
 TEST_F(EventLogFormsTest, TheLogOpensOnlyForTheChosenPeriod)
@@ -143,8 +158,9 @@ TEST_F(EventLogFormsTest, EventNamesOfferedAndCopied)
         InitSysLogSprForm(&component);
         const TTblField* caption = table.WorkingTblInfo().FindField(QStringLiteral("CAPTION"));
         EXPECT_EQ(caption->HasValueList, c.ValueList);
+        const QStringList names = Log().Catalogue.Names();
+        const QString chosen = names.isEmpty() ? QStringLiteral("Своё событие") : names.last();
         if (c.ValueList) {
-            const QStringList names = Log().Catalogue.Names();
             ASSERT_EQ(names.size(), 2);
             EXPECT_EQ(caption->ValueList, names[0] + u'\t' + u'\n' + names[1]);
         }
@@ -157,12 +173,12 @@ TEST_F(EventLogFormsTest, EventNamesOfferedAndCopied)
         table.Append();
         TField* first = table.FieldByName(QStringLiteral("CAPTION"));
         TField* second = table.FieldByName(QStringLiteral("CAPTION1"));
-        first->SetAsString(QStringLiteral("Вход в систему"));
+        first->SetAsString(chosen);
         component.OnFieldChange(first, QVariant());
-        EXPECT_EQ(second->AsString(), QStringLiteral("Вход в систему"));
+        EXPECT_EQ(second->AsString(), chosen);
         second->SetAsString(QStringLiteral("Другое"));
         component.OnFieldChange(second, QVariant());
-        EXPECT_EQ(first->AsString(), QStringLiteral("Вход в систему"));
+        EXPECT_EQ(first->AsString(), chosen);
         table.Cancel();
         table.Close();
     }

@@ -11,6 +11,7 @@
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTableGrid.h"
+#include "tables/XTableServices.h"
 
 #include <QObject>
 
@@ -56,6 +57,7 @@ protected:
     {
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         AliasMan().Clear();
+        RegisterXTableServices();
         Info.Alias = QStringLiteral("CFGDB_DSC");
         Info.TableName = QStringLiteral("X_DESCR");
         Info.DbAlias = Db.Alias;
@@ -82,6 +84,7 @@ protected:
     ~CfgParamForm_() override
     {
         Table.Close();
+        ReleaseXTableServices();
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }
