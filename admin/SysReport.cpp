@@ -306,6 +306,15 @@ bool IsSecretParameter(const QString& designation, const QString& name)
     return designation.contains(secret) || name.contains(secret);
 }
 
+bool HoldsSecret(const QString& value)
+{
+    // A connection string's "Password=..." and the like.
+    static const QRegularExpression assignment(
+        QStringLiteral("(пароль|password|passwd|pwd|key|ключ|secret|token)\\s*[=:]"),
+        QRegularExpression::CaseInsensitiveOption);
+    return value.contains(assignment);
+}
+
 QString LogQueryLogin(const QString& login)
 {
     if (login.contains(u'\'') || login.contains(u'"') || login.contains(u';') || login.contains(QLatin1String("--")) ||
@@ -417,7 +426,8 @@ bool GetErpSettingsImpl(QStringList& lines)
     for (int i = 0; i < list.size(); ++i) {
         if (i < int(config.Registered.size())) {
             const TDescript* d = config.Registered[size_t(i)];
-            if (IsSecretParameter(d->Designation, d->Name)) {
+            const QString value = list[i].mid(d->Name.size() + 1);
+            if (IsSecretParameter(d->Designation, d->Name) || HoldsSecret(value)) {
                 lines << d->Name + QStringLiteral("=<скрыто>");
                 continue;
             }

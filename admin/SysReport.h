@@ -81,8 +81,10 @@ QString MacAddressText(const quint8* bytes, int count);
 // The frequency as the report writes it: four significant digits, two
 // decimals, in the locale's decimal separator.
 QString CpuSpeedText(double mhz);
-// A parameter whose designation or name marks a secret.
+// A parameter whose designation or name marks a secret, and a value that
+// carries one ("...;Password=...").
 bool IsSecretParameter(const QString& designation, const QString& name);
+bool HoldsSecret(const QString& value);
 // The login as the log query's macro value; refused when it could end the
 // text it is put into or open a comment.
 QString LogQueryLogin(const QString& login);

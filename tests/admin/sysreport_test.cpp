@@ -302,6 +302,10 @@ TEST(SysReportProviders, SecretMarks)
     for (const auto& c : cases)
         EXPECT_EQ(IsSecretParameter(QString::fromUtf8(c.Designation), QString::fromUtf8(c.Name)), c.Secret)
             << c.Designation;
+    for (const char* value : {"DSN=base;UID=sa;PWD=x", "Server=h; Password = x", "пароль: x", "api_key=1"})
+        EXPECT_TRUE(HoldsSecret(QString::fromUtf8(value))) << value;
+    for (const char* value : {"2024", "Ключевые слова", "C:\\Talvek\\password.txt"})
+        EXPECT_FALSE(HoldsSecret(QString::fromUtf8(value))) << value;
 }
 
 TEST(SysReportProviders, LoginAsMacroValue)
@@ -434,13 +438,15 @@ TEST_F(SysReportDbTest, SettingsListHidesSecrets)
     TDescript period(QStringLiteral("kfg_perd"), QStringLiteral("Период"), cfgText, false, QString());
     TDescript password(QStringLiteral("kfg_smtp"), QStringLiteral("Пароль SMTP"), cfgText, false, QString());
     TDescript token(QStringLiteral("cfg_token"), QStringLiteral("Доступ"), cfgText, false, QString());
-    const auto registered = RegisterLocal({&period, &password, &token});
+    TDescript link(QStringLiteral("kfg_link"), QStringLiteral("Строка подключения"), cfgText, false, QString());
+    const auto registered = RegisterLocal({&period, &password, &token, &link});
     SetParam(QStringLiteral("kfg_perd"), QStringLiteral("2024"));
     SetParam(QStringLiteral("kfg_smtp"), QStringLiteral("s3cr3t"));
     SetParam(QStringLiteral("cfg_token"), QStringLiteral("abc123"));
+    SetParam(QStringLiteral("kfg_link"), QStringLiteral("DSN=erp;UID=sa;PWD=s3cr3t"));
     QStringList lines;
     GetErpSettingsImpl(lines);
     EXPECT_EQ(lines, QStringList({QStringLiteral("Период=2024"), QStringLiteral("Пароль SMTP=<скрыто>"),
-                                  QStringLiteral("Доступ=<скрыто>")}));
+                                  QStringLiteral("Доступ=<скрыто>"), QStringLiteral("Строка подключения=<скрыто>")}));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("s3cr3t")));
 }

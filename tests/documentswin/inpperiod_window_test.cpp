@@ -45,7 +45,7 @@ struct TRun {
             script(dialog);
             if (!confirm)
                 return int(mrCancel);
-            dialog.OkButton->click();
+            dialog.OkButton->ClickEx(true);
             return dialog.result();
         });
         return RequestPeriod(q);
@@ -72,7 +72,7 @@ TEST(InpPeriod, PlainQuestionLooksAndAnswers)
             EXPECT_TRUE(d.HelpButton->isHidden());
             EXPECT_EQ(d.lbValue1->text(), QStringLiteral("Дата начала периода"));
             EXPECT_EQ(d.lbValue2->text(), QStringLiteral("Дата окончания периода "));
-            EXPECT_EQ(d.geValue1->HintF7(), QStringLiteral("Выбор даты"));
+            EXPECT_EQ(d.geValue1->StoredHintF7(), QStringLiteral("Выбор даты"));
             // Both buttons centred in the panel.
             const int left = d.OkButton->x();
             EXPECT_EQ(d.CancelButton->x(), d.BottomPanel->width() - left - d.CancelButton->width() - 1);
@@ -149,7 +149,7 @@ TEST(InpPeriod, EnteredDatesKeepTheOrder)
         {"an end that may stay empty stays", false, true, Day(5), None, 1, Day(7), Day(7), None, false},
         {"empty begin is filled", false, false, None, Day(9), 2, Day(4), Day(4), Day(4), false},
         {"an empty date refused", false, false, Day(5), Day(9), 1, None, Day(5), Day(9), true},
-        {"an empty date allowed", true, false, Day(5), Day(9), 1, None, Day(5), Day(9), false},
+        {"an empty date allowed", true, false, Day(5), Day(9), 1, None, None, Day(9), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -243,6 +243,6 @@ TEST(InpPeriod, OkWithAnEmptyDateIsRefused)
     q.End = Day(5);
     q.BeginMayBeEmpty = true;
     TRun run;
-    EXPECT_TRUE(run.Run(q, [](TInpPeriod& d) { EXPECT_TRUE(d.geValue1->Value().IsEmpty()); }));
+    EXPECT_TRUE(run.Run(q, [](TInpPeriod& d) { EXPECT_TRUE(d.BeginDate().IsNull()); }));
     EXPECT_TRUE(q.Begin.IsNull());
 }

@@ -287,7 +287,9 @@ TEST_F(CfgParamForm_, TheValueCommand)
     EXPECT_EQ(Rows(QStringLiteral("kfg_num")), QStringList{QStringLiteral("01.01.1900..07.12.2095=42")});
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(" / ").toStdString();
 
-    // An unknown designation: the error shown, nothing asked or stored.
+    // A declaration another session removed meanwhile: the parameter is
+    // unknown; the error shown, nothing asked or stored.
+    Db.Exec("DELETE FROM X_DESCR WHERE XAR_OBOZ = 'kfg_none'");
     asked.clear();
     ASSERT_TRUE(Locate(QStringLiteral("kfg_none")));
     CfgParamCustButtonClick(&Component, QStringLiteral("VALUE"));
