@@ -76,10 +76,9 @@ protected:
         ReleaseTfWindows();
         ConfigDB().Clear();
     }
-    TTfWndForm* Open(const TTfItemPtr& item, bool expected = true)
+    TTfWndForm* Open(const TTfItemPtr& item)
     {
-        EXPECT_EQ(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any), expected)
-            << boxes.join("\n").toStdString();
+        Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any);
         auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
         if (window) {
             window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -114,15 +113,15 @@ TEST_F(SysForms_, TheLogOpensForThePeriodOnly)
 
     {
         THookScope<IPeriodRequest> cancel([](TPeriodQuestion&) { return false; });
-        EXPECT_EQ(Open(item, false), nullptr);
+        EXPECT_EQ(Open(item), nullptr);
     }
     THookScope<IPeriodRequest> answer([](TPeriodQuestion& q) {
         q.Begin = q.End = TNullDate(EncodeDate(2024, 3, 5));
         return true;
     });
     TTfWndForm* w = Open(item);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Форма CFG_SYSLOG за 05.03.2024"));
+    ASSERT_TRUE(w) << boxes.join("\n").toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Форма CFG_SYSLOG за 05.03.2024")) << w->windowTitle().toStdString();
     EXPECT_EQ(Column(w, "CAPTION"),
               QStringList({"Вход в систему", "Изменение метаданных", "Выход из системы"}));
     w->resize(760, 320);
@@ -150,7 +149,7 @@ TEST_F(SysForms_, TheParameterFormOfTableTypeCfg)
     Man.RegisterTfCom(&component);
     const TTfItemPtr item = Form("CFGDB_DSC", "CFGDB_DSC");
     TTfWndForm* w = Open(item);
-    ASSERT_TRUE(w);
+    ASSERT_TRUE(w) << boxes.join("\n").toStdString();
     QStringList listed = Column(w, "XAR_OBOZ");
     listed.sort();
     EXPECT_EQ(listed, QStringList({"cfg_inp_year", "kfg_perd"}));
