@@ -89,7 +89,12 @@ void AskSysLogPeriod(TTfCom* component)
         const QString field =
             FieldNameByAlias(TTblInfoSqlDescription(table->WorkingTblInfo()), QStringLiteral("TIME_EVENT"));
         table->ServFilters.Add(SysLogPeriodClause(field, question.Begin, question.End));
-        component->SetCaption(question.Caption + SysLogPeriodCaption(question.Begin, question.End));
+        // The form's own description of this opening carries the caption
+        // into the window made after it.
+        const QString caption = question.Caption + SysLogPeriodCaption(question.Begin, question.End);
+        component->SetCaption(caption);
+        if (component->TfInfo)
+            component->TfInfo->Caption = caption;
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
         component->AbortOpen = true;

@@ -11,6 +11,7 @@
 #include "common/PeriodRequest.h"
 #include "database/ConfigDB.h"
 #include "tableforms/CfgParamForm.h"
+#include "tableforms/TableTypeButtons.h"
 #include "tableformswin/TfPopupMenus.h"
 #include "tableformswin/TfWndForm.h"
 
@@ -30,6 +31,12 @@ public:
         return true;
     }
     bool GetString(const QString&, QString&) override { return false; }
+};
+
+// Table type "CFG" has no buttons of its own.
+class TNoTypeButtons : public ITableTypeButtons {
+public:
+    void ReadTypeButtons(const QString&, TTfToolBar&) override {}
 };
 
 class SysForms_ : public TfOpenFixture {
@@ -98,6 +105,8 @@ protected:
     QList<TTfWndForm*> opened;
     TNoParams noParams;
     TServiceScope<IConfigParams> paramsScope{&noParams};
+    TNoTypeButtons noTypeButtons;
+    TServiceScope<ITableTypeButtons> typeButtonsScope{&noTypeButtons};
 };
 
 }  // namespace
