@@ -10,6 +10,7 @@
 #include "database/AliasMan.h"
 #include "common/PeriodRequest.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 #include "tables/XTableServices.h"
@@ -201,4 +202,21 @@ TEST_F(EventLogFormsTest, ServerTimeOnlyForServersThatTellIt)
     const QDateTime before = QDateTime::currentDateTime();
     EXPECT_GE(GetServerNow(LogInfo), before);
     EXPECT_EQ(Boxes.size(), 1);
+}
+
+// The two forms take their events from components of the program's
+// catalogue while the administration services are up.
+TEST(EventLogFormsRegistration, BothFormsServedOnlyWhileRegistered)
+{
+    RegisterEventLogForms();
+    TTfCom* log = GlobalTfMan().FindTfCom(QStringLiteral("CFG_SYSLOG"), QString(), false);
+    TTfCom* names = GlobalTfMan().FindTfCom(QStringLiteral("CFG_SYSLOGSPR"), QString(), false);
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(log->MultiForm && names->MultiForm);
+    EXPECT_TRUE(log->OnInit && names->OnInit);
+    EXPECT_FALSE(log->OnFieldChange) << "set only when the names' form starts";
+    ReleaseEventLogForms();
+    EXPECT_EQ(GlobalTfMan().FindTfCom(QStringLiteral("CFG_SYSLOG"), QString(), false), nullptr);
+    EXPECT_EQ(GlobalTfMan().FindTfCom(QStringLiteral("CFG_SYSLOGSPR"), QString(), false), nullptr);
 }
