@@ -100,7 +100,43 @@ void BM_SameSelectThroughTKQuery(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+// A new data set with the clause laid over directly: the cost of a data
+// set's first opening, without the form's period question.
+void BM_NewDataSetWithTheClause(benchmark::State& state)
+{
+    Db();
+    int rows = 0;
+    for (auto _ : state) {
+        TXTable table;
+        table.SetTblInfo(&Db().info);
+        table.ServFilters.Add(SysLogPeriodClause(QStringLiteral("TIME_EVENT"), kDay, kDay));
+        table.Open();
+        rows = ReadAll(table);
+        table.Close();
+    }
+    state.counters["rows"] = rows;
+}
+
+// The same data set kept between openings: what an opening costs beyond
+// the making of the data set.
+void BM_LogDataSetReopened(benchmark::State& state)
+{
+    Db();
+    TXTable table;
+    table.SetTblInfo(&Db().info);
+    table.ServFilters.Add(SysLogPeriodClause(QStringLiteral("TIME_EVENT"), kDay, kDay));
+    int rows = 0;
+    for (auto _ : state) {
+        table.Open();
+        rows = ReadAll(table);
+        table.Close();
+    }
+    state.counters["rows"] = rows;
+}
+
 BENCHMARK(BM_LogFormOneDay)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_NewDataSetWithTheClause)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LogDataSetReopened)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SameSelectThroughTKQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
