@@ -48,10 +48,10 @@ TInpPeriod::TInpPeriod(QWidget* parent) : TKGetForm(parent)
 {
     using namespace std::placeholders;
     setObjectName(QStringLiteral("InpPeriod"));
-    resize(360, 246);
+    resize(360, 230);
     InputBox = new QGroupBox(QStringLiteral(" Период времени "), this);
     InputBox->setObjectName(QStringLiteral("InputBox"));
-    InputBox->setGeometry(8, 4, 344, 190);
+    InputBox->setGeometry(8, 4, 344, 174);
     DescLabel = new QLabel(InputBox);
     DescLabel->setObjectName(QStringLiteral("DescLabel"));
     DescLabel->setGeometry(10, 18, 324, kDescHeight);
@@ -76,7 +76,7 @@ TInpPeriod::TInpPeriod(QWidget* parent) : TKGetForm(parent)
     SpinBtn2->setGeometry(310, 118, 16, 22);
     cbFlag = new QCheckBox(InputBox);
     cbFlag->setObjectName(QStringLiteral("cbFlag"));
-    cbFlag->setGeometry(10, 154, 316, 22);
+    cbFlag->setGeometry(10, 146, 316, 20);
     cbFlag->hide();
     lbValue1->setBuddy(geValue1);
     lbValue2->setBuddy(geValue2);
@@ -97,7 +97,7 @@ TInpPeriod::TInpPeriod(QWidget* parent) : TKGetForm(parent)
 
     BottomPanel = new QWidget(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
-    BottomPanel->setGeometry(0, 202, 360, 44);
+    BottomPanel->setGeometry(0, 186, 360, 44);
     OkButton = new TGetButton(QStringLiteral("OK"), BottomPanel);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
