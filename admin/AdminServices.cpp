@@ -1,5 +1,6 @@
 #include "admin/AdminServices.h"
 
+#include "admin/EventLogForms.h"
 #include "admin/AdmModules.h"
 #include "admin/Access.h"
 #include "admin/AdmUser.h"
@@ -113,6 +114,7 @@ void RegisterAdminServices()
     RegisterUserRightsReload();
     RegisterRoleListReportService();
     RegisterTableFormBranches();
+    RegisterEventLogForms();
 }
 
 void ReleaseAdminServices()
@@ -131,5 +133,6 @@ void ReleaseAdminServices()
     ReleaseUserRightsReload();
     ReleaseRoleListReportService();
     ReleaseTableFormBranches();
+    ReleaseEventLogForms();
     TBranchData::Finalize();
 }

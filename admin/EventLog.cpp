@@ -1,6 +1,7 @@
 #include "admin/EventLog.h"
 
 #include "admin/AdmUser.h"
+#include "admin/TblInfoSqlDescription.h"
 #include "common/FmtSQL.h"
 #include "common/MessageBox.h"
 #include "database/ConfigDB.h"
@@ -50,30 +51,6 @@ QString ExeFilePath()
     return path;
 }
 
-class TDescription : public ISqlTableDescription {
-public:
-    explicit TDescription(const TTblInfo& info) : m_info(info) {}
-    QString TableAlias() const override { return m_info.Alias; }
-    QString TableName() const override { return m_info.TableName; }
-    QString DbAlias() const override { return m_info.DbAlias; }
-    bool FindFieldNameByAlias(const QString& alias, QString& fieldName) const override
-    {
-        const TTblField* f = Field(alias);
-        if (f)
-            fieldName = f->FieldName;
-        return f;
-    }
-    const TTblField* Field(const QString& alias) const
-    {
-        for (const auto& f : m_info.Fields)
-            if (f->Alias.compare(alias, Qt::CaseInsensitive) == 0)
-                return f.get();
-        return nullptr;
-    }
-
-private:
-    const TTblInfo& m_info;
-};
 
 // The texts of a row in statement order, with their parameters.
 const char* const kTextParams[] = {"CAPTION", "USER_NAME", "MODUL",    "USER_ROLE", "WORKSTATION",
@@ -243,7 +220,7 @@ void TDBEventLog::PrepareInsert()
                          : info.ServerType == 7 ? u"SYSDATE"_s
                                                 : u":SDATE"_s;
     try {
-        const TDescription d(info);
+        const TTblInfoSqlDescription d(info);
         const auto column = [&](const char* alias) { return FieldNameByAlias(d, QLatin1String(alias)); };
         QStringList lines{u"insert into "_s + info.TableName, u" ("_s + column("CAPTION")};
         for (const char* alias : {"USER_NAME", "TIME_EVENT", "MODUL", "USER_ROLE", "WORKSTATION", "EXE_FILE",
@@ -468,3 +445,4 @@ void ReleaseEventLogServices()
     TService<IMetaDataChanges>::Unregister(&g_services);
     TService<IEventCatalogueReload>::Unregister(&g_services);
 }
+

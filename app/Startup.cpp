@@ -9,6 +9,7 @@
 #include "admin/EventLog.h"
 #include "admin/MenuServices.h"
 #include "admin/SystemProcedures.h"
+#include "adminwin/KsReportWindow.h"
 #include "documentswin/CalendarSystemProcedure.h"
 #include "exchangewin/KladrSystemProcedure.h"
 #include "reportswin/ReportSystemProcedures.h"
@@ -157,6 +158,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report system procedures", RegisterReportSystemProcedures},
         {"Calendar system procedure", RegisterCalendarSystemProcedure},
         {"KLADR system procedure", RegisterKladrSystemProcedure},
+        {"Environment report", RegisterKsReportSystemProcedure},
         {"Event log off", SwitchOffEventLog},
     };
 }
@@ -168,6 +170,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Environment report", ReleaseKsReportSystemProcedure},
         {"KLADR system procedure", ReleaseKladrSystemProcedure},
         {"Calendar system procedure", ReleaseCalendarSystemProcedure},
         {"Report system procedures", ReleaseReportSystemProcedures},

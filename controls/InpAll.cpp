@@ -7,6 +7,7 @@
 #include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
 #include "configbase/TblInfoBase.h"
+#include "controls/DialogButtons.h"
 #include "controls/GetButton.h"
 #include "controls/InputPickers.h"
 #include "controls/PeriodCodes.h"
@@ -281,11 +282,7 @@ void TInpAll::FormShow()
 {
     if (HelpContext == 0 || HelpFileName().isEmpty()) {
         HelpButton->hide();
-        const int bevel = 1;
-        const int pw = BottomPanel->width();
-        const int okLeft = (pw - OkButton->width() - CancelButton->width() - 2 * bevel) / 3;
-        OkButton->move(okLeft, OkButton->y());
-        CancelButton->move(pw - okLeft - CancelButton->width() - bevel, CancelButton->y());
+        CentreDialogButtons(BottomPanel, OkButton, CancelButton);
     }
     DescLabel->adjustSize();
     DescLabel->setFixedWidth(InputBox->width() - 20);

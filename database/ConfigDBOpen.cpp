@@ -2,6 +2,7 @@
 // described as expected; the value queries are prepared, the parameters with
 // an alias become formula identifiers, and the database's structure version
 // is checked against the program. Every finding goes into ConfigCheckText.
+#include "database/ConfigParamForm.h"
 #include "database/ConfigDB.h"
 
 #include "common/MessageBox.h"
@@ -318,8 +319,9 @@ bool TConfigDB::Open(bool checkVersion)
     if (Generation < 0) {
         Generation = -Generation;
     } else if (!m_systemIdsRegistered) {
-        // The table forms of parameters and of operation access are not
-        // part of this build; the system identifiers are.
+        // The form of operation access is not part of this build.
+        if (IConfigParamForm* form = TService<IConfigParamForm>::Find())
+            form->RegisterParamForm();
         support.AddSystemIdentifiers();
         m_systemIdsRegistered = true;
     }

@@ -1,5 +1,6 @@
 #include "documentswin/DocumentsWindows.h"
 
+#include "documentswin/InpPeriod.h"
 #include "common/MessageBox.h"
 #include "controls/InputPickers.h"
 #include "documents/DocNumberAssign.h"
@@ -63,6 +64,7 @@ void RegisterDocumentsWindows()
     TService<IDocTypeSelect>::Register(&g_docTypeSelect);
     RegisterDatePlaceAction();
     RegisterRegisterChoice();
+    RegisterPeriodRequest();
 }
 
 void ReleaseDocumentsWindows()
@@ -72,4 +74,5 @@ void ReleaseDocumentsWindows()
     TService<IDocTypeSelect>::Unregister(&g_docTypeSelect);
     ReleaseDatePlaceAction();
     ReleaseRegisterChoice();
+    ReleasePeriodRequest();
 }

@@ -1,5 +1,7 @@
 #include "tableforms/TableFormServices.h"
 
+#include "tableforms/CfgParamForm.h"
+
 #include "database/DatFilePath.h"
 #include "tableforms/FieldGroupMan.h"
 #include "tableforms/TfMan.h"
@@ -24,12 +26,14 @@ void RegisterTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Register(&g_catalogue);
     RegisterTableFormsRefresh();
+    RegisterCfgParamForm();
 }
 
 void ReleaseTableFormServices()
 {
     TService<IDatCatalogue<TTfMan>>::Unregister(&g_catalogue);
     ReleaseTableFormsRefresh();
+    ReleaseCfgParamForm();
     FreeGlobalTfMan();
     FreeGlobalFieldGroupMan();
 }

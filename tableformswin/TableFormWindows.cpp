@@ -1,4 +1,6 @@
 #include "tableformswin/TableFormWindows.h"
+
+#include "tableformswin/TfPopupMenus.h"
 #include "tableformswin/LookupForm.h"
 
 #include "controls/KGetForm.h"
@@ -59,6 +61,7 @@ void RegisterTableFormWindows()
     TService<IQuickTotalsWindow>::Register(&g_quickTotals);
     TService<IFormLockQuery>::Register(&g_formLockQuery);
     RegisterTableChoosers();
+    RegisterTfPopupMenus();
     RegisterValListWindow();
     RegisterTTypeWindows();
     RegisterComparisonProtocolWindow();
@@ -77,6 +80,7 @@ void ReleaseTableFormWindows()
     TService<IOrderListWindow>::Unregister(&g_orderList);
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
     TService<IFormLockQuery>::Unregister(&g_formLockQuery);
+    ReleaseTfPopupMenus();
     // Windows still locked get their close handling back; their filed work
     // is dropped.
     FormLocks().Clear();

@@ -142,7 +142,6 @@ const QHash<int, QString> SystemProceduresWaiting = {
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
     {29, QStringLiteral("the switch to another database (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
-    {37, QStringLiteral("Diagnostic report and system table forms (issue 132)")},
 };
 
 // Every system procedure runs its operation after start-up or waits, listed
