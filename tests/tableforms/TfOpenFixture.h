@@ -51,8 +51,16 @@ public:
             OnProcedure(dataSet);
         return ShowAllowed;
     }
+    using ITfEventProcedures::RunTfEventProcedure;
+    bool RunTfEventProcedure(const QString& procedure, TDataSet* object, const TTfEventRun& run) override
+    {
+        Models << run.Model;
+        return ITfEventProcedures::RunTfEventProcedure(procedure, object, run);
+    }
     bool RunFieldEventProcedure(const QString&, const QString&, TXTable&, const QString&) override { return true; }
 
+    // The array of common places each run with a model was given.
+    QList<TMasOb*> Models;
     QString LoginName = QStringLiteral("ivanov");
     QMap<QString, int> Access;
     QStringList Asked;

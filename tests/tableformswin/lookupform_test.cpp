@@ -18,6 +18,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/GroupTreePane.h"
 #include "tableformswin/LookupForm.h"
+#include "tableformswin/TfCtl.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -270,6 +271,12 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
         w->DataSet()->Locate("ID", {1});
         w->RowChanged();
         EXPECT_EQ(Rows(*w->Detail()), QStringList{"1"});
+        // The pane is the embedded table form, read-only in all three ways.
+        TTfCtl* ctl = w->DetailControl();
+        EXPECT_TRUE(ctl->Active());
+        EXPECT_FALSE(ctl->ShowStatusPanel());
+        EXPECT_FALSE(ctl->MenuItem(TfCtlItem::AppendRow)->isVisible());
+        EXPECT_TRUE(w->Detail()->FieldByName("NAME")->ReadOnly);
         SaveScreenshot(w, "lookup_detail");
         w->reject();
     });

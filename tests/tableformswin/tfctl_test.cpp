@@ -5,6 +5,8 @@
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "screenforms/MasOb.h"
+
 #include "controls/XDBGrid.h"
 #include "dataset/Orders.h"
 #include "platform/ShortCut.h"
@@ -136,6 +138,32 @@ TEST_F(TfCtl_, RowsOfAnotherDataSet)
     EXPECT_TRUE(ctl->DataSet()->WorkTableMode);
 }
 
+// The control's assigned data-set events reach its data set at opening,
+// the unassigned leave it alone; its key restriction narrows the rows.
+TEST_F(TfCtl_, DataSetEventsAndRestrictionAtOpening)
+{
+    auto ctl = Ctl();
+    QStringList fired;
+    ctl->BeforeEdit = [&](TDataSet*) { fired << "BeforeEdit"; };
+    ctl->OnNewRecord = [&](TDataSet*) { fired << "OnNewRecord"; };
+    ctl->OnFilterRecord = [&](TXTable* t) { return t->FieldByName("ID")->AsInteger() != 15; };
+    ctl->RestrictInfo.NumKeyFields = 1;
+    ctl->RestrictInfo.NumKeyVals = 1;
+    ctl->RestrictInfo.KeyFields[0] = "GRP";
+    ctl->RestrictInfo.KeyVals[0] = "2";
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    EXPECT_FALSE(d->AfterPost) << "not assigned: not handed on";
+    d->First();
+    d->Edit();
+    d->Cancel();
+    d->Append();
+    d->Cancel();
+    EXPECT_EQ(fired, QStringList({"BeforeEdit", "OnNewRecord"}));
+    d->SetClientFilter(true);
+    EXPECT_EQ(Rows(d), QStringList({"2"})) << "group 2 without the filtered row";
+}
+
 // Tool buttons with Ctrl+N and F9 take their items over.
 TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
 {
@@ -150,14 +178,22 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
             b->Action = "PROC";
         }
     });
-    auto ctl = Ctl("F2");
+    QWidget window;
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &Man;
+    ctl->SetTfAlias("F2");
+    TMasOb places;
+    ctl->Places = &places;
     ctl->SetActive(true);
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::ScrForm)->text(), "Карточка товара");
     EXPECT_TRUE(ctl->HasScrForm);
+    // Both procedures run with the form's places.
     ctl->RunItem(TfCtlItem::AppendRow);
-    EXPECT_EQ(services.Procedures, QStringList({"PROC"}));
+    ctl->RunItem(TfCtlItem::ScrForm);
+    EXPECT_EQ(services.Procedures, QStringList({"PROC", "PROC"}));
+    EXPECT_EQ(services.Models, QList<TMasOb*>({&places, &places}));
     // Without them: the plain captions, the screen form as the event says.
     auto plain = Ctl();
     plain->SetActive(true);
@@ -220,6 +256,18 @@ TEST_F(TfCtl_, MarkedRowsGo)
     for (const char* key : {"2", "20"})
         marks->ToggleKey(key);
     ctl->SetMarkedRows(marks);
+    // Ins and Alt+Ins come alive in the control: the marking commands.
+    const std::pair<const char*, const char*> keys[] = {{"MarkRow", "Ins"}, {"UnmarkAll", "Alt+Ins"}};
+    for (const auto& [name, key] : keys) {
+        QAction* item = ctl->MenuItem(QString::fromLatin1(name));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << name;
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(key)));
+        EXPECT_TRUE(ctl->actions().contains(item)) << name;
+    }
+    ASSERT_TRUE(d->Locate("ID", {1}));
+    ctl->MenuItem("MarkRow")->trigger();
+    EXPECT_EQ(marks->Keys(), QStringList({"2", "20", "1"}));
     ASSERT_TRUE(d->Locate("ID", {15}));
     QStringList asked;
     TMessageBoxPresenterScope answers{[&](const TMessageBoxRequest& r) {
@@ -228,7 +276,10 @@ TEST_F(TfCtl_, MarkedRowsGo)
     }};
     ctl->RunItem(TfCtlItem::DeleteRow);
     EXPECT_EQ(asked, QStringList({"Удалить отмеченные записи?"}));
-    EXPECT_EQ(Rows(d), QStringList({"1", "15", "21"}));
+    EXPECT_EQ(Rows(d), QStringList({"15", "21"}));
+    EXPECT_EQ(marks->Count(), 0);
+    marks->ToggleKey("21");
+    ctl->MenuItem("UnmarkAll")->trigger();
     EXPECT_EQ(marks->Count(), 0);
     // An empty data set only beeps.
     asked.clear();
