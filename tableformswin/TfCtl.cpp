@@ -176,6 +176,10 @@ TPrefixSearchPanel* TTfCtl::CreateSearchPanel()
 
 bool TTfCtl::ShowStatusPanel() const { return m_statusShown; }
 
+bool TTfCtl::SizeGrip() const { return m_status->isSizeGripEnabled(); }
+
+void TTfCtl::SetSizeGrip(bool on) { m_status->setSizeGripEnabled(on); }
+
 void TTfCtl::SetShowStatusPanel(bool on)
 {
     m_statusShown = on;

@@ -52,6 +52,9 @@ public:
     void Loaded();
     bool ShowStatusPanel() const;
     void SetShowStatusPanel(bool on);
+    // The status bar's size grip.
+    bool SizeGrip() const;
+    void SetSizeGrip(bool on);
     bool FindTfCom = false;  // bFindTfCom
     TRestrictInfo RestrictInfo;
     TRestrictInfo HRestrictInfo;

@@ -6,6 +6,7 @@
 #include "../database/ConfigDBFixture.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "common/ConfigAccess.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TfHistory.h"
@@ -36,6 +37,10 @@ protected:
             return DescribeTable(QStringLiteral("CFGDB_DSC"), QStringLiteral("X_DESCR"), db,
                                  {{"XAR_OBOZ", 1, 15}, {"XAR_NAIM", 1, 80}, {"XAR_TYPE", 0, 1}, {"XAR_PRIV", 1, 1}},
                                  QStringLiteral("XAR_OBOZ"));
+        };
+        Config.Tables[QStringLiteral("CFG_BRANCH")] = [db] {
+            return DescribeTable(QStringLiteral("CFG_BRANCH"), QStringLiteral("CFG_BRANCH"), db,
+                                 {{"COD1", 1, 10}, {"XAR_OBOZ", 1, 15}, {"PR_OPER", 1, 20}, {"XVALUE", 1, 250}});
         };
         EXPECT_TRUE(ConfigDB().Open(false)) << ConfigCheckText().toStdString();
         Db.Exec("INSERT INTO X_VALUE (XAR_OBOZ, XVALUE, FIO_OPER) VALUES ('kfg_actd_hist', ' ', ' ')");
@@ -94,11 +99,17 @@ protected:
     {
         QStringList rows;
         for (d->First(); !d->Eof(); d->Next())
-            rows << d->FieldByName("ID")->AsString() + ' ' + d->FieldByName("NAME")->AsString();
+            rows << d->FieldByName("ID")->AsString() + ' ' + d->FieldByName("NAME")->AsString().trimmed();
         return rows;
     }
 
     TTestConfigServices Config;
+    // The grid's own settings at their defaults.
+    struct TDefaults : IConfigParams {
+        bool GetInteger(const QString&, int&) override { return false; }
+        bool GetString(const QString&, QString&) override { return false; }
+    } Defaults;
+    TServiceScope<IConfigParams> defaultsScope{&Defaults};
     TQueryDatFolder QueryFolder;
     TServiceScope<TQueryDatFolder> queryFolderScope{&QueryFolder};
 };
