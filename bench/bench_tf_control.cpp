@@ -4,6 +4,7 @@
 // within 1.2 times).
 #include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
+#include "BenchTfCatalogs.h"
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
 #include "controls/DBGrid.h"
@@ -26,34 +27,15 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 20;
 
-struct TNoParams : IConfigParams {
-    bool GetInteger(const QString&, int&) override { return false; }
-    bool GetString(const QString&, QString&) override { return false; }
-};
-struct TKindsByColumn : ITblFieldKinds {
-    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
-};
-struct TNoBranches : ITableFormBranches {
-    bool Enabled() override { return false; }
-    QString CurrentBranchCode() override { return QStringLiteral("*"); }
-    bool IsCommonTable(const QString&) override { return false; }
-    void HideBranchColumns(TXTable&) override {}
-};
-
 // Table "F": ID, then text and number columns in turn; its description and
 // a form of every column in catalogues of their own.
 struct TControlDb : TBenchTableDb {
-    TNoParams params;
-    TNoBranches branches;
-    TKindsByColumn formKinds;
+    TBenchTfServices services;
     TTblInfo info;
     TTfMan man;
 
     TControlDb() : TBenchTableDb(QStringLiteral("control.fdb"), false, QStringLiteral("BENCHCTL"))
     {
-        TService<IConfigParams>::Register(&params);
-        TService<ITblFieldKinds>::Register(&formKinds);
-        TService<ITableFormBranches>::Register(&branches);
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + QLatin1Char('/'));
         QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY";
         QString values = ":I";
@@ -82,19 +64,6 @@ struct TControlDb : TBenchTableDb {
         key->KeyFields = "ID";
         key->Primary = true;
         key->Unique = true;
-        const QString tbl = dir.filePath("TBLMAN.DAT");
-        {
-            TConfigBase base;
-            base.Create(tbl, 512);
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            info.WriteParts(base, -1, false);
-            base.Close();
-        }
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
-
         TTfInfo form;
         form.Alias = "F_FORM";
         form.Caption = "Форма F";
@@ -104,17 +73,7 @@ struct TControlDb : TBenchTableDb {
             column->FieldName = info.Fields.GetItem(c)->FieldName;
             column->Title = column->Caption = QString("Поле %1").arg(c);
         }
-        const QString tf = dir.filePath("TFMAN.DAT");
-        {
-            TConfigBase base;
-            base.Create(tf, 512);
-            base.SetVersion(86, QStringLiteral("TF"));
-            base.SetPriority(50);
-            form.WriteParts(base, -1, false);
-            base.Close();
-        }
-        man.AddDatFile(tf, 50);
-        man.Tables = &GlobalTblMan();
+        WriteBenchCatalogs(dir.path(), info, {&form}, man);
     }
 };
 
