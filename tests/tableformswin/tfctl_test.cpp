@@ -164,6 +164,28 @@ TEST_F(TfCtl_, DataSetEventsAndRestrictionAtOpening)
     EXPECT_EQ(Rows(d), QStringList({"2"})) << "group 2 without the filtered row";
 }
 
+// The grid's layout goes under the two keys of the place holding the
+// control, apart from the form's own and from another place's.
+TEST_F(TfCtl_, GridLayoutUnderThePlacesKeys)
+{
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    ctl->Grid()->SetFixedColumns(2);
+    ctl->SaveGridLayout("CARD", "GRID1");
+    struct Case {
+        const char* First;
+        const char* Second;
+        int Fixed;
+    };
+    for (const Case& c : {Case{"CARD", "GRID1", 2}, Case{"CARD", "GRID2", -1}, Case{"", "", -1}}) {
+        SCOPED_TRACE(std::string(c.First) + "/" + c.Second);
+        TTfInfo read;
+        read.Alias = ctl->Info()->Alias;
+        TTfInfoBase::LoadGridLayout(read, nullptr, nullptr, QString::fromUtf8(c.First), QString::fromUtf8(c.Second));
+        EXPECT_EQ(read.SavedFixedColumns, c.Fixed);
+    }
+}
+
 // Tool buttons with Ctrl+N and F9 take their items over.
 TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
 {
