@@ -317,6 +317,7 @@ TDetailLookup::TDetailLookup(QWidget* owner) : TFTreeLookup(owner)
     m_header->setObjectName(QStringLiteral("DetailHeader"));
     m_detailCtl = new TTfCtl(m_detailPanel);
     m_detailCtl->setObjectName(QStringLiteral("Detail"));
+    m_detailCtl->SetBorderStyle(TTfCtl::bsSingle);
     m_detailCtl->SetSizeGrip(true);
     m_detailPanel->layout()->addWidget(m_detailCtl);
 }

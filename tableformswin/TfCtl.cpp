@@ -180,6 +180,16 @@ bool TTfCtl::SizeGrip() const { return m_status->isSizeGripEnabled(); }
 
 void TTfCtl::SetSizeGrip(bool on) { m_status->setSizeGripEnabled(on); }
 
+TTfCtl::TBorderStyle TTfCtl::BorderStyle() const
+{
+    return m_grid->frameShape() == QFrame::NoFrame ? bsNone : bsSingle;
+}
+
+void TTfCtl::SetBorderStyle(TBorderStyle style)
+{
+    m_grid->setFrameShape(style == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
+
 void TTfCtl::SetShowStatusPanel(bool on)
 {
     m_statusShown = on;

@@ -55,6 +55,10 @@ public:
     // The status bar's size grip.
     bool SizeGrip() const;
     void SetSizeGrip(bool on);
+    // The grid's border: none or single (the grid's own).
+    enum TBorderStyle { bsNone, bsSingle };
+    TBorderStyle BorderStyle() const;
+    void SetBorderStyle(TBorderStyle style);
     bool FindTfCom = false;  // bFindTfCom
     TRestrictInfo RestrictInfo;
     TRestrictInfo HRestrictInfo;
