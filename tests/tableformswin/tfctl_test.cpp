@@ -11,6 +11,8 @@
 #include "dataset/Orders.h"
 #include "platform/ShortCut.h"
 #include "tableforms/InsList.h"
+#include "tableforms/TfHyperlink.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCtl.h"
 
@@ -183,6 +185,33 @@ TEST_F(TfCtl_, GridLayoutUnderThePlacesKeys)
         read.Alias = ctl->Info()->Alias;
         TTfInfoBase::LoadGridLayout(read, nullptr, nullptr, QString::fromUtf8(c.First), QString::fromUtf8(c.Second));
         EXPECT_EQ(read.SavedFixedColumns, c.Fixed);
+    }
+}
+
+// A hyperlink click runs the column's event for the selected field, unless
+// the window is locked: then it says the operation is closed.
+TEST_F(TfCtl_, HyperlinkOfTheSelectedField)
+{
+    Form("FH", "GOODS", [](TTfInfo& info) { info.Columns.GetItem(1)->ProcHyperlinkEvent = true; });
+    QWidget window;
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &Man;
+    ctl->SetTfAlias("FH");
+    ctl->SetActive(true);
+    ctl->Grid()->SetSelectedIndex(1);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        services.FieldEvents.clear();
+        boxes.clear();
+        if (locked)
+            ASSERT_TRUE(FormLocks().Lock(ctl, false, false));
+        ctl->HyperlinkClick();
+        if (locked)
+            FormLocks().Unlock(ctl);
+        EXPECT_EQ(services.FieldEvents, locked ? QStringList() : QStringList({TfHyperlinkEvent + "|NAME"}));
+        EXPECT_EQ(boxes.size(), locked ? 1 : 0);
+        if (locked && !boxes.isEmpty())
+            EXPECT_TRUE(boxes[0].contains("эта операция закрыта")) << boxes[0].toStdString();
     }
 }
 
