@@ -43,34 +43,7 @@ struct TWindowDb : TBenchTableDb {
     TWindowDb() : TBenchTableDb(QStringLiteral("window.fdb"), false, QStringLiteral("BENCHTF"))
     {
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + QLatin1Char('/'));
-        QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, D TIMESTAMP";
-        QString values = ":I, DATEADD(:I / 100 DAY TO TIMESTAMP '2020-01-01 10:00:00')";
-        for (int c = 2; c < kColumns; ++c) {
-            const bool text = c % 2 == 1;
-            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(30)" : "DOUBLE PRECISION");
-            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", :I * %1.5").arg(c);
-        }
-        db->Execute(create + ")");
-        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO F VALUES (%2); I = I + 1; END END")
-                        .arg(kRows)
-                        .arg(values));
-        db->Execute("CREATE INDEX F_D ON F (D)");
-        info.Alias = info.TableName = "F";
-        info.DbAlias = "BENCHTF";
-        info.ServerType = stInterbase;
-        for (int c = 0; c < kColumns; ++c) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = c == 0 ? QString("ID") : c == 1 ? QString("D") : QString("F%1").arg(c);
-            f->FieldType = c == 1 ? 2 : c % 2 == 1 ? 1 : 0;
-            f->Length = c % 2 == 1 && c > 1 ? 30 : 0;
-            f->Caption = QString("Поле %1").arg(c);
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_F";
-        key->KeyFields = "ID";
-        key->Primary = true;
-        key->Unique = true;
+        MakeBenchFormTable(*db, info, "BENCHTF", kRows, kColumns, true);
         form.Alias = "F_FORM";
         form.Caption = "Форма F";
         form.TblAlias = "F";

@@ -37,33 +37,7 @@ struct TControlDb : TBenchTableDb {
     TControlDb() : TBenchTableDb(QStringLiteral("control.fdb"), false, QStringLiteral("BENCHCTL"))
     {
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + QLatin1Char('/'));
-        QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY";
-        QString values = ":I";
-        for (int c = 1; c < kColumns; ++c) {
-            const bool text = c % 2 == 1;
-            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(30)" : "DOUBLE PRECISION");
-            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", :I * %1.5").arg(c);
-        }
-        db->Execute(create + ")");
-        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO F VALUES (%2); I = I + 1; END END")
-                        .arg(kRows)
-                        .arg(values));
-        info.Alias = info.TableName = "F";
-        info.DbAlias = "BENCHCTL";
-        info.ServerType = stInterbase;
-        for (int c = 0; c < kColumns; ++c) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = c == 0 ? QString("ID") : QString("F%1").arg(c);
-            f->FieldType = c % 2 == 1 ? 1 : 0;
-            f->Length = c % 2 == 1 ? 30 : 0;
-            f->Caption = QString("Поле %1").arg(c);
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_F";
-        key->KeyFields = "ID";
-        key->Primary = true;
-        key->Unique = true;
+        MakeBenchFormTable(*db, info, "BENCHCTL", kRows, kColumns, false);
         TTfInfo form;
         form.Alias = "F_FORM";
         form.Caption = "Форма F";
