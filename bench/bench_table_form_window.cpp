@@ -7,6 +7,7 @@
 // over a date column with an index (goal: under 50 ms).
 #include "BenchOffscreenMain.h"
 #include "BenchTableDb.h"
+#include "BenchTfCatalogs.h"
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
 #include "controls/XDBGrid.h"
@@ -30,79 +31,19 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kColumns = 30;
 
-struct TNoParams : IConfigParams {
-    bool GetInteger(const QString&, int&) override { return false; }
-    bool GetString(const QString&, QString&) override { return false; }
-};
-// The form's computed columns (the colour masks) are no table fields.
-struct TKindsByColumn : ITblFieldKinds {
-    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
-};
-struct TNoBranches : ITableFormBranches {
-    bool Enabled() override { return false; }
-    QString CurrentBranchCode() override { return QStringLiteral("*"); }
-    bool IsCommonTable(const QString&) override { return false; }
-    void HideBranchColumns(TXTable&) override {}
-};
-
 // Table "F": ID, D (a date-time with an index, 100 rows a day), then text
 // and number columns in turn; its description and its form in catalogues
 // of their own.
 struct TWindowDb : TBenchTableDb {
-    TNoParams params;
-    TNoBranches branches;
-    TKindsByColumn formKinds;
+    TBenchTfServices services;
     TTblInfo info;
     TTfInfo form;
     TTfMan man;
 
     TWindowDb() : TBenchTableDb(QStringLiteral("window.fdb"), false, QStringLiteral("BENCHTF"))
     {
-        TService<IConfigParams>::Register(&params);
-        TService<ITblFieldKinds>::Register(&formKinds);
-        TService<ITableFormBranches>::Register(&branches);
         RegisterDatFilePath(QStringLiteral("CONFIG.DAT"), dir.path() + QLatin1Char('/'));
-        QString create = "CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, D TIMESTAMP";
-        QString values = ":I, DATEADD(:I / 100 DAY TO TIMESTAMP '2020-01-01 10:00:00')";
-        for (int c = 2; c < kColumns; ++c) {
-            const bool text = c % 2 == 1;
-            create += QString(", F%1 %2").arg(c).arg(text ? "VARCHAR(30)" : "DOUBLE PRECISION");
-            values += text ? QString(", 'Строка ' || :I || '/%1'").arg(c) : QString(", :I * %1.5").arg(c);
-        }
-        db->Execute(create + ")");
-        db->Execute(QString("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                            "INSERT INTO F VALUES (%2); I = I + 1; END END")
-                        .arg(kRows)
-                        .arg(values));
-        db->Execute("CREATE INDEX F_D ON F (D)");
-        info.Alias = info.TableName = "F";
-        info.DbAlias = "BENCHTF";
-        info.ServerType = stInterbase;
-        for (int c = 0; c < kColumns; ++c) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = c == 0 ? QString("ID") : c == 1 ? QString("D") : QString("F%1").arg(c);
-            f->FieldType = c == 1 ? 2 : c % 2 == 1 ? 1 : 0;
-            f->Length = c % 2 == 1 && c > 1 ? 30 : 0;
-            f->Caption = QString("Поле %1").arg(c);
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_F";
-        key->KeyFields = "ID";
-        key->Primary = true;
-        key->Unique = true;
-        const QString tbl = dir.filePath("TBLMAN.DAT");
-        {
-            TConfigBase base;
-            base.Create(tbl, 512);
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            info.WriteParts(base, -1, false);
-            base.Close();
-        }
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
-
+        MakeBenchFormTable(*db, info, "BENCHTF", kRows, kColumns, true);
         form.Alias = "F_FORM";
         form.Caption = "Форма F";
         form.TblAlias = "F";
@@ -111,23 +52,12 @@ struct TWindowDb : TBenchTableDb {
             column->FieldName = info.Fields.GetItem(c)->FieldName;
             column->Title = column->Caption = QString("Поле %1;в рублях").arg(c);
         }
-        const QString tf = dir.filePath("TFMAN.DAT");
-        {
-            TConfigBase base;
-            base.Create(tf, 512);
-            base.SetVersion(86, QStringLiteral("TF"));
-            base.SetPriority(50);
-            form.WriteParts(base, -1, false);
-            TTfInfo dated;
-            dated.Assign(form);
-            dated.Alias = "F_CAL";
-            dated.Calendar.DateField = "D";
-            dated.Calendar.CalendarShown = true;
-            dated.WriteParts(base, -1, false);
-            base.Close();
-        }
-        man.AddDatFile(tf, 50);
-        man.Tables = &GlobalTblMan();
+        TTfInfo dated;
+        dated.Assign(form);
+        dated.Alias = "F_CAL";
+        dated.Calendar.DateField = "D";
+        dated.Calendar.CalendarShown = true;
+        WriteBenchCatalogs(dir.path(), info, {&form, &dated}, man);
         RegisterTfWindows();
     }
 };

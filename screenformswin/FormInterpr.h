@@ -262,3 +262,10 @@ private:
     std::map<QWidget*, std::vector<QWidget*>> m_tabChains;
     QHash<const QWidget*, TFICtl*> m_byWidget;
 };
+
+// View mode of a running screen form, once per window: the caption takes
+// the suffix (" (просмотр)" when blank), edits become read-only and grey,
+// other controls and the buttons go disabled; "HELP" and buttons marked to
+// stay usable keep working, "Изменить" of "SHOW_SF" becomes "Просмотр".
+void SetScreenFormViewMode(TInterpForm* form, const QString& suffix);
+void SetScreenFormViewMode(TFormInterpr& interpreter, const QString& suffix);

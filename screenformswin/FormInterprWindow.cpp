@@ -239,32 +239,82 @@ void TInterpForm::SetModified(bool value)
 
 void TInterpForm::SetViewMode(const QString& reason)
 {
-    if (ReadOnly)
+    SetScreenFormViewMode(this, reason);
+}
+
+namespace {
+
+// The place flag that keeps a command button usable in view mode.
+constexpr quint32 kUsableInViewMode = 0x4;
+
+void MakeEditViewOnly(TGetEdit& edit, const TMesto& place)
+{
+    edit.SetReadOnly(true);
+    const QPalette palette = edit.palette();
+    if (palette.color(QPalette::Base) != palette.color(QPalette::Button)) {
+        QPalette grey = palette;
+        const QColor greyText = palette.color(QPalette::Disabled, QPalette::Text);
+        grey.setColor(QPalette::Text, greyText);
+        grey.setColor(QPalette::WindowText, greyText);
+        edit.setPalette(grey);
+    }
+    edit.SetOnF7(nullptr);
+    edit.OnValid = nullptr;
+    const int keys = AllowedF7Keys(place.Name.BaseName, true);
+    const std::pair<TF7EventDesc*, int> bindings[] = {{&edit.F7Keys().Only, f7kPlain},
+                                                      {&edit.F7Keys().Shift, f7kShift},
+                                                      {&edit.F7Keys().Alt, f7kAlt},
+                                                      {&edit.F7Keys().Ctrl, f7kCtrl}};
+    for (const auto& [binding, key] : bindings)
+        binding->SetEnabled(binding->Enabled() && (keys & key));
+    edit.SetHintF7(QString());
+    edit.UpdateStrip();
+    edit.update();
+}
+
+}  // namespace
+
+void SetScreenFormViewMode(TInterpForm* form, const QString& suffix)
+{
+    if (!form || form->ReadOnly)
         return;
-    ReadOnly = true;
-    const QString suffix = reason.trimmed().isEmpty() ? QStringLiteral(" (просмотр)") : reason;
-    if (!windowTitle().contains(QStringLiteral("просмотр")) && !windowTitle().contains(suffix))
-        setWindowTitle(windowTitle() + suffix);
-    const TMasObPos pos = m_masOb->SavePos();
-    m_masOb->StartEnum(QString());
-    while (TMesto* place = m_masOb->NextMesto(QString())) {
+    form->ReadOnly = true;
+    const QString added = suffix.trimmed().isEmpty() ? QStringLiteral(" (просмотр)") : suffix;
+    const QString caption = form->windowTitle();
+    if (!caption.contains(QStringLiteral("просмотр")) && !caption.contains(added))
+        form->setWindowTitle(caption + added);
+    TMasOb& places = form->MasOb();
+    const TMasObPos pos = places.SavePos();
+    places.StartEnum(QString());
+    while (TMesto* place = places.NextMesto(QString())) {
         if (!place->Control || place->Value.GetType() == kGridPlaceType)
             continue;
-        if (place->Value.GetType() == qint16(0x8002) &&
-            (place->Name.Name == QStringLiteral("HELP") || (place->Flags & 4)))
+        if (place->Value.GetType() == qint16(vtCommandPlace) &&
+            (place->Name.Name == QStringLiteral("HELP") || (place->Flags & kUsableInViewMode))) {
+            auto* button = dynamic_cast<TMasButton*>(place->Control);
+            if (button && place->Valid && place->Valid->Function == QStringLiteral("SHOW_SF") &&
+                button->text() == QStringLiteral("Изменить"))
+                button->setText(QStringLiteral("Просмотр"));
             continue;
-        if (auto* edit = dynamic_cast<TGetEdit*>(place->Control)) {
-            edit->SetReadOnly(true);
-            edit->SetOnF7(nullptr);
-            edit->OnValid = nullptr;
-        } else if (auto* control = dynamic_cast<QWidget*>(place->Control)) {
-            control->setEnabled(false);
         }
+        if (auto* edit = dynamic_cast<TGetEdit*>(place->Control))
+            MakeEditViewOnly(*edit, *place);
+        else if (auto* control = dynamic_cast<QWidget*>(place->Control))
+            control->setEnabled(false);
     }
-    m_masOb->RestorePos(pos);
-    for (const QPointer<TMasButton>& button : ViewModeButtons)
-        if (button)
-            button->setEnabled(false);
+    places.RestorePos(pos);
+    for (const QPointer<TMasButton>& button : form->ViewModeButtons) {
+        if (!button)
+            continue;
+        button->setEnabled(false);
+        if (button->Logic.ButtonCommand != bcSave && button->Logic.ButtonCommand != bcFormulaOnly)
+            button->Logic.Disabled = true;
+    }
+}
+
+void SetScreenFormViewMode(TFormInterpr& interpreter, const QString& suffix)
+{
+    SetScreenFormViewMode(interpreter.Window(), suffix);
 }
 
 void TInterpForm::FormShow()

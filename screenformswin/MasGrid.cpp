@@ -21,6 +21,8 @@ TMasGrid::TMasGrid(TMesto* place, TMasOb* masOb, QWidget* parent)
 {
     layout()->setSpacing(2);
     Grid()->installEventFilter(this);
+    // The grid's Ctrl+N and F9 procedures run with the form's places.
+    TTfCtl::Places = masOb;
     if (place)
         place->Control = this;
 }

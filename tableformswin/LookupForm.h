@@ -34,6 +34,7 @@ class TRestrictInfo;
 class TSavePosition;
 class TSearchAndFilterPanel;
 class TTfInfo;
+class TTfCtl;
 class TXDBGrid;
 class TXTable;
 class TXTableFilterPanel;
@@ -201,8 +202,9 @@ public:
     ~TDetailLookup() override;
     void Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component) override;
     QString HeaderText() const;
-    TXTable* Detail() const { return m_detail.get(); }
-    TXDBGrid* DetailGrid() const { return m_detailGrid; }
+    TXTable* Detail() const;
+    TXDBGrid* DetailGrid() const;
+    TTfCtl* DetailControl() const { return m_detailCtl; }
     void RowChanged();
     void FormClose() override;
 
@@ -212,9 +214,7 @@ protected:
 
     QWidget* m_detailPanel = nullptr;
     QLabel* m_header = nullptr;
-    TXDBGrid* m_detailGrid = nullptr;
-    std::unique_ptr<TTfInfo> m_detailInfo;
-    std::unique_ptr<TXTable> m_detail;
+    TTfCtl* m_detailCtl = nullptr;
     std::vector<std::pair<QString, QString>> m_pairs;
     QString m_formula;
 };

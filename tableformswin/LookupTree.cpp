@@ -2,6 +2,7 @@
 // lender that the table-form catalogue runs them through.
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/GroupTreePane.h"
+#include "tableformswin/TfCtl.h"
 
 #include "commonwin/Help.h"
 #include "documents/DocType.h"
@@ -314,16 +315,23 @@ TDetailLookup::TDetailLookup(QWidget* owner) : TFTreeLookup(owner)
     setObjectName(QStringLiteral("DetailLookup"));
     m_detailPanel = MakeDetailPane(m_vsplit, m_header, 120);
     m_header->setObjectName(QStringLiteral("DetailHeader"));
-    m_detailGrid = new TXDBGrid(m_detailPanel);
-    m_detailGrid->setObjectName(QStringLiteral("Detail"));
-    m_detailGrid->ReadOnly = true;
-    m_detailPanel->layout()->addWidget(m_detailGrid);
+    m_detailCtl = new TTfCtl(m_detailPanel);
+    m_detailCtl->setObjectName(QStringLiteral("Detail"));
+    m_detailCtl->SetBorderStyle(TTfCtl::bsSingle);
+    m_detailCtl->SetSizeGrip(true);
+    m_detailPanel->layout()->addWidget(m_detailCtl);
 }
 
-TDetailLookup::~TDetailLookup()
+TDetailLookup::~TDetailLookup() = default;
+
+TXTable* TDetailLookup::Detail() const
 {
-    // The grid reads the detail description and data set, which go first.
-    delete m_detailGrid;
+    return m_detailCtl->Active() ? m_detailCtl->DataSet() : nullptr;
+}
+
+TXDBGrid* TDetailLookup::DetailGrid() const
+{
+    return m_detailCtl->Grid();
 }
 
 void TDetailLookup::Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component)
@@ -332,20 +340,17 @@ void TDetailLookup::Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component)
         HideTree();
     TFTreeLookup::Setup(dataSet, info, component);
     m_status->hide();
-    m_detailInfo = std::make_unique<TTfInfo>();
-    GlobalTfMan().LoadTfInfo(info->DetailForm.trimmed(), *m_detailInfo, false, true, true);
-    m_detail = std::make_unique<TXTable>();
-    m_detail->LoadTableAlias(m_detailInfo->TblAlias);
-    const auto* detailTable = static_cast<const TTblInfo*>(m_detail->GetTblInfo());
+    m_detailCtl->SetTfAlias(info->DetailForm.trimmed());
+    TXTable& detail = *m_detailCtl->DataSet();
+    detail.LoadTableAlias(m_detailCtl->Info()->TblAlias);
+    const auto* detailTable = static_cast<const TTblInfo*>(detail.GetTblInfo());
     const std::vector<TDetailKeyPair> pairs = DetailKeyPairs(info->DetailMasterFields, info->DetailKeyFields);
-    FillDetailRestriction(m_detailInfo->Restrict, pairs, *detailTable, *dataSet);
+    FillDetailRestriction(m_detailCtl->RestrictInfo, pairs, *detailTable, *dataSet);
     m_pairs.clear();
     for (const TDetailKeyPair& p : pairs)
         m_pairs.emplace_back(p.MasterAlias, p.DetailAlias);
-    SetTfInfo(*m_detail, m_detailInfo.get(), nullptr);
-    m_detail->ReadOnly = true;
-    m_detail->Open();
-    m_detailGrid->SetupFromDescription(m_detailInfo.get(), m_detail.get(), true, false);
+    SetTfCtlReadOnly(m_detailCtl, 7, QString());
+    m_detailCtl->SetShowStatusPanel(false);
     m_formula = info->DetailCaption;
     UpdateHeader();
     auto previous = m_grid->OnRowChanged;
@@ -358,16 +363,14 @@ void TDetailLookup::Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component)
 
 void TDetailLookup::RowChanged()
 {
-    if (!m_detail)
+    if (!m_detailCtl->Active())
         return;
     try {
         std::vector<TDetailKeyPair> pairs;
         for (const auto& [master, detail] : m_pairs)
             pairs.push_back({master, detail});
-        TRestrictInfo r;
-        r.Assign(m_detail->Restriction);
-        UpdateDetailValues(r, pairs, *m_dataSet);
-        m_detail->SetRestriction(&r);
+        UpdateDetailValues(m_detailCtl->RestrictInfo, pairs, *m_dataSet);
+        m_detailCtl->ApplyRestriction();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
@@ -390,7 +393,7 @@ void TDetailLookup::UpdateHeader()
         // A formula that gives no text is not tried again for this window.
         m_formula.clear();
     }
-    m_header->setText(m_detailInfo ? m_detailInfo->Caption : QString());
+    m_header->setText(m_detailCtl->Info() ? m_detailCtl->Info()->Caption : QString());
 }
 
 QString TDetailLookup::HeaderText() const

@@ -39,7 +39,7 @@ TfrmManageSorts::TfrmManageSorts(TOrders& orders, QWidget* owner) : QDialog(owne
     lstTempFields->setFocusPolicy(Qt::NoFocus);
     Label1 = Place(new QLabel(QStringLiteral("Название новой сортировки"), this), "Label1", 16, 199);
     edNewName = Place(new QLineEdit(QStringLiteral("<Новая>"), this), "edNewName", 13, 218, 210, 21);
-    cbDefault = Place(new QCheckBox(QStringLiteral("По умолчанию"), this), "cbDefault", 14, 250, 115, 17);
+    cbDefault = Place(new QCheckBox(QStringLiteral("По умолчанию"), this), "cbDefault", 14, 250, 100, 17);
     cbDefault->setLayoutDirection(Qt::RightToLeft);
     btnAdd = Place(new QPushButton(QStringLiteral("&Добавить"), this), "btnAdd", 133, 248, 89, 25);
     Label3 = Place(new QLabel(QStringLiteral("Список существующих сортировок"), this), "Label3", 241, 8);

@@ -10,7 +10,9 @@
 #include "documents/PlaceEditActions.h"
 #include "platform/Exception.h"
 #include "platform/ShortCut.h"
+#include "procedures/RecordScreenForm.h"
 #include "queries/NamedQueries.h"
+#include "screenforms/PlaceControls.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/InsList.h"
 #include "tableforms/TfDataSet.h"
@@ -20,8 +22,10 @@
 #include "tableforms/TfViewMode.h"
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
+#include "tableformswin/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/ViewModes.h"
+#include "tableformswin/WindowLayoutGrid.h"
 #include "tables/ColumnFill.h"
 #include "tables/FileFields.h"
 #include "tables/RecordCopy.h"
@@ -89,6 +93,7 @@ TTfCtl::TTfCtl(QWidget* owner) : QWidget(owner)
     m_painter->Look.OnRow = PaintCondRowColors;
     m_grid->OnSortChanged = [this](QObject*) { UpdateStatus(); };
     m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
+    m_grid->OnHyperLinkClick = [this](QObject*) { HyperlinkClick(); };
 }
 
 TTfCtl::~TTfCtl()
@@ -166,10 +171,24 @@ void TTfCtl::BuildMenu()
 
 TPrefixSearchPanel* TTfCtl::CreateSearchPanel()
 {
-    return new TPrefixSearchPanel(m_bottom);
+    return new TPrefixSearchPanelCtl(m_bottom);
 }
 
 bool TTfCtl::ShowStatusPanel() const { return m_statusShown; }
+
+bool TTfCtl::SizeGrip() const { return m_status->isSizeGripEnabled(); }
+
+void TTfCtl::SetSizeGrip(bool on) { m_status->setSizeGripEnabled(on); }
+
+TTfCtl::TBorderStyle TTfCtl::BorderStyle() const
+{
+    return m_grid->frameShape() == QFrame::NoFrame ? bsNone : bsSingle;
+}
+
+void TTfCtl::SetBorderStyle(TBorderStyle style)
+{
+    m_grid->setFrameShape(style == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+}
 
 void TTfCtl::SetShowStatusPanel(bool on)
 {
@@ -283,6 +302,36 @@ void TTfCtl::Loaded()
     }
 }
 
+void TTfCtl::BindDataSetEvents(TXTable& table)
+{
+    const std::pair<std::function<void(TDataSet*)>*, std::function<void(TDataSet*)>*> plain[] = {
+        {&BeforeEdit, &table.BeforeEdit},     {&BeforePost, &table.BeforePost},
+        {&AfterPost, &table.AfterPost},       {&BeforeDelete, &table.BeforeDelete},
+        {&AfterDelete, &table.AfterDelete},   {&OnCalcFields, &table.OnCalcFields},
+        {&OnNewRecord, &table.OnNewRecord}};
+    for (const auto& [own, target] : plain)
+        if (*own)
+            *target = *own;
+    using TErrorEvent = std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)>;
+    const std::pair<TErrorEvent*, TErrorEvent*> errors[] = {
+        {&OnEditError, &table.OnEditError}, {&OnPostError, &table.OnPostError}, {&OnDeleteError, &table.OnDeleteError}};
+    for (const auto& [own, target] : errors)
+        if (*own)
+            *target = *own;
+    if (OnFilterRecord)
+        table.SetOnFilterRecord(OnFilterRecord);
+    if (OnFieldValidate) {
+        table.OnFieldCheck = OnFieldValidate;
+        table.EmptyFieldValid = EmptyFieldValid;
+    }
+    if (OnFieldChange)
+        table.OnFieldChange = OnFieldChange;
+    if (OnCallLookup)
+        table.OnCallLookup = OnCallLookup;
+    if (RestrictInfo.HasKeyValues())
+        table.Restriction.MergeFrom(&RestrictInfo);
+}
+
 void TTfCtl::DoOpen()
 {
     if (m_alias.isEmpty())
@@ -296,8 +345,7 @@ void TTfCtl::DoOpen()
     }
     TXTable& d = *m_dataSet;
     SetTfInfo(d, m_info.get(), m_component);
-    if (RestrictInfo.HasKeyValues())
-        d.Restriction.MergeFrom(&RestrictInfo);
+    BindDataSetEvents(d);
     d.DisableControls();
     struct TEnable {
         TXTable& t;
@@ -548,6 +596,42 @@ void TTfCtl::contextMenuEvent(QContextMenuEvent* event)
     m_popup->popup(event->globalPos());
 }
 
+void TTfCtl::SaveGridLayout(const QString& firstKey, const QString& secondKey)
+{
+    if (!m_info)
+        return;
+    TWindowLayoutGrid layout(*m_grid, false);
+    TTfInfoBase::SaveGridLayout(*m_info, layout, firstKey, secondKey);
+}
+
+void TTfCtl::ShowHelp()
+{
+    if (m_info)
+        ShowHelpTopic(this, m_info->HelpId);
+}
+
+void TTfCtl::HyperlinkClick()
+{
+    TField* field = m_grid->GetSelectedField();
+    if (!field || !m_info || IsOperationClosed(this, QStringLiteral("эта операция закрыта")))
+        return;
+    const TTblField* described = m_dataSet->GetTblField(field);
+    TTfColumn* column = described ? described->FormColumn : nullptr;
+    if (!column)
+        column = m_info->FindColumn(field->FieldName());
+    if (column)
+        m_grid->FollowHyperlink(column);
+}
+
+bool TTfCtl::ShowRecordScreenForm()
+{
+    if (!m_info)
+        return false;
+    const auto* form = dynamic_cast<const IPlaceForm*>(window());
+    const bool viewOnly = form && form->IsScreenForm() && form->IsReadOnly();
+    return ::ShowRecordScreenForm(*m_dataSet, *m_info, viewOnly);
+}
+
 void TTfCtl::RunItem(const QString& name)
 {
     const TTfCtlMenuItem* item = FindTfCtlMenuItem(name);
@@ -623,7 +707,9 @@ void TTfCtl::ShowScreenForm()
             m_onCallScrForm(this);
             return;
         }
-        TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, *m_dataSet, false);
+        TTfEventRun run;
+        run.Model = Places;
+        TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, m_dataSet.get(), run);
     });
 }
 
@@ -736,8 +822,11 @@ void TTfCtl::RunCommand(const QString& name)
             d.Insert();
     } else if (name == I::AppendRow) {
         const QString procedure = FindToolProcedure(QStringLiteral("Ctrl+N"));
-        if (!procedure.isEmpty())
-            TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, d, false);
+        if (!procedure.isEmpty()) {
+            TTfEventRun run;
+            run.Model = Places;
+            TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, &d, run);
+        }
         else if (OnPlusRecord)
             OnPlusRecord(this);
         else
@@ -770,6 +859,18 @@ bool TTfCtl::IsCurrentMarked(QString* key) const
 void TTfCtl::SetMarkedRows(TInsList* list)
 {
     m_marked.reset(list);
+    if (!list)
+        return;
+    // The marking placeholders take their keys back, bound in the grid.
+    for (const char* name : {"MarkRow", "UnmarkAll", "Colors"}) {
+        QAction* item = m_items.value(QString::fromLatin1(name));
+        if (!item || !item->shortcut().isEmpty())
+            continue;
+        item->setShortcut(QKeySequence(item->property("shortcutText").toString()));
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(item);
+    }
+    AddMarkCommands(*list, m_popup, false);
 }
 
 // A deletion under the hourglass; afterwards the arrow and no cell editor,

@@ -52,6 +52,13 @@ public:
     void Loaded();
     bool ShowStatusPanel() const;
     void SetShowStatusPanel(bool on);
+    // The status bar's size grip.
+    bool SizeGrip() const;
+    void SetSizeGrip(bool on);
+    // The grid's border: none or single (the grid's own).
+    enum TBorderStyle { bsNone, bsSingle };
+    TBorderStyle BorderStyle() const;
+    void SetBorderStyle(TBorderStyle style);
     bool FindTfCom = false;  // bFindTfCom
     TRestrictInfo RestrictInfo;
     TRestrictInfo HRestrictInfo;
@@ -62,6 +69,18 @@ public:
 
     // ---- events
     std::function<void(QObject*)> OnInit, OnColEnter, OnInsRecord, OnPlusRecord;
+    // The data set's events, handed on at opening when assigned.
+    std::function<void(TDataSet*)> BeforeEdit, BeforePost, AfterPost, BeforeDelete, AfterDelete, OnCalcFields,
+        OnNewRecord;
+    std::function<void(TDataSet*, const EDatabaseError&, TDataAction&)> OnEditError, OnPostError, OnDeleteError;
+    std::function<bool(TXTable*)> OnFilterRecord;
+    std::function<void(TField*, TXTable*)> OnFieldValidate;
+    bool EmptyFieldValid = false;
+    std::function<void(TField*, const QVariant&)> OnFieldChange;
+    std::function<void(TXTable*)> OnCallLookup;
+    // Assigned events go to the data set, unassigned ones leave its own; the
+    // key restriction, when it holds values, is laid over the data set's.
+    void BindDataSetEvents(TXTable& table);
     std::function<void(TTfCtl*, TMRMode&)> OnMinusRecord;
     const std::function<void(QObject*)>& OnCallScrForm() const { return m_onCallScrForm; }
     void SetOnCallScrForm(std::function<void(QObject*)> event);
@@ -112,6 +131,13 @@ public:
     void ChooseOrder();
     void SaveChanges();
     void CancelChanges();
+    // The user's layout of the grid, under the two keys of the holding place.
+    void SaveGridLayout(const QString& firstKey, const QString& secondKey);
+    void ShowHelp();
+    // The grid's hyperlink: the selected field's description column followed.
+    void HyperlinkClick();
+    // The current record's screen form, view-only inside a screen form in view mode.
+    bool ShowRecordScreenForm();
 
 protected:
     // A description read elsewhere (a screen form's grid) taken over.

@@ -786,6 +786,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     };
     m_grid->OnRowChanged = [this](QObject*) {
         m_prefixSearch->ClearPrefix();
+        FollowMasterRow();
         if (m_component && m_component->OnRowChanged)
             m_component->OnRowChanged(m_component);
         UpdateCommandStates();
@@ -1331,6 +1332,16 @@ void TTfWndForm::RunToolItem(TTfToolItem* item, QObject* button)
     }
 }
 
+void TTfWndForm::FollowMasterRow()
+{
+    try {
+        m_slaves.FollowMaster();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+}
+
 void TTfWndForm::SetPendingClose()
 {
     m_pendingClose = true;
@@ -1339,6 +1350,11 @@ void TTfWndForm::SetPendingClose()
 void TTfWndForm::OpenSlaveForm(TTfToolItem* item, bool modal)
 {
     const QString alias = item->DetailForm.trimmed();
+    if (TSlaveTF* open = m_slaves.FindSlave(alias)) {
+        if (open->Activate())
+            return;
+        m_slaves.Remove(open);
+    }
     TTfMan& man = m_catalogue ? *m_catalogue : GlobalTfMan();
     const TTfItemPtr detail = man.FindItem(alias);
     if (!detail)
@@ -1382,10 +1398,22 @@ void TTfWndForm::OpenSlaveForm(TTfToolItem* item, bool modal)
         detail->SetReadOnlyRequest(true, &reason);
     }
     TTfCom* slave = made.get();
-    // The slave's window owns its component from now on.
-    if (man.OpenForm(nullptr, detail, slave, modal, TTfOpenCaller::Any) && detail->OpenWindow && !modal) {
-        made.release()->setParent(detail->OpenWindow.data());
+    TSlaveTF* entry = m_slaves.AddSlave(slave, item, m_dataSet.get());
+    // Should the window go while it opens, the entry goes with it.
+    slave->SlaveDestroy = [entry](TTfCom* c) { entry->Release(c); };
+    const bool opened = man.OpenForm(nullptr, detail, slave, modal, TTfOpenCaller::Any);
+    QPointer<TTfCom> alive(slave);
+    if (!opened) {
+        made.reset();
+        if (alive)
+            m_slaves.Remove(entry);
+        return;
     }
+    if (alive)
+        entry->InstallRelease();
+    // The slave's window owns its component from now on.
+    if (detail->OpenWindow && !modal)
+        made.release()->setParent(detail->OpenWindow.data());
 }
 
 void TTfWndForm::ExecuteToolButton(TTfToolItem* item)
@@ -1756,6 +1784,8 @@ bool TTfWndForm::CloseQuery()
             return false;
     }
     CloseConfirmed = true;
+    if (!m_slaves.CanCloseSlaves())
+        return false;
     const int beforeClose = TfEventNames().indexOf(QStringLiteral("перед закрытием формы"));
     if (beforeClose >= 0 && !m_info->Events[size_t(beforeClose)].Text.trimmed().isEmpty()) {
         m_dataSet->DisableControls();
@@ -1833,6 +1863,7 @@ void TTfWndForm::CloseWindow()
             ShowExceptionMessage(this, &e);
         }
     }
+    m_slaves.CloseSlaves();
     if (m_item && m_item->OpenWindow == this)
         m_item->OpenWindow = nullptr;
     if (m_calendarFilter) {

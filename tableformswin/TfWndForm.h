@@ -8,6 +8,7 @@
 #include "common/Registration.h"
 #include "reports/ReportOutput.h"
 #include "tableforms/FormLocks.h"
+#include "tableforms/SlaveForms.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
@@ -115,6 +116,7 @@ public:
     QString CalendarCaption() const;
     TXCalendar* Calendar(int number) const { return number == 2 ? m_calendar2 : m_calendar; }
     TXDBGrid* Grid() const { return m_grid; }
+    TSlaveTFList& SlaveForms() { return m_slaves; }
     // The pop-up menu's states as it opens.
     void UpdatePopupState();
     QString SortText() const;
@@ -162,6 +164,8 @@ protected:
     // The window closes: its own filters leave the data set first.
     virtual void FormClosing() {}
     void closeEvent(QCloseEvent* event) override;
+    // The slave forms follow the master's current row.
+    void FollowMasterRow();
     void showEvent(QShowEvent* event) override;
     // The component's key handler sees the grid's keys first.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,6 +208,8 @@ private:
     std::unique_ptr<TXTable> m_groupDataSet;
     TTfCom* m_component = nullptr;
     std::unique_ptr<TTfCom> m_ownedComponent;
+    // The slave forms opened from this window's tool buttons.
+    TSlaveTFList m_slaves;
     TTfItemPtr m_item;
     TTfMan* m_catalogue = nullptr;
     bool m_readOnly = false;

@@ -6,6 +6,7 @@
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
+#include "screenforms/PlaceFieldWrite.h"
 
 namespace {
 
@@ -378,3 +379,49 @@ TEST_F(PlaceData, ARecordFailingACheckIsNotWrittenAndTheFilterIsTestedInMemory)
 }
 
 }  // namespace
+
+// A value goes into the place's field: an edit started when browsing, a
+// read-only field written and read-only again; a failed write cancels the
+// edit it started and passes on; a place without a field writes nothing.
+TEST_F(PlaceData, AValueWrittenIntoThePlacesField)
+{
+    OpenBound();
+    TMesto& name = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    TMesto& qty = Add(QStringLiteral("_FIELDS"), QStringLiteral("QTY"), QStringLiteral("QTY"), TMValue(0));
+    TMesto& free = Add(QStringLiteral("DOC"), QStringLiteral("X"), QString(), TMValue(QString()));
+    TField* nameField = table.FieldByName(QStringLiteral("NAME"));
+    nameField->ReadOnly = true;
+    struct Case {
+        TMesto* Place;
+        TMValue Value;
+        bool EditFirst;
+        bool Fails;
+        TDataSetState After;
+        const char* Name;  // NAME of the record afterwards
+    };
+    const Case cases[] = {
+        {&name, TMValue(QStringLiteral("новое")), false, false, dsEdit, "новое"},
+        {&name, TMValue(QStringLiteral("в правке")), true, false, dsEdit, "в правке"},
+        {&free, TMValue(QStringLiteral("никуда")), false, false, dsBrowse, "один"},
+        {&qty, TMValue(QStringLiteral("не число")), false, true, dsBrowse, "один"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Place->FullName().toStdString() + " " + c.Value.AsString().toStdString());
+        table.First();
+        if (c.EditFirst)
+            table.Edit();
+        bool failed = false;
+        try {
+            WritePlaceValueToField(masOb, *c.Place, nullptr, c.Value);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.Fails);
+        EXPECT_EQ(table.State(), c.After);
+        EXPECT_EQ(nameField->AsString(), QString::fromUtf8(c.Name));
+        EXPECT_TRUE(nameField->ReadOnly) << "read-only again";
+        EXPECT_FALSE(table.FieldByName(QStringLiteral("QTY"))->ReadOnly);
+        if (table.State() != dsBrowse)
+            table.Cancel();
+    }
+}

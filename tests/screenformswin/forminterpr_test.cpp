@@ -328,6 +328,118 @@ TEST_F(FormInterprTest, ButtonTakesItsCommandAndAFormulaDisabledAcceptForbidsSav
     SaveScreenshot(window, QStringLiteral("interp_form_buttons"));
 }
 
+// View mode of the whole form, once: edits read-only and grey (not on a
+// button-face background), their reference-book hint gone and only the keys
+// their base keeps; "HELP" and marked command buttons stay usable, the
+// "Изменить" of "SHOW_SF" reads "Просмотр"; listed buttons go disabled and
+// all but kinds 107 and 1 are marked to stay so.
+TEST_F(FormInterprTest, ViewModeOfAScreenForm)
+{
+    Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));
+    Add(QStringLiteral("DOG"), QStringLiteral("N_DOG_M"), TMValue(QStringLiteral("12")));
+    Add(QStringLiteral("FACE"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("x")));
+    Add(QStringLiteral("PAID"), QStringLiteral("PLBOOL"), TMValue(true));
+    struct TCommand {
+        const char* Name;
+        quint32 Flags;
+        const char* Action;
+        const char* Caption;
+        const char* CaptionAfter;
+        bool Enabled;
+    };
+    const TCommand commands[] = {
+        {"HELP", 0, "HELP_SF", "Справка", "Справка", true},
+        {"EDITSF", 4, "SHOW_SF", "Изменить", "Просмотр", true},
+        {"OTHERSF", 4, "OTHER", "Изменить", "Изменить", true},
+        {"LOCKED", 0, "SHOW_SF", "Изменить", "Изменить", false},
+    };
+    for (const TCommand& c : commands) {
+        TMesto* place = Add(QString::fromUtf8(c.Name), QStringLiteral("PLCMD"), TMValue());
+        place->Value.SetEmpty(qint16(vtCommandPlace));
+        place->Flags = c.Flags;
+        place->Valid = std::make_shared<TMValid>(QString::fromUtf8(c.Action), QString(), false);
+    }
+    std::vector<TTestElement> controls = {
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {8, 8, 200, 29},
+                     {Text(fpBinding, QStringLiteral("F@NAME"))}),
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Dog"), {8, 34, 200, 55},
+                     {Text(fpBinding, QStringLiteral("F@DOG"))}),
+        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Face"), {8, 60, 200, 81},
+                     {Text(fpBinding, QStringLiteral("F@FACE"))}),
+        TTestElement(QStringLiteral("TWizCtlCheckBox"), QStringLiteral("Paid"), {8, 86, 200, 104},
+                     {Text(fpBinding, QStringLiteral("F@PAID")), Text(fpCaption, QStringLiteral("Оплачено"))}),
+    };
+    int left = 8;
+    for (const TCommand& c : commands) {
+        controls.push_back(TTestElement(QStringLiteral("TWizCtlButton"), QString::fromUtf8(c.Name),
+                                        {left, 110, left + 80, 135},
+                                        {Text(fpCaption, QString::fromUtf8(c.Caption)),
+                                         Text(fpBinding, QStringLiteral("F@") + QString::fromUtf8(c.Name))}));
+        left += 85;
+    }
+    const std::pair<const char*, int> listed[] = {{"Save", 107}, {"Formula", 1}, {"Proc", 110}, {"Cancel", 2}};
+    left = 8;
+    for (const auto& [name, kind] : listed) {
+        controls.push_back(TTestElement(QStringLiteral("TWizCtlButton"), QString::fromUtf8(name),
+                                        {left, 150, left + 80, 175},
+                                        {Text(fpCaption, QString::fromUtf8(name)), Int(PropOf(10, pkInteger), kind),
+                                         Bool(PropOf(50, pkLogical), true)}));
+        left += 85;
+    }
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(WriteForm(FormOf(controls, {0, 0, 400, 200}))));
+    TInterpForm* window = interpreter.Window();
+    auto* name = window->findChild<TMasEdit*>(QStringLiteral("Name"));
+    auto* dog = window->findChild<TMasEdit*>(QStringLiteral("Dog"));
+    auto* face = window->findChild<TMasEdit*>(QStringLiteral("Face"));
+    ASSERT_TRUE(name && dog && face);
+    for (TF7EventDesc* key : {&dog->F7Keys().Only, &dog->F7Keys().Shift, &dog->F7Keys().Alt, &dog->F7Keys().Ctrl})
+        key->SetEnabled(true);
+    name->F7Keys().Alt.SetEnabled(true);
+    QPalette facePalette = face->palette();
+    facePalette.setColor(QPalette::Base, facePalette.color(QPalette::Button));
+    face->setPalette(facePalette);
+    const QColor faceText = face->palette().color(QPalette::Text);
+    name->SetHintF7(QStringLiteral("Выбор"));
+
+    SetScreenFormViewMode(interpreter, QString());
+    SetScreenFormViewMode(interpreter, QStringLiteral(" (только чтение)"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Форма (просмотр)")) << "once per window";
+    for (TMasEdit* edit : {name, dog, face}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_TRUE(edit->IsReadOnly());
+        EXPECT_EQ(edit->StoredHintF7(), QStringLiteral("Справочник")) << "an emptied hint is the edit's own";
+        EXPECT_FALSE(edit->OnF7());
+        EXPECT_FALSE(edit->OnValid);
+    }
+    EXPECT_EQ(name->palette().color(QPalette::Text), name->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(face->palette().color(QPalette::Text), faceText) << "a button-face background keeps its text colour";
+    EXPECT_FALSE(name->F7Keys().Alt.Enabled());
+    const std::pair<TF7EventDesc*, bool> dogKeys[] = {{&dog->F7Keys().Only, false},
+                                                      {&dog->F7Keys().Shift, false},
+                                                      {&dog->F7Keys().Alt, true},
+                                                      {&dog->F7Keys().Ctrl, true}};
+    for (const auto& [key, enabled] : dogKeys)
+        EXPECT_EQ(key->Enabled(), enabled);
+    EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("Paid"))->isEnabled());
+    for (const TCommand& c : commands) {
+        SCOPED_TRACE(c.Name);
+        auto* button = window->findChild<TMasButton*>(QString::fromUtf8(c.Name));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isEnabled(), c.Enabled);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.CaptionAfter));
+    }
+    for (const auto& [buttonName, kind] : listed) {
+        SCOPED_TRACE(kind);
+        auto* button = window->findChild<TMasButton*>(QString::fromUtf8(buttonName));
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->Logic.Disabled, kind != 107 && kind != 1);
+    }
+    window->show();
+    SaveScreenshot(window, QStringLiteral("interp_form_view_mode"));
+}
+
 TEST_F(FormInterprTest, CancellingAModifiedFormAsksAndPrintingInTestModeIsRefused)
 {
     Add(QStringLiteral("NAME"), QStringLiteral("PLTEXT"), TMValue(QStringLiteral("Гвозди")));

@@ -51,8 +51,22 @@ public:
             OnProcedure(dataSet);
         return ShowAllowed;
     }
-    bool RunFieldEventProcedure(const QString&, const QString&, TXTable&, const QString&) override { return true; }
+    using ITfEventProcedures::RunTfEventProcedure;
+    bool RunTfEventProcedure(const QString& procedure, TDataSet* object, const TTfEventRun& run) override
+    {
+        Models << run.Model;
+        return ITfEventProcedures::RunTfEventProcedure(procedure, object, run);
+    }
+    bool RunFieldEventProcedure(const QString&, const QString& event, TXTable&, const QString& field) override
+    {
+        FieldEvents << event + '|' + field;
+        return true;
+    }
 
+    // The array of common places each run with a model was given.
+    QList<TMasOb*> Models;
+    // "event|field" of each field event procedure run.
+    QStringList FieldEvents;
     QString LoginName = QStringLiteral("ivanov");
     QMap<QString, int> Access;
     QStringList Asked;

@@ -18,6 +18,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/GroupTreePane.h"
 #include "tableformswin/LookupForm.h"
+#include "tableformswin/TfCtl.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -263,6 +264,7 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
     Run("FD", dataSet, [&](TLookupForm* form) {
         auto* w = qobject_cast<TDetailLookup*>(form);
         ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->Detail()->FieldByName("NAME")->ReadOnly) << "fields read-only as set up";
         w->DataSet()->Locate("ID", {2});
         w->RowChanged();
         EXPECT_EQ(Rows(*w->Detail()), (QStringList{"2", "15", "20"}));
@@ -270,6 +272,13 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
         w->DataSet()->Locate("ID", {1});
         w->RowChanged();
         EXPECT_EQ(Rows(*w->Detail()), QStringList{"1"});
+        // The pane is the embedded table form, read-only: no editing items,
+        // no cell editing, no status panel.
+        TTfCtl* ctl = w->DetailControl();
+        EXPECT_TRUE(ctl->Active());
+        EXPECT_FALSE(ctl->ShowStatusPanel());
+        EXPECT_FALSE(ctl->MenuItem(TfCtlItem::AppendRow)->isVisible());
+        EXPECT_FALSE(ctl->Grid()->Options() & dgEditing);
         SaveScreenshot(w, "lookup_detail");
         w->reject();
     });

@@ -5,10 +5,14 @@
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "screenforms/MasOb.h"
+
 #include "controls/XDBGrid.h"
 #include "dataset/Orders.h"
 #include "platform/ShortCut.h"
 #include "tableforms/InsList.h"
+#include "tableforms/TfHyperlink.h"
+#include "tableforms/FormLocks.h"
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCtl.h"
 
@@ -136,6 +140,81 @@ TEST_F(TfCtl_, RowsOfAnotherDataSet)
     EXPECT_TRUE(ctl->DataSet()->WorkTableMode);
 }
 
+// The control's assigned data-set events reach its data set at opening,
+// the unassigned leave it alone; its key restriction narrows the rows.
+TEST_F(TfCtl_, DataSetEventsAndRestrictionAtOpening)
+{
+    auto ctl = Ctl();
+    QStringList fired;
+    ctl->BeforeEdit = [&](TDataSet*) { fired << "BeforeEdit"; };
+    ctl->OnNewRecord = [&](TDataSet*) { fired << "OnNewRecord"; };
+    ctl->OnFilterRecord = [&](TXTable* t) { return t->FieldByName("ID")->AsInteger() != 15; };
+    ctl->RestrictInfo.NumKeyFields = 1;
+    ctl->RestrictInfo.NumKeyVals = 1;
+    ctl->RestrictInfo.KeyFields[0] = "GRP";
+    ctl->RestrictInfo.KeyVals[0] = "2";
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    EXPECT_FALSE(d->AfterPost) << "not assigned: not handed on";
+    d->First();
+    d->Edit();
+    d->Cancel();
+    d->Append();
+    d->Cancel();
+    EXPECT_EQ(fired, QStringList({"BeforeEdit", "OnNewRecord"}));
+    d->SetClientFilter(true);
+    EXPECT_EQ(Rows(d), QStringList({"2"})) << "group 2 without the filtered row";
+}
+
+// The grid's layout goes under the two keys of the place holding the
+// control, apart from the form's own and from another place's.
+TEST_F(TfCtl_, GridLayoutUnderThePlacesKeys)
+{
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    ctl->Grid()->SetFixedColumns(2);
+    ctl->SaveGridLayout("CARD", "GRID1");
+    struct Case {
+        const char* First;
+        const char* Second;
+        int Fixed;
+    };
+    for (const Case& c : {Case{"CARD", "GRID1", 2}, Case{"CARD", "GRID2", -1}, Case{"", "", -1}}) {
+        SCOPED_TRACE(std::string(c.First) + "/" + c.Second);
+        TTfInfo read;
+        read.Alias = ctl->Info()->Alias;
+        TTfInfoBase::LoadGridLayout(read, nullptr, nullptr, QString::fromUtf8(c.First), QString::fromUtf8(c.Second));
+        EXPECT_EQ(read.SavedFixedColumns, c.Fixed);
+    }
+}
+
+// A hyperlink click runs the column's event for the selected field, unless
+// the window is locked: then it says the operation is closed.
+TEST_F(TfCtl_, HyperlinkOfTheSelectedField)
+{
+    Form("FH", "GOODS", [](TTfInfo& info) { info.Columns.GetItem(1)->ProcHyperlinkEvent = true; });
+    QWidget window;
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &Man;
+    ctl->SetTfAlias("FH");
+    ctl->SetActive(true);
+    ctl->Grid()->SetSelectedIndex(1);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        services.FieldEvents.clear();
+        boxes.clear();
+        if (locked)
+            ASSERT_TRUE(FormLocks().Lock(ctl, false, false));
+        ctl->HyperlinkClick();
+        if (locked)
+            FormLocks().Unlock(ctl);
+        EXPECT_EQ(services.FieldEvents, locked ? QStringList() : QStringList({TfHyperlinkEvent + "|NAME"}));
+        EXPECT_EQ(boxes.size(), locked ? 1 : 0);
+        if (locked && !boxes.isEmpty())
+            EXPECT_TRUE(boxes[0].contains("эта операция закрыта")) << boxes[0].toStdString();
+    }
+}
+
 // Tool buttons with Ctrl+N and F9 take their items over.
 TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
 {
@@ -150,14 +229,22 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
             b->Action = "PROC";
         }
     });
-    auto ctl = Ctl("F2");
+    QWidget window;
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &Man;
+    ctl->SetTfAlias("F2");
+    TMasOb places;
+    ctl->Places = &places;
     ctl->SetActive(true);
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::ScrForm)->text(), "Карточка товара");
     EXPECT_TRUE(ctl->HasScrForm);
+    // Both procedures run with the form's places.
     ctl->RunItem(TfCtlItem::AppendRow);
-    EXPECT_EQ(services.Procedures, QStringList({"PROC"}));
+    ctl->RunItem(TfCtlItem::ScrForm);
+    EXPECT_EQ(services.Procedures, QStringList({"PROC", "PROC"}));
+    EXPECT_EQ(services.Models, QList<TMasOb*>({&places, &places}));
     // Without them: the plain captions, the screen form as the event says.
     auto plain = Ctl();
     plain->SetActive(true);
@@ -220,6 +307,18 @@ TEST_F(TfCtl_, MarkedRowsGo)
     for (const char* key : {"2", "20"})
         marks->ToggleKey(key);
     ctl->SetMarkedRows(marks);
+    // Ins and Alt+Ins come alive in the control: the marking commands.
+    const std::pair<const char*, const char*> keys[] = {{"MarkRow", "Ins"}, {"UnmarkAll", "Alt+Ins"}};
+    for (const auto& [name, key] : keys) {
+        QAction* item = ctl->MenuItem(QString::fromLatin1(name));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << name;
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(key)));
+        EXPECT_TRUE(ctl->actions().contains(item)) << name;
+    }
+    ASSERT_TRUE(d->Locate("ID", {1}));
+    ctl->MenuItem("MarkRow")->trigger();
+    EXPECT_EQ(marks->Keys(), QStringList({"2", "20", "1"}));
     ASSERT_TRUE(d->Locate("ID", {15}));
     QStringList asked;
     TMessageBoxPresenterScope answers{[&](const TMessageBoxRequest& r) {
@@ -228,7 +327,10 @@ TEST_F(TfCtl_, MarkedRowsGo)
     }};
     ctl->RunItem(TfCtlItem::DeleteRow);
     EXPECT_EQ(asked, QStringList({"Удалить отмеченные записи?"}));
-    EXPECT_EQ(Rows(d), QStringList({"1", "15", "21"}));
+    EXPECT_EQ(Rows(d), QStringList({"15", "21"}));
+    EXPECT_EQ(marks->Count(), 0);
+    marks->ToggleKey("21");
+    ctl->MenuItem("UnmarkAll")->trigger();
     EXPECT_EQ(marks->Count(), 0);
     // An empty data set only beeps.
     asked.clear();

@@ -684,16 +684,22 @@ TEST_F(TfWndForm_, ColumnsWideEnoughForTitlesAndValues)
 }
 
 // A tool button's detail form opens as a slave: an unknown alias is error
-// 12011; a registered component that serves one window refuses; read-only
-// is handed on with its reason.
+// 12011; a registered component that serves one window refuses; a button
+// without key fields is refused by name; read-only is handed on with its
+// reason.
 TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
 {
     Form("F2", "GRPS");
+    Form("F4", "GRPS");
     const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
-        for (const char* detail : {"F2", "NOFORM"}) {
+        for (const char* detail : {"F2", "NOFORM", "F4"}) {
             TTfToolItem* b = Button(info, QStringLiteral("D_") + detail, 0, false);
             b->DetailForm = QString::fromUtf8(detail);
             b->DetailReadOnly = true;
+            if (QString::fromUtf8(detail) != "F4") {
+                b->MasterKey = "GRP";
+                b->DetailKey = "ID";
+            }
         }
     });
     TTfWndForm* w = Open(item);
@@ -706,6 +712,7 @@ TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
     const Case cases[] = {
         {"Tool2Btn", false, "Нет описания табличной формы\nс псевдонимом 'NOFORM'"},
         {"Tool1Btn", true, "Табличную форму F2 (Форма F2) нельзя открывать в качестве подчиненной"},
+        {"Tool3Btn", false, "Не заданы ключевые поля для кнопки D_F4 (Кнопка D_F4)"},
         {"Tool1Btn", false, ""},
     };
     for (const Case& c : cases) {
@@ -715,7 +722,7 @@ TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
         if (c.Registered)
             Man.RegisterTfCom(&single);
         boxes.clear();
-        const TTfItemPtr slave = Man.FindItem("F2");
+        const TTfItemPtr slave = Man.FindItem(QString::fromUtf8(c.Button) == "Tool3Btn" ? "F4" : "F2");
         w->FindToolButton(c.Button)->click();
         if (c.Registered)
             Man.UnregisterTfCom(&single);
@@ -731,7 +738,52 @@ TEST_F(TfWndForm_, SlaveFormsOfToolButtons)
         EXPECT_TRUE(opened->DataSet()->ReadOnly) << "the detail read-only is handed on";
         EXPECT_EQ(opened->windowTitle(), "Форма F2");
         delete opened;
+        EXPECT_EQ(w->SlaveForms().Count(), 0) << "the entry goes with the slave's window";
     }
+}
+
+// A slave shows the rows of its master's current row and follows it as the
+// master moves; its button brings the open slave forward instead of a
+// second one; closing the master closes the slave.
+TEST_F(TfWndForm_, SlaveFollowsItsMasterRow)
+{
+    Db.Exec("INSERT INTO GRPS VALUES (2, 'Гайки')");
+    Form("F2", "GRPS");
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        TTfToolItem* b = Button(info, "D_F2", 0, false);
+        b->DetailForm = "F2";
+        b->MasterKey = "GRP";
+        b->DetailKey = "ID";
+    });
+    TTfWndForm* w = Open(item);
+    ASSERT_TRUE(w);
+    w->show();
+    const TTfItemPtr detail = Man.FindItem("F2");
+    w->DataSet()->First();
+    w->FindToolButton("Tool1Btn")->click();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    QPointer<TTfWndForm> slave = qobject_cast<TTfWndForm*>(detail->OpenWindow.data());
+    ASSERT_TRUE(slave);
+    ASSERT_EQ(w->SlaveForms().Count(), 1);
+    struct Step {
+        const char* MasterId;
+        QStringList SlaveRows;
+    };
+    for (const Step& s : {Step{"1", {"1"}}, Step{"2", {"2"}}, Step{"15", {"2"}}, Step{"1", {"1"}}}) {
+        SCOPED_TRACE(s.MasterId);
+        ASSERT_TRUE(w->DataSet()->Locate("ID", {QString::fromUtf8(s.MasterId).toInt()}));
+        QApplication::processEvents();
+        EXPECT_EQ(Rows(slave), s.SlaveRows);
+    }
+    w->FindToolButton("Tool1Btn")->click();
+    EXPECT_EQ(detail->OpenWindow.data(), slave.data()) << "the open slave is brought forward";
+    EXPECT_EQ(w->SlaveForms().Count(), 1);
+    SaveScreenshot(slave, "tfwnd_slave");
+    w->CloseConfirmed = true;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(slave) << "the slave closes with its master";
+    EXPECT_EQ(w->SlaveForms().Count(), 0) << "its entry goes with it";
 }
 
 // "Фиксация колонки" fixes up to the selected column, and on a fixed one
