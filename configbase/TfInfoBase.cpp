@@ -391,8 +391,8 @@ const TCfgRecordTable<TTreeInfoItem>& TTreeInfoItem::Props()
              if (!p.ShortByte(72, t.FilterMode))
                  t.FilterMode = 0;
          }},
-        {73, S::Bool, &T::NoAddEdit},
-        {74, S::Bool, &T::NoMove},
+        {73, S::Bool, &T::AllowAddEdit},
+        {74, S::Bool, &T::AllowMove},
     };
     return table;
 }
@@ -609,8 +609,8 @@ TF_TREE_SETTING_IMPL(QString, GroupTable, GroupTable)
 TF_TREE_SETTING_IMPL(QString, GroupCodeFields, GroupCodeFields)
 TF_TREE_SETTING_IMPL(QString, KindField, KindField)
 TF_TREE_SETTING_IMPL(uint8_t, FilterMode, FilterMode)
-TF_TREE_SETTING_IMPL(bool, DisableAddEdit, NoAddEdit)
-TF_TREE_SETTING_IMPL(bool, DisableMove, NoMove)
+TF_TREE_SETTING_IMPL(bool, AllowAddEdit, AllowAddEdit)
+TF_TREE_SETTING_IMPL(bool, AllowMove, AllowMove)
 #undef TF_TREE_SETTING_IMPL
 
 void TTfInfoBase::ReadTrees(TCustomConfigBase& base, int part, TCfgProps& props)

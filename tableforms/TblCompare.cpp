@@ -1,5 +1,7 @@
 #include "tableforms/TblCompare.h"
 
+#include "tableforms/CompareWriter.h"
+
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "tableforms/FieldTypeNames.h"
@@ -13,40 +15,11 @@
 
 namespace {
 
-const QString kArrows = QStringLiteral(" <---> ");
-const QString kAbsent = QStringLiteral("отсутствует");
-const QString kNoDifferences = QStringLiteral(" - различий не выявлено");
+const QString& kArrows = kCmpArrows;
+const QString& kAbsent = kCmpAbsent;
 
-// Characters with codes up to 32 off both ends.
-QString TrimControls(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
-
-bool TextsDiffer(const QString& a, const QString& b)
-{
-    return TrimControls(a) != TrimControls(b);
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("да") : QStringLiteral("нет");
-}
-
-QString OptionalText(const QString& text, bool present = true)
-{
-    if (!present || text.isEmpty())
-        return QStringLiteral("<нет>");
-    if (TrimControls(text).isEmpty())
-        return QStringLiteral("<пробел>");
-    return text;
-}
+QString OptionalText(const QString& text, bool present = true) { return ValueOrNoneText(text, present); }
+QString YesNo(bool value) { return YesNoText(value); }
 
 QString OfThree(int value, const QString& a, const QString& b, const QString& c, const QString& other)
 {
@@ -68,70 +41,6 @@ QString AbsentAction(int value)
     default: return QStringLiteral("???");
     }
 }
-
-// Writes the protocol: sections with their "no differences" mark, object
-// headers that appear only before an object's first line.
-class TProtocolWriter {
-public:
-    explicit TProtocolWriter(QStringList& lines) : m_lines(lines) {}
-
-    void Section(int number, const QString& caption)
-    {
-        EndSection();
-        m_lines << QString() << QString::number(number) + QStringLiteral(". ") + caption;
-        m_header = m_lines.size() - 1;
-        m_sectionLines = false;
-    }
-    void EndSection()
-    {
-        if (m_header >= 0 && !m_sectionLines)
-            m_lines[m_header] += kNoDifferences;
-        m_header = -1;
-    }
-    void Object(const QString& header) { m_object = header; }
-    void Line(const QString& line)
-    {
-        if (!m_object.isEmpty()) {
-            m_lines << QString() << m_object;
-            m_object.clear();
-        }
-        m_lines << line;
-        m_sectionLines = true;
-        Differences = true;
-    }
-    void Diff(const QString& label, const QString& left, const QString& right) { Line(label + left + kArrows + right); }
-    void LongDiff(const QString& label, const QString& left, const QString& right)
-    {
-        Line(label);
-        Line(left);
-        Line(QString(27, QLatin1Char('-')));
-        Line(right);
-    }
-    // A text property: different when the trimmed texts differ.
-    void Text(const QString& caption, const QString& left, const QString& right)
-    {
-        if (TextsDiffer(left, right))
-            Diff(FormatProtocolLabel(caption), left, right);
-    }
-    void Flag(const QString& caption, bool left, bool right)
-    {
-        if (left != right)
-            Diff(FormatProtocolLabel(caption), YesNo(left), YesNo(right));
-    }
-    void Number(const QString& label, int left, int right)
-    {
-        if (left != right)
-            Diff(label, QString::number(left), QString::number(right));
-    }
-
-    bool Differences = false;
-
-private:
-    QStringList& m_lines;
-    qsizetype m_header = -1;
-    bool m_sectionLines = false;
-    QString m_object;
-};
 
 class TTblComparer {
 public:
@@ -480,14 +389,73 @@ void CompareTblInfo(const TTblInfo& left, const TTblInfo& right, const QString& 
     SetHourglassCursor();
     TTblComparison comparison = CompareTblInfoLines(left, right, leftFile, rightFile);
     SetArrowCursor();
-    if (!comparison.Differences && code != 0)
+    ShowComparisonProtocol(std::move(comparison.Lines), comparison.Differences, QStringLiteral("tblcomp.txt"), code);
+}
+
+QString TrimControls(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from).unicode() <= 32)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 32)
+        --to;
+    return text.mid(from, to - from);
+}
+
+QString ValueOrNoneText(const QString& text, bool present)
+{
+    if (!present || text.isEmpty())
+        return QStringLiteral("<нет>");
+    if (TrimControls(text).isEmpty())
+        return QStringLiteral("<пробел>");
+    return text;
+}
+
+void TProtocolWriter::Section(int number, const QString& caption)
+{
+    EndSection();
+    m_lines << QString() << QString::number(number) + QStringLiteral(". ") + caption;
+    m_header = m_lines.size() - 1;
+    m_sectionLines = false;
+}
+
+void TProtocolWriter::EndSection()
+{
+    if (m_header >= 0 && !m_sectionLines)
+        m_lines[m_header] += kCmpNoDifferences;
+    m_header = -1;
+}
+
+void TProtocolWriter::Line(const QString& line)
+{
+    if (!m_object.isEmpty()) {
+        m_lines << QString() << m_object;
+        m_object.clear();
+    }
+    m_lines << line;
+    m_sectionLines = true;
+    Differences = true;
+}
+
+void TProtocolWriter::LongDiff(const QString& label, const QString& left, const QString& right)
+{
+    Line(label);
+    Line(left);
+    Line(kCmpDashes);
+    Line(right);
+}
+
+void ShowComparisonProtocol(QStringList lines, bool differences, const QString& fileName, int& code)
+{
+    if (!differences && code != 0)
         return;
     try {
         TComparisonProtocol protocol;
-        protocol.Lines = std::move(comparison.Lines);
+        protocol.Lines = std::move(lines);
         protocol.Title = QStringLiteral("Результат сравнения описаний");
-        protocol.Options = (code == CMP_MORE ? CMP_OPT_MORE : 0) | (comparison.Differences ? CMP_OPT_DIFFERENCES : 0);
-        protocol.FileName = QStringLiteral("tblcomp.txt");
+        protocol.Options = (code == CMP_MORE ? CMP_OPT_MORE : 0) | (differences ? CMP_OPT_DIFFERENCES : 0);
+        protocol.FileName = fileName;
         IComparisonProtocolWindow* window = TService<IComparisonProtocolWindow>::Find();
         code = ComparisonResultCode(window ? window->Call(protocol) : IDOK);
         QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
+#include "tableformswin/TfListForm.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ViewModes.h"
 #include "commonwin/ValListForm.h"
@@ -65,6 +66,7 @@ void RegisterTableFormWindows()
     RegisterGroupTreeLink();
     RegisterTfWindows();
     RegisterTfEditWindow();
+    RegisterTfListWindow();
     RegisterRecordToolWindows();
     RegisterMemoWindows();
     RegisterLookupWindows();
@@ -87,6 +89,7 @@ void ReleaseTableFormWindows()
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
     ReleaseTfEditWindow();
+    ReleaseTfListWindow();
     ReleaseRecordToolWindows();
     ReleaseMemoWindows();
     ReleaseLookupWindows();
