@@ -292,7 +292,7 @@ TEST_F(TfList_, ANewDescriptionLeftUnsavedDisappears)
     m.NewFromCurrent(nullptr);
     EXPECT_EQ(Rows(), QStringList({"A", "A2"}));
     EXPECT_EQ(PartsOf(mine), QStringList({"A", "A2"}));
-    EXPECT_EQ(audit.last(), QStringLiteral("Созданно описание табличной формы A2"));
+    EXPECT_EQ(audit.last(), QStringLiteral("Созданно описание табличной формы A2|"));
 }
 
 TEST_F(TfList_, ImportOfNewAndOfExistingAliases)
