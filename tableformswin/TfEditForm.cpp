@@ -1,4 +1,5 @@
 #include "tableformswin/TfEditForm.h"
+#include "tableformswin/TfTreePage.h"
 
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
@@ -46,17 +47,6 @@ QString TableDisplayText(const TTblItem& item)
     return item.TblInfo->Alias + QStringLiteral(" - [") + item.TblInfo->Caption + QStringLiteral("]");
 }
 
-QWidget* Placeholder(const QString& text)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
-    return page;
-}
-
 void SetCombo(QComboBox* combo, int code)
 {
     const int index = combo->findData(code);
@@ -91,8 +81,9 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
     connect(TotalsMode, &QComboBox::activated, this, [this] { MarkModified(); });
     TfPage->addTab(BuildTotals(TotalsMode), QStringLiteral("Итоги"));
     TfPage->addTab(BuildTools(), QStringLiteral("Инструменты"));
-    TfPage->addTab(Placeholder(QStringLiteral("Деревья групп сохраняются без изменений.")),
-                   QStringLiteral("Дерево групп"));
+    TreePage = new TTfTreePage(m_info, m_man, m_man.Tables ? *m_man.Tables : GlobalTblMan());
+    TreePage->OnModified = [this] { MarkModified(); };
+    TfPage->addTab(TreePage, QStringLiteral("Дерево групп"));
 
     auto* buttons = new QHBoxLayout;
     OkBtn = new QPushButton(QStringLiteral("OK"));
@@ -776,6 +767,7 @@ void TTfEditForm::LoadPages()
     edMemoField->setText(m_info.MemoField);
     edMemoCaption->setText(m_info.MemoCaption);
     LoadListPages();
+    TreePage->Load(m_readOnly, m_tblItem ? &m_tblInfo : nullptr, windowTitle());
     m_tracking = true;
     SaveBtn->setEnabled(m_info.IsNew());
     TfPage->setCurrentIndex(0);
@@ -861,6 +853,7 @@ void TTfEditForm::StorePages()
     GetUserAndTimeStamp(user, stamp);
     StoreTfGeneral(m_info, GeneralValues(), user, stamp);
     StoreListPages();
+    TreePage->Store();
 }
 
 void TTfEditForm::ShowKeys()
@@ -908,6 +901,16 @@ void TTfEditForm::MarkModified()
 TTfPageChecks TTfEditForm::PageChecks()
 {
     TTfPageChecks checks;
+    // The tree page shows its own message and focus: a silent fault here.
+    checks.Tree = [this] {
+        TTfEditFault f;
+        if (!TreePage->Check(false)) {
+            f.Failed = true;
+            f.Page = TTfEditPage::Trees;
+            f.Focus = TTfEditFocus::PageOwn;
+        }
+        return f;
+    };
     checks.Column = [this] {
         ReadColumnControls();
         return m_col.Check();

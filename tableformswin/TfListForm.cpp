@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kListHelpFile = QStringLiteral("..\\help\\Talvek2.chm");
-constexpr int kListHelpContext = 16;
+const QString kTfListHelpFile = QStringLiteral("..\\help\\Talvek2.chm");
+constexpr int kTfListHelpContext = 16;
 
-QPushButton* AddButton(QBoxLayout* layout, const QString& name, const QString& caption)
+QPushButton* AddListButton(QBoxLayout* layout, const QString& name, const QString& caption)
 {
     auto* b = new QPushButton(caption);
     b->setObjectName(name);
@@ -58,15 +58,15 @@ TTfListForm::TTfListForm(TTfMan& man, QWidget* owner) : QDialog(owner), m_model(
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    NewBtn = AddButton(right, QStringLiteral("NewBtn"), QStringLiteral("&Новая форма..."));
-    NewFromBtn = AddButton(right, QStringLiteral("NewFromBtn"), QStringLiteral("Новая из &текущей..."));
-    ChngBtn = AddButton(right, QStringLiteral("ChngBtn"), QStringLiteral("&Редактировать..."));
-    DelBtn = AddButton(right, QStringLiteral("DelBtn"), QStringLiteral("&Удалить шаблон"));
-    ImportBtn = AddButton(right, QStringLiteral("ImportBtn"), QStringLiteral("&Импорт шаблона..."));
-    CompBtn = AddButton(right, QStringLiteral("CompBtn"), QStringLiteral("Сравнить описания"));
-    CompDBtn = AddButton(right, QStringLiteral("CompDBtn"), QStringLiteral("Сравнить разные"));
-    CompLBtn = AddButton(right, QStringLiteral("CompLBtn"), QStringLiteral("Сравнить списки"));
-    TblManBtn = AddButton(right, QStringLiteral("TblManBtn"), QStringLiteral("Мастер таблиц..."));
+    NewBtn = AddListButton(right, QStringLiteral("NewBtn"), QStringLiteral("&Новая форма..."));
+    NewFromBtn = AddListButton(right, QStringLiteral("NewFromBtn"), QStringLiteral("Новая из &текущей..."));
+    ChngBtn = AddListButton(right, QStringLiteral("ChngBtn"), QStringLiteral("&Редактировать..."));
+    DelBtn = AddListButton(right, QStringLiteral("DelBtn"), QStringLiteral("&Удалить шаблон"));
+    ImportBtn = AddListButton(right, QStringLiteral("ImportBtn"), QStringLiteral("&Импорт шаблона..."));
+    CompBtn = AddListButton(right, QStringLiteral("CompBtn"), QStringLiteral("Сравнить описания"));
+    CompDBtn = AddListButton(right, QStringLiteral("CompDBtn"), QStringLiteral("Сравнить разные"));
+    CompLBtn = AddListButton(right, QStringLiteral("CompLBtn"), QStringLiteral("Сравнить списки"));
+    TblManBtn = AddListButton(right, QStringLiteral("TblManBtn"), QStringLiteral("Мастер таблиц..."));
     ChngBtn->setDefault(true);
     for (QPushButton* b : {DelBtn, ChngBtn, NewFromBtn})
         b->setEnabled(false);
@@ -75,17 +75,17 @@ TTfListForm::TTfListForm(TTfMan& man, QWidget* owner) : QDialog(owner), m_model(
     PanelExit = new QFrame(this);
     auto* exitLayout = new QVBoxLayout(PanelExit);
     exitLayout->setContentsMargins(0, 0, 0, 0);
-    OpenBtn = AddButton(exitLayout, QStringLiteral("OpenBtn"), QStringLiteral("&Открыть форму"));
-    ExitBtn = AddButton(exitLayout, QStringLiteral("ExitBtn"), QStringLiteral("&Выход"));
-    HelpBtn = AddButton(exitLayout, QStringLiteral("HelpBtn"), QStringLiteral("&Справка"));
+    OpenBtn = AddListButton(exitLayout, QStringLiteral("OpenBtn"), QStringLiteral("&Открыть форму"));
+    ExitBtn = AddListButton(exitLayout, QStringLiteral("ExitBtn"), QStringLiteral("&Выход"));
+    HelpBtn = AddListButton(exitLayout, QStringLiteral("HelpBtn"), QStringLiteral("&Справка"));
     right->addWidget(PanelExit);
 
     PanelOk = new QFrame(this);
     auto* okLayout = new QVBoxLayout(PanelOk);
     okLayout->setContentsMargins(0, 0, 0, 0);
-    OkBtn = AddButton(okLayout, QStringLiteral("OkBtn"), QStringLiteral("OK"));
-    CancelBtn = AddButton(okLayout, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"));
-    HelpBtn2 = AddButton(okLayout, QStringLiteral("HelpBtn2"), QStringLiteral("Справка"));
+    OkBtn = AddListButton(okLayout, QStringLiteral("OkBtn"), QStringLiteral("OK"));
+    CancelBtn = AddListButton(okLayout, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"));
+    HelpBtn2 = AddListButton(okLayout, QStringLiteral("HelpBtn2"), QStringLiteral("Справка"));
     right->addWidget(PanelOk);
     PanelOk->hide();
     layout->addLayout(right);
@@ -300,7 +300,7 @@ void TTfListForm::TblManBtnClick()
 
 void TTfListForm::HelpBtnClick()
 {
-    OpenHtmlHelp(this, kListHelpFile, 15, kListHelpContext);
+    OpenHtmlHelp(this, kTfListHelpFile, 15, kTfListHelpContext);
 }
 
 void TTfListForm::keyPressEvent(QKeyEvent* event)
@@ -345,16 +345,16 @@ public:
         return ok;
     }
 };
-TTfListWindow g_listWindow;
+TTfListWindow g_tfListWindow;
 
 } // namespace
 
 void RegisterTfListWindow()
 {
-    TService<ITableFormMasterWindow>::Register(&g_listWindow);
+    TService<ITableFormMasterWindow>::Register(&g_tfListWindow);
 }
 
 void ReleaseTfListWindow()
 {
-    TService<ITableFormMasterWindow>::Unregister(&g_listWindow);
+    TService<ITableFormMasterWindow>::Unregister(&g_tfListWindow);
 }
