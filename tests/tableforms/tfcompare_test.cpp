@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-namespace {
+namespace tfcompare_test {
 
 using TEdit = std::function<void(TTfInfo& left, TTfInfo& right)>;
 
@@ -511,4 +511,4 @@ TEST(TfCompare, WindowAndResultCodes)
     }
 }
 
-} // namespace
+} // namespace tfcompare_test

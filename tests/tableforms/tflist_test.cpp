@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <functional>
 
-namespace {
+namespace tflist_test {
 
 struct TEditorAnswer : ITableFormEditor {
     bool Save = false;
@@ -412,4 +412,4 @@ TEST_F(TfList_, CompareTheLists)
     EXPECT_EQ(PartsOf(mine), QStringList({"A", "B", "N"}));
 }
 
-} // namespace
+} // namespace tflist_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace tftreepage_test {
 
 class TfTreePage_ : public TfManTest {
 protected:
@@ -302,4 +302,4 @@ TEST_F(TfTreePage_, CopyingFromFilesWithNoneOneAndTwoTrees)
     EXPECT_EQ(man.ImportFolder, QFileInfo(other).absolutePath());
 }
 
-} // namespace
+} // namespace tftreepage_test

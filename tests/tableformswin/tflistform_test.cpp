@@ -24,7 +24,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-namespace {
+namespace tflistform_test {
 
 QStringList Column(QTreeWidget* tree, int column)
 {
@@ -167,4 +167,4 @@ TEST_F(TfListWindows, TheTreesPageInBothModes)
     page->bDelAllTrees->setFocus();
 }
 
-} // namespace
+} // namespace tflistform_test
