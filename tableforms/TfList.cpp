@@ -678,8 +678,9 @@ bool TTfMan::ExecuteMaster(QObject* owner, QString* outAlias, QStringList* resul
     const int caption = run.Importing ? TFL_ImportCaption : run.Chooser && choosing ? TFL_ChooserCaption
                                                                                      : TFL_MasterCaption;
     run.Caption = TfListString(caption).arg(CurrentFile());
-    // Descriptions change only in the administrator mode.
-    run.ReadOnly = run.Chooser || !IsSupervisorMode();
+    // A chooser for an import or a choice only views; descriptions change
+    // only in the administrator mode.
+    run.ReadOnly = (run.Chooser && (importing || choosing)) || !IsSupervisorMode();
     bool confirmed = false;
     try {
         confirmed = TService<ITableFormMasterWindow>::Get().Run(*this, owner, run);
