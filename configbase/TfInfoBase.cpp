@@ -341,10 +341,13 @@ void TTreeInfoItem::Assign(const TTreeInfoItem& other)
 {
     if (&other == this)
         return;
-    // The two default marks clear the other trees' marks.
-    SetDefaultNormal(other.m_defaultNormal);
-    SetDefaultLookup(other.m_defaultLookup);
+    // The two default marks clear the other trees' marks (the source's too,
+    // when it is a tree of the same description): taken before the copy.
+    const bool normal = other.m_defaultNormal;
+    const bool lookup = other.m_defaultLookup;
     AssignRecord(Props(), *this, other);
+    SetDefaultNormal(normal);
+    SetDefaultLookup(lookup);
 }
 
 // The stored tree in the order it is written.

@@ -19,7 +19,6 @@ const QString& kArrows = kCmpArrows;
 const QString& kAbsent = kCmpAbsent;
 
 QString OptionalText(const QString& text, bool present = true) { return ValueOrNoneText(text, present); }
-QString YesNo(bool value) { return YesNoText(value); }
 
 QString OfThree(int value, const QString& a, const QString& b, const QString& c, const QString& other)
 {

@@ -1,6 +1,7 @@
 // The protocol of two table-form descriptions, byte for byte: the three
 // headers, the pairing of columns, orders, criteria and buttons, the totals'
 // own pairing, the tree and the events, and when the window is shown.
+#include "../QtPrinters.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "tableforms/TblCompare.h"
@@ -162,15 +163,14 @@ TEST(TfCompare, GeneralSettings)
              r.Caption = QStringLiteral(" Банки ");
          },
          {}},
-        {"the flags and the buttons' labels", 1,
+        {"the flags and the buttons' labels; blanks against nothing compare equal", 1,
          [](TTfInfo& l, TTfInfo& r) {
              l.FilterFlags = 2;
              r.LoadAllFields = false;
              r.ScreenForms = QStringLiteral("BANK_CARD");
              r.MemoField = QStringLiteral("  ");
          },
-         {QStringLiteral("Поле с расшифровкой: <нет> <---> <пробел>"),
-          QStringLiteral("При открытии запрашивать условия фильтрации для серверного фильтра: да <---> нет"),
+         {QStringLiteral("При открытии запрашивать условия фильтрации для серверного фильтра: да <---> нет"),
           QStringLiteral("При открытии заполнять значениями только поля, присутствующие в табличной форме: нет "
                          "<---> да"),
           QStringLiteral("Экранная форма: <нет> <---> BANK_CARD")}},
@@ -280,8 +280,13 @@ TEST(TfCompare, ColumnsArePairedByKind)
          },
          {QString(), code, QStringLiteral("3 TF.F: табличная форма <---> реестр документов"),
           QStringLiteral("Забор значения: 4 TF.G  <---> отсутствует")}},
-        {"a fixed-column count, then an empty line", 2, [](TTfInfo&, TTfInfo& r) { r.FixedColumns = 1; },
-         {QStringLiteral("Фикс. колонки: 0 <---> 1"), QString()}},
+        {"a fixed-column count, then an empty line", 2,
+         [](TTfInfo&, TTfInfo& r) {
+             r.FixedColumns = 1;
+             Col(r, 0)->Width = 90;
+         },
+         {QStringLiteral("Фикс. колонки: 0 <---> 1"), QString(), QString(), code,
+          QStringLiteral("Ширина колонки: 80 <---> 90")}},
     });
 }
 

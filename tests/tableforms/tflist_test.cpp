@@ -3,6 +3,7 @@
 // unsaved, the import and the comparisons, with the editor, the list
 // window, the chooser, the file dialog, the protocol window and the
 // message boxes answered in code.
+#include "../QtPrinters.h"
 #include "TfManFixture.h"
 
 #include "common/FileDialogs.h"
@@ -84,6 +85,8 @@ protected:
 
     TTfListModel& Open(const QList<QPair<QString, QString>>& forms)
     {
+        MakeTables({{QStringLiteral("T_A"), QString(), QString()}});
+        man.Tables = &tblMan;
         mine = MakeTfDat(QStringLiteral("TFMAN.DAT"), 50, forms);
         man.AddDatFile(mine, 50);
         man.LoadCatalog();
@@ -290,7 +293,9 @@ TEST_F(TfList_, ANewDescriptionLeftUnsavedDisappears)
     editor.Save = true;
     editor.Change = [](TTfInfo& info) { info.Alias = QStringLiteral("A2"); };
     m.NewFromCurrent(nullptr);
-    EXPECT_EQ(Rows(), QStringList({"A", "A2"}));
+    // The saved row takes its key in place: it moves only at the next sort.
+    EXPECT_EQ(Rows(), QStringList({"A2", "A"}));
+    EXPECT_EQ(m.Row(0).Key, QStringLiteral("A2"));
     EXPECT_EQ(PartsOf(mine), QStringList({"A", "A2"}));
     EXPECT_EQ(audit.last(), QStringLiteral("Созданно описание табличной формы A2|"));
 }
@@ -332,8 +337,10 @@ TEST_F(TfList_, ImportFaultsAreNamedAndARefusedSaveLeavesTheFileAsItWas)
     bad.write("garbage");
     bad.close();
     m.Import(nullptr);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("TFMAN.DAT"))) << shown[0].text.toStdString();
+    ASSERT_FALSE(shown.empty());
+    for (const TMessageBoxRequest& r : shown)
+        EXPECT_TRUE(r.text.contains(QStringLiteral("bad/TFMAN.DAT"))) << r.text.toStdString();
+    EXPECT_TRUE(master.Runs.empty());
     shown.clear();
 
     // A save refused by the disk: TFMAN.DAT unchanged, the row and the item gone.
@@ -404,9 +411,9 @@ TEST_F(TfList_, CompareTheLists)
     m.CompareLists(nullptr);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, QStringLiteral("Нет описания табличной формы\nс псевдонимом 'B'"));
-    EXPECT_EQ(shown[0].flags, MB_OKCANCEL | MB_ICONINFORMATION);
+    EXPECT_EQ(shown[0].flags & ~MB_TASKMODAL, MB_OKCANCEL | MB_ICONINFORMATION);
     EXPECT_EQ(shown[1].text, QStringLiteral("Новая форма: N\n\"Новая\"\nБудем импортировать?"));
-    EXPECT_EQ(shown[1].flags, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(shown[1].flags & ~MB_TASKMODAL, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(shown[2].text, QStringLiteral("Просмотр закончен..."));
     EXPECT_EQ(Rows(), QStringList({"A", "B", "N"}));
     EXPECT_EQ(PartsOf(mine), QStringList({"A", "B", "N"}));

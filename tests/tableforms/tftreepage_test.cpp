@@ -1,6 +1,7 @@
 // The trees page without its widgets: showing and storing a tree, the
 // default marks, the start group, the mode switches, the list commands,
 // copying a tree from another TFMAN.DAT and the check before leaving.
+#include "../QtPrinters.h"
 #include "TfManFixture.h"
 
 #include "common/FileDialogs.h"

@@ -1,6 +1,7 @@
 // The table-form master offscreen: opened by system procedure 3, as a
 // chooser and as the import chooser; the protocol of a table-form
 // comparison; the editor's trees page in both modes.
+#include "../QtPrinters.h"
 #include "../Screenshots.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "TfEditFormFixture.h"
