@@ -307,7 +307,7 @@ TTfTreePage::TTfTreePage(TTfInfo& info, TTfMan& forms, TTblMan& tables, QWidget*
         if (index == 0)
             return;
         // "Настройки" only with a tree whose name passes.
-        if (!Check(true)) {
+        if (m_ed.Current < 0 || !Check(true)) {
             const QSignalBlocker block(pcTrees);
             pcTrees->setCurrentWidget(tsTreeCommon);
         }

@@ -165,7 +165,15 @@ TEST_F(TfListWindows, TheTreesPageInBothModes)
     EXPECT_EQ(page->GroupTableAlias->text(), "GOODS");
     EXPECT_TRUE(page->DisableAddEdit->isChecked());
     SaveScreenshot(form.get(), "tftree_mode2");
-    page->bDelAllTrees->setFocus();
+
+    // Without a tree "Настройки" cannot be opened.
+    form->TreePage->Editor().ReadOnly = false;
+    TMessageBoxPresenterScope answer([](const TMessageBoxRequest&) { return IDYES; });
+    page->bDelAllTrees->click();
+    EXPECT_EQ(page->lbTrees->count(), 0);
+    page->pcTrees->setCurrentWidget(page->TabSheet8);
+    EXPECT_EQ(page->pcTrees->currentWidget(), page->tsTreeCommon);
+    EXPECT_FALSE(page->eTreeName->isEnabled());
 }
 
 } // namespace tflistform_test
