@@ -59,6 +59,13 @@ private:
     QString m_object;
 };
 
+// The header lines: one alias in two files ("Сравнение описаний <one> A: ...")
+// or two aliases, in one file or in two ("Сравнение описаний <many>...").
+struct TComparedPair {
+    QString LeftAlias, LeftCaption, RightAlias, RightCaption, LeftFile, RightFile;
+};
+void WriteComparisonTitle(QStringList& lines, const QString& one, const QString& many, const TComparedPair& pair);
+
 // Shows the protocol when differences were found or the code came in as 0
 // and sets the code from the window's answer; unchanged otherwise.
 void ShowComparisonProtocol(QStringList lines, bool differences, const QString& fileName, int& code);

@@ -64,24 +64,10 @@ private:
     TProtocolWriter W;
     TTblEditCaptions C;
 
-    QString Quoted(const QString& text) const { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
     void Title(const QString& leftFile, const QString& rightFile, QStringList& lines)
     {
-        if (L.Alias == R.Alias) {
-            lines << QStringLiteral("Сравнение описаний таблицы ") + L.Alias + QStringLiteral(": ") + Quoted(L.Caption)
-                  << QStringLiteral("в файлах\t<--  ") + leftFile << QStringLiteral("       и\t-->  ") + rightFile;
-            return;
-        }
-        const bool sameFile = leftFile.compare(rightFile, Qt::CaseInsensitive) == 0;
-        lines << QStringLiteral("Сравнение описаний таблиц")
-                     + (sameFile ? QStringLiteral(" в файле ") + leftFile : QString()) + QLatin1Char(':');
-        lines << QStringLiteral("<--  ") + L.Alias + QStringLiteral(": ") + Quoted(L.Caption);
-        if (!sameFile)
-            lines << QStringLiteral("\tв файле ") + leftFile;
-        lines << QStringLiteral("-->  ") + R.Alias + QStringLiteral(": ") + Quoted(R.Caption);
-        if (!sameFile)
-            lines << QStringLiteral("\tв файле ") + rightFile;
+        WriteComparisonTitle(lines, QStringLiteral("таблицы"), QStringLiteral("таблиц"),
+                             {L.Alias, L.Caption, R.Alias, R.Caption, leftFile, rightFile});
     }
 
     QString HistoryMode(int mode) const
@@ -443,6 +429,26 @@ void TProtocolWriter::LongDiff(const QString& label, const QString& left, const 
     Line(left);
     Line(kCmpDashes);
     Line(right);
+}
+
+void WriteComparisonTitle(QStringList& lines, const QString& one, const QString& many, const TComparedPair& p)
+{
+    auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    if (p.LeftAlias == p.RightAlias) {
+        lines << QStringLiteral("Сравнение описаний ") + one + QLatin1Char(' ') + p.LeftAlias + QStringLiteral(": ")
+                     + quoted(p.LeftCaption)
+              << QStringLiteral("в файлах\t<--  ") + p.LeftFile << QStringLiteral("       и\t-->  ") + p.RightFile;
+        return;
+    }
+    const bool sameFile = p.LeftFile.compare(p.RightFile, Qt::CaseInsensitive) == 0;
+    lines << QStringLiteral("Сравнение описаний ") + many
+                 + (sameFile ? QStringLiteral(" в файле ") + p.LeftFile : QString()) + QLatin1Char(':');
+    lines << QStringLiteral("<--  ") + p.LeftAlias + QStringLiteral(": ") + quoted(p.LeftCaption);
+    if (!sameFile)
+        lines << QStringLiteral("\tв файле ") + p.LeftFile;
+    lines << QStringLiteral("-->  ") + p.RightAlias + QStringLiteral(": ") + quoted(p.RightCaption);
+    if (!sameFile)
+        lines << QStringLiteral("\tв файле ") + p.RightFile;
 }
 
 void ShowComparisonProtocol(QStringList lines, bool differences, const QString& fileName, int& code)

@@ -85,21 +85,8 @@ private:
 
     void Title(const QString& leftFile, const QString& rightFile)
     {
-        if (L.Alias == R.Alias) {
-            m_lines << QStringLiteral("Сравнение описаний табличной формы ") + L.Alias + QStringLiteral(": ")
-                           + Quoted(L.Caption)
-                    << QStringLiteral("в файлах\t<--  ") + leftFile << QStringLiteral("       и\t-->  ") + rightFile;
-            return;
-        }
-        const bool sameFile = leftFile.compare(rightFile, Qt::CaseInsensitive) == 0;
-        m_lines << QStringLiteral("Сравнение описаний табличных форм")
-                       + (sameFile ? QStringLiteral(" в файле ") + leftFile : QString()) + QLatin1Char(':');
-        m_lines << QStringLiteral("<--  ") + L.Alias + QStringLiteral(": ") + Quoted(L.Caption);
-        if (!sameFile)
-            m_lines << QStringLiteral("\tв файле ") + leftFile;
-        m_lines << QStringLiteral("-->  ") + R.Alias + QStringLiteral(": ") + Quoted(R.Caption);
-        if (!sameFile)
-            m_lines << QStringLiteral("\tв файле ") + rightFile;
+        WriteComparisonTitle(m_lines, QStringLiteral("табличной формы"), QStringLiteral("табличных форм"),
+                             {L.Alias, L.Caption, R.Alias, R.Caption, leftFile, rightFile});
     }
 
     // A trimmed comparison shown through ValueOrNoneText.
