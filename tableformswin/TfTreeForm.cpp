@@ -16,6 +16,7 @@
 #include "tables/XTable.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDrag>
 #include <QMimeData>
 #include <QSplitter>
