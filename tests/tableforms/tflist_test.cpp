@@ -364,6 +364,17 @@ TEST_F(TfList_, CompareOneDescriptionAndImportIt)
     m.SortBy(1);
     picked = other;
     protocolAnswer = IDYES; // "Импорт"
+    {
+        // A refused save: the file as it was, the item keeps its caption.
+        const QByteArray before = Bytes(mine);
+        TDatDiskFaults faults([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+        m.CompareDescriptions(nullptr, false);
+        EXPECT_EQ(Bytes(mine), before);
+        EXPECT_EQ(man.FindItem("A")->Caption, QStringLiteral("Альфа"));
+        EXPECT_FALSE(shown.empty());
+        protocols.clear();
+        shown.clear();
+    }
     m.CompareDescriptions(nullptr, false);
     ASSERT_EQ(protocols.size(), 1u);
     EXPECT_EQ(protocols[0].Options, CMP_OPT_DIFFERENCES);
