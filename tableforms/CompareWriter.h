@@ -15,7 +15,8 @@ inline const QString kCmpDashes = QStringLiteral("---------------------------");
 
 // Characters with codes up to 32 off both ends.
 QString TrimControls(const QString& text);
-inline bool TextsDiffer(const QString& a, const QString& b) { return TrimControls(a) != TrimControls(b); }
+// Whether the texts differ once trimmed so; compares in place.
+bool TextsDiffer(const QString& a, const QString& b);
 inline QString YesNoText(bool value) { return value ? QStringLiteral("да") : QStringLiteral("нет"); }
 // "<нет>" for an empty (or absent) text, "<пробел>" for one of blanks only.
 QString ValueOrNoneText(const QString& text, bool present = true);
@@ -29,7 +30,17 @@ public:
     void Section(int number, const QString& caption);
     void EndSection();
     // The header written before the next line, none once written.
-    void Object(const QString& header) { m_object = header; }
+    void Object(const QString& header)
+    {
+        m_object = header;
+        m_makeObject = nullptr;
+    }
+    // The same, made only when a line follows.
+    void ObjectBy(std::function<QString()> make)
+    {
+        m_object.clear();
+        m_makeObject = std::move(make);
+    }
     void Line(const QString& line);
     void Diff(const QString& label, const QString& left, const QString& right) { Line(label + left + kCmpArrows + right); }
     void LongDiff(const QString& label, const QString& left, const QString& right);
@@ -57,6 +68,7 @@ private:
     qsizetype m_header = -1;
     bool m_sectionLines = false;
     QString m_object;
+    std::function<QString()> m_makeObject;
 };
 
 // The header lines: one alias in two files ("Сравнение описаний <one> A: ...")

@@ -377,7 +377,8 @@ void CompareTblInfo(const TTblInfo& left, const TTblInfo& right, const QString& 
     ShowComparisonProtocol(std::move(comparison.Lines), comparison.Differences, QStringLiteral("tblcomp.txt"), code);
 }
 
-QString TrimControls(const QString& text)
+namespace {
+QStringView TrimmedView(const QString& text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -385,7 +386,18 @@ QString TrimControls(const QString& text)
         ++from;
     while (to > from && text.at(to - 1).unicode() <= 32)
         --to;
-    return text.mid(from, to - from);
+    return QStringView(text).mid(from, to - from);
+}
+} // namespace
+
+QString TrimControls(const QString& text)
+{
+    return TrimmedView(text).toString();
+}
+
+bool TextsDiffer(const QString& a, const QString& b)
+{
+    return TrimmedView(a) != TrimmedView(b);
 }
 
 QString ValueOrNoneText(const QString& text, bool present)
@@ -414,6 +426,10 @@ void TProtocolWriter::EndSection()
 
 void TProtocolWriter::Line(const QString& line)
 {
+    if (m_makeObject) {
+        m_object = m_makeObject();
+        m_makeObject = nullptr;
+    }
     if (!m_object.isEmpty()) {
         m_lines << QString() << m_object;
         m_object.clear();

@@ -80,6 +80,18 @@ private:
     TProtocolWriter W;
     TTfEditCaptions C;
     const QString kPosition = QStringLiteral("Порядковый номер: ");
+    // Labels joined from several captions, made once a run.
+    const QString m_uniqMessage = FormatProtocolLabel(C.ColUniqGrBox + QStringLiteral(" - ") + C.UniqErrorMsgLabel);
+    const QString m_uniqTrim = C.ColUniqGrBox + QStringLiteral(" - ") + C.cbUseTrim;
+    const QString m_viewMain = C.GroupBox8 + QLatin1Char('/') + C.ColFormatLabel;
+    const QString m_viewNull = C.GroupBox8 + QLatin1Char('/') + C.ColFormatForNullLabel;
+    const QString m_viewNeg = C.GroupBox8 + QLatin1Char('/') + C.ColFormatForNegLabel;
+    const QString m_rangeFrom = C.ColRangeGrBox + QStringLiteral(" - ") + C.ColRangeBeginLabel;
+    const QString m_rangeTo = C.ColRangeGrBox + QStringLiteral(" - ") + C.ColRangeEndLabel;
+    const QString m_rangeMessage =
+        FormatProtocolLabel(C.ColRangeGrBox + QStringLiteral(" - ") + C.RangeCheckErrorMsgLabel);
+    const QString m_verifyMessage =
+        FormatProtocolLabel(C.ColVerifyExprGrBox + QStringLiteral(" - ") + C.ColVerifyErrMsgLabel);
 
     // ---- shared -------------------------------------------------------------
 
@@ -100,6 +112,12 @@ private:
     {
         if (left != right)
             W.Diff(label, ValueOrNoneText(left), ValueOrNoneText(right));
+    }
+    // A number labelled by a caption formatted only when it differs.
+    void Number(const QString& caption, int left, int right)
+    {
+        if (left != right)
+            W.Diff(FormatProtocolLabel(caption), QString::number(left), QString::number(right));
     }
     void Value(const QString& caption, int left, int right, const std::function<QString(int)>& text)
     {
@@ -211,7 +229,7 @@ private:
             const TTfColumn& o = *other.Columns.GetItem(i);
             if (o.ColumnKind != c.ColumnKind)
                 continue;
-            if (c.ColumnKind == 0 ? o.FieldName == c.FieldName : TrimControls(o.Caption) == TrimControls(c.Caption))
+            if (c.ColumnKind == 0 ? o.FieldName == c.FieldName : !TextsDiffer(o.Caption, c.Caption))
                 return i;
         }
         return -1;
@@ -236,8 +254,8 @@ private:
         };
         m.RightOf = [this](int k) { return FindColumnPair(R, *L.Columns.GetItem(k)); };
         m.Header = [this](int i, bool right) {
-            const TTfColumn& c = *(right ? R : L).Columns.GetItem(i);
-            W.Object(QStringLiteral("Колонка ") + Quoted(c.Caption) + QLatin1Char(':'));
+            const TTfColumn* c = (right ? R : L).Columns.GetItem(i);
+            W.ObjectBy([c] { return QStringLiteral("Колонка ") + Quoted(c->Caption) + QLatin1Char(':'); });
         };
         m.RightOnly = [this](int r) {
             W.Line(C.GroupBox13 + QStringLiteral(": ") + kCmpAbsent + kCmpArrows
@@ -250,8 +268,6 @@ private:
         m.Pair = [this](int k, int r) { Column(*L.Columns.GetItem(k), *R.Columns.GetItem(r)); };
         Match(m);
     }
-
-    static QString Sub(const QString& group, const QString& caption) { return group + QStringLiteral(" - ") + caption; }
 
     QString Uniqueness(int mode) const
     {
@@ -287,14 +303,13 @@ private:
             if (l.UniqueCheck != r.UniqueCheck) {
                 Value(C.ColUniqGrBox, l.UniqueCheck, r.UniqueCheck, [this](int v) { return Uniqueness(v); });
             } else {
-                LongOptional(FormatProtocolLabel(Sub(C.ColUniqGrBox, C.UniqErrorMsgLabel)), l.UniqueMessage,
-                             r.UniqueMessage);
-                W.Flag(Sub(C.ColUniqGrBox, C.cbUseTrim), l.UniqueTrim, r.UniqueTrim);
+                LongOptional(m_uniqMessage, l.UniqueMessage, r.UniqueMessage);
+                W.Flag(m_uniqTrim, l.UniqueTrim, r.UniqueTrim);
             }
         }
         if (kind == 1) {
             Optional(C.CalcFieldGrBx, l.Formula, r.Formula);
-            W.Number(FormatProtocolLabel(C.FldCalcLenLabel), l.ResultLength, r.ResultLength);
+            Number(C.FldCalcLenLabel, l.ResultLength, r.ResultLength);
             Value(C.FldCalcTypeLabel, l.ResultType, r.ResultType, [this](int v) { return C.CalcTypeText(v); });
         }
         if (kind == 2) {
@@ -310,27 +325,24 @@ private:
         W.Text(C.ColTitleGrBox, l.Title, r.Title);
         Value(C.ColTitleAlignLabel, l.TitleAlignment, r.TitleAlignment, [this](int v) { return TitleAlignment(v); });
         Value(C.ColAlignLabel, l.Alignment, r.Alignment, [this](int v) { return ColumnAlignment(v); });
-        W.Number(FormatProtocolLabel(C.ColWidthLabel), l.Width, r.Width);
+        Number(C.ColWidthLabel, l.Width, r.Width);
         Optional(C.ColEditFormatLabel, l.EditFormat, r.EditFormat);
-        const QString view = C.GroupBox8 + QLatin1Char('/');
-        Optional(view + C.ColFormatLabel, l.DisplayFormat, r.DisplayFormat);
-        Optional(view + C.ColFormatForNullLabel, l.NullFormat, r.NullFormat);
-        Optional(view + C.ColFormatForNegLabel, l.NegativeFormat, r.NegativeFormat);
+        Optional(m_viewMain, l.DisplayFormat, r.DisplayFormat);
+        Optional(m_viewNull, l.NullFormat, r.NullFormat);
+        Optional(m_viewNeg, l.NegativeFormat, r.NegativeFormat);
         W.Flag(C.cbLongTextAsHint, l.LongTextAsHint, r.LongTextAsHint);
         if (l.RangeCheck != r.RangeCheck) {
             W.Flag(C.ColRangeGrBox, l.RangeCheck, r.RangeCheck);
         } else {
-            Optional(Sub(C.ColRangeGrBox, C.ColRangeBeginLabel), l.RangeFrom, r.RangeFrom);
-            Optional(Sub(C.ColRangeGrBox, C.ColRangeEndLabel), l.RangeTo, r.RangeTo);
-            LongOptional(FormatProtocolLabel(Sub(C.ColRangeGrBox, C.RangeCheckErrorMsgLabel)), l.RangeMessage,
-                         r.RangeMessage);
+            Optional(m_rangeFrom, l.RangeFrom, r.RangeFrom);
+            Optional(m_rangeTo, l.RangeTo, r.RangeTo);
+            LongOptional(m_rangeMessage, l.RangeMessage, r.RangeMessage);
         }
         if (l.VerifyCheck != r.VerifyCheck) {
             W.Flag(C.ColVerifyExprGrBox, l.VerifyCheck, r.VerifyCheck);
         } else {
             Optional(C.ColVerifyExprGrBox, l.VerifyExpr, r.VerifyExpr);
-            LongOptional(FormatProtocolLabel(Sub(C.ColVerifyExprGrBox, C.ColVerifyErrMsgLabel)), l.VerifyMessage,
-                         r.VerifyMessage);
+            LongOptional(m_verifyMessage, l.VerifyMessage, r.VerifyMessage);
         }
         Value(C.LinkTypeLabel, l.LookupLink, r.LookupLink, [](int v) { return GetLinkModeName(v, false); });
         if (l.LookupLink != 0 && r.LookupLink != 0)
@@ -413,8 +425,8 @@ private:
         m.RightPresent = [this](int r) { return FindOrder(L.Orders, R.Orders.GetItem(r)->Name) >= 0; };
         m.RightOf = [this](int k) { return FindOrder(R.Orders, L.Orders.GetItem(k)->Name); };
         m.Header = [this](int i, bool right) {
-            W.Object(QStringLiteral("Сортировка ") + Quoted((right ? R : L).Orders.GetItem(i)->Caption)
-                     + QLatin1Char(':'));
+            const TOrder* o = (right ? R : L).Orders.GetItem(i);
+            W.ObjectBy([o] { return QStringLiteral("Сортировка ") + Quoted(o->Caption) + QLatin1Char(':'); });
         };
         m.RightOnly = [this](int r) {
             W.Line(C.OrderIndexLabel + QStringLiteral(": ") + kCmpAbsent + kCmpArrows + R.Orders.GetItem(r)->Name);
@@ -437,9 +449,8 @@ private:
 
     static int FindCriterion(const TCondGroup& conds, const QString& fields)
     {
-        const QString key = TrimControls(fields);
         for (int i = 0; i < conds.Count(); ++i)
-            if (TrimControls(conds.GetItem(i)->FieldNames) == key)
+            if (!TextsDiffer(conds.GetItem(i)->FieldNames, fields))
                 return i;
         return -1;
     }
@@ -453,8 +464,8 @@ private:
         m.RightPresent = [this](int r) { return FindCriterion(L.Conds, R.Conds.GetItem(r)->FieldNames) >= 0; };
         m.RightOf = [this](int k) { return FindCriterion(R.Conds, L.Conds.GetItem(k)->FieldNames); };
         m.Header = [this](int i, bool right) {
-            W.Object(QStringLiteral("Критерий поиска ") + Quoted((right ? R : L).Conds.GetItem(i)->Caption)
-                     + QLatin1Char(':'));
+            const TCondItem* c = (right ? R : L).Conds.GetItem(i);
+            W.ObjectBy([c] { return QStringLiteral("Критерий поиска ") + Quoted(c->Caption) + QLatin1Char(':'); });
         };
         m.RightOnly = [this](int r) {
             W.Line(C.CondFieldsLabel + QLatin1Char(' ') + kCmpAbsent + kCmpArrows + R.Conds.GetItem(r)->FieldNames);
@@ -506,8 +517,8 @@ private:
     static bool TotalsMatch(const TXTotal& l, const TXTotal& r)
     {
         if (IsTotal(l))
-            return TrimControls(l.Expression) == TrimControls(r.Expression);
-        return TrimControls(l.Name) == TrimControls(r.Name);
+            return !TextsDiffer(l.Expression, r.Expression);
+        return !TextsDiffer(l.Name, r.Name);
     }
 
     void Totals()
@@ -600,9 +611,8 @@ private:
 
     static int FindButton(const TTfToolBar& bar, const QString& id)
     {
-        const QString key = TrimControls(id);
         for (int i = 0; i < bar.Count(); ++i)
-            if (TrimControls(bar.GetItem(i)->ButtonId) == key)
+            if (!TextsDiffer(bar.GetItem(i)->ButtonId, id))
                 return i;
         return -1;
     }
@@ -616,7 +626,8 @@ private:
         m.RightPresent = [this](int r) { return FindButton(L.ToolBar, R.ToolBar.GetItem(r)->ButtonId) >= 0; };
         m.RightOf = [this](int k) { return FindButton(R.ToolBar, L.ToolBar.GetItem(k)->ButtonId); };
         m.Header = [this](int i, bool right) {
-            W.Object(QStringLiteral("Кнопка ") + Quoted((right ? R : L).ToolBar.GetItem(i)->Hint) + QLatin1Char(':'));
+            const TTfToolItem* b = (right ? R : L).ToolBar.GetItem(i);
+            W.ObjectBy([b] { return QStringLiteral("Кнопка ") + Quoted(b->Hint) + QLatin1Char(':'); });
         };
         m.RightOnly = [this](int r) {
             W.Line(C.ToolIDLabel + QLatin1Char(' ') + kCmpAbsent + kCmpArrows + R.ToolBar.GetItem(r)->ButtonId);
@@ -722,7 +733,8 @@ private:
         for (int e = 0; e < TfEventCount; ++e) {
             const TTfEvent& l = L.Events[e];
             const TTfEvent& r = R.Events[e];
-            W.Object(FormatProtocolLabel(names.at(e)));
+            const QString& name = names.at(e);
+            W.ObjectBy([&name] { return FormatProtocolLabel(name); });
             if (TextsDiffer(l.Text, r.Text)) {
                 Procedure(FormatProtocolLabel(C.RadioButton5), false, l.Text, r.Text, C.RadioButton5);
                 continue;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <exception>
@@ -57,6 +58,28 @@ std::unique_ptr<TTfMan> OpenOtherTfCatalogue(const QString& path, int priority, 
     }
     return other;
 }
+
+// The first catalogue item of each alias, letter case ignored, for the
+// passes over whole catalogues (a search per alias would go over all).
+class TAliasIndex {
+public:
+    explicit TAliasIndex(TTfMan& man)
+    {
+        TTfCollect& items = man.GetItems();
+        for (int i = 0; i < items.Count(); ++i)
+            Add(items.GetItem(i));
+    }
+    void Add(const TTfItemPtr& item)
+    {
+        const QString key = item->Alias.toLower();
+        if (!m_items.contains(key))
+            m_items.insert(key, item);
+    }
+    TTfItemPtr Find(const QString& alias) const { return m_items.value(alias.toLower()); }
+
+private:
+    QHash<QString, TTfItemPtr> m_items;
+};
 
 } // namespace
 
@@ -554,13 +577,15 @@ void TTfListModel::CompareLists(QObject* owner)
     std::vector<std::unique_ptr<TTfInfo>> mine(items.size());
     std::vector<std::unique_ptr<TTfInfo>> theirs(items.size());
     std::vector<QString> errors(items.size());
+    TAliasIndex ownIndex(Man);
+    const TAliasIndex otherIndex(*other);
     {
         std::vector<TTfItemPtr> leftItems, rightItems;
         std::vector<TTfInfo*> leftInfos, rightInfos;
         for (size_t i = 0; i < items.size(); ++i) {
             mine[i] = std::make_unique<TTfInfo>();
             theirs[i] = std::make_unique<TTfInfo>();
-            const TTfItemPtr partner = other->FindItem(items[i]->Alias);
+            const TTfItemPtr partner = otherIndex.Find(items[i]->Alias);
             if (!partner) {
                 errors[i] = ETfError::ResFmt(TFS_NoTfInfo, items[i]->Alias).Message();
                 continue;
@@ -629,7 +654,7 @@ void TTfListModel::CompareLists(QObject* owner)
         for (int i = 0; i < other->GetItems().Count(); ++i)
             candidates.push_back(other->GetItems().GetItem(i));
         for (const TTfItemPtr& candidate : candidates) {
-            if (Man.FindItem(candidate->Alias))
+            if (ownIndex.Find(candidate->Alias))
                 continue;
             state = DifferencesSeen;
             const int answer = ShowMessageBox(QStringLiteral("Новая форма: ") + candidate->Alias + QStringLiteral("\n\"")
@@ -647,6 +672,7 @@ void TTfListModel::CompareLists(QObject* owner)
                 const TTfItemPtr item = AddImported(info);
                 if (!SaveNewEntry(info, item))
                     continue;
+                ownIndex.Add(item);
                 Current = IndexOf(item.get());
             } catch (const std::exception& e) {
                 if (failed(TfErrorText(e))) {
