@@ -15,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TTypeMan.h"
+#include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
 #include <memory>
@@ -100,6 +101,7 @@ TRegistrations AdminSystemProcedures()
 {
     return RegisterSystemProcedures({
         {2, [] { GlobalTblMan().ExecuteMaster(nullptr, nullptr, false, nullptr); }},
+        {3, [] { GlobalTfMan().ExecuteMaster(nullptr, nullptr, nullptr, false, false); }},
         {5, [] { Arrange(TChildArrangement::Cascade); }},
         {6, [] { Arrange(TChildArrangement::TileVertical); }},
         {7, [] { Arrange(TChildArrangement::TileHorizontal); }},

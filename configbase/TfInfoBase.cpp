@@ -341,10 +341,13 @@ void TTreeInfoItem::Assign(const TTreeInfoItem& other)
 {
     if (&other == this)
         return;
-    // The two default marks clear the other trees' marks.
-    SetDefaultNormal(other.m_defaultNormal);
-    SetDefaultLookup(other.m_defaultLookup);
+    // The two default marks clear the other trees' marks (the source's too,
+    // when it is a tree of the same description): taken before the copy.
+    const bool normal = other.m_defaultNormal;
+    const bool lookup = other.m_defaultLookup;
     AssignRecord(Props(), *this, other);
+    SetDefaultNormal(normal);
+    SetDefaultLookup(lookup);
 }
 
 // The stored tree in the order it is written.
@@ -391,8 +394,8 @@ const TCfgRecordTable<TTreeInfoItem>& TTreeInfoItem::Props()
              if (!p.ShortByte(72, t.FilterMode))
                  t.FilterMode = 0;
          }},
-        {73, S::Bool, &T::NoAddEdit},
-        {74, S::Bool, &T::NoMove},
+        {73, S::Bool, &T::AllowAddEdit},
+        {74, S::Bool, &T::AllowMove},
     };
     return table;
 }
@@ -609,8 +612,8 @@ TF_TREE_SETTING_IMPL(QString, GroupTable, GroupTable)
 TF_TREE_SETTING_IMPL(QString, GroupCodeFields, GroupCodeFields)
 TF_TREE_SETTING_IMPL(QString, KindField, KindField)
 TF_TREE_SETTING_IMPL(uint8_t, FilterMode, FilterMode)
-TF_TREE_SETTING_IMPL(bool, DisableAddEdit, NoAddEdit)
-TF_TREE_SETTING_IMPL(bool, DisableMove, NoMove)
+TF_TREE_SETTING_IMPL(bool, AllowAddEdit, AllowAddEdit)
+TF_TREE_SETTING_IMPL(bool, AllowMove, AllowMove)
 #undef TF_TREE_SETTING_IMPL
 
 void TTfInfoBase::ReadTrees(TCustomConfigBase& base, int part, TCfgProps& props)

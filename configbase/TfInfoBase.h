@@ -201,8 +201,10 @@ public:
     QString GroupCodeFields;
     QString KindField;
     uint8_t FilterMode = 0;
-    bool NoAddEdit = false;
-    bool NoMove = true;
+    // Editing and dragging of groups allowed; the editor's boxes show the
+    // opposites ("Запрет ...").
+    bool AllowAddEdit = false;
+    bool AllowMove = true;
 
     TTreeInfoItem() = default;
     virtual ~TTreeInfoItem() = default;
@@ -332,8 +334,8 @@ public:
     TF_TREE_SETTING(QString, GroupCodeFields)
     TF_TREE_SETTING(QString, KindField)
     TF_TREE_SETTING(uint8_t, FilterMode)
-    TF_TREE_SETTING(bool, DisableAddEdit)
-    TF_TREE_SETTING(bool, DisableMove)
+    TF_TREE_SETTING(bool, AllowAddEdit)
+    TF_TREE_SETTING(bool, AllowMove)
 #undef TF_TREE_SETTING
 
     // Reads the base part of the description stored under the part named by

@@ -1,5 +1,7 @@
 #include "tableforms/TblCompare.h"
 
+#include "tableforms/CompareWriter.h"
+
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "tableforms/FieldTypeNames.h"
@@ -13,40 +15,10 @@
 
 namespace {
 
-const QString kArrows = QStringLiteral(" <---> ");
-const QString kAbsent = QStringLiteral("отсутствует");
-const QString kNoDifferences = QStringLiteral(" - различий не выявлено");
+const QString& kArrows = kCmpArrows;
+const QString& kAbsent = kCmpAbsent;
 
-// Characters with codes up to 32 off both ends.
-QString TrimControls(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
-
-bool TextsDiffer(const QString& a, const QString& b)
-{
-    return TrimControls(a) != TrimControls(b);
-}
-
-QString YesNo(bool value)
-{
-    return value ? QStringLiteral("да") : QStringLiteral("нет");
-}
-
-QString OptionalText(const QString& text, bool present = true)
-{
-    if (!present || text.isEmpty())
-        return QStringLiteral("<нет>");
-    if (TrimControls(text).isEmpty())
-        return QStringLiteral("<пробел>");
-    return text;
-}
+QString OptionalText(const QString& text, bool present = true) { return ValueOrNoneText(text, present); }
 
 QString OfThree(int value, const QString& a, const QString& b, const QString& c, const QString& other)
 {
@@ -68,70 +40,6 @@ QString AbsentAction(int value)
     default: return QStringLiteral("???");
     }
 }
-
-// Writes the protocol: sections with their "no differences" mark, object
-// headers that appear only before an object's first line.
-class TProtocolWriter {
-public:
-    explicit TProtocolWriter(QStringList& lines) : m_lines(lines) {}
-
-    void Section(int number, const QString& caption)
-    {
-        EndSection();
-        m_lines << QString() << QString::number(number) + QStringLiteral(". ") + caption;
-        m_header = m_lines.size() - 1;
-        m_sectionLines = false;
-    }
-    void EndSection()
-    {
-        if (m_header >= 0 && !m_sectionLines)
-            m_lines[m_header] += kNoDifferences;
-        m_header = -1;
-    }
-    void Object(const QString& header) { m_object = header; }
-    void Line(const QString& line)
-    {
-        if (!m_object.isEmpty()) {
-            m_lines << QString() << m_object;
-            m_object.clear();
-        }
-        m_lines << line;
-        m_sectionLines = true;
-        Differences = true;
-    }
-    void Diff(const QString& label, const QString& left, const QString& right) { Line(label + left + kArrows + right); }
-    void LongDiff(const QString& label, const QString& left, const QString& right)
-    {
-        Line(label);
-        Line(left);
-        Line(QString(27, QLatin1Char('-')));
-        Line(right);
-    }
-    // A text property: different when the trimmed texts differ.
-    void Text(const QString& caption, const QString& left, const QString& right)
-    {
-        if (TextsDiffer(left, right))
-            Diff(FormatProtocolLabel(caption), left, right);
-    }
-    void Flag(const QString& caption, bool left, bool right)
-    {
-        if (left != right)
-            Diff(FormatProtocolLabel(caption), YesNo(left), YesNo(right));
-    }
-    void Number(const QString& label, int left, int right)
-    {
-        if (left != right)
-            Diff(label, QString::number(left), QString::number(right));
-    }
-
-    bool Differences = false;
-
-private:
-    QStringList& m_lines;
-    qsizetype m_header = -1;
-    bool m_sectionLines = false;
-    QString m_object;
-};
 
 class TTblComparer {
 public:
@@ -156,24 +64,10 @@ private:
     TProtocolWriter W;
     TTblEditCaptions C;
 
-    QString Quoted(const QString& text) const { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
     void Title(const QString& leftFile, const QString& rightFile, QStringList& lines)
     {
-        if (L.Alias == R.Alias) {
-            lines << QStringLiteral("Сравнение описаний таблицы ") + L.Alias + QStringLiteral(": ") + Quoted(L.Caption)
-                  << QStringLiteral("в файлах\t<--  ") + leftFile << QStringLiteral("       и\t-->  ") + rightFile;
-            return;
-        }
-        const bool sameFile = leftFile.compare(rightFile, Qt::CaseInsensitive) == 0;
-        lines << QStringLiteral("Сравнение описаний таблиц")
-                     + (sameFile ? QStringLiteral(" в файле ") + leftFile : QString()) + QLatin1Char(':');
-        lines << QStringLiteral("<--  ") + L.Alias + QStringLiteral(": ") + Quoted(L.Caption);
-        if (!sameFile)
-            lines << QStringLiteral("\tв файле ") + leftFile;
-        lines << QStringLiteral("-->  ") + R.Alias + QStringLiteral(": ") + Quoted(R.Caption);
-        if (!sameFile)
-            lines << QStringLiteral("\tв файле ") + rightFile;
+        WriteComparisonTitle(lines, QStringLiteral("таблицы"), QStringLiteral("таблиц"),
+                             {L.Alias, L.Caption, R.Alias, R.Caption, leftFile, rightFile});
     }
 
     QString HistoryMode(int mode) const
@@ -480,14 +374,109 @@ void CompareTblInfo(const TTblInfo& left, const TTblInfo& right, const QString& 
     SetHourglassCursor();
     TTblComparison comparison = CompareTblInfoLines(left, right, leftFile, rightFile);
     SetArrowCursor();
-    if (!comparison.Differences && code != 0)
+    ShowComparisonProtocol(std::move(comparison.Lines), comparison.Differences, QStringLiteral("tblcomp.txt"), code);
+}
+
+namespace {
+QStringView TrimmedView(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from).unicode() <= 32)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 32)
+        --to;
+    return QStringView(text).mid(from, to - from);
+}
+} // namespace
+
+QString TrimControls(const QString& text)
+{
+    return TrimmedView(text).toString();
+}
+
+bool TextsDiffer(const QString& a, const QString& b)
+{
+    return TrimmedView(a) != TrimmedView(b);
+}
+
+QString ValueOrNoneText(const QString& text, bool present)
+{
+    if (!present || text.isEmpty())
+        return QStringLiteral("<нет>");
+    if (TrimControls(text).isEmpty())
+        return QStringLiteral("<пробел>");
+    return text;
+}
+
+void TProtocolWriter::Section(int number, const QString& caption)
+{
+    EndSection();
+    m_lines << QString() << QString::number(number) + QStringLiteral(". ") + caption;
+    m_header = m_lines.size() - 1;
+    m_sectionLines = false;
+}
+
+void TProtocolWriter::EndSection()
+{
+    if (m_header >= 0 && !m_sectionLines)
+        m_lines[m_header] += kCmpNoDifferences;
+    m_header = -1;
+}
+
+void TProtocolWriter::Line(const QString& line)
+{
+    if (m_makeObject) {
+        m_object = m_makeObject();
+        m_makeObject = nullptr;
+    }
+    if (!m_object.isEmpty()) {
+        m_lines << QString() << m_object;
+        m_object.clear();
+    }
+    m_lines << line;
+    m_sectionLines = true;
+    Differences = true;
+}
+
+void TProtocolWriter::LongDiff(const QString& label, const QString& left, const QString& right)
+{
+    Line(label);
+    Line(left);
+    Line(kCmpDashes);
+    Line(right);
+}
+
+void WriteComparisonTitle(QStringList& lines, const QString& one, const QString& many, const TComparedPair& p)
+{
+    auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    if (p.LeftAlias == p.RightAlias) {
+        lines << QStringLiteral("Сравнение описаний ") + one + QLatin1Char(' ') + p.LeftAlias + QStringLiteral(": ")
+                     + quoted(p.LeftCaption)
+              << QStringLiteral("в файлах\t<--  ") + p.LeftFile << QStringLiteral("       и\t-->  ") + p.RightFile;
+        return;
+    }
+    const bool sameFile = p.LeftFile.compare(p.RightFile, Qt::CaseInsensitive) == 0;
+    lines << QStringLiteral("Сравнение описаний ") + many
+                 + (sameFile ? QStringLiteral(" в файле ") + p.LeftFile : QString()) + QLatin1Char(':');
+    lines << QStringLiteral("<--  ") + p.LeftAlias + QStringLiteral(": ") + quoted(p.LeftCaption);
+    if (!sameFile)
+        lines << QStringLiteral("\tв файле ") + p.LeftFile;
+    lines << QStringLiteral("-->  ") + p.RightAlias + QStringLiteral(": ") + quoted(p.RightCaption);
+    if (!sameFile)
+        lines << QStringLiteral("\tв файле ") + p.RightFile;
+}
+
+void ShowComparisonProtocol(QStringList lines, bool differences, const QString& fileName, int& code)
+{
+    if (!differences && code != 0)
         return;
     try {
         TComparisonProtocol protocol;
-        protocol.Lines = std::move(comparison.Lines);
+        protocol.Lines = std::move(lines);
         protocol.Title = QStringLiteral("Результат сравнения описаний");
-        protocol.Options = (code == CMP_MORE ? CMP_OPT_MORE : 0) | (comparison.Differences ? CMP_OPT_DIFFERENCES : 0);
-        protocol.FileName = QStringLiteral("tblcomp.txt");
+        protocol.Options = (code == CMP_MORE ? CMP_OPT_MORE : 0) | (differences ? CMP_OPT_DIFFERENCES : 0);
+        protocol.FileName = fileName;
         IComparisonProtocolWindow* window = TService<IComparisonProtocolWindow>::Find();
         code = ComparisonResultCode(window ? window->Call(protocol) : IDOK);
         QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include "tableforms/TfLinkEdit.h"
 
+#include "tableforms/TfEditCaptions.h"
+
 #include "tableforms/TfEditModel.h"
 #include "tables/TblMan.h"
 #include "common/CharClasses.h"
@@ -215,20 +217,16 @@ int EntryOf(const std::vector<int>& codes, int code)
 
 void TTfLinkEditor::SetCaptions(int source)
 {
-    if (source == 1) {
-        V.RestrictTab = QStringLiteral("Выражение для типа документа");
-        V.FilterTab = QStringLiteral("Выражение для кода партнера");
-        V.FormLabel.clear();
-        V.FieldLabel = QStringLiteral("Элемент массива общих мест:");
-    } else if (source == 2) {
-        V.FormLabel = QStringLiteral("Псевдоним запросной формы:");
-        V.FieldLabel = QStringLiteral("Поле связи в запросе:");
-    } else {
-        V.RestrictTab = QStringLiteral("Ограничение по ключу или ветка дерева");
-        V.FilterTab = QStringLiteral("Фильтр");
-        V.FormLabel = QStringLiteral("Табличная форма справочника:");
-        V.FieldLabel = QStringLiteral("Поле связи в справочнике:");
-    }
+    TTfEditCaptions captions;
+    captions.TabSheet3 = V.RestrictTab;
+    captions.TabSheet4 = V.FilterTab;
+    captions.LinkTfLabel = V.FormLabel;
+    captions.LinkFieldLabel = V.FieldLabel;
+    captions.SetLookupSourceCaptions(source);
+    V.RestrictTab = captions.TabSheet3;
+    V.FilterTab = captions.TabSheet4;
+    V.FormLabel = captions.LinkTfLabel;
+    V.FieldLabel = captions.LinkFieldLabel;
 }
 
 QString TTfLinkEditor::QueryValueText(bool macros, const QString& kept) const

@@ -143,6 +143,13 @@ public:
     bool EditTfInfo(QObject* owner, const TTfItemPtr& item, bool readOnly, const TTfInfo* info = nullptr,
                     bool* saved = nullptr);
 
+    // The list window (TfList.cpp): the master without an out alias, else a
+    // chooser of one alias, or of several into the result list; false when
+    // a chooser was cancelled.
+    bool ExecuteMaster(QObject* owner, QString* outAlias, QStringList* resultList, bool importing, bool choosing);
+    // The folder in which the list window's file dialog last ended.
+    QString ImportFolder;
+
     void RegisterTfCom(TTfCom* component);
     void UnregisterTfCom(TTfCom* component);
     // The component registered last for the alias (exactly or by a "*"

@@ -15,6 +15,7 @@
 #include "tableformswin/TableChoosers.h"
 #include "tableformswin/TTypeListForm.h"
 #include "tableformswin/TfEditForm.h"
+#include "tableformswin/TfListForm.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ViewModes.h"
 #include "commonwin/ValListForm.h"
@@ -68,6 +69,7 @@ void RegisterTableFormWindows()
     RegisterGroupTreeLink();
     RegisterTfWindows();
     RegisterTfEditWindow();
+    RegisterTfListWindow();
     RegisterRecordToolWindows();
     RegisterMemoWindows();
     RegisterLookupWindows();
@@ -91,6 +93,7 @@ void ReleaseTableFormWindows()
     ReleaseGroupTreeLink();
     ReleaseTfWindows();
     ReleaseTfEditWindow();
+    ReleaseTfListWindow();
     ReleaseRecordToolWindows();
     ReleaseMemoWindows();
     ReleaseLookupWindows();

@@ -1,6 +1,8 @@
 #include "tableformswin/TfEditForm.h"
+#include "tableformswin/TfTreePage.h"
 
 #include "common/MessageBox.h"
+#include "tableforms/TfEditCaptions.h"
 #include "common/MiscUtils.h"
 #include "common/PlatformInfo.h"
 #include "common/Service.h"
@@ -46,17 +48,6 @@ QString TableDisplayText(const TTblItem& item)
     return item.TblInfo->Alias + QStringLiteral(" - [") + item.TblInfo->Caption + QStringLiteral("]");
 }
 
-QWidget* Placeholder(const QString& text)
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
-    return page;
-}
-
 void SetCombo(QComboBox* combo, int code)
 {
     const int index = combo->findData(code);
@@ -83,16 +74,17 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
     layout->addWidget(TfPage);
     BuildGeneral();
     BuildColumns();
-    TfPage->addTab(BuildConditions(), QStringLiteral("Фильтр/поиск"));
-    TfPage->addTab(BuildOrders(), QStringLiteral("Сортировки"));
+    TfPage->addTab(BuildConditions(), TfEditCaptions().CondSheet);
+    TfPage->addTab(BuildOrders(), TfEditCaptions().OrderSheet);
     TotalsMode = new QComboBox;
     TotalsMode->addItem(QStringLiteral("через SQL-запрос"), 0);
     TotalsMode->addItem(QStringLiteral("цикл по записям"), 1);
     connect(TotalsMode, &QComboBox::activated, this, [this] { MarkModified(); });
-    TfPage->addTab(BuildTotals(TotalsMode), QStringLiteral("Итоги"));
-    TfPage->addTab(BuildTools(), QStringLiteral("Инструменты"));
-    TfPage->addTab(Placeholder(QStringLiteral("Деревья групп сохраняются без изменений.")),
-                   QStringLiteral("Дерево групп"));
+    TfPage->addTab(BuildTotals(TotalsMode), TfEditCaptions().TotlSheet);
+    TfPage->addTab(BuildTools(), TfEditCaptions().TfSpecSheet);
+    TreePage = new TTfTreePage(m_info, m_man, m_man.Tables ? *m_man.Tables : GlobalTblMan());
+    TreePage->OnModified = [this] { MarkModified(); };
+    TfPage->addTab(TreePage, TfEditCaptions().TfTreeSheet);
 
     auto* buttons = new QHBoxLayout;
     OkBtn = new QPushButton(QStringLiteral("OK"));
@@ -180,16 +172,16 @@ void TTfEditForm::BuildGeneral()
         ++row;
     };
     TfTitleEdit = new QLineEdit;
-    addRow(QStringLiteral("Заголовок табл. формы:"), TfTitleEdit);
+    addRow(TfEditCaptions().TfTitleLabel, TfTitleEdit);
     TblAliasEdit = new QLineEdit;
     TblAliasEdit->setReadOnly(true);
     TblAliasBtn = new QPushButton(QStringLiteral("..."));
-    addRow(QStringLiteral("Таблица базы данных:"), TblAliasEdit, TblAliasBtn);
+    addRow(TfEditCaptions().TblAliasLabel, TblAliasEdit, TblAliasBtn);
     TfAliasEdit = new QLineEdit;
     addRow(QStringLiteral("Псевдоним табл. формы:"), TfAliasEdit);
     HelpIDEdit = new QLineEdit;
-    addRow(QStringLiteral("Идентификатор справки:"), HelpIDEdit);
-    CanLookup = new QCheckBox(QStringLiteral("использование в качестве справочника"));
+    addRow(TfEditCaptions().HelpIDLabel, HelpIDEdit);
+    CanLookup = new QCheckBox(TfEditCaptions().CanLookup);
     grid->addWidget(CanLookup, row++, 0, 1, 3);
 
     auto* keys = new QGroupBox(QStringLiteral(" Ограничение таблицы по ключу "));
@@ -208,17 +200,17 @@ void TTfEditForm::BuildGeneral()
         connect(ValueEdit[k], &QLineEdit::textEdited, this, [this] { MarkModified(); });
     }
     keysGrid->addWidget(new QLabel(QStringLiteral("Режимы работы ограничения:")), 5, 0, 1, 2);
-    HideKeyColumns = new QCheckBox(QStringLiteral("не выводить колонки с ключев. полями"));
-    KeyPrefixChkBx = new QCheckBox(QStringLiteral("проверка по префиксу"));
+    HideKeyColumns = new QCheckBox(TfEditCaptions().HideKeyColumns);
+    KeyPrefixChkBx = new QCheckBox(TfEditCaptions().KeyPrefixChkBx);
     keysGrid->addWidget(HideKeyColumns, 6, 0, 1, 4);
     keysGrid->addWidget(KeyPrefixChkBx, 7, 0, 1, 4);
     grid->addWidget(keys, row++, 0, 1, 3);
 
     auto* formButtons = new QHBoxLayout;
-    ScrFormBtn = new QPushButton(QStringLiteral("Экранная форма..."));
+    ScrFormBtn = new QPushButton(TfEditCaptions().ScrFormBtn);
     TblInfoBtn = new QPushButton(QStringLiteral("Описание..."));
-    PrtFormBtn = new QPushButton(QStringLiteral("Печатные формы..."));
-    RepFormBtn = new QPushButton(QStringLiteral("Шаблоны отчетов..."));
+    PrtFormBtn = new QPushButton(TfEditCaptions().PrtFormBtn);
+    RepFormBtn = new QPushButton(TfEditCaptions().RepFormBtn);
     bnAccess = new QPushButton(QStringLiteral("Права на выгрузку"));
     for (QPushButton* b : {ScrFormBtn, TblInfoBtn, PrtFormBtn, RepFormBtn, bnAccess})
         formButtons->addWidget(b);
@@ -226,7 +218,7 @@ void TTfEditForm::BuildGeneral()
 
     edCLDDateField = new QLineEdit;
     btCLDDateField = new QPushButton(QStringLiteral("..."));
-    addRow(QStringLiteral("Поле с датой события:"), edCLDDateField, btCLDDateField);
+    addRow(TfEditCaptions().lbCLDDateField, edCLDDateField, btCLDDateField);
     cbNoLoadAllFields = new QCheckBox(
         QStringLiteral("при открытии заполнять значениями только поля, присутствующие в табличной форме"));
     grid->addWidget(cbNoLoadAllFields, row++, 0, 1, 3);
@@ -234,17 +226,17 @@ void TTfEditForm::BuildGeneral()
         new QCheckBox(QStringLiteral("режим совместимости с 10 версией для полей, вычисляемых по другой таблице"));
     grid->addWidget(cbLookupCompatibility, row++, 0, 1, 3);
     cbFilterReg =
-        new QCheckBox(QStringLiteral("при открытии запрашивать условия фильтрации для серверного фильтра"));
+        new QCheckBox(TfEditCaptions().cbFilterReg);
     grid->addWidget(cbFilterReg, row++, 0, 1, 3);
-    UseServerFilter = new QCheckBox(QStringLiteral("использовать серверный фильтр"));
+    UseServerFilter = new QCheckBox(TfEditCaptions().cbServerFilter);
     grid->addWidget(UseServerFilter, row++, 0, 1, 3);
     edMemoField = new QLineEdit;
     btMemoField = new QPushButton(QStringLiteral("..."));
-    addRow(QStringLiteral("Поле с расшифровкой:"), edMemoField, btMemoField);
+    addRow(TfEditCaptions().lbMemoField, edMemoField, btMemoField);
     edMemoCaption = new QLineEdit;
-    addRow(QStringLiteral("Заголовок расшифровки:"), edMemoCaption);
+    addRow(TfEditCaptions().lbMemoCaption, edMemoCaption);
     grid->setRowStretch(row, 1);
-    TfPage->addTab(TfSheet, QStringLiteral("Общие сведения"));
+    TfPage->addTab(TfSheet, TfEditCaptions().TfSheet);
 
     connect(TfTitleEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         setWindowTitle(TfEditWindowCaption(text));
@@ -317,7 +309,7 @@ void TTfEditForm::BuildColumns()
     listButtons->addWidget(ColMovUpBtn, 2, 0);
     listButtons->addWidget(ColMovDownBtn, 2, 1);
     left->addLayout(listButtons);
-    FixedColGroup = new QGroupBox(QStringLiteral(" Фикс. колонки "));
+    FixedColGroup = new QGroupBox(TfEditCaptions().ColFixedGrBox);
     auto* fixedLayout = new QHBoxLayout(FixedColGroup);
     FixedColEdit = new QSpinBox;
     fixedLayout->addWidget(FixedColEdit);
@@ -333,7 +325,7 @@ void TTfEditForm::BuildColumns()
     ColumnPage->addTab(BuildColumnLink(), QStringLiteral("Связь со справочником"));
     ColumnPage->addTab(BuildColumnSpecial(), QStringLiteral("Спец. настройка"));
     layout->addWidget(ColumnPage, 3);
-    TfPage->addTab(ColumnSheet, QStringLiteral("Колонки"));
+    TfPage->addTab(ColumnSheet, TfEditCaptions().ColumnSheet);
 
     connect(ColumnList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_tracking && !m_shown)
@@ -361,13 +353,13 @@ QWidget* TTfEditForm::BuildColumnDescription()
     auto* layout = new QVBoxLayout(page);
     auto* form = new QFormLayout;
     ColNameEdit = new QLineEdit;
-    form->addRow(QStringLiteral("Название колонки:"), ColNameEdit);
+    form->addRow(TfEditCaptions().ColNameLabel, ColNameEdit);
     layout->addLayout(form);
-    auto* kinds = new QGroupBox(QStringLiteral(" Тип поля "));
+    auto* kinds = new QGroupBox(TfEditCaptions().GroupBox13);
     auto* kindsLayout = new QVBoxLayout(kinds);
-    const QString kindNames[] = {QStringLiteral("поле таблицы"), QStringLiteral("вычисляемое поле"),
-                                 QStringLiteral("поле, вычисляемое по таблице"),
-                                 QStringLiteral("расшифровка значения поля")};
+    const QString kindNames[] = {TfEditCaptions().TblFieldRbtn, TfEditCaptions().CalcFieldRbtn,
+                                 TfEditCaptions().LookupFieldRbtn,
+                                 TfEditCaptions().DictionaryRBtn};
     for (int k = 0; k < 4; ++k) {
         KindBtn[k] = new QRadioButton(kindNames[k]);
         kindsLayout->addWidget(KindBtn[k]);
@@ -376,9 +368,9 @@ QWidget* TTfEditForm::BuildColumnDescription()
     layout->addWidget(kinds);
     auto* field = new QFormLayout;
     ColFieldNameCmb = new QComboBox;
-    field->addRow(QStringLiteral("Имя поля:"), ColFieldNameCmb);
-    ReadOnlyChkBx = new QCheckBox(QStringLiteral("запрет редактирования колонки"));
-    LVChkBx = new QCheckBox(QStringLiteral("подбор допустимого значения"));
+    field->addRow(TfEditCaptions().ColFieldNameLabel, ColFieldNameCmb);
+    ReadOnlyChkBx = new QCheckBox(TfEditCaptions().ReadOnlyChkBx);
+    LVChkBx = new QCheckBox(TfEditCaptions().LVChkBx);
     field->addRow(ReadOnlyChkBx);
     field->addRow(LVChkBx);
     FldCalcExprEdit = new QLineEdit;
@@ -393,11 +385,11 @@ QWidget* TTfEditForm::BuildColumnDescription()
     for (auto [code, text] : {std::pair{0, "Числовой"}, {1, "Символьный"}, {3, "Логический"}, {2, "Дата"},
                               {4, "Специальный"}})
         FldCalcTypeCmb->addItem(QString::fromUtf8(text), code);
-    field->addRow(QStringLiteral("Тип результата:"), FldCalcTypeCmb);
+    field->addRow(TfEditCaptions().FldCalcTypeLabel, FldCalcTypeCmb);
     FldCalcLenEdit = new QLineEdit;
-    field->addRow(QStringLiteral("Длина результата:"), FldCalcLenEdit);
+    field->addRow(TfEditCaptions().FldCalcLenLabel, FldCalcLenEdit);
     layout->addLayout(field);
-    LookupTblGroup = new QGroupBox(QStringLiteral(" Вычисление по справочной таблице "));
+    LookupTblGroup = new QGroupBox(TfEditCaptions().LookupFieldGrBx);
     auto* lookup = new QGridLayout(LookupTblGroup);
     auto chooser = [](const QString& hint) {
         auto* b = new QPushButton(QStringLiteral("..."));
@@ -413,7 +405,7 @@ QWidget* TTfEditForm::BuildColumnDescription()
     LookupKeyFieldsEdit = new QLineEdit;
     btLookupKeyFields = chooser(QStringLiteral("Выбрать"));
     LookupResultFieldCmb = new QComboBox;
-    cbLookupReadOnly = new QCheckBox(QStringLiteral("запрет редактирования колонки"));
+    cbLookupReadOnly = new QCheckBox(TfEditCaptions().ReadOnlyChkBx);
     cbHypeLinkToCard = new QCheckBox(QStringLiteral("гиперссылка на карточку для табличной формы:"));
     edHyperLinkToCard = new QLineEdit;
     edHyperLinkToCard->setReadOnly(true);
@@ -430,9 +422,9 @@ QWidget* TTfEditForm::BuildColumnDescription()
         ++row;
     };
     addRow(QStringLiteral("Таблица:"), LookupFieldTblEdit, LookupFieldTblBtn);
-    addRow(QStringLiteral("Ключевые поля в текущей таблице:"), KeyFieldsEdit, btKeyFields);
-    addRow(QStringLiteral("Ключевые поля в справочной таблице:"), LookupKeyFieldsEdit, btLookupKeyFields);
-    addRow(QStringLiteral("Поле результата в справочной таблице:"), LookupResultFieldCmb, nullptr);
+    addRow(TfEditCaptions().KeyFieldsLabel, KeyFieldsEdit, btKeyFields);
+    addRow(TfEditCaptions().LookupKeyFieldsLabel, LookupKeyFieldsEdit, btLookupKeyFields);
+    addRow(TfEditCaptions().LookupResultFieldLabel, LookupResultFieldCmb, nullptr);
     lookup->addWidget(cbLookupReadOnly, row++, 0, 1, 3);
     lookup->addWidget(cbHypeLinkToCard, row++, 0, 1, 3);
     auto* card = new QHBoxLayout;
@@ -442,8 +434,8 @@ QWidget* TTfEditForm::BuildColumnDescription()
     lookup->addLayout(card, row++, 0, 1, 3);
     lookup->setColumnStretch(1, 1);
     layout->addWidget(LookupTblGroup);
-    ColLookupVisibleChkBx = new QCheckBox(QStringLiteral("выводить в режиме подбора из справочника"));
-    ColHiddenChkBx = new QCheckBox(QStringLiteral("cкрыть в режиме редактирования таблицы"));
+    ColLookupVisibleChkBx = new QCheckBox(TfEditCaptions().ColLookupVisibleChkBx);
+    ColHiddenChkBx = new QCheckBox(TfEditCaptions().ColHiddenChkBx);
     layout->addWidget(ColLookupVisibleChkBx);
     layout->addWidget(ColHiddenChkBx);
     layout->addStretch();
@@ -526,18 +518,18 @@ QWidget* TTfEditForm::BuildColumnLook()
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     ColWidthEdit = new QLineEdit;
-    form->addRow(QStringLiteral("Ширина колонки:"), ColWidthEdit);
+    form->addRow(TfEditCaptions().ColWidthLabel, ColWidthEdit);
     ColAlignCmb = new QComboBox;
     for (auto [code, text] : {std::pair{0, "по умолчанию"}, {1, "влево"}, {2, "вправо"}, {3, "по центру"}})
         ColAlignCmb->addItem(QString::fromUtf8(text), code);
-    form->addRow(QStringLiteral("Выравнивание колонки:"), ColAlignCmb);
-    auto* title = new QGroupBox(QStringLiteral("Заголовок колонки"));
+    form->addRow(TfEditCaptions().ColAlignLabel, ColAlignCmb);
+    auto* title = new QGroupBox(TfEditCaptions().ColTitleGrBox);
     auto* titleLayout = new QVBoxLayout(title);
     ColTitleEdit = new QPlainTextEdit;
     ColTitleEdit->setFixedHeight(70);
     titleLayout->addWidget(ColTitleEdit);
     auto* align = new QHBoxLayout;
-    align->addWidget(new QLabel(QStringLiteral("Выравнивание:")));
+    align->addWidget(new QLabel(TfEditCaptions().ColTitleAlignLabel));
     const char* alignNames[] = {"влево", "вправо", "по центру"};
     for (int i = 0; i < 3; ++i) {
         TitleAlignBtn[i] = new QRadioButton(QString::fromUtf8(alignNames[i]));
@@ -546,18 +538,18 @@ QWidget* TTfEditForm::BuildColumnLook()
     }
     titleLayout->addLayout(align);
     form->addRow(title);
-    auto* formats = new QGroupBox(QStringLiteral("Шаблоны для просмотра"));
+    auto* formats = new QGroupBox(TfEditCaptions().GroupBox8);
     auto* formatsLayout = new QFormLayout(formats);
     ColFormatEdit = new QLineEdit;
     ColFormatForNullEdit = new QLineEdit;
     ColFormatForNegEdit = new QLineEdit;
-    formatsLayout->addRow(QStringLiteral("Основной:"), ColFormatEdit);
-    formatsLayout->addRow(QStringLiteral("Для нул. значения:"), ColFormatForNullEdit);
-    formatsLayout->addRow(QStringLiteral("Для отриц. значений:"), ColFormatForNegEdit);
+    formatsLayout->addRow(TfEditCaptions().ColFormatLabel, ColFormatEdit);
+    formatsLayout->addRow(TfEditCaptions().ColFormatForNullLabel, ColFormatForNullEdit);
+    formatsLayout->addRow(TfEditCaptions().ColFormatForNegLabel, ColFormatForNegEdit);
     form->addRow(formats);
     ColEditFormatEdit = new QLineEdit;
-    form->addRow(QStringLiteral("Шаблон для редактирования:"), ColEditFormatEdit);
-    cbLongTextAsHint = new QCheckBox(QStringLiteral("Показывать длинный текст в виде подсказки"));
+    form->addRow(TfEditCaptions().ColEditFormatLabel, ColEditFormatEdit);
+    cbLongTextAsHint = new QCheckBox(TfEditCaptions().cbLongTextAsHint);
     form->addRow(cbLongTextAsHint);
 
     connect(ColTitleEdit, &QPlainTextEdit::textChanged, this, [this] {
@@ -577,7 +569,7 @@ QWidget* TTfEditForm::BuildColumnValidity()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* uniq = new QGroupBox(QStringLiteral("Контроль уникальности"));
+    auto* uniq = new QGroupBox(TfEditCaptions().ColUniqGrBox);
     auto* uniqLayout = new QFormLayout(uniq);
     const char* uniqNames[] = {"не задан", "строгий контроль", "на уровне предупреждения"};
     auto* uniqButtons = new QHBoxLayout;
@@ -595,24 +587,24 @@ QWidget* TTfEditForm::BuildColumnValidity()
     }
     uniqLayout->addRow(uniqButtons);
     UniqErrorMsgEdit = new QLineEdit;
-    uniqLayout->addRow(QStringLiteral("Текст сообщения в случае ошибки"), UniqErrorMsgEdit);
-    cbUseTrim = new QCheckBox(QStringLiteral("сравнивать без учета пробелов"));
+    uniqLayout->addRow(TfEditCaptions().UniqErrorMsgLabel, UniqErrorMsgEdit);
+    cbUseTrim = new QCheckBox(TfEditCaptions().cbUseTrim);
     uniqLayout->addRow(cbUseTrim);
     layout->addWidget(uniq);
 
-    auto* range = new QGroupBox(QStringLiteral("Контроль на попадание в диапазон"));
+    auto* range = new QGroupBox(TfEditCaptions().ColRangeGrBox);
     auto* rangeLayout = new QFormLayout(range);
     ColRangeChkBx = new QCheckBox(QStringLiteral("задан"));
     rangeLayout->addRow(ColRangeChkBx);
     ColRangeBeginEdit = new QLineEdit;
     ColRangeEndEdit = new QLineEdit;
     RangeCheckErrorMsgEdit = new QLineEdit;
-    rangeLayout->addRow(QStringLiteral("от"), ColRangeBeginEdit);
-    rangeLayout->addRow(QStringLiteral("до"), ColRangeEndEdit);
-    rangeLayout->addRow(QStringLiteral("Текст сообщения в случае ошибки"), RangeCheckErrorMsgEdit);
+    rangeLayout->addRow(TfEditCaptions().ColRangeBeginLabel, ColRangeBeginEdit);
+    rangeLayout->addRow(TfEditCaptions().ColRangeEndLabel, ColRangeEndEdit);
+    rangeLayout->addRow(TfEditCaptions().UniqErrorMsgLabel, RangeCheckErrorMsgEdit);
     layout->addWidget(range);
 
-    auto* verify = new QGroupBox(QStringLiteral("Контроль на истинность выражения"));
+    auto* verify = new QGroupBox(TfEditCaptions().ColVerifyExprGrBox);
     auto* verifyLayout = new QFormLayout(verify);
     ColVerifyExprChkBx = new QCheckBox(QStringLiteral("задан"));
     verifyLayout->addRow(ColVerifyExprChkBx);
@@ -625,7 +617,7 @@ QWidget* TTfEditForm::BuildColumnValidity()
     verifyRow->addWidget(ColVerifyExprWizardBtn);
     verifyRow->addWidget(ColVerifyExprCheckBtn);
     verifyLayout->addRow(QStringLiteral("Выражение"), verifyRow);
-    verifyLayout->addRow(QStringLiteral("Текст сообщения в случае ошибки"), ColVerifyErrMsgEdit);
+    verifyLayout->addRow(TfEditCaptions().UniqErrorMsgLabel, ColVerifyErrMsgEdit);
     layout->addWidget(verify);
     layout->addStretch();
 
@@ -707,7 +699,7 @@ QWidget* TTfEditForm::BuildColumnSpecial()
     layout->addWidget(procs);
     auto* form = new QFormLayout;
     CustCalcFieldNameEdit = new QLineEdit;
-    form->addRow(QStringLiteral("Имя для вычисляемого поля:"), CustCalcFieldNameEdit);
+    form->addRow(TfEditCaptions().CustCalcFieldNameLabel, CustCalcFieldNameEdit);
     layout->addLayout(form);
     layout->addStretch();
     connect(CustCalcFieldNameEdit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
@@ -776,6 +768,7 @@ void TTfEditForm::LoadPages()
     edMemoField->setText(m_info.MemoField);
     edMemoCaption->setText(m_info.MemoCaption);
     LoadListPages();
+    TreePage->Load(m_readOnly, m_tblItem ? &m_tblInfo : nullptr, windowTitle());
     m_tracking = true;
     SaveBtn->setEnabled(m_info.IsNew());
     TfPage->setCurrentIndex(0);
@@ -861,6 +854,7 @@ void TTfEditForm::StorePages()
     GetUserAndTimeStamp(user, stamp);
     StoreTfGeneral(m_info, GeneralValues(), user, stamp);
     StoreListPages();
+    TreePage->Store();
 }
 
 void TTfEditForm::ShowKeys()
@@ -908,6 +902,16 @@ void TTfEditForm::MarkModified()
 TTfPageChecks TTfEditForm::PageChecks()
 {
     TTfPageChecks checks;
+    // The tree page shows its own message and focus: a silent fault here.
+    checks.Tree = [this] {
+        TTfEditFault f;
+        if (!TreePage->Check(false)) {
+            f.Failed = true;
+            f.Page = TTfEditPage::Trees;
+            f.Focus = TTfEditFocus::PageOwn;
+        }
+        return f;
+    };
     checks.Column = [this] {
         ReadColumnControls();
         return m_col.Check();

@@ -26,6 +26,7 @@ class QSpinBox;
 class TQueryInfo;
 class QStackedWidget;
 class QTabWidget;
+class TTfTreePage;
 
 class TTfEditForm : public QDialog {
     Q_OBJECT
@@ -278,6 +279,9 @@ public:
     QLineEdit* TotlFormatEdit;
     QLineEdit* TotlFormatForNullEdit;
     QLineEdit* TotlFormatForNegEdit;
+    // "Дерево групп".
+    TTfTreePage* TreePage = nullptr;
+
     // "Инструменты".
     QListWidget* ToolsList;
     QPushButton* NewToolBtn;

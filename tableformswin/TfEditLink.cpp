@@ -5,6 +5,7 @@
 #include "tableformswin/TfEditForm.h"
 
 #include "common/MessageBox.h"
+#include "tableforms/TfEditCaptions.h"
 #include "tables/WizardPlaces.h"
 #include "common/ValList.h"
 #include "commonwin/ModalRun.h"
@@ -99,7 +100,7 @@ QWidget* TTfEditForm::BuildColumnLink()
 {
     LinkPages = new QTabWidget;
     LinkPages->addTab(BuildLinkMain(), QStringLiteral("Основная связь"));
-    LinkPages->addTab(BuildLinkImport(), QStringLiteral("Забор значения"));
+    LinkPages->addTab(BuildLinkImport(), TfEditCaptions().ImportLinkPage);
     LinkPages->addTab(BuildLinkChildren(), QStringLiteral("Связанные поля"));
     connect(LinkPages, &QTabWidget::currentChanged, this, [this] {
         // Leaving "Забор значения" stores its variant.
@@ -118,9 +119,9 @@ QWidget* TTfEditForm::BuildLinkMain()
     auto* top = new QHBoxLayout;
     LookupSourceGroupBox = new QGroupBox(QStringLiteral(" Справочник "));
     auto* sources = new QVBoxLayout(LookupSourceGroupBox);
-    TFormRBtn = new QRadioButton(QStringLiteral("табличная форма"));
-    ReeRBtn = new QRadioButton(QStringLiteral("реестр документов"));
-    QFormRBtn = new QRadioButton(QStringLiteral("запросная форма"));
+    TFormRBtn = new QRadioButton(TfEditCaptions().TFormRBtn);
+    ReeRBtn = new QRadioButton(TfEditCaptions().ReeRBtn);
+    QFormRBtn = new QRadioButton(TfEditCaptions().QFormRBtn);
     for (QRadioButton* b : {TFormRBtn, ReeRBtn, QFormRBtn})
         sources->addWidget(b);
     top->addWidget(LookupSourceGroupBox);
@@ -128,14 +129,14 @@ QWidget* TTfEditForm::BuildLinkMain()
     LinkTypeCmb = new QComboBox;
     grid->addWidget(new QLabel(QStringLiteral("Тип связи:")), 0, 0);
     grid->addWidget(LinkTypeCmb, 0, 1, 1, 2);
-    LinkTfLabel = new QLabel(QStringLiteral("Табличная форма справочника:"));
+    LinkTfLabel = new QLabel(TfEditCaptions().LinkTfLabel);
     LinkTfEdit = new QLineEdit;
     LinkTfEdit->setReadOnly(true);
     LinkTfBtn = SmallButton(QStringLiteral("..."), QStringLiteral("Выбрать"));
     grid->addWidget(LinkTfLabel, 1, 0);
     grid->addWidget(LinkTfEdit, 1, 1);
     grid->addWidget(LinkTfBtn, 1, 2);
-    LinkFieldLabel = new QLabel(QStringLiteral("Поле связи в справочнике:"));
+    LinkFieldLabel = new QLabel(TfEditCaptions().LinkFieldLabel);
     LinkFieldEdit = new QLineEdit;
     LinkFieldBtn = SmallButton(QStringLiteral("..."), QStringLiteral("Выбрать"));
     LinkFieldReeEdit = new QLineEdit;
@@ -151,7 +152,7 @@ QWidget* TTfEditForm::BuildLinkMain()
     LookupGroupNoEdit = new QLineEdit;
     LookupGroupNoEdit->setMaximumWidth(60);
     btnGroup = SmallButton(QStringLiteral("..."), QStringLiteral("Выбор группы колонок"));
-    LinkAutoAddChkBx = new QCheckBox(QStringLiteral("Автозаброс значений"));
+    LinkAutoAddChkBx = new QCheckBox(TfEditCaptions().LinkAutoAddChkBx);
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(LookupGroupNoEdit);
     groupRow->addWidget(btnGroup);
@@ -169,7 +170,7 @@ QWidget* TTfEditForm::BuildLinkMain()
     TabSheet3 = new QWidget;
     auto* restrict = new QVBoxLayout(TabSheet3);
     restrict->addLayout(FormulaRow(LookupRestrictExprEdit, LookupRestrictExprWizardBtn, LookupRestrictExprCheckBtn));
-    LookupRestrictPrefixChkBx = new QCheckBox(QStringLiteral("проверка по префиксу"));
+    LookupRestrictPrefixChkBx = new QCheckBox(TfEditCaptions().KeyPrefixChkBx);
     LookupRestrictValidateChkBx = new QCheckBox(QStringLiteral("учитывать при проверке по справочнику"));
     restrict->addWidget(LookupRestrictPrefixChkBx);
     restrict->addWidget(LookupRestrictValidateChkBx);
@@ -194,23 +195,23 @@ QWidget* TTfEditForm::BuildLinkMain()
     auto* sfilter = new QVBoxLayout(SFilterSheet);
     sfilter->addLayout(FormulaRow(LookupSFilterExprEdit, LookupSFilterExprWizardBtn, LookupSFilterExprCheckBtn));
     LookupSFilterValidateChkBx = new QCheckBox(QStringLiteral("учитывать при проверке по справочнику"));
-    LookupSHideEditButtonChkBx = new QCheckBox(QStringLiteral("скрыть кнопку 'Правка'"));
+    LookupSHideEditButtonChkBx = new QCheckBox(TfEditCaptions().LookupSHideEditButtonChkBx);
     sfilter->addWidget(LookupSFilterValidateChkBx);
     sfilter->addWidget(LookupSHideEditButtonChkBx);
     sfilter->addStretch();
-    FldLookupOptPage->addTab(TabSheet3, QStringLiteral("Ограничение по ключу или ветка дерева"));
-    FldLookupOptPage->addTab(TabSheet4, QStringLiteral("Фильтр"));
+    FldLookupOptPage->addTab(TabSheet3, TfEditCaptions().TabSheet3);
+    FldLookupOptPage->addTab(TabSheet4, TfEditCaptions().TabSheet4);
     FldLookupOptPage->addTab(MessageSheet, QStringLiteral("Сообщение"));
-    FldLookupOptPage->addTab(CaptionSheet, QStringLiteral("Заголовок"));
-    FldLookupOptPage->addTab(SFilterSheet, QStringLiteral("Серверный фильтр"));
+    FldLookupOptPage->addTab(CaptionSheet, TfEditCaptions().TabSheet6);
+    FldLookupOptPage->addTab(SFilterSheet, TfEditCaptions().tsLookupSFilter);
     layout->addWidget(FldLookupOptPage, 1);
 
     QueryParamsBox = new QGroupBox(QStringLiteral(" Настройка параметров запроса "));
     auto* query = new QGridLayout(QueryParamsBox);
     QFormParamsCountLabel = new QLabel;
     QFormMParamsCountLabel = new QLabel;
-    QParamsEditBitBtn = new QPushButton(QStringLiteral("Параметры"));
-    MacroParamsBitBtn = new QPushButton(QStringLiteral("Макропараметры"));
+    QParamsEditBitBtn = new QPushButton(TfEditCaptions().QParamsEditBitBtn);
+    MacroParamsBitBtn = new QPushButton(TfEditCaptions().MacroParamsBitBtn);
     QueryTestBitBtn = new QPushButton(QStringLiteral("Тест запроса"));
     QueryEditBtn = new QPushButton(QStringLiteral("Редактировать"));
     query->addWidget(QFormParamsCountLabel, 0, 0);
@@ -304,19 +305,19 @@ QWidget* TTfEditForm::BuildLinkImport()
     groupRow->addStretch();
     grid->addWidget(ImportGroupNoLabel, 1, 0);
     grid->addLayout(groupRow, 1, 1, 1, 2);
-    ImportTfLabel = new QLabel(QStringLiteral("Табличная форма справочника:"));
+    ImportTfLabel = new QLabel(TfEditCaptions().LinkTfLabel);
     ImportTfEdit = new QLineEdit;
     ImportTfEdit->setReadOnly(true);
     grid->addWidget(ImportTfLabel, 2, 0);
     grid->addWidget(ImportTfEdit, 2, 1, 1, 2);
-    ImportFieldLabel = new QLabel(QStringLiteral("Поле связи в справочнике:"));
+    ImportFieldLabel = new QLabel(TfEditCaptions().LinkFieldLabel);
     ImportFieldEdit = new QLineEdit;
     ImportFieldEdit->setReadOnly(true);
     ImportFieldBtn = SmallButton(QStringLiteral("..."), QStringLiteral("Выбрать"));
     grid->addWidget(ImportFieldLabel, 3, 0);
     grid->addWidget(ImportFieldEdit, 3, 1);
     grid->addWidget(ImportFieldBtn, 3, 2);
-    CheckOwnLink = new QCheckBox(QStringLiteral("Учитывать собственную связь со справочником"));
+    CheckOwnLink = new QCheckBox(TfEditCaptions().CheckOwnLink);
     grid->addWidget(CheckOwnLink, 4, 0, 1, 3);
     LabelAbsent = new QLabel(QStringLiteral("При отсутствии значения в справочнике:"));
     ComboAbsent = new QComboBox;

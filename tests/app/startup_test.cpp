@@ -135,7 +135,6 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
     {1, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
-    {3, QStringLiteral("Table-form list window, trees page, comparison of table-form descriptions (issue 141)")},
     {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
     {21, QStringLiteral("Reference-book check, choice and field error dialog: the calculator (issue 136)")},
     {23, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},

@@ -76,8 +76,8 @@ void FillTree(TTreeInfoItem& t, const QString& name)
     t.AllGroupsCaption = "All";
     t.ByGroupsCaption = "By";
     t.StartGroup = -3;
-    t.GroupingMode = t.CodeFilter = t.UpdatePath = t.NoAddEdit = true;
-    t.NoMove = false;
+    t.GroupingMode = t.CodeFilter = t.UpdatePath = t.AllowAddEdit = true;
+    t.AllowMove = false;
     t.TopGroupCode = "TOP";
     t.ExtCondition = "EXT";
     t.GroupFlagField = "GF";
@@ -297,7 +297,7 @@ TEST(TfInfoBaseOps, TreesSettingsAssignAndMerge)
     TTfInfoBase f;
     EXPECT_EQ(f.GetTreeAllGroupsCaption(), QStringLiteral("Все группы"));
     EXPECT_EQ(f.GetTreeMode(), 0);
-    EXPECT_TRUE(f.GetTreeDisableMove());
+    EXPECT_TRUE(f.GetTreeAllowMove());
     f.SetTreeCodeField("IGNORED"); // no tree: nothing
     EXPECT_EQ(f.Trees.Count(), 0);
     f.SetTreeMode(2); // the mode creates a tree

@@ -93,7 +93,7 @@ TEST_F(TfMasterTextsTest, GroupTreeProperties)
     byName->Mode = 2;
     byName->StartGroup = 2;
     byName->GroupCodeFields = QStringLiteral("G_CODE");
-    byName->NoMove = true;
+    byName->AllowMove = true;
     TTreeInfoItem* none = f->Trees.Add();
     none->TreeName = QStringLiteral("Пустое");
     none->Mode = 0;

@@ -16,6 +16,7 @@
 #include "tableforms/BranchFilter.h"
 #include "tableforms/PositionParams.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfList.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowLogic.h"
@@ -193,6 +194,23 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
             EXPECT_EQ(item->OpenWindow.data(), windows.Made.back()->Window.get());
         item->OpenWindow = nullptr;
     }
+}
+
+// "&Открыть форму" of the table-form master opens the selected row's form
+// over the database; the chooser modes open nothing.
+TEST_F(TfOpen_, TheMasterOpensTheSelectedForm)
+{
+    ASSERT_TRUE(Form("F1", "GOODS"));
+    TTfListModel model(Man);
+    model.Fill();
+    ASSERT_EQ(model.Count(), 1);
+    EXPECT_TRUE(model.Open(nullptr));
+    ASSERT_EQ(windows.Made.size(), 1u);
+    EXPECT_EQ(windows.Made.back()->Rows, (QStringList{"1", "2", "15"}));
+    model.CurrentItem()->OpenWindow = nullptr;
+    model.ReadOnlyMode = true;
+    EXPECT_FALSE(model.Open(nullptr));
+    EXPECT_EQ(windows.Made.size(), 1u);
 }
 
 // The user's server filter of a form with server-filter bits: without the

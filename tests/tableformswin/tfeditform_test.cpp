@@ -297,6 +297,11 @@ TEST_F(TfEditFormTest, ASaveKeepsEveryOtherPartByteForByte)
         // check keeps one key field; a field column keeps no formula.
         full.Restrict.CheckPrefix = false;
         full.Columns.GetItem(0)->Formula.clear();
+        // The shown tree passes the tree check that a save runs.
+        TTreeInfoItem* tree = full.Trees.GetItem(0);
+        tree->CodeField = "ID";
+        tree->GroupRefField = "ORG";
+        tree->NameField = "NAME";
         base.Close();
         ASSERT_TRUE(base.Open(dat, false, QString(), 0));
         full.WriteParts(base, -1, false);
