@@ -6,6 +6,7 @@
 
 #include "admin/Activator.h"
 #include "admin/AdmUser.h"
+#include "admin/EventLog.h"
 #include "admin/MenuAdmin.h"
 #include "admin/Session.h"
 #include "admin/ToolPositions.h"
@@ -254,9 +255,13 @@ protected:
         AdmUser().Current.GUID = Me;
         AdmUser().Current.UserType = 2;
         menu.MainForm = &view;
+        auto log = std::make_unique<TEntered>();
+        entered = log.get();
+        SetGlobalEventLog(std::move(log));
     }
     void TearDown() override
     {
+        SetGlobalEventLog(nullptr);
         menu.MainForm = nullptr;
         FreeAdmUser();
         MenuAdminTest::TearDown();
@@ -272,6 +277,12 @@ protected:
         record->Users.back()->AccessParam = param;
     }
 
+    // The menu lines entered, as the audit log receives them.
+    struct TEntered : TEventLog {
+        QStringList Lines;
+        void WriteEvent(const TEvent* event) override { Lines << event->Message; }
+    };
+    TEntered* entered = nullptr;
     const QUuid Me = QUuid::fromString(u"{11111111-2222-3333-4444-555555555555}"_s);
     const QUuid Other = QUuid::fromString(u"{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"_s);
     TNewRights params;
@@ -309,13 +320,15 @@ TEST_F(MenuRightsFileTest, LinesButtonsAndRunsFollowTheUsersFile)
     activator.setObjectName(u"actOrders"_s);
     QStringList calls;
     activator.OnActivate = [&calls](TActivator*, const QString&, const QString& access) { calls << access; };
-    activator.Loaded();
+    menu.RegisterActivator(&activator);
     menu.RunItem(*level.GetItem(1));
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, u"Пункт меню «Закрытый» вам недоступен"_s);
     menu.RunItem(*activatorItem);
     EXPECT_EQ(calls, QStringList{u"ФИЛИАЛ-3"_s});
     EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(entered->Lines, (QStringList{u"Закрытый"_s, u"Заказы"_s}));
+    menu.UnregisterActivator(&activator);
 }
 
 // ---------------------------------------------------------------- positions

@@ -560,12 +560,19 @@ TEST_F(SessionTest, TheLogonBindsTheMenuToTheMainWindowOnce)
     EXPECT_FALSE(GlobalMenuAdmin().Initialized);
     EXPECT_EQ(GlobalMenuAdmin().MainForm, nullptr);
 
+    // The catalogues this test has none of are reported; the binding goes on.
     TCountingView window;
     Host.View = &window;
+    Boxes.Boxes.clear();
     AdmUser().ReadSessionParameters();
     EXPECT_TRUE(GlobalMenuAdmin().Initialized);
     EXPECT_EQ(GlobalMenuAdmin().MainForm, &window);
     EXPECT_EQ(window.Shown, 1);
+    ASSERT_EQ(BoxTexts().size(), 2) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(BoxTexts()[0].startsWith("Ошибка загрузки перечня запросов:\n")) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[1].startsWith("Ошибка загрузки бизнес-процедур:\n")) << BoxTexts()[1].toStdString();
+    EXPECT_EQ(Boxes.Boxes[0].flags & MB_ICONEXCLAMATION, MB_ICONEXCLAMATION);
+    Boxes.Boxes.clear();
 
     // The next logon (a change of user) finds it bound.
     TCountingView other;
