@@ -817,15 +817,15 @@ TEST_F(WizardCatalogues, TheProcedureWizardCallHandsBackTheDescription)
 
 namespace {
 
-// The handle of the group's first entry, lent for this call.
-TalvekHandle FirstOfGroup(TalvekObject* self, int fillSlot, const QString& group)
+// The handle of the group's entry, lent for this call.
+TalvekHandle FirstOfGroup(TalvekObject* self, int fillSlot, const QString& group, int index = 0)
 {
     TList list;
     const TArg name(group);
     EXPECT_EQ(CallSlot<TalvekFillGroupList>(self, fillSlot, list.Handle, &name, int32_t(0)), TALVEK_S_OK);
     TalvekText text{};
     TalvekHandle entry = nullptr;
-    EXPECT_EQ(Objects().Item(list.Handle, 0, &text, &entry), TALVEK_S_OK);
+    EXPECT_EQ(Objects().Item(list.Handle, index, &text, &entry), TALVEK_S_OK);
     FreeLibraryText(text);
     return entry;
 }
@@ -882,41 +882,52 @@ TEST_F(WizardCatalogues, QueryCatalogueWritesItsFileAtOnce)
     EXPECT_TRUE(has("Архив/СПИСАНИЕ"));
     Objects().Free(fresh);
 
-    // ReplaceQuery (14) in place: the old entry leaves the working file;
-    // with the flag the old one stays beside the new.
-    TalvekHandle kassaRests = FirstOfGroup(self, 18, u"Касса"_s);
-    TalvekHandle renamed = nullptr;
-    ASSERT_EQ(CallSlot<TalvekHandleOutHandle>(self, 35, kassaRests, &renamed), TALVEK_S_OK);
-    SetTexts(renamed, u"Касса"_s, u"САЛЬДО"_s, u"Сальдо"_s);
-    ASSERT_EQ(CallSlot<TalvekReplace>(self, 14, int32_t(0), kassaRests, renamed), TALVEK_S_OK)
-        << GetComponentErrorText().toStdString();
-    EXPECT_TRUE(has("Касса/САЛЬДО"));
-    EXPECT_FALSE(has("Касса/ОСТАТКИ"));
-    TalvekHandle saldo = FirstOfGroup(self, 18, u"Касса"_s);
-    SetTexts(renamed, u"Касса"_s, u"ОБОРОТ"_s, u"Оборот"_s);
-    ASSERT_EQ(CallSlot<TalvekReplace>(self, 14, int32_t(1), saldo, renamed), TALVEK_S_OK)
-        << GetComponentErrorText().toStdString();
-    EXPECT_TRUE(has("Касса/САЛЬДО"));
-    EXPECT_TRUE(has("Касса/ОБОРОТ"));
-    Objects().Free(renamed);
+    // ReplaceQuery (14) in place: an entry of the working priority leaves
+    // the file; one of another priority stays where it is (its own file is
+    // not the one written); with the flag the old one stays beside the new.
+    struct TReplace {
+        const char* name;
+        TalvekHandle old;
+        int32_t newItem;
+        const char* written;
+        const char* former;
+        bool formerStays;
+    } replacements[] = {
+        {"working priority, in place", stored, 0, "Архив/УЦЕНКА", "Архив/СПИСАНИЕ", false},
+        {"another priority, in place", FirstOfGroup(self, 18, u"Склад"_s, 1), 0, "Склад/ПОСТУПЛЕНИЕ", "Склад/ПРИХОД",
+         true},
+        {"a new item", FirstOfGroup(self, 18, u"Касса"_s), 1, "Касса/ОБОРОТ", "Касса/ОСТАТКИ", true},
+    };
+    for (const TReplace& c : replacements) {
+        SCOPED_TRACE(c.name);
+        const QString written = QString::fromUtf8(c.written);
+        TalvekHandle changed = nullptr;
+        ASSERT_EQ(CallSlot<TalvekHandleOutHandle>(self, 35, c.old, &changed), TALVEK_S_OK);
+        SetTexts(changed, written.section(u'/', 0, 0), written.section(u'/', 1), u"Новый"_s);
+        ASSERT_EQ(CallSlot<TalvekReplace>(self, 14, c.newItem, c.old, changed), TALVEK_S_OK)
+            << GetComponentErrorText().toStdString();
+        EXPECT_TRUE(has(c.written));
+        EXPECT_EQ(has(c.former), c.formerStays);
+        Objects().Free(changed);
+    }
 
     // RemoveQuery (20): out of the file and the catalogue.
     ASSERT_EQ(CallSlot<TalvekInHandle>(self, 20, FirstOfGroup(self, 18, u"Склад"_s)), TALVEK_S_OK);
     EXPECT_FALSE(has("Склад/ОСТАТКИ"));
-    EXPECT_TRUE(has("Склад/ПРИХОД"));
+    EXPECT_TRUE(has("Склад/ПОСТУПЛЕНИЕ"));
     EXPECT_EQ(catalogue.FindQueryInfo(u"Склад.ОСТАТКИ"_s, 0), nullptr);
 
     // DeleteGroup (19) in another letter case: every entry of the group goes.
     const TArg kassa(u"КАССА"_s);
     ASSERT_EQ(CallSlot<TalvekInText>(self, 19, &kassa), TALVEK_S_OK);
-    EXPECT_FALSE(has("Касса/САЛЬДО"));
+    EXPECT_FALSE(has("Касса/ОСТАТКИ"));
     EXPECT_FALSE(has("Касса/ОБОРОТ"));
-    EXPECT_TRUE(has("Склад/ПРИХОД"));
+    EXPECT_TRUE(has("Склад/ПОСТУПЛЕНИЕ"));
     EXPECT_FALSE(catalogue.Groups().contains(u"Касса"_s));
     TQueryMan reread(file);
     reread.UseDatabasePaths = false;
     reread.Reload();
-    EXPECT_EQ(reread.QueryList().size(), 3u) << Tree(file).join(u", "_s).toStdString();
+    EXPECT_EQ(reread.QueryList().size(), 4u) << Tree(file).join(u", "_s).toStdString();
 }
 
 // The same for the procedure catalogue; and a run whose library passes
