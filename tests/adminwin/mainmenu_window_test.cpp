@@ -263,6 +263,12 @@ TEST_F(MainMenuWindowTest, ALeafLineListsTheWindows)
     EXPECT_NE(Line(windows->actions(), u"1 Счета за май"_s), nullptr);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(clicks->Lines, QStringList{u"Вход в пункт меню: Окна"_s});
+    if (!ScreenshotFolder().isEmpty()) {
+        windows->popup(window.mapToGlobal(QPoint(4, window.menuBar()->height())));
+        QApplication::processEvents();
+        SaveScreenshot(windows, u"mainmenu_leaf_window_list"_s);
+        windows->hide();
+    }
 }
 
 TEST_F(MainMenuWindowTest, CloseAllChildWindowsLastFirst)
