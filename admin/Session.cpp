@@ -383,7 +383,11 @@ void TAdmUser::ReadSessionParameters()
     TSessionSwitches& s = SessionSwitches();
     s.NewRights = Switch("kfg_NewRights");
     s.MAAccess = Switch("kfg_MAAccess");
-    GlobalMenuAdmin().Initialized = true;
+    // The menu is bound to the main window once; a window without a menu
+    // of the users' leaves it unbound, so a later window can still take it.
+    if (ISessionHost* host = Host())
+        if (IMainMenuView* view = host->MainMenuView())
+            GlobalMenuAdmin().Init(view);
     s.UseRoundN = Switch("kfg_UseRoundN");
     SetUseRoundNSwitch(s.UseRoundN);
     s.DopAudit = Switch("kfg_DopAudit");

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class IMainMenuView;
+
 class QObject;
 class TCustMenuItem;
 
@@ -67,6 +69,9 @@ public:
     virtual void BuildMainMenu() = 0;
     // The settings of the DAT-file paths.
     virtual void OpenDatPathSettings() = 0;
+    // The main window's menu bar and tool panels for the menu to be bound
+    // to at logon; null when the window shows no menu of the users'.
+    virtual IMainMenuView* MainMenuView() { return nullptr; }
 };
 
 // Runs one preparatory or final action as a menu item; the text it leaves.

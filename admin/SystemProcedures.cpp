@@ -10,7 +10,9 @@
 #include "common/Service.h"
 #include "common/WaitBox.h"
 #include "database/DatabaseServices.h"
+#include "database/Logon.h"
 #include "database/MainConnection.h"
+#include "database/ReserveDatabase.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "queries/QueryMan.h"
@@ -76,6 +78,17 @@ void ChangeBranch()
         throw Exception(message);
 }
 
+void SwitchDatabase()
+{
+    GlobalMenuAdmin().CloseAllMdiChildren();
+    if (!SwitchToReserveDatabase())
+        return;
+    ShowMessageBox(u"Для завершения переключения на другую БД необходимо перезапустить приложение.\n"
+                   u"Сейчас приложение будет закрыто и Вам придется запустить его снова."_s,
+                   QString(), MB_OK | MB_ICONEXCLAMATION);
+    TerminateApplication();
+}
+
 void LogSettings()
 {
     if (auto* log = dynamic_cast<TDBEventLog*>(&GlobalEventLog()))
@@ -119,6 +132,7 @@ TRegistrations AdminSystemProcedures()
         {24, [] { ReloadedQueryMaster(ProcQueryMan()); }},
         {25, [] { ReloadedQueryMaster(TriggerQueryMan()); }},
         {28, CommonQueries},
+        {29, SwitchDatabase},
         {30, [] { GlobalRoleMan().ExecuteMaster(); }},
         {34, LogSettings},
         {35, DropTemporaryTables},

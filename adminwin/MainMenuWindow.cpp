@@ -128,11 +128,15 @@ void TMainMenuBinder::AddLines(QMenu* menu, const std::vector<TMenuLine>& lines)
         QAction* action = nullptr;
         if (line.Separator) {
             action = menu ? menu->addSeparator() : bar->addSeparator();
-        } else if (!line.Lines.empty() || (line.Item && line.Item->SubItems)) {
+        } else if (!line.Lines.empty() || (line.Item && line.Item->SubItems) || line.WindowList) {
             QMenu* sub = menu ? menu->addMenu(line.Caption) : bar->addMenu(line.Caption);
             AddLines(sub, line.Lines);
             if (line.WindowList)
                 AddWindowList(sub);
+            // A line without items of its own that lists the windows still
+            // runs its item: when its list opens, as a click on it.
+            if (line.Lines.empty() && line.Item && !line.Item->SubItems && !line.RunsEditor)
+                QObject::connect(sub, &QMenu::aboutToShow, this, [item = line.Item] { RunMenuItem(item); });
             action = sub->menuAction();
         } else {
             action = menu ? menu->addAction(line.Caption) : bar->addAction(line.Caption);

@@ -74,6 +74,95 @@ bool Flag(int32_t word)
     return (word & 0xFF) != 0;
 }
 
+// ---- what the two catalogues' slots share
+
+TQueryItemPtr ItemOf(const TQueryInfo& info);
+TBPItemPtr ItemOf(const TBPInfo& info);
+
+template <class Catalogue>
+struct TCatalogueOf;
+template <>
+struct TCatalogueOf<TQueryMan> {
+    using Info = TQueryInfo;
+    static constexpr int Kind = TALVEK_H_QUERY;
+    static bool& UsePriorities(TQueryMan& catalogue) { return catalogue.UseDatabasePaths; }
+};
+template <>
+struct TCatalogueOf<TBPMan> {
+    using Info = TBPInfo;
+    static constexpr int Kind = TALVEK_H_PROCEDURE;
+    static bool& UsePriorities(TBPMan& catalogue) { return catalogue.UsePriorities; }
+};
+
+// The slots that read or make descriptions the same way in either catalogue.
+template <class Catalogue>
+struct TCatalogueSlots {
+    using Of = TCatalogueOf<Catalogue>;
+    using Info = typename Of::Info;
+
+    static TalvekResult Groups(Catalogue& catalogue, std::shared_ptr<TWizList>& slot, TalvekHandle* out)
+    {
+        CheckOut(out);
+        *out = LendTexts(slot, catalogue.Groups());
+        return TALVEK_S_OK;
+    }
+    static TalvekResult GetUsePriorities(Catalogue& catalogue, uint8_t* out)
+    {
+        CheckOut(out);
+        *out = Of::UsePriorities(catalogue) ? 1 : 0;
+        return TALVEK_S_OK;
+    }
+    static TalvekResult SetUsePriorities(Catalogue& catalogue, int32_t flag)
+    {
+        Of::UsePriorities(catalogue) = Flag(flag);
+        return TALVEK_S_OK;
+    }
+    static TalvekResult GetFileName(Catalogue& catalogue, TalvekText* out)
+    {
+        CheckOut(out);
+        ToLibraryText(out, catalogue.MainFile);
+        return TALVEK_S_OK;
+    }
+    static TalvekResult SetFileName(Catalogue& catalogue, const TalvekText* name)
+    {
+        catalogue.MainFile = InText(name);
+        return TALVEK_S_OK;
+    }
+    static TalvekResult HasGroup(Catalogue& catalogue, const TalvekText* group, uint8_t* out)
+    {
+        CheckOut(out);
+        *out = catalogue.GroupExists(InText(group)) ? 1 : 0;
+        return TALVEK_S_OK;
+    }
+    static TalvekResult Create(TalvekHandle* out)
+    {
+        CheckOut(out);
+        *out = H().Own(Of::Kind, std::make_shared<Info>());
+        return TALVEK_S_OK;
+    }
+    static TalvekResult Copy(TalvekHandle info, TalvekHandle* out)
+    {
+        auto described = Described<Info>(info, Of::Kind);
+        CheckOut(out);
+        *out = H().Own(Of::Kind, std::make_shared<Info>(*described));
+        return TALVEK_S_OK;
+    }
+    static TalvekResult FileOf(TalvekHandle info, TalvekText* out)
+    {
+        auto described = Described<Info>(info, Of::Kind);
+        CheckOut(out);
+        ToLibraryText(out, ItemOf(*described)->DatFile);
+        return TALVEK_S_OK;
+    }
+    static TalvekResult PriorityOf(TalvekHandle info, int32_t* out)
+    {
+        auto described = Described<Info>(info, Of::Kind);
+        CheckOut(out);
+        *out = ItemOf(*described)->Priority;
+        return TALVEK_S_OK;
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<TQueryInfo> QueryOf(TalvekHandle handle)
@@ -139,35 +228,27 @@ TalvekResult TTalvekWIZ_IQueryManager::GetState(int32_t* out)
 
 TalvekResult TTalvekWIZ_IQueryManager::GetGroups(TalvekHandle* out)
 {
-    CheckOut(out);
-    *out = LendTexts(m_groupList, m_catalogue->Groups());
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::Groups(*m_catalogue, m_groupList, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::GetUsePriorities(uint8_t* out)
 {
-    CheckOut(out);
-    *out = m_catalogue->UseDatabasePaths ? 1 : 0;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::GetUsePriorities(*m_catalogue, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::SetUsePriorities(int32_t flag)
 {
-    m_catalogue->UseDatabasePaths = Flag(flag);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::SetUsePriorities(*m_catalogue, flag);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::GetFileName(TalvekText* out)
 {
-    CheckOut(out);
-    ToLibraryText(out, m_catalogue->MainFile);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::GetFileName(*m_catalogue, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::SetFileName(const TalvekText* name)
 {
-    m_catalogue->MainFile = InText(name);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::SetFileName(*m_catalogue, name);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::GetQueryList(TalvekHandle* out)
@@ -424,40 +505,27 @@ TalvekResult TTalvekWIZ_IQueryManager::ShowAllQueries()
 
 TalvekResult TTalvekWIZ_IQueryManager::HasGroup(const TalvekText* group, uint8_t* out)
 {
-    CheckOut(out);
-    *out = m_catalogue->GroupExists(InText(group)) ? 1 : 0;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::HasGroup(*m_catalogue, group, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::CreateQueryInfo(TalvekHandle* out)
 {
-    CheckOut(out);
-    *out = H().Own(TALVEK_H_QUERY, std::make_shared<TQueryInfo>());
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::Create(out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::CopyQueryInfo(TalvekHandle info, TalvekHandle* out)
 {
-    auto query = QueryOf(info);
-    CheckOut(out);
-    *out = H().Own(TALVEK_H_QUERY, std::make_shared<TQueryInfo>(*query));
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::Copy(info, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::GetFileOf(TalvekHandle info, TalvekText* out)
 {
-    auto query = QueryOf(info);
-    CheckOut(out);
-    ToLibraryText(out, ItemOf(*query)->DatFile);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::FileOf(info, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::GetPriorityOf(TalvekHandle info, int32_t* out)
 {
-    auto query = QueryOf(info);
-    CheckOut(out);
-    *out = ItemOf(*query)->Priority;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TQueryMan>::PriorityOf(info, out);
 }
 
 TalvekResult TTalvekWIZ_IQueryManager::SyncFontSetting(TalvekHandle font, const TalvekText* key,
@@ -655,15 +723,13 @@ TalvekResult TTalvekWIZ_IBPManager::ExecuteText(TalvekHandle arguments, const Ta
     QStringList lines;
     if (arguments)
         lines = H().Get<TWizList>(arguments, TALVEK_H_LIST).Texts();
-    *out = m_catalogue->ExecuteText(lines, InText(text));
+    *out = m_catalogue->ExecuteText(arguments ? &lines : nullptr, InText(text));
     return TALVEK_S_OK;
 }
 
 TalvekResult TTalvekWIZ_IBPManager::HasGroup(const TalvekText* group, uint8_t* out)
 {
-    CheckOut(out);
-    *out = m_catalogue->GroupExists(InText(group)) ? 1 : 0;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::HasGroup(*m_catalogue, group, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::Refresh()
@@ -674,15 +740,12 @@ TalvekResult TTalvekWIZ_IBPManager::Refresh()
 
 TalvekResult TTalvekWIZ_IBPManager::GetFileName(TalvekText* out)
 {
-    CheckOut(out);
-    ToLibraryText(out, m_catalogue->MainFile);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::GetFileName(*m_catalogue, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::SetFileName(const TalvekText* name)
 {
-    m_catalogue->MainFile = InText(name);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::SetFileName(*m_catalogue, name);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::Contains(TalvekHandle info, uint8_t* out)
@@ -695,17 +758,12 @@ TalvekResult TTalvekWIZ_IBPManager::Contains(TalvekHandle info, uint8_t* out)
 
 TalvekResult TTalvekWIZ_IBPManager::CreateBPInfo(TalvekHandle* out)
 {
-    CheckOut(out);
-    *out = H().Own(TALVEK_H_PROCEDURE, std::make_shared<TBPInfo>());
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::Create(out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::CopyBPInfo(TalvekHandle info, TalvekHandle* out)
 {
-    auto procedure = ProcedureOf(info);
-    CheckOut(out);
-    *out = H().Own(TALVEK_H_PROCEDURE, std::make_shared<TBPInfo>(*procedure));
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::Copy(info, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::IsReadOnly(TalvekHandle info, uint8_t* out)
@@ -719,9 +777,7 @@ TalvekResult TTalvekWIZ_IBPManager::IsReadOnly(TalvekHandle info, uint8_t* out)
 
 TalvekResult TTalvekWIZ_IBPManager::GetGroups(TalvekHandle* out)
 {
-    CheckOut(out);
-    *out = LendTexts(m_groupList, m_catalogue->Groups());
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::Groups(*m_catalogue, m_groupList, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::MoveToGroup(TalvekHandle info, const TalvekText* group)
@@ -751,10 +807,7 @@ TalvekResult TTalvekWIZ_IBPManager::AddProcedure(TalvekHandle info)
 
 TalvekResult TTalvekWIZ_IBPManager::GetFileOf(TalvekHandle info, TalvekText* out)
 {
-    auto procedure = ProcedureOf(info);
-    CheckOut(out);
-    ToLibraryText(out, ItemOf(*procedure)->DatFile);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::FileOf(info, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::CreateStandAlone(TalvekObject** out)
@@ -766,15 +819,12 @@ TalvekResult TTalvekWIZ_IBPManager::CreateStandAlone(TalvekObject** out)
 
 TalvekResult TTalvekWIZ_IBPManager::GetUsePriorities(uint8_t* out)
 {
-    CheckOut(out);
-    *out = m_catalogue->UsePriorities ? 1 : 0;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::GetUsePriorities(*m_catalogue, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::SetUsePriorities(int32_t flag)
 {
-    m_catalogue->UsePriorities = Flag(flag);
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::SetUsePriorities(*m_catalogue, flag);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::ShowAllProcedures()
@@ -788,10 +838,7 @@ TalvekResult TTalvekWIZ_IBPManager::ShowAllProcedures()
 
 TalvekResult TTalvekWIZ_IBPManager::GetPriorityOf(TalvekHandle info, int32_t* out)
 {
-    auto procedure = ProcedureOf(info);
-    CheckOut(out);
-    *out = ItemOf(*procedure)->Priority;
-    return TALVEK_S_OK;
+    return TCatalogueSlots<TBPMan>::PriorityOf(info, out);
 }
 
 TalvekResult TTalvekWIZ_IBPManager::StoreProcedure(int32_t newItem, TalvekHandle info, TalvekHandle* out)

@@ -3,6 +3,7 @@
 #include "commonwin/About.h"
 #include "components/Quarnel.h"
 #include "componentswin/GridCharts.h"
+#include "procedures/FileService.h"
 #include "tableformswin/TfCharts.h"
 
 namespace {
@@ -23,8 +24,27 @@ public:
     }
 };
 
+// The procedures' record files go to the host's callbacks.
+class TRecordFiles : public IProcedureFileService {
+public:
+    void AddFile(TXTable& table, const QString& first, const QString& tfAlias, const QString& second,
+                 int flag) override
+    {
+        TheQuarnel().HostAddFile(&table, first, tfAlias, second, flag);
+    }
+    QString GetFile(const QString& first, const QString& second) override
+    {
+        return TheQuarnel().HostGetFile(first, second);
+    }
+    void GetFilesList(TXTable& table, QStringList& list, const QString& tfAlias) override
+    {
+        TheQuarnel().HostGetFilesList(&table, list, tfAlias);
+    }
+};
+
 TCoreModuleTexts g_texts;
 TTableFormCharts g_charts;
+TRecordFiles g_files;
 
 }  // namespace
 
@@ -32,10 +52,12 @@ void RegisterCoreModuleServices()
 {
     TService<ICoreModuleTexts>::Register(&g_texts);
     TService<ITableFormCharts>::Register(&g_charts);
+    TService<IProcedureFileService>::Register(&g_files);
 }
 
 void ReleaseCoreModuleServices()
 {
     TService<ICoreModuleTexts>::Unregister(&g_texts);
     TService<ITableFormCharts>::Unregister(&g_charts);
+    TService<IProcedureFileService>::Unregister(&g_files);
 }

@@ -12,6 +12,8 @@
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
 #include "procedures/BPPrg.h"
+#include "procedures/BPStringList.h"
+#include "procedures/FileService.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
 #include "procedures/BPValueList.h"
@@ -53,6 +55,20 @@ TDataSet& DataSetOf(TClsObject* target)
 TXTable* TableOf(TDataSet* dataSet)
 {
     return dynamic_cast<TXTable*>(dataSet);
+}
+
+// The table whose record files are attached to; another data set is refused.
+TXTable& FileTableOf(TClsObject* target)
+{
+    TXTable* table = TableOf(DataSetObjectOf(target).DataSet());
+    if (!table)
+        RaiseParamError();
+    return *table;
+}
+
+QString TableFormAliasOf(const TXTable& table)
+{
+    return table.OwnerForm ? table.OwnerForm->TfAlias : QString();
 }
 
 // The screen form showing the places of the object's program when they are
@@ -751,6 +767,23 @@ void RegisterMembers(BP_DataSet* o)
         void Execute(TValueList&, TClsObject* t) override { CopyRecord(DataSetOf(t)); }
     };
     AddMethod(o, QStringLiteral("CopyRec"), new BP_CopyRec);
+    AddExec(o, "AddFile", -1, [](TValueList& a, TClsObject* t) {
+        TXTable& table = FileTableOf(t);
+        FileServiceAddFile(table, a.Count() > 0 ? ArgText(a, 0) : QString(), TableFormAliasOf(table),
+                           a.Count() > 1 ? ArgText(a, 1) : QString());
+    });
+    AddExec(o, "GetFilesList", 1, [](TValueList& a, TClsObject* t) {
+        TXTable& table = FileTableOf(t);
+        // A value that is no object fails its conversion; another object is
+        // refused as a parameter.
+        auto* list = dynamic_cast<BP_StringList*>(ArgValue(a, 0).AsObject().Get());
+        if (!list)
+            RaiseParamError();
+        FileServiceGetFilesList(table, list->Lines, TableFormAliasOf(table));
+    }, QStringLiteral("Получение списка файлов для текущей записи"));
+    AddGet(o, "GetFile", 2, [](TValueList& a, TClsObject*, xVar& r) {
+        r.AssignText(FileServiceGetFile(ArgText(a, 0), ArgText(a, 1)));
+    }, QStringLiteral("Получение пути к файлу вместе со скачиванием, если необходимо"));
 }
 
 }  // namespace

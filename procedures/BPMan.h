@@ -137,10 +137,10 @@ public:
     // 0 after a complete run; the line of an error the run showed.
     int RunText(const QStringList& lines, const QString& name);
     int RunProcedureText(const QString& text, const QString& name);
-    // One run of the text for a component library: an error is shown in a
-    // box without caption and the run's result is 0. Our runs take no
-    // argument lines: the text is the whole program.
-    int ExecuteText(const QStringList& arguments, const QString& text);
+    // One run for a component library: the lines, when it passes them, are
+    // prepared in place of the text, as a program's run takes its lines. An
+    // error is shown in a box without caption and the result is then 0.
+    int ExecuteText(const QStringList* lines, const QString& text);
 
     // Lines "file=priority", in the order added.
     QStringList DatFiles;

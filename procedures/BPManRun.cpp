@@ -49,11 +49,11 @@ int TBPMan::RunText(const QStringList& lines, const QString& name)
     }
 }
 
-int TBPMan::ExecuteText(const QStringList&, const QString& text)
+int TBPMan::ExecuteText(const QStringList* lines, const QString& text)
 {
     try {
         BPPrg program(text, nullptr, true, nullptr);
-        return program.RunProgram();
+        return program.RunProgram(lines);
     } catch (const Exception& error) {
         ShowMessageBox(error.Message(), QString(), MB_OK);
         return 0;

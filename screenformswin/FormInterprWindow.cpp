@@ -220,8 +220,15 @@ TInterpForm::~TInterpForm()
         m_masOb->OwnerForm = nullptr;
 }
 
+static_assert(DialogCommandMessage == kgmCheck, "the form's commands are the dialog's checks");
+
 void TInterpForm::PerformMessage(quint32 message, qintptr wParam, const QString& name)
 {
+    // Accept, cancel and close are the dialog's own commands, not the controls'.
+    if (message == DialogCommandMessage) {
+        GetMessage(kgmCheck, wParam, 0);
+        return;
+    }
     if (message == PlaceChangedMessage)
         Modified = wParam != 0;
     qintptr result = 0;

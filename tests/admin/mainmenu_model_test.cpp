@@ -4,7 +4,9 @@
 #include "MenuAdminFixture.h"
 #include "MenuItemBuilders.h"
 
+#include "admin/Activator.h"
 #include "admin/AdmUser.h"
+#include "admin/EventLog.h"
 #include "admin/MenuAdmin.h"
 #include "admin/Session.h"
 #include "admin/ToolPositions.h"
@@ -236,6 +238,97 @@ TEST_F(MainMenuRebuildTest, AfterSetItemsAndAChangeOfRights)
     menu.MainForm = nullptr;
     menu.BuildMainMenu();
     EXPECT_EQ(view.Shown, 3);
+}
+
+// The rights as the users file "USERACCS.DAT" holds them, read back by the
+// logon's own loading: the menu's lines, its buttons and its runs follow
+// them; an activator takes its access parameter from there.
+class MenuRightsFileTest : public MenuAdminTest {
+protected:
+    void SetUp() override
+    {
+        MenuAdminTest::SetUp();
+        MakeDat("u/USERACCS.DAT", "", -1);
+        WriteText("cfg/sys.ini", "[NAME]\r\nUSERACCS.DAT=Пользователи\r\n[PATH]\r\nUSERACCS.DAT=..\\u\\USERACCS.DAT\r\n");
+        DatPathLogon().DataFile = "Upgrade.dat";
+        FreeAdmUser();
+        AdmUser().Current.GUID = Me;
+        AdmUser().Current.UserType = 2;
+        menu.MainForm = &view;
+        auto log = std::make_unique<TEntered>();
+        entered = log.get();
+        SetGlobalEventLog(std::move(log));
+    }
+    void TearDown() override
+    {
+        SetGlobalEventLog(nullptr);
+        menu.MainForm = nullptr;
+        FreeAdmUser();
+        MenuAdminTest::TearDown();
+    }
+    // A white list holding the user at the level, or only someone else.
+    static void Listed(const QString& code, const QUuid& who, int level, const QString& param = {})
+    {
+        TAccessMenuIt* record = AdmUser().AddMenuAccessItem(code);
+        record->ListKind = alkWhite;
+        record->Users.push_back(std::make_unique<TAcsUser>());
+        record->Users.back()->GUID = who;
+        record->Users.back()->Level = int8_t(level);
+        record->Users.back()->AccessParam = param;
+    }
+
+    // The menu lines entered, as the audit log receives them.
+    struct TEntered : TEventLog {
+        QStringList Lines;
+        void WriteEvent(const TEvent* event) override { Lines << event->Message; }
+    };
+    TEntered* entered = nullptr;
+    const QUuid Me = QUuid::fromString(u"{11111111-2222-3333-4444-555555555555}"_s);
+    const QUuid Other = QUuid::fromString(u"{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"_s);
+    TNewRights params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    struct TTwoButtons : TCountingView {
+        int ToolButtonCount(int panel) const override { return panel == 0 ? 2 : 0; }
+    } view;
+};
+
+TEST_F(MenuRightsFileTest, LinesButtonsAndRunsFollowTheUsersFile)
+{
+    TCustMenuItems& level = *menu.GetItems();
+    TCustMenuItem* open = AddToolItem(level, u"OPEN"_s, u"Открытый"_s, 0, 0);
+    AddToolItem(level, u"SHUT"_s, u"Закрытый"_s, 0, 1);
+    TCustMenuItem* read = AddToolItem(level, u"READ"_s, u"Чтение"_s, 0, 2);
+    TCustMenuItem* activatorItem = AddMenuItem(level, u"ACT"_s, u"Заказы"_s, makActivator);
+    activatorItem->ActivatorName = u"actOrders"_s;
+    Listed(u"SHUT"_s, Other, 0);
+    Listed(u"READ"_s, Me, 1);
+    Listed(u"ACT"_s, Me, 2, u"ФИЛИАЛ-3"_s);
+    AdmUser().SaveMenuRights();
+    AdmUser().ClearMenuRights();
+    AdmUser().LoadMenuRights();
+    ASSERT_EQ(AdmUser().MenuAccessCount(), 3);
+
+    menu.BuildMainMenu();
+    EXPECT_EQ(LinesText(view.Last.Lines), u"Открытый Закрытый- Чтение Заказы-"_s);
+    // Two buttons: the closed item is passed over.
+    EXPECT_EQ(view.Last.Buttons[0], (std::vector<TCustMenuItem*>{open, read}));
+
+    // A line of level 2 runs nothing; the activator runs with the file's
+    // parameter whatever its level.
+    TBoxRecorder boxes;
+    TActivator activator;
+    activator.setObjectName(u"actOrders"_s);
+    QStringList calls;
+    activator.OnActivate = [&calls](TActivator*, const QString&, const QString& access) { calls << access; };
+    menu.RegisterActivator(&activator);
+    menu.RunItem(*level.GetItem(1));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, u"Пункт меню «Закрытый» вам недоступен"_s);
+    menu.RunItem(*activatorItem);
+    EXPECT_EQ(calls, QStringList{u"ФИЛИАЛ-3"_s});
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(entered->Lines, (QStringList{u"Закрытый"_s, u"Заказы"_s}));
+    menu.UnregisterActivator(&activator);
 }
 
 // ---------------------------------------------------------------- positions

@@ -481,6 +481,8 @@ TEST_F(MenuRunTest, SystemProceduresRunTheirOperationOrSayTheyAreMissing)
         {13, 0, true, {}, {u"|В данном модуле вызов мастера печатных форм не предусмотрен."_s}},
         {19, 0, true, {}, {u"|Надстройки больше не поддерживаются."_s}},
         {36, 1, false, {u"close all"_s}, {u"|Перед сменой филиала надо закрыть все окна"_s}},
+        // No database to switch to: the windows are closed all the same.
+        {29, 2, true, {u"close all"_s}, {}},
         {1, 0, true, {}, {u"|«Администратор меню» в этой сборке программы недоступен."_s}},
         {37, 0, true, {}, {u"|«Окружение ERP-ТАЛВЕК» в этой сборке программы недоступен."_s}},
     };

@@ -39,12 +39,14 @@ public:
     void SetApplicationTitle(const QString& title) override { Title = title; }
     void BuildMainMenu() override { Calls << "menu"; }
     void OpenDatPathSettings() override { Calls << "dat paths"; }
+    IMainMenuView* MainMenuView() override { return View; }
 
     int ChildWindows = 0;
     TCloseQuery Handler;
     QString WindowCaption = "Талвек - Учёт";
     QString Title = "Талвек";
     QStringList Calls;
+    IMainMenuView* View = nullptr;
 };
 
 // The connection loop: logs the given user on as the logon would.
@@ -547,4 +549,38 @@ TEST_F(SessionTest, SessionSwitchesAndTheDateFormat)
     EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
     FormatSettings() = saved;
     SetUseRoundNSwitch(false);
+}
+
+// The logon binds the menu to the main window once; a window without a
+// menu of the users' leaves it to a later one.
+TEST_F(SessionTest, TheLogonBindsTheMenuToTheMainWindowOnce)
+{
+    SetActions(true, {});
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    EXPECT_FALSE(GlobalMenuAdmin().Initialized);
+    EXPECT_EQ(GlobalMenuAdmin().MainForm, nullptr);
+
+    // The catalogues this test has none of are reported; the binding goes on.
+    TCountingView window;
+    Host.View = &window;
+    Boxes.Boxes.clear();
+    AdmUser().ReadSessionParameters();
+    EXPECT_TRUE(GlobalMenuAdmin().Initialized);
+    EXPECT_EQ(GlobalMenuAdmin().MainForm, &window);
+    EXPECT_EQ(window.Shown, 1);
+    ASSERT_EQ(BoxTexts().size(), 2) << BoxTexts().join('\n').toStdString();
+    EXPECT_TRUE(BoxTexts()[0].startsWith("Ошибка загрузки перечня запросов:\n")) << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[1].startsWith("Ошибка загрузки бизнес-процедур:\n")) << BoxTexts()[1].toStdString();
+    EXPECT_EQ(Boxes.Boxes[0].flags & MB_ICONEXCLAMATION, MB_ICONEXCLAMATION);
+    Boxes.Boxes.clear();
+
+    // The next logon (a change of user) finds it bound.
+    TCountingView other;
+    Host.View = &other;
+    AdmUser().ReadSessionParameters();
+    EXPECT_EQ(GlobalMenuAdmin().MainForm, &window);
+    EXPECT_EQ(window.Shown, 1);
+    EXPECT_EQ(other.Shown, 0);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join('\n').toStdString();
+    GlobalMenuAdmin().MainForm = nullptr;
 }

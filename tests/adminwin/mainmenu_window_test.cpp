@@ -242,6 +242,35 @@ TEST_F(MainMenuWindowTest, MenuBarPanelsAndPictures)
     EXPECT_EQ(Texts(), QStringList{u"В настройке пункта меню не задан псевдоним табличной формы"_s});
 }
 
+// A line without a submenu of its own that is to list the windows lists
+// them, and runs its item when the list opens, as a click on it would.
+TEST_F(MainMenuWindowTest, ALeafLineListsTheWindows)
+{
+    TCustMenuItem* list = AddMenuItem(items(), u"WLIST"_s, u"Окна"_s);
+    list->WindowMenu = true;
+    list->SystemProcedure = 20;
+    window.show();
+    menu().BuildMainMenu();
+    auto* child = area->addSubWindow(new QTextEdit);
+    child->setWindowTitle(u"Счета за май"_s);
+    child->show();
+
+    QAction* line = Line(window.menuBar()->actions(), u"Окна"_s);
+    ASSERT_NE(line, nullptr);
+    QMenu* windows = line->menu();
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    EXPECT_NE(Line(windows->actions(), u"1 Счета за май"_s), nullptr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clicks->Lines, QStringList{u"Вход в пункт меню: Окна"_s});
+    if (!ScreenshotFolder().isEmpty()) {
+        windows->popup(window.mapToGlobal(QPoint(4, window.menuBar()->height())));
+        QApplication::processEvents();
+        SaveScreenshot(windows, u"mainmenu_leaf_window_list"_s);
+        windows->hide();
+    }
+}
+
 TEST_F(MainMenuWindowTest, CloseAllChildWindowsLastFirst)
 {
     QStringList closed;

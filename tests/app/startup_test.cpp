@@ -139,7 +139,6 @@ const QHash<int, QString> SystemProceduresWaiting = {
     {21, QStringLiteral("Reference-book check, choice and field error dialog: the calculator (issue 136)")},
     {23, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
-    {29, QStringLiteral("the switch to another database (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
 };
 

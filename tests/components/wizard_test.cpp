@@ -28,9 +28,13 @@
 #include "tables/WizardPlaces.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <dlfcn.h>
 
+#include <optional>
+
 using namespace TalvekComponent;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -809,4 +813,197 @@ TEST_F(WizardCatalogues, TheProcedureWizardCallHandsBackTheDescription)
     EXPECT_EQ(edited->GetFullAlias(), QStringLiteral("Касса.ЗАКРЫТИЕ"));
     EXPECT_TRUE(OpenBPWizard(catalogue));
     EXPECT_FALSE(LibraryLoaded());
+}
+
+namespace {
+
+// The handle of the group's entry, lent for this call.
+TalvekHandle FirstOfGroup(TalvekObject* self, int fillSlot, const QString& group, int index = 0)
+{
+    TList list;
+    const TArg name(group);
+    EXPECT_EQ(CallSlot<TalvekFillGroupList>(self, fillSlot, list.Handle, &name, int32_t(0)), TALVEK_S_OK);
+    TalvekText text{};
+    TalvekHandle entry = nullptr;
+    EXPECT_EQ(Objects().Item(list.Handle, index, &text, &entry), TALVEK_S_OK);
+    FreeLibraryText(text);
+    return entry;
+}
+
+void SetTexts(TalvekHandle info, const QString& group, const QString& alias, const QString& caption)
+{
+    for (const auto& [property, value] :
+         {std::pair{int(TALVEK_P_GROUP), group}, {int(TALVEK_P_NAME), alias}, {int(TALVEK_P_CAPTION), caption}}) {
+        const QByteArray bytes = value.toUtf8();
+        const TalvekText text = In(bytes);
+        EXPECT_EQ(Objects().SetText(info, property, &text), TALVEK_S_OK);
+    }
+}
+
+}  // namespace
+
+// The writing slots of the query catalogue change its DAT file at once: a new
+// item goes to the main file at the working priority; a replacement in place
+// drops the old entry from the file; removal and a group's deletion (any
+// letter case) take the entries out of file and catalogue.
+TEST_F(WizardCatalogues, QueryCatalogueWritesItsFileAtOnce)
+{
+    TQueryMan catalogue(MakeQueries());
+    catalogue.UseDatabasePaths = false;
+    catalogue.Reload();
+    TTalvekWIZ_IQueryManager manager(&catalogue);
+    TalvekObject* self = manager.Interface();
+    const QString file = catalogue.MainFile;
+    auto has = [&](const char* entry) { return Tree(file).contains(QString::fromUtf8(entry)); };
+
+    // AddQuery (13): a copy written; the library keeps its own description.
+    TalvekHandle fresh = nullptr;
+    ASSERT_EQ(CallSlot<TalvekOutHandle>(self, 34, &fresh), TALVEK_S_OK);
+    SetTexts(fresh, u"Архив"_s, u"ВЫБЫТИЕ"_s, u"Выбытие"_s);
+    ASSERT_EQ(CallSlot<TalvekInHandle>(self, 13, fresh), TALVEK_S_OK) << GetComponentErrorText().toStdString();
+    EXPECT_TRUE(has("Архив/ВЫБЫТИЕ"));
+
+    // StoreQuery (15) with the flag: out is the catalogue's new description,
+    // at the working priority in the main file.
+    SetTexts(fresh, u"Архив"_s, u"СПИСАНИЕ"_s, u"Списание"_s);
+    TalvekHandle stored = nullptr;
+    ASSERT_EQ(CallSlot<TalvekStore>(self, 15, int32_t(1), fresh, &stored), TALVEK_S_OK)
+        << GetComponentErrorText().toStdString();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, fresh);
+    EXPECT_EQ(Text(stored, TALVEK_P_NAME), u"СПИСАНИЕ"_s);
+    int32_t priority = -1;
+    ASSERT_EQ(CallSlot<TalvekHandleOutInt>(self, 37, stored, &priority), TALVEK_S_OK);
+    EXPECT_EQ(priority, GetTblPriorities().Working);
+    TalvekText where{};
+    ASSERT_EQ(CallSlot<TalvekHandleOutText>(self, 36, stored, &where), TALVEK_S_OK)
+        << GetComponentErrorText().toStdString();
+    EXPECT_EQ(QFileInfo(TakeLibraryText(where)).fileName(), u"queries.dat"_s);
+    EXPECT_TRUE(has("Архив/СПИСАНИЕ"));
+    Objects().Free(fresh);
+
+    // ReplaceQuery (14) in place: an entry of the working priority leaves
+    // the file; one of another priority stays where it is (its own file is
+    // not the one written); with the flag the old one stays beside the new.
+    struct TReplace {
+        const char* name;
+        TalvekHandle old;
+        int32_t newItem;
+        const char* written;
+        const char* former;
+        bool formerStays;
+    } replacements[] = {
+        {"working priority, in place", stored, 0, "Архив/УЦЕНКА", "Архив/СПИСАНИЕ", false},
+        {"another priority, in place", FirstOfGroup(self, 18, u"Склад"_s, 1), 0, "Склад/ПОСТУПЛЕНИЕ", "Склад/ПРИХОД",
+         true},
+        {"a new item", FirstOfGroup(self, 18, u"Касса"_s), 1, "Касса/ОБОРОТ", "Касса/ОСТАТКИ", true},
+    };
+    for (const TReplace& c : replacements) {
+        SCOPED_TRACE(c.name);
+        const QString written = QString::fromUtf8(c.written);
+        TalvekHandle changed = nullptr;
+        ASSERT_EQ(CallSlot<TalvekHandleOutHandle>(self, 35, c.old, &changed), TALVEK_S_OK);
+        SetTexts(changed, written.section(u'/', 0, 0), written.section(u'/', 1), u"Новый"_s);
+        ASSERT_EQ(CallSlot<TalvekReplace>(self, 14, c.newItem, c.old, changed), TALVEK_S_OK)
+            << GetComponentErrorText().toStdString();
+        EXPECT_TRUE(has(c.written));
+        EXPECT_EQ(has(c.former), c.formerStays);
+        Objects().Free(changed);
+    }
+
+    // RemoveQuery (20): out of the file and the catalogue.
+    ASSERT_EQ(CallSlot<TalvekInHandle>(self, 20, FirstOfGroup(self, 18, u"Склад"_s)), TALVEK_S_OK);
+    EXPECT_FALSE(has("Склад/ОСТАТКИ"));
+    EXPECT_TRUE(has("Склад/ПОСТУПЛЕНИЕ"));
+    EXPECT_EQ(catalogue.FindQueryInfo(u"Склад.ОСТАТКИ"_s, 0), nullptr);
+
+    // DeleteGroup (19) in another letter case: every entry of the group goes.
+    const TArg kassa(u"КАССА"_s);
+    ASSERT_EQ(CallSlot<TalvekInText>(self, 19, &kassa), TALVEK_S_OK);
+    EXPECT_FALSE(has("Касса/ОСТАТКИ"));
+    EXPECT_FALSE(has("Касса/ОБОРОТ"));
+    EXPECT_TRUE(has("Склад/ПОСТУПЛЕНИЕ"));
+    EXPECT_FALSE(catalogue.Groups().contains(u"Касса"_s));
+    TQueryMan reread(file);
+    reread.UseDatabasePaths = false;
+    reread.Reload();
+    EXPECT_EQ(reread.QueryList().size(), 4u) << Tree(file).join(u", "_s).toStdString();
+}
+
+// The same for the procedure catalogue; and a run whose library passes
+// lines runs those lines in place of the text.
+TEST_F(WizardCatalogues, ProcedureCatalogueWritesItsFileAtOnce)
+{
+    TBPMan catalogue;
+    catalogue.UsePriorities = false;
+    catalogue.AddDatFile(MakeProcedures(), 50);
+    catalogue.MainFile = Path(u"bp.dat"_s);
+    catalogue.Refresh();
+    TTalvekWIZ_IBPManager manager(&catalogue);
+    TalvekObject* self = manager.Interface();
+    const QString file = Path(u"bp.dat"_s);
+    auto has = [&](const char* entry) { return Tree(file).contains(QString::fromUtf8(entry)); };
+
+    // AddProcedure (21).
+    TalvekHandle fresh = nullptr;
+    ASSERT_EQ(CallSlot<TalvekOutHandle>(self, 16, &fresh), TALVEK_S_OK);
+    SetTexts(fresh, u"Архив"_s, u"ОЧИСТКА"_s, u"Очистка"_s);
+    ASSERT_EQ(CallSlot<TalvekInHandle>(self, 21, fresh), TALVEK_S_OK) << GetComponentErrorText().toStdString();
+    EXPECT_TRUE(has("Архив/ОЧИСТКА"));
+
+    // StoreProcedure (28) with the flag: the catalogue's new description out,
+    // the library's own one bound to that item.
+    SetTexts(fresh, u"Архив"_s, u"СВЕРТКА"_s, u"Свертка"_s);
+    TalvekHandle stored = nullptr;
+    ASSERT_EQ(CallSlot<TalvekStore>(self, 28, int32_t(1), fresh, &stored), TALVEK_S_OK)
+        << GetComponentErrorText().toStdString();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, fresh);
+    EXPECT_EQ(Text(stored, TALVEK_P_NAME), u"СВЕРТКА"_s);
+    int32_t priority = -1;
+    ASSERT_EQ(CallSlot<TalvekHandleOutInt>(self, 27, fresh, &priority), TALVEK_S_OK)
+        << GetComponentErrorText().toStdString();
+    EXPECT_EQ(priority, GetTblPriorities().Working);
+    EXPECT_TRUE(has("Архив/СВЕРТКА"));
+    Objects().Free(fresh);
+
+    // RemoveProcedure (9) and DeleteGroup (8) in another letter case.
+    ASSERT_EQ(CallSlot<TalvekInHandle>(self, 9, FirstOfGroup(self, 7, u"Склад"_s)), TALVEK_S_OK);
+    EXPECT_FALSE(has("Склад/ПЕРЕСЧЕТ"));
+    EXPECT_TRUE(has("Касса/ПЕРЕСЧЕТ"));
+    const TArg kassa(u"касса"_s);
+    ASSERT_EQ(CallSlot<TalvekInText>(self, 8, &kassa), TALVEK_S_OK);
+    EXPECT_FALSE(has("Касса/ПЕРЕСЧЕТ"));
+    EXPECT_FALSE(has("Касса/ЗАКРЫТИЕ"));
+    EXPECT_TRUE(has("Архив/ОЧИСТКА"));
+    EXPECT_EQ(catalogue.FindItem(u"Касса.ЗАКРЫТИЕ"_s), nullptr);
+
+    // ExecuteText (10): lines passed replace the text; no list, the text runs.
+    struct TCase {
+        const char* name;
+        std::optional<QStringList> lines;
+        QString text;
+        QStringList boxes;
+    } cases[] = {
+        {"lines with a statement, empty text", QStringList{u"x = 1"_s}, QString(), {}},
+        {"an empty list, a text with a statement", QStringList{}, u"x = 1"_s,
+         {u"В процедуре отсутствуют операторы"_s}},
+        {"no list", std::nullopt, u"x = 1"_s, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        std::optional<TList> list;
+        if (c.lines) {
+            list.emplace();
+            H().Get<TWizList>(list->Handle, TALVEK_H_LIST).SetTexts(*c.lines);
+        }
+        const TArg text(c.text);
+        int32_t result = -1;
+        EXPECT_EQ(CallSlot<TalvekExecuteText>(self, 10, list ? list->Handle : static_cast<TalvekHandle>(nullptr),
+                                              &text, &result),
+                  TALVEK_S_OK);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(boxes, c.boxes);
+    }
 }

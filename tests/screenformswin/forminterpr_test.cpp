@@ -599,23 +599,10 @@ TEST_F(FormInterprTest, TabRunsIntoEachContainerRightAfterIt)
 #include "procedures/BPPrg.h"
 #include "procedures/ExternalEvent.h"
 
-namespace {
-
-// The form's command messages as they reach its controls.
-struct TCommandTarget : IPlaceMessageTarget {
-    bool PlaceMessage(quint32 message, qintptr wParam, const QString&, qintptr&) override
-    {
-        if (message == DialogCommandMessage)
-            Commands << int(wParam);
-        return false;
-    }
-    QList<int> Commands;
-};
-
-}  // namespace
 
 // An external event runs the form's own procedure with its places; "Ok"
-// and "Cancel" become the form's commands 4 and 7, each followed by 5.
+// accepts and closes the window, "Cancel" cancels and closes it, any other
+// result leaves it open.
 TEST_F(FormInterprTest, ExternalEventRunsTheFormsProcedure)
 {
     DoneBPMan();
@@ -627,21 +614,23 @@ TEST_F(FormInterprTest, ExternalEventRunsTheFormsProcedure)
     ASSERT_TRUE(interpreter.ReadForm(WriteForm(CardForm())));
     TInterpForm* window = interpreter.Window();
     ASSERT_NE(window, nullptr);
-    TCommandTarget target;
-    window->AddMessageTarget(&target);
     struct Case {
         const char* result;
-        QList<int> commands;
-    } cases[] = {{"Ok", {4, 5}}, {"Cancel", {7, 5}}, {"0", {}}};
+        bool open;
+        int closeResult;
+    } cases[] = {{"Ok", false, mrOk}, {"Cancel", false, mrCancel}, {"0", true, mrCancel}};
     for (const Case& c : cases) {
-        target.Commands.clear();
+        window->show();
+        ASSERT_TRUE(window->isVisible());
         OutLines().clear();
         window->EventProcedure =
             QStringLiteral("Out ВНЕШИСТОЧНИК, F@NAME\r\nSetResult \"%1\"").arg(QString::fromUtf8(c.result));
         QApplication::postEvent(window, new TExternalEvent("сканер", "м", "д"));
         QApplication::sendPostedEvents(window, TExternalEvent::EventType);
         EXPECT_EQ(OutLines(), (QStringList{"s:сканер", "s:Гвозди"})) << c.result;
-        EXPECT_EQ(target.Commands, c.commands) << c.result;
+        EXPECT_EQ(window->isVisible(), c.open) << c.result;
+        if (!c.open)
+            EXPECT_EQ(window->result(), c.closeResult) << c.result;
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     DoneBPMan();

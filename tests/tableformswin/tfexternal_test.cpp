@@ -6,6 +6,9 @@
 #include "../tableforms/TfOpenFixture.h"
 #include "../ConfigParamsDouble.h"
 
+#include "configbase/ConfigBase.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
 #include "procedures/BPPrg.h"
 #include "procedures/ExternalEvent.h"
 #include "tableformswin/TfCharts.h"
@@ -131,4 +134,32 @@ TEST_F(TfExternal_, OkClosesCancelCancelsTheEditAndCloses)
             d->Cancel();
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+// A configuration's own procedure "CHART_SHOW" answers the chart button in
+// place of the module's chart.
+TEST_F(TfExternal_, TheConfigurationsChartProcedureComesFirst)
+{
+    TServiceScope<ITableFormCharts> scope(&charts);
+    charts.Offered = true;
+    const QString file = Dir.filePath("BP.DAT");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(file, 512));
+        base.SetVersion(86, QStringLiteral("BP"));
+        base.SetPriority(50);
+        TBPInfo info;
+        info.Alias = QStringLiteral("CHART_SHOW");
+        info.Text = QStringLiteral("Out \"свой график\"");
+        info.SaveToBase(base);
+        base.Close();
+    }
+    GlobalBPMan().AddDatFile(file, 50);
+    GlobalBPMan().Refresh();
+    TTfWndForm* w = Open(Form("F4", "GOODS"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(ChartButton(w));
+    ChartButton(w)->click();
+    EXPECT_EQ(OutLines(), QStringList{"s:свой график"}) << boxes.join("|").toStdString();
+    EXPECT_TRUE(charts.Calls.isEmpty());
 }

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -918,4 +919,37 @@ TEST_F(TfWndForm_, ArchivedRowsArePaintedInTheirColour)
     };
     EXPECT_EQ(rowColour(1), QColor(192, 192, 192)) << "the archived row";
     EXPECT_NE(rowColour(0), QColor(192, 192, 192)) << "the current one keeps its colour";
+}
+
+// The main menu's launch reaches the program's opener with the rights it has
+// checked: a form the user's own rights refuse opens all the same, with the
+// marks the menu left; without that word the opener checks and refuses.
+TEST_F(TfWndForm_, TheMenusLaunchOpensWithTheMarksItLeft)
+{
+    services.Access = {{QStringLiteral("F1"), 6}};
+    Form("F1", "GOODS");
+    FreeGlobalTfMan();
+    const auto freeCatalogue = qScopeGuard([] { FreeGlobalTfMan(); });
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    const TTfItemPtr item = GlobalTfMan().FindItem(QStringLiteral("f1"));
+    ASSERT_NE(item, nullptr);
+
+    TOpenRequest request;
+    request.Kind = TWindowKind::TableForm;
+    request.Name = QStringLiteral("F1");
+    EXPECT_FALSE(OpenWindow(request).Accepted);
+    EXPECT_EQ(item->OpenWindow, nullptr);
+
+    item->ReadOnlyRequest = true;
+    item->ReadOnlyReason = QStringLiteral("в соответствии с настройкой прав доступа в главном меню");
+    request.RightsChecked = true;
+    EXPECT_TRUE(OpenWindow(request).Accepted) << boxes.join("\n").toStdString();
+    auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(window->DataSet()->ReadOnly);
+    EXPECT_FALSE(item->ReadOnlyRequest) << "the marks are taken once";
+    // The window goes before its catalogue.
+    delete window;
 }
