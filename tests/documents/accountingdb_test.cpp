@@ -73,6 +73,13 @@ TEST_F(AccountingDb, WorkingDaysByTheCalendar)
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 28), 1, 0)), "20090328");
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 28), 1, 5)), "20090330");
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 2), 10, 5)), "20090314") << "over the moved day off, to the worked Saturday";
+    // Every call reads the calendar: a row added now counts at once.
+    EXPECT_EQ(CountDaysInPeriod(5, D(2009, 3, 30), D(2009, 3, 31)), 2);
+    EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 30), 2, 5)), "20090331");
+    Db.Exec("INSERT INTO KALEND VALUES (100, '31.03.2009', 0, NULL, NULL)");
+    EXPECT_EQ(CountDaysInPeriod(5, D(2009, 3, 30), D(2009, 3, 31)), 1);
+    EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 30), 2, 5)), "20090401");
+    Db.Exec("DELETE FROM KALEND WHERE ID = 100");
     for (int days = 1; days <= 40; days += 3) {
         const TNullDate end = PeriodEndDate(D(2009, 2, 25), days, 5);
         EXPECT_EQ(CountDaysInPeriod(5, D(2009, 2, 25), end), days);
@@ -128,6 +135,10 @@ TEST_F(AccountingDb, FunctionsOverTheTables)
         {"DaysInPeriod([02.03.2009], [15.03.2009], 5)", "9"},
         {"ДНЕЙ_В_ПЕРИОДЕ([02.03.2009], [15.03.2009], 0)", "14"},
         {"dtos(PeriodEnd([28.03.2009], 1, 5))", "20090330"},
+        {"dtos(КОНЕЦ_ПЕРИОДА([02.03.2009], 10, 5))", "20090316"},
+        {"LookSQL(\"KADRY;FAMALY;TAB_N\", \"00007\")", "Иванов"},
+        {"РАСШИФР(\"KADRY; FAMALY; TAB_N\", \"00008\") + \"|\"", "|"},
+        {"LookSQL(\"KADRY;FAMALY\", \"00007\")", "error: Не задано ключевое поле"},
         {"KURS_ON_DATE(\"USD\", [31.01.2020])", "61.5"},
         {"КУРС_НА_ДАТУ(\"USD\", [01.02.2020])", "63.25"},
         {"KURS_ON_DATE(\"EUR\", [29.02.2020])",
@@ -234,6 +245,18 @@ TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
             EXPECT_DOUBLE_EQ(rate, c.rate) << c.code << " untouched when none";
         }
     }
+    // A local table without the index on code and date cannot be searched.
+    GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->Indexes.GetItem(0)->KeyFields = QStringLiteral("KOD");
+    KursAgent().Reset();
+    try {
+        double rate = 0;
+        GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Таблица с псевдонимом SPR_CURS\nне имеет индекса по полям KOD;DATA"));
+    }
+    GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->Indexes.GetItem(0)->KeyFields = QStringLiteral("KOD;DATA");
+    KursAgent().Reset();
     // Lent to the place actions, which ask on a date place's value.
     TDocumentServices services;
     double lent = 0;
@@ -404,7 +427,7 @@ TEST_F(GmRas, BadMonthOrNoOldMonthAsksNothing)
         SetFieldValue(field, TMValue(QStringLiteral("2009")), true);
         ValidateMonthField(field);
         ADD_FAILURE();
-    } catch (const Exception& e) {
+    } catch (const EDatabaseError& e) {  // a field check fails as the database's error
         EXPECT_EQ(e.Message(), QStringLiteral("Здесь формат \"ггггмм\""));
     }
     Rows.Cancel();
@@ -529,7 +552,15 @@ TEST_F(Routes, AFailingRouteQueryRefusesBoth)
     Db.Exec("INSERT INTO ORG_TASKS VALUES (7, 5, 100, 1, 1, 'ivanov', 2)");
     EXPECT_EQ(Check(100, 1), 0);
     Db.Exec("DROP TABLE MR_SHABL");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Check(100, 1), 4);
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    // The failed statement is logged under the engine's message.
+    EXPECT_TRUE(log.startsWith(QStringLiteral("error in DF_POINT: "))) << log.toStdString();
+    const qsizetype into = log.indexOf(QStringLiteral("...\n      into SQL: "));
+    ASSERT_GT(into, 0) << log.toStdString();
+    EXPECT_TRUE(log.mid(into).contains(QStringLiteral("MR_SHABL"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(u'\n'));
     EXPECT_EQ(Check(100, 2), 3);
     TXTable table;
     table.SetTableAlias("DOCS");
