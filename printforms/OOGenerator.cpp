@@ -301,10 +301,11 @@ void TOOIntrpThread::Run()
                     return;
             }
             first = false;
+            // the row's event and the new places scope may change any scope
+            DropCompiled();
             if (s.RowEvent)
                 s.RowEvent(s.Places);
             if (s.PlacesScope && s.Evaluator) {
-                DropCompiled();
                 if (*s.PlacesScope)
                     s.Evaluator->RemoveIds(*s.PlacesScope, true);
                 *s.PlacesScope = s.Places->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false);

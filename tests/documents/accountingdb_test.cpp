@@ -245,46 +245,48 @@ TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
             EXPECT_DOUBLE_EQ(rate, c.rate) << c.code << " untouched when none";
         }
     }
-    // A local table without the index on code and date cannot be searched.
-    GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->Indexes.GetItem(0)->KeyFields = QStringLiteral("KOD");
-    KursAgent().Reset();
-    try {
-        double rate = 0;
-        GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Таблица с псевдонимом SPR_CURS\nне имеет индекса по полям KOD;DATA"));
-    }
-    GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->Indexes.GetItem(0)->KeyFields = QStringLiteral("KOD;DATA");
-    KursAgent().Reset();
     // Lent to the place actions, which ask on a date place's value.
     TDocumentServices services;
     double lent = 0;
     EXPECT_TRUE(services.CurrencyRate(QStringLiteral("USD"), TMValue(D(2020, 1, 31)), lent));
     EXPECT_DOUBLE_EQ(lent, 61.5);
-    // Without a description the table error is raised.
-    const QString other = Dir.filePath(QStringLiteral("OTHER.DAT"));
-    {
-        TTblInfo kalend;
-        Describe(kalend, "KALEND", Db.Alias, {{"ID", 4}, {"DT", 1, 10}});
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(other, 512));
-        base.SetVersion(86, QStringLiteral("TB"));
-        kalend.WriteParts(base, -1, false);
-        base.Close();
-    }
-    FreeGlobalTblMan();
-    KursAgent().Reset();
-    GlobalTblMan().SetUsePriorities(false);
-    GlobalTblMan().SetDatFiles({{other, 50}});
-    GlobalTblMan().LoadCatalog();
-    try {
-        double rate = 0;
-        GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Нет описания таблицы 'SPR_CURS'"))) << e.Message().toStdString();
-    }
+    // Without a description, or on a local table without the index on code
+    // and date, the table's error is raised.
+    const auto failure = [this](const char* file, std::function<void(TTblInfo&)> describe, bool local) {
+        const QString other = Dir.filePath(QString::fromLatin1(file));
+        {
+            TTblInfo info;
+            describe(info);
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(other, 512));
+            base.SetVersion(86, QStringLiteral("TB"));
+            info.WriteParts(base, -1, false);
+            base.Close();
+        }
+        FreeGlobalTblMan();
+        KursAgent().Reset();
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{other, 50}});
+        GlobalTblMan().LoadCatalog();
+        if (local)
+            GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->ServerType = 0;
+        try {
+            double rate = 0;
+            GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(failure("OTHER.DAT", [this](TTblInfo& info) {
+                    Describe(info, "KALEND", Db.Alias, {{"ID", 4}, {"DT", 1, 10}});
+                }, false).contains(QStringLiteral("Нет описания таблицы 'SPR_CURS'")));
+    EXPECT_EQ(failure("NOINDEX.DAT",
+                      [this](TTblInfo& info) {
+                          Describe(info, "SPR_CURS", Db.Alias, {{"KOD", 1, 3}, {"DATA", 2}, {"KURS", 0}});
+                      },
+                      true),
+              QStringLiteral("Таблица с псевдонимом SPR_CURS\nне имеет индекса по полям KOD;DATA"));
 }
 
 class StandardPlaces : public AccountingDb {
