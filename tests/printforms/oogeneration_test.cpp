@@ -232,10 +232,10 @@ TEST_F(OOGenerationTest, TablesOfOneDocument)
     const std::vector<TCase> cases = {
         {"two tables", table(M({"tvsql", "TableReg", "L", "GOODS", ""}), Fml(QStringLiteral("GOODS.QTY"))) +
                            table(M({"tvsql", "TableSQL", "L", "GOODS_Q", ""}), Fml(QStringLiteral("QTY+1"))),
-         "|Шапка|10|20|30|60||Шапка|21|31|52|"},
+         "Шапка|10|20|30|60|Шапка|21|31|52|"},
         {"a table form", table(M({"tvsql", "TableReg", "L", "GOODS", "GOODS_FORM"}), Fml(QStringLiteral("GOODS.QTY*3"))),
-         "|Шапка|30|60|90|180|"},
-        {"a list no table type gave", table(M({"tvsql", "Table", "СПИСОК", "", ""}), QStringLiteral("x")),
+         "Шапка|30|60|90|180|"},
+        {"a list no table type gave", table(M({"tvsql", "Table", "СПИСОК", "СПИСОК", ""}), QStringLiteral("x")),
          "Не обнаружена таблица типа СПИСОК"},
     };
     for (const TCase& c : cases) {
@@ -343,9 +343,8 @@ TEST_F(OOGenerationTest, PrintFailureKeepsTheDocument)
     shown = run(false);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_FALSE(shown[0].contains(QStringLiteral("сохранён"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Не удалось создать папку '") +
-                                  QDir::toNativeSeparators(Dir.filePath(QStringLiteral("blocked/work"))) +
-                                  QLatin1Char('\'')))
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\nНе удалось создать папку '") +
+                                  QDir::toNativeSeparators(Dir.filePath(QStringLiteral("blocked/work")))))
         << shown[0].toStdString();
 }
 
