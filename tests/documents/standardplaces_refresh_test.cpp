@@ -68,7 +68,8 @@ TEST_F(LookupsDb, RefreshBitsChooseThePartnerMode)
         Place(places, QStringLiteral("PLAT"), QStringLiteral("COD1"), TMValue(10));
         Place(places, QStringLiteral("PLAT"), QStringLiteral("PYR3"), TMValue(QStringLiteral("Было")));
         Place(places, QStringLiteral("PLAT"), QStringLiteral("RS1"), TMValue(QStringLiteral("55555")));
-        places.AddGroup(MakeRef<TMGroup>(QStringLiteral("PLAT"), QString()));
+        if (!places.FindGroup(QStringLiteral("PLAT")))
+            places.AddGroup(MakeRef<TMGroup>(QStringLiteral("PLAT"), QString()));
         CompleteStandardPlaces(places, c.refresh, c.dataSet);
         EXPECT_EQ(Text(places, "PLAT@PYR3"), c.outcome == kKept ? QStringLiteral("Было") : QStringLiteral("Альфа"));
         const bool accountAsked = Requests.join(u'\n').contains(QStringLiteral("нет расчетного счета 55555"));
