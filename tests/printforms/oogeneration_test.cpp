@@ -261,6 +261,8 @@ TEST_F(OOGenerationTest, DocumentFormulaCount)
                QStringLiteral("</meta:user-defined>");
     };
     const QString all = Formulas(QStringLiteral("tvsqlFml3Fml=6*7;tvsqlFml3Name=ОТВЕТ"));
+    // no formula named it (the text as the content keeps it)
+    const char* const Unknown = "&lt;&lt;ОШИБКА В ФОРМУЛЕ: поз.5 &quot;Неопределенное имя 'ОТВЕТ'&quot;&gt;&gt;|";
     struct TCase {
         const char* What;
         QString Fields;
@@ -273,8 +275,8 @@ TEST_F(OOGenerationTest, DocumentFormulaCount)
          "5|"},
         {"a count below the number", field("tvsqlFmlCount", "2") + field("tvsqlFml3Fml", "5") +
                                          field("tvsqlFml3Name", QStringLiteral("ОТВЕТ")) + all,
-         "<<ОШИБКА"},
-        {"a count of 0", field("tvsqlFmlCount", "0") + all, "<<ОШИБКА"},
+         Unknown},
+        {"a count of 0", field("tvsqlFmlCount", "0") + all, Unknown},
     };
     for (const TCase& c : cases) {
         const QString templ = Template(QStringLiteral("count.odt"),
