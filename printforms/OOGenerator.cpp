@@ -614,6 +614,40 @@ bool TOOIntrpThread::RefreshRowScope(TEvIdsBF& fresh)
     return true;
 }
 
+void TOOIntrpThread::BindRowFields()
+{
+    // A query's constants are named after its fields and described by the
+    // field's own name: bound once, they take each row's values directly.
+    m_rowFields.clear();
+    if (!m_rowScope || !m_tableData || (m_kind != TKind::Query && m_kind != TKind::Stored))
+        return;
+    m_rowScope->FirstId();
+    while (TEvId* id = m_rowScope->NextId()) {
+        TField* field = m_tableData->FindField(id->GetDescription());
+        if (!field || typeid(*id) != typeid(TEvIdConst)) {
+            m_rowFields.clear();
+            return;
+        }
+        m_rowFields.emplace_back(static_cast<TEvIdConst*>(id), field);
+    }
+}
+
+bool TOOIntrpThread::RefreshRowFromFields()
+{
+    if (m_rowFields.empty())
+        return false;
+    std::vector<Number_Value> values;
+    values.reserve(m_rowFields.size());
+    for (const auto& [constant, field] : m_rowFields) {
+        values.emplace_back(TMValue(*field));
+        if (values.back().GetType() != constant->GetValue().GetType())
+            return false;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        m_rowFields[i].first->SetValue(values[i]);
+    return true;
+}
+
 TEvaluate& TOOIntrpThread::CompiledFor(const QString& formula)
 {
     TEvaluate& main = *m_g.Settings.Evaluator;
@@ -743,6 +777,7 @@ void TOOIntrpThread::ReleaseTable()
 
 void TOOIntrpThread::RemoveRowScope()
 {
+    m_rowFields.clear();
     if (m_rowScope) {
         DropCompiled();
         m_g.Settings.Evaluator->RemoveIds(m_rowScope, true);
@@ -875,29 +910,32 @@ bool TOOIntrpThread::OnRowFetch()
     TableDataOp(8, m_tablePlaces, nullptr);
     const TOOSettings& s = m_g.Settings;
     TEvaluate& ev = *s.Evaluator;
-    std::unique_ptr<TEvIdsBF> row;
-    switch (m_kind) {
-    case TKind::List:
-        row.reset(m_tablePlaces->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false));
-        break;
-    case TKind::Query:
-        row = MakeFieldConstScope(*m_tableData, m_tableInfo.get(), false);
-        break;
-    case TKind::Form:
-        row = MakeTableFieldConstScope(*m_ownedPlaces->GetDataSet(), false, 0);
-        break;
-    case TKind::Stored:
-        row = MakeFieldConstScope(*m_tableData, nullptr, false);
-        break;
-    case TKind::None:
-        break;
-    }
-    if (!row) {
-        RemoveRowScope();
-    } else if (!m_rowScope || !RefreshRowScope(*row)) {
-        RemoveRowScope();
-        m_rowScope = row.release();
-        ev.AddIds(m_rowScope, true, true);
+    if (!RefreshRowFromFields()) {
+        std::unique_ptr<TEvIdsBF> row;
+        switch (m_kind) {
+        case TKind::List:
+            row.reset(m_tablePlaces->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false));
+            break;
+        case TKind::Query:
+            row = MakeFieldConstScope(*m_tableData, m_tableInfo.get(), false);
+            break;
+        case TKind::Form:
+            row = MakeTableFieldConstScope(*m_ownedPlaces->GetDataSet(), false, 0);
+            break;
+        case TKind::Stored:
+            row = MakeFieldConstScope(*m_tableData, nullptr, false);
+            break;
+        case TKind::None:
+            break;
+        }
+        if (!row) {
+            RemoveRowScope();
+        } else if (!m_rowScope || !RefreshRowScope(*row)) {
+            RemoveRowScope();
+            m_rowScope = row.release();
+            ev.AddIds(m_rowScope, true, true);
+            BindRowFields();
+        }
     }
     try {
         // field sums over the data rows

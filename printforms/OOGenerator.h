@@ -162,6 +162,10 @@ private:
     // The row's values taken into the row scope in place; false when the
     // fresh scope differs in names or types and has to replace it.
     bool RefreshRowScope(TEvIdsBF& fresh);
+    // For a query's row scope: its constants bound to the fields, and the
+    // row's values taken from them; false when unbound or a type changed.
+    void BindRowFields();
+    bool RefreshRowFromFields();
     // The evaluator of a formula: one of its own over the document
     // evaluator's scopes, so that a formula compiles once while the scopes
     // stay, however the formulas of a row alternate.
@@ -201,6 +205,7 @@ private:
     std::vector<TFormulaItem> m_formulas;
     TPrtItogList m_columnTotals;
     std::map<QString, std::unique_ptr<TPrintFmlItem>> m_fmlItems;
+    std::vector<std::pair<TEvIdConst*, class TField*>> m_rowFields;
     // Last: the programs hand their identifiers back to scopes freed after them.
     std::vector<std::pair<TEvIds*, bool>> m_compiledScopes;
     std::map<QString, std::unique_ptr<TEvaluate>> m_compiled;
