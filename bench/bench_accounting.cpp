@@ -62,6 +62,10 @@ void BM_PeriodEnd250WorkingDays(benchmark::State& state)
     state.counters["rows"] = double(rows.size());
 }
 
+// The same end with the calendar read from "KALEND" on Firebird, as every
+// call reads it.
+void BM_PeriodEnd250WorkingDaysReadingCalendar(benchmark::State& state);
+
 struct TRateBench {
     TBenchTableDb Db{QStringLiteral("rates.fdb")};
     QTemporaryDir Dir;
@@ -81,6 +85,28 @@ struct TRateBench {
                         .arg(kRates)
                         .arg(kCurrencies));
         fill.ExecSQL();
+        Db.db->Execute(QStringLiteral("CREATE TABLE KALEND (DT VARCHAR(10), PR_PR INTEGER, DATE_N DATE, DATE_K DATE)"));
+        {
+            TQuery insert;
+            insert.DatabaseName = QStringLiteral("BENCH");
+            insert.SetSQL(QStringLiteral("INSERT INTO KALEND (DT, PR_PR) VALUES (:dt, :pr)"));
+            for (const TKalDay& day : ThirtyYears()) {
+                insert.ParamByName(QStringLiteral("dt"))->SetTyped(ftString, day.DT);
+                insert.ParamByName(QStringLiteral("pr"))->SetTyped(ftInteger, day.PR_PR);
+                insert.ExecSQL();
+            }
+        }
+        TTblInfo kalend;
+        kalend.Alias = kalend.TableName = QStringLiteral("KALEND");
+        kalend.DbAlias = QStringLiteral("BENCH");
+        kalend.ServerType = 4;
+        for (const auto& [name, type] :
+             {std::pair{"DT", 1}, std::pair{"PR_PR", 4}, std::pair{"DATE_N", 2}, std::pair{"DATE_K", 2}}) {
+            TTblField* f = kalend.Fields.Add();
+            f->Alias = f->FieldName = QLatin1String(name);
+            f->FieldType = quint8(type);
+            f->Length = type == 1 ? 10 : 0;
+        }
         TTblInfo rates;
         rates.Alias = rates.TableName = QStringLiteral("SPR_CURS");
         rates.DbAlias = QStringLiteral("BENCH");
@@ -96,6 +122,7 @@ struct TRateBench {
         base.Create(dat, 512);
         base.SetVersion(86, QStringLiteral("TB"));
         rates.WriteParts(base, -1, false);
+        kalend.WriteParts(base, -1, false);
         base.Close();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{dat, 50}});
@@ -167,7 +194,22 @@ void BM_KursBoundSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLookups);
 }
 
+void BM_PeriodEnd250WorkingDaysReadingCalendar(benchmark::State& state)
+{
+    Rates();
+    const TNullDate start(EncodeDate(2020, 3, 2));
+    if (PeriodEndDate(start, 250, 5) != PeriodEndDate(start, 250, 5, ThirtyYears())) {
+        state.SkipWithError("calendar not read");
+        return;
+    }
+    for (auto _ : state) {
+        const TNullDate end = PeriodEndDate(start, 250, 5);
+        benchmark::DoNotOptimize(end);
+    }
+}
+
 BENCHMARK(BM_PeriodEnd250WorkingDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodEnd250WorkingDaysReadingCalendar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KursOnDateFormula)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_KursBoundSelect)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -16,6 +16,7 @@
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "database/KQuery.h"
+#include "tables/BranchStamp.h"
 #include "evaluator/BuiltinFunctions.h"
 #include "evaluator/Evaluate.h"
 #include "tables/TblInfo.h"
@@ -368,7 +369,7 @@ bool CheckTabBranch(const QString& tabN)
     const std::shared_ptr<TTblInfo> info = GlobalTblMan().GetTblInfo(QStringLiteral("KADRY"));
     TKQuery query;
     query.DatabaseName = info->DbAlias;
-    query.SetSQL(QStringLiteral("SELECT X_BRANCH_OFFICE FROM ") + info->TableName + u'\n' + QStringLiteral("WHERE ") +
+    query.SetSQL(QStringLiteral("SELECT ") + QLatin1String(kBranchField) + QStringLiteral(" FROM ") + info->TableName + u'\n' + QStringLiteral("WHERE ") +
                  info->GetFieldNameC("TAB_N") + QStringLiteral("=:tabn"));
     query.ParamByName(QStringLiteral("tabn"))->SetTyped(ftString, tabN);
     query.Open();

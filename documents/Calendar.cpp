@@ -86,10 +86,15 @@ std::vector<TKalDay> TKalendMaster::LoadDays()
 const std::vector<TKalDay>& TKalendMaster::GetDays()
 {
     if (!m_loaded) {
-        m_days = Loader ? Loader() : std::vector<TKalDay>();
+        m_days = ReadDays();
         m_loaded = true;
     }
     return m_days;
+}
+
+std::vector<TKalDay> TKalendMaster::ReadDays() const
+{
+    return Loader ? Loader() : std::vector<TKalDay>();
 }
 
 void TKalendMaster::Clear()

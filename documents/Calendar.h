@@ -32,6 +32,8 @@ public:
     static std::vector<TKalDay> LoadDays();
     // The rows, read through the loader on first use.
     const std::vector<TKalDay>& GetDays();
+    // The rows read anew through the loader (none without one).
+    std::vector<TKalDay> ReadDays() const;
     void Clear();
     TLoader Loader;
 

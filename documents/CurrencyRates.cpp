@@ -1,5 +1,6 @@
 #include "documents/CurrencyRates.h"
 
+#include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
 #include "database/KQuery.h"
 #include "dataset/XTableError.h"
@@ -63,15 +64,9 @@ bool TKursAgent::LocalRate(const QString& code, TDateTime date, double& rate)
     const TTblInfo& info = *shared;
     const QString kod = info.GetFieldNameC("KOD");
     const QString data = info.GetFieldNameC("DATA");
-    bool indexed = false;
-    for (int i = 0; i < info.Indexes.Count() && !indexed; ++i) {
-        QStringList keys;
-        SplitTrimmedText(&keys, info.Indexes.GetItem(i)->KeyFields, QStringLiteral(";"));
-        indexed = keys.size() >= 2 && keys[0].compare(kod, Qt::CaseInsensitive) == 0 &&
-                  keys[1].compare(data, Qt::CaseInsensitive) == 0;
-    }
-    if (!indexed)
-        throw EXTableError(info.Alias, QStringLiteral("Нет индекса по полям ") + kod + u';' + data);
+    // The search goes by the index on code and date; without one the
+    // table's own message says so.
+    SetOrderByIndexFields(*table, kod + u';' + data);
     const QDateTime limit = DateTimeToQDateTime(date);
     bool found = false;
     QDateTime best;

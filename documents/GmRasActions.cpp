@@ -4,6 +4,7 @@
 
 #include "common/FieldAccess.h"
 #include "common/MessageBox.h"
+#include "platform/db/DbError.h"
 #include "screenforms/MasGrid.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
@@ -60,7 +61,7 @@ void CarryMonth(TXTable& table, TField* field, const QString& oldMonth, const QS
 void ValidateMonthField(TField* field)
 {
     if (!ValidateMonthText(field ? field->AsString() : QString(), false, true))
-        throw Exception(QStringLiteral("Здесь формат \"ггггмм\""));
+        throw EDatabaseError(QStringLiteral("Здесь формат \"ггггмм\""));
 }
 
 void TGm_rasValidaction(TAppContextRec*, void* context, TMesto*, TMasOb* masOb)

@@ -112,7 +112,8 @@ int CountDaysInPeriod(int kind, const TNullDate& start, const TNullDate& end)
 {
     if (!KnownKind(kind))
         throw Exception(QStringLiteral("Функция DaysInPeriod: задано неверное число дней в неделю"));
-    return CountDaysInPeriod(kind, start, end, KalendMaster().GetDays());
+    // Read per call: a calendar edited meanwhile counts at once.
+    return CountDaysInPeriod(kind, start, end, KalendMaster().ReadDays());
 }
 
 TNullDate PeriodEndDate(const TNullDate& start, int days, int kind, const std::vector<TKalDay>& rows)
@@ -140,6 +141,6 @@ TNullDate PeriodEndDate(const TNullDate& start, int days, int kind, const std::v
 TNullDate PeriodEndDate(const TNullDate& start, int days, int kind)
 {
     if (days >= 1 && KnownKind(kind) && !start.IsNull())
-        return PeriodEndDate(start, days, kind, KalendMaster().GetDays());
+        return PeriodEndDate(start, days, kind, KalendMaster().ReadDays());
     return PeriodEndDate(start, days, kind, {});
 }

@@ -218,7 +218,7 @@ void TfrmCCalendar::SetDate(const QDate& date)
     if (!m_rowsRead) {
         m_rowsRead = true;
         if (KalendReadable())
-            m_rows = KalendMaster().Loader ? KalendMaster().Loader() : std::vector<TKalDay>();
+            m_rows = KalendMaster().ReadDays();
     }
     m_date = date;
     m_month = BuildCalendarMonth(date.year(), date.month(), m_rows);

@@ -193,6 +193,23 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
     file.Commit();
 }
 
+void WriteWorkFile(const QString& path, const QByteArray& bytes)
+{
+    CheckPlainFileTarget(path);
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EFileWrite(path, FileWriteFaultText(errno ? errno : ErrorOfText(file.errorString())));
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno ? errno : ErrorOfText(file.errorString());
+        file.close();
+        file.remove();
+        throw EFileWrite(path, FileWriteFaultText(error));
+    }
+    file.close();
+}
+
 void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& file)>& write)
 {
     TWholeFile file(path);

@@ -74,6 +74,11 @@ QString FileWriteFailedText(const QString& path, const QString& cause);
 // Writes the bytes as the whole file.
 void WriteFileWhole(const QString& path, const QByteArray& bytes);
 
+// A work file in a folder of the caller's own that is removed after a fault
+// anyway: written and checked like a whole file, but neither synced nor
+// renamed into place, since no one keeps it.
+void WriteWorkFile(const QString& path, const QByteArray& bytes);
+
 // For libraries that write a file by name: write gets the name to give
 // them and raises on a fault; nothing reaches the target unless it returns.
 void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& file)>& write);

@@ -35,6 +35,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <typeinfo>
+
 namespace {
 
 const QString ContentPart = QStringLiteral("content.xml");
@@ -97,7 +99,7 @@ void ListInManifest(const QString& manifest, const QStringList& pictures)
         entries += "<manifest:file-entry manifest:full-path=\"" + path + "\" manifest:media-type=\"image/bmp\"/>";
     }
     xml.insert(end, entries);
-    WriteFileWhole(manifest, xml);
+    WriteWorkFile(manifest, xml);
 }
 
 }  // namespace
@@ -206,33 +208,40 @@ QString TOOGeneration::GenerateToWorkFolder(const QString& templateFile)
 {
     Settings.TemplateFile = templateFile;
     RunGeneration();
-    QString work;
-    ConfigText(QStringLiteral("cfg_p_rab"), work);
-    QString target;
+    if (TempDocument.isEmpty() || !QFileInfo::exists(TempDocument))
+        return QString();
     try {
-        if (TempDocument.isEmpty() || !QFileInfo::exists(TempDocument))
-            return QString();
-        // the work folder as the configuration gives it, relative ones
-        // against the configuration's folder; only the template's file name
-        // is taken, so the copy stays in that folder
-        const QString folder = ResolveSysPath(work, DatFolder());
-        if (!QDir().mkpath(folder))
-            throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(folder) +
-                            QLatin1Char('\''));
-        target = MakeUniqueFileName(QDir(folder).filePath(QFileInfo(TempDocument).fileName() == QFileInfo(templateFile).fileName()
-                                                              ? QFileInfo(templateFile).fileName()
-                                                              : QFileInfo(templateFile).completeBaseName() + QLatin1Char('.') +
-                                                                    QFileInfo(TempDocument).suffix()));
-        try {
-            WriteFileWhole(target, ReadBytes(TempDocument, QString()));
-        } catch (const Exception&) {
-            throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
-                            QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));
-        }
+        const QString target = KeepInWorkFolder();
         DeleteTempDocument();
+        return target;
     } catch (const Exception& e) {
         ShowException(e);
         return QString();
+    }
+}
+
+QString TOOGeneration::KeepInWorkFolder() const
+{
+    const QString& templateFile = Settings.TemplateFile;
+    QString work;
+    ConfigText(QStringLiteral("cfg_p_rab"), work);
+    // the work folder as the configuration gives it, relative ones against
+    // the configuration's folder; only the template's file name is taken,
+    // so the copy stays in that folder
+    const QString folder = ResolveSysPath(work, DatFolder());
+    if (!QDir().mkpath(folder))
+        throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(folder) +
+                        QLatin1Char('\''));
+    const QString target = MakeUniqueFileName(
+        QDir(folder).filePath(QFileInfo(TempDocument).fileName() == QFileInfo(templateFile).fileName()
+                                  ? QFileInfo(templateFile).fileName()
+                                  : QFileInfo(templateFile).completeBaseName() + QLatin1Char('.') +
+                                        QFileInfo(TempDocument).suffix()));
+    try {
+        WriteFileWhole(target, ReadBytes(TempDocument, QString()));
+    } catch (const Exception&) {
+        throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
+                        QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));
     }
     return target;
 }
@@ -292,6 +301,8 @@ void TOOIntrpThread::Run()
                     return;
             }
             first = false;
+            // the row's event and the new places scope may change any scope
+            DropCompiled();
             if (s.RowEvent)
                 s.RowEvent(s.Places);
             if (s.PlacesScope && s.Evaluator) {
@@ -317,7 +328,7 @@ void TOOIntrpThread::Run()
         if (s.ByList)
             m_nextRow = true;
         Status(QStringLiteral("Печать..."));
-        m_g.Runner.Print(m_g.TempDocument, s.Copies);
+        PrintKeepingOnFailure();
         Status(QStringLiteral("Документ напечатан"));
         m_g.Printed = 1;
         m_g.DeleteTempDocument();
@@ -398,7 +409,13 @@ void TOOIntrpThread::RunDocument()
     else
         m_g.TempDocument = s.OutputFile;
     try {
-        WriteFileWhole(m_g.TempDocument, ReadBytes(templ, QString()));
+        // the copy in the generation's own folder is a work file; an output
+        // file the user keeps is written whole
+        const QByteArray copy = ReadBytes(templ, QString());
+        if (s.OutputFile.isEmpty())
+            WriteWorkFile(m_g.TempDocument, copy);
+        else
+            WriteFileWhole(m_g.TempDocument, copy);
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Не удалось скопировать шаблон во временную директорию\n") + e.Message());
     }
@@ -544,7 +561,130 @@ void TOOIntrpThread::RepackDocument(const QString& folder, const QString& docume
     PackArchive(folder, names, document);
 }
 
+void TOOIntrpThread::PrintKeepingOnFailure()
+{
+    const TOOSettings& s = m_g.Settings;
+    try {
+        m_g.Runner.Print(m_g.TempDocument, s.Copies);
+    } catch (const Exception& e) {
+        // The message says the document is kept: without an output file it
+        // would go with the generation's folder, so it moves to the work
+        // folder first and the message names the copy.
+        if (!s.OutputFile.isEmpty())
+            throw;
+        const QString made = QDir::toNativeSeparators(m_g.TempDocument);
+        QString text = e.Message();
+        try {
+            text.replace(made, QDir::toNativeSeparators(m_g.KeepInWorkFolder()));
+        } catch (const Exception& copy) {
+            const qsizetype named = text.lastIndexOf(u'\n');
+            throw Exception((named > 0 ? text.left(named) : text) + u'\n' + copy.Message());
+        }
+        throw Exception(text);
+    }
+}
+
 // ---------------------------------------------------------------- handlers
+
+bool TOOIntrpThread::RefreshRowScope(TEvIdsBF& fresh)
+{
+    // Plain constants of the same names and types only: a place's own
+    // identifier keeps more than its value.
+    const auto plain = [](TEvId* id) {
+        return id && typeid(*id) == typeid(TEvIdConst) ? static_cast<TEvIdConst*>(id) : nullptr;
+    };
+    std::vector<std::pair<TEvIdConst*, TEvIdConst*>> pairs;
+    m_rowScope->FirstId();
+    fresh.FirstId();
+    for (;;) {
+        TEvId* kept = m_rowScope->NextId();
+        TEvId* given = fresh.NextId();
+        if (!kept && !given)
+            break;
+        TEvIdConst* to = plain(kept);
+        TEvIdConst* from = plain(given);
+        if (!to || !from || to->GetName().GetText() != from->GetName().GetText() ||
+            to->GetLocalName().GetText() != from->GetLocalName().GetText() ||
+            to->GetValue().GetType() != from->GetValue().GetType())
+            return false;
+        pairs.emplace_back(to, from);
+    }
+    for (const auto& [to, from] : pairs)
+        to->SetValue(from->GetValue());
+    return true;
+}
+
+void TOOIntrpThread::BindRowFields()
+{
+    // A query's constants are named after its fields and described by the
+    // field's own name: bound once, they take each row's values directly.
+    m_rowFields.clear();
+    if (!m_rowScope || !m_tableData || (m_kind != TKind::Query && m_kind != TKind::Stored))
+        return;
+    m_rowScope->FirstId();
+    while (TEvId* id = m_rowScope->NextId()) {
+        TField* field = m_tableData->FindField(id->GetDescription());
+        if (!field || typeid(*id) != typeid(TEvIdConst)) {
+            m_rowFields.clear();
+            return;
+        }
+        m_rowFields.emplace_back(static_cast<TEvIdConst*>(id), field);
+    }
+}
+
+bool TOOIntrpThread::RefreshRowFromFields()
+{
+    if (m_rowFields.empty())
+        return false;
+    std::vector<Number_Value> values;
+    values.reserve(m_rowFields.size());
+    for (const auto& [constant, field] : m_rowFields) {
+        values.emplace_back(TMValue(*field));
+        if (values.back().GetType() != constant->GetValue().GetType())
+            return false;
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        m_rowFields[i].first->SetValue(values[i]);
+    return true;
+}
+
+TEvaluate& TOOIntrpThread::CompiledFor(const QString& formula)
+{
+    TEvaluate& main = *m_g.Settings.Evaluator;
+    const TEvaluate::TIdsList& ids = main.GetIdsList();
+    bool same = qsizetype(m_compiledScopes.size()) == ids.Count();
+    for (int i = 0; same && i < ids.Count(); ++i)
+        same = m_compiledScopes[size_t(i)] == std::pair{ids.Items(i)->Ids, ids.Items(i)->Enabled};
+    if (!same) {
+        // scopes only added since: every removal drops the programs first
+        DropCompiled();
+        for (int i = 0; i < ids.Count(); ++i)
+            m_compiledScopes.emplace_back(ids.Items(i)->Ids, ids.Items(i)->Enabled);
+    }
+    auto found = m_compiled.find(formula);
+    if (found == m_compiled.end()) {
+        if (m_compiled.size() >= 256)
+            m_compiled.clear();
+        const quint32 flags = (main.GetFlags() & ~(TEvaluate::efCompileOnly | TEvaluate::efNoProgram)) |
+                              TEvaluate::efKeepProgram;
+        auto own = std::make_unique<TEvaluate>(formula, flags, false);
+        // exactly the document evaluator's scopes, none of its own
+        while (own->GetIdsList().Count() > 0)
+            own->RemoveIds(own->GetIdsList().Items(0)->Ids, false);
+        for (int i = 0; i < ids.Count(); ++i)
+            own->AddIds(ids.Items(i)->Ids, ids.Items(i)->Enabled, false);
+        own->UseSharedDatabase = main.UseSharedDatabase;
+        found = m_compiled.emplace(formula, std::move(own)).first;
+    }
+    found->second->SetProtocol(main.GetProtocol());
+    return *found->second;
+}
+
+void TOOIntrpThread::DropCompiled()
+{
+    m_compiled.clear();
+    m_compiledScopes.clear();
+}
 
 const TPrintFmlItem* TOOIntrpThread::FmlItem(const QString& marker)
 {
@@ -563,7 +703,7 @@ void TOOIntrpThread::OnField(QString& marker)
     const TOOSettings& s = m_g.Settings;
     if (const TPrintFmlItem* item = FmlItem(marker)) {
         bool ok = true;
-        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, *item, ok, s.Places);
+        marker = EvaluateFormulaText(CompiledFor(item->Formula), s.DocScope, *item, ok, s.Places);
         return;
     }
     TPrintImageItem image(QString(), false);
@@ -580,7 +720,7 @@ void TOOIntrpThread::OnRowField(QString& marker, int cell)
     const TOOSettings& s = m_g.Settings;
     if (const TPrintFmlItem* item = FmlItem(marker)) {
         bool ok = true;
-        marker = EvaluateFormulaText(*s.Evaluator, s.DocScope, *item, ok, s.Places, &total->Sum);
+        marker = EvaluateFormulaText(CompiledFor(item->Formula), s.DocScope, *item, ok, s.Places, &total->Sum);
         return;
     }
     OnField(marker);
@@ -614,6 +754,7 @@ void TOOIntrpThread::OnTableFormula(const QString& marker)
 
 void TOOIntrpThread::ReleaseTable()
 {
+    DropCompiled();
     TEvaluate* ev = m_g.Settings.Evaluator;
     RemoveRowScope();
     if (m_totalsLent && m_fieldScope) {
@@ -636,7 +777,9 @@ void TOOIntrpThread::ReleaseTable()
 
 void TOOIntrpThread::RemoveRowScope()
 {
+    m_rowFields.clear();
     if (m_rowScope) {
+        DropCompiled();
         m_g.Settings.Evaluator->RemoveIds(m_rowScope, true);
         m_rowScope = nullptr;
     }
@@ -759,31 +902,40 @@ int32_t TOOIntrpThread::TableDataOp(int32_t code, TMasOb* places, void* extra)
 
 bool TOOIntrpThread::OnRowFetch()
 {
-    if (TableDataOp(7, m_tablePlaces, nullptr) != 0)
+    if (TableDataOp(7, m_tablePlaces, nullptr) != 0) {
+        // the footer sees the sums, not the last row
+        RemoveRowScope();
         return true;
+    }
     TableDataOp(8, m_tablePlaces, nullptr);
     const TOOSettings& s = m_g.Settings;
     TEvaluate& ev = *s.Evaluator;
-    std::unique_ptr<TEvIdsBF> row;
-    switch (m_kind) {
-    case TKind::List:
-        row.reset(m_tablePlaces->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false));
-        break;
-    case TKind::Query:
-        row = MakeFieldConstScope(*m_tableData, m_tableInfo.get(), false);
-        break;
-    case TKind::Form:
-        row = MakeTableFieldConstScope(*m_ownedPlaces->GetDataSet(), false, 0);
-        break;
-    case TKind::Stored:
-        row = MakeFieldConstScope(*m_tableData, nullptr, false);
-        break;
-    case TKind::None:
-        break;
-    }
-    if (row) {
-        m_rowScope = row.release();
-        ev.AddIds(m_rowScope, true, true);
+    if (!RefreshRowFromFields()) {
+        std::unique_ptr<TEvIdsBF> row;
+        switch (m_kind) {
+        case TKind::List:
+            row.reset(m_tablePlaces->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false));
+            break;
+        case TKind::Query:
+            row = MakeFieldConstScope(*m_tableData, m_tableInfo.get(), false);
+            break;
+        case TKind::Form:
+            row = MakeTableFieldConstScope(*m_ownedPlaces->GetDataSet(), false, 0);
+            break;
+        case TKind::Stored:
+            row = MakeFieldConstScope(*m_tableData, nullptr, false);
+            break;
+        case TKind::None:
+            break;
+        }
+        if (!row) {
+            RemoveRowScope();
+        } else if (!m_rowScope || !RefreshRowScope(*row)) {
+            RemoveRowScope();
+            m_rowScope = row.release();
+            ev.AddIds(m_rowScope, true, true);
+            BindRowFields();
+        }
     }
     try {
         // field sums over the data rows
@@ -801,9 +953,10 @@ bool TOOIntrpThread::OnRowFetch()
             if (item.Failed)
                 continue;
             try {
-                ev.SetText(item.Formula);
-                TEvalProtScope(&ev).Run();
-                item.Constant->SetValue(Number_Value(NumberOf(item.Constant) + ev.GetResult().GetValue().AsFloat()));
+                TEvaluate& compiled = CompiledFor(item.Formula);
+                TEvalProtScope(&compiled).Run();
+                item.Constant->SetValue(
+                    Number_Value(NumberOf(item.Constant) + compiled.GetResult().GetValue().AsFloat()));
             } catch (const EEvExcept& e) {
                 const QString text = QStringLiteral("<<ОШИБКА В ФОРМУЛЕ '") + item.Formula + QStringLiteral("': поз.") +
                                      QString::number(e.Position()) + QStringLiteral(" \"") + e.Message() +
@@ -830,7 +983,6 @@ bool TOOIntrpThread::OnRowFetch()
 void TOOIntrpThread::OnRowNext()
 {
     TableDataOp(6, m_tablePlaces, nullptr);
-    RemoveRowScope();
 }
 
 void TOOIntrpThread::OnFooterStart()
@@ -846,6 +998,7 @@ void TOOIntrpThread::OnFooterStart()
 
 void TOOIntrpThread::OnTableClose()
 {
+    DropCompiled();
     if (m_totalsLent && m_fieldScope) {
         m_g.Settings.Evaluator->RemoveIds(m_fieldScope.get(), false);
         m_totalsLent = false;
@@ -883,7 +1036,7 @@ QString TOOIntrpThread::WritePicture(const TPrintImageItem& item)
         throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(pictures) +
                         QLatin1Char('\''));
     const QString file = MakeUniqueFileName(QDir(pictures).filePath(QStringLiteral("TVSQL_BMP.BMP")));
-    WriteFileWhole(file, data);
+    WriteWorkFile(file, data);
     m_picturesWritten = true;
     m_pictures << QStringLiteral("Pictures/") + QFileInfo(file).fileName();
     return file;

@@ -22,6 +22,7 @@ class TEvalProt;
 class TEvaluate;
 class TEvIdConst;
 class TEvIdsBF;
+class TEvIds;
 class TEvIdsDB;
 class TInsList;
 class TMasOb;
@@ -81,6 +82,9 @@ public:
     const TEvalProt* Protocol() const;
     // Removes the document unless it is the output file.
     void DeleteTempDocument();
+    // A copy of the document in the work folder "cfg_p_rab", named after
+    // the template; its path. Raises when it cannot be made.
+    QString KeepInWorkFolder() const;
 
     TOOSettings Settings;
     QString TempDocument;
@@ -155,8 +159,24 @@ private:
     void EvaluateDocumentFormulas(const QString& folder);
     void ReleaseTable();
     void RemoveRowScope();
+    // The row's values taken into the row scope in place; false when the
+    // fresh scope differs in names or types and has to replace it.
+    bool RefreshRowScope(TEvIdsBF& fresh);
+    // For a query's row scope: its constants bound to the fields, and the
+    // row's values taken from them; false when unbound or a type changed.
+    void BindRowFields();
+    bool RefreshRowFromFields();
+    // The evaluator of a formula: one of its own over the document
+    // evaluator's scopes, so that a formula compiles once while the scopes
+    // stay, however the formulas of a row alternate.
+    TEvaluate& CompiledFor(const QString& formula);
+    // Before a scope the compiled formulas read changes or goes.
+    void DropCompiled();
     int32_t CallHook(int32_t code, TMasOb* places, void* extra);
     void FinishDocument();
+    // Prints the copies; a failure keeps the document where the message
+    // says it is.
+    void PrintKeepingOnFailure();
 
     TOOGeneration& m_g;
     bool m_stop = false;
@@ -185,4 +205,8 @@ private:
     std::vector<TFormulaItem> m_formulas;
     TPrtItogList m_columnTotals;
     std::map<QString, std::unique_ptr<TPrintFmlItem>> m_fmlItems;
+    std::vector<std::pair<TEvIdConst*, class TField*>> m_rowFields;
+    // Last: the programs hand their identifiers back to scopes freed after them.
+    std::vector<std::pair<TEvIds*, bool>> m_compiledScopes;
+    std::map<QString, std::unique_ptr<TEvaluate>> m_compiled;
 };

@@ -590,7 +590,8 @@ QByteArray TODFContent::ProcessBytes(const QByteArray& xml)
 void TODFContent::Process(const QString& source, const QString& target)
 {
     const QByteArray out = ProcessBytes(ReadFileBytes(source));
-    WriteFileWhole(target, out);
+    // the rewritten part is a work file of the unpacked parts
+    WriteWorkFile(target, out);
 }
 
 void TODFContent::BeginTable()

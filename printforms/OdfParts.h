@@ -60,7 +60,8 @@ public:
     TODFContent() = default;
     explicit TODFContent(const TODFHandlers& handlers) : Handlers(handlers) {}
 
-    // Writes the rewritten XML of the source file as the whole target file.
+    // Writes the rewritten XML of the source file as the target, a work file
+    // beside the unpacked parts (not synced).
     // Parse errors raise "<parser's text> на строке <n>\n"; the handlers'
     // exceptions pass on, and the target keeps what it had.
     void Process(const QString& source, const QString& target);

@@ -178,7 +178,7 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
     if (!scratch.isValid())
         fail(QStringLiteral("не удалось создать временную папку"));
     const QString work = scratch.filePath(QStringLiteral("document.zip"));
-    WriteFileWhole(work, original);
+    WriteWorkFile(work, original);
     int code = 0;
     TZipPtr archive(zip_open(QFile::encodeName(work).constData(), 0, &code));
     if (!archive) {
@@ -227,7 +227,8 @@ QStringList UnpackArchive(const QString& document, const QStringList& names, con
         if (!QDir().mkpath(QFileInfo(target).path()))
             archive.Fail(QStringLiteral("не удалось создать папку '") +
                          QDir::toNativeSeparators(QFileInfo(target).path()) + QStringLiteral("'"));
-        WriteFileWhole(target, data);
+        // the parts go to a work folder of the caller's own
+        WriteWorkFile(target, data);
         taken << name;
     }
     return taken;

@@ -11,8 +11,8 @@
 // already holds keep their order and compression.
 void PackArchive(const QString& folder, const QStringList& names, const QString& document);
 
-// Writes the named entries of the document into the folder, subfolders
-// made as needed; names the document lacks are passed over. The names
+// Writes the named entries of the document into the folder, a work folder
+// of the caller's (the parts are not synced), subfolders made as needed; names the document lacks are passed over. The names
 // taken out.
 QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder);
 

@@ -62,6 +62,10 @@ public:
         // The grid's row highlight is declared too, without a value.
         if (name == QStringLiteral("сfg_RowSelect"))
             return false;
+        if (name == QLatin1String("cfg_DubRefresh") && DubRefresh >= 0) {
+            value = DubRefresh;
+            return true;
+        }
         if (name != QLatin1String("cfg_AutoGP_GO"))
             throw Exception(QStringLiteral("Неизвестный конфигурационный параметр: ") + name);
         value = AutoPair;
@@ -69,6 +73,7 @@ public:
     }
     bool GetString(const QString&, QString&) override { return false; }
     int AutoPair = 0;
+    int DubRefresh = -1;  // below 0: not declared
 };
 
 class LookupsDb : public testing::Test {

@@ -73,6 +73,13 @@ TEST_F(AccountingDb, WorkingDaysByTheCalendar)
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 28), 1, 0)), "20090328");
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 28), 1, 5)), "20090330");
     EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 2), 10, 5)), "20090314") << "over the moved day off, to the worked Saturday";
+    // Every call reads the calendar: a row added now counts at once.
+    EXPECT_EQ(CountDaysInPeriod(5, D(2009, 3, 30), D(2009, 3, 31)), 2);
+    EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 30), 2, 5)), "20090331");
+    Db.Exec("INSERT INTO KALEND VALUES (100, '31.03.2009', 0, NULL, NULL)");
+    EXPECT_EQ(CountDaysInPeriod(5, D(2009, 3, 30), D(2009, 3, 31)), 1);
+    EXPECT_EQ(Ymd(PeriodEndDate(D(2009, 3, 30), 2, 5)), "20090401");
+    Db.Exec("DELETE FROM KALEND WHERE ID = 100");
     for (int days = 1; days <= 40; days += 3) {
         const TNullDate end = PeriodEndDate(D(2009, 2, 25), days, 5);
         EXPECT_EQ(CountDaysInPeriod(5, D(2009, 2, 25), end), days);
@@ -128,6 +135,10 @@ TEST_F(AccountingDb, FunctionsOverTheTables)
         {"DaysInPeriod([02.03.2009], [15.03.2009], 5)", "9"},
         {"ДНЕЙ_В_ПЕРИОДЕ([02.03.2009], [15.03.2009], 0)", "14"},
         {"dtos(PeriodEnd([28.03.2009], 1, 5))", "20090330"},
+        {"dtos(КОНЕЦ_ПЕРИОДА([02.03.2009], 10, 5))", "20090316"},
+        {"LookSQL(\"KADRY;FAMALY;TAB_N\", \"00007\")", "Иванов"},
+        {"РАСШИФР(\"KADRY; FAMALY; TAB_N\", \"00008\") + \"|\"", "|"},
+        {"LookSQL(\"KADRY;FAMALY\", \"00007\")", "error: Не задано ключевое поле"},
         {"KURS_ON_DATE(\"USD\", [31.01.2020])", "61.5"},
         {"КУРС_НА_ДАТУ(\"USD\", [01.02.2020])", "63.25"},
         {"KURS_ON_DATE(\"EUR\", [29.02.2020])",
@@ -239,29 +250,43 @@ TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
     double lent = 0;
     EXPECT_TRUE(services.CurrencyRate(QStringLiteral("USD"), TMValue(D(2020, 1, 31)), lent));
     EXPECT_DOUBLE_EQ(lent, 61.5);
-    // Without a description the table error is raised.
-    const QString other = Dir.filePath(QStringLiteral("OTHER.DAT"));
-    {
-        TTblInfo kalend;
-        Describe(kalend, "KALEND", Db.Alias, {{"ID", 4}, {"DT", 1, 10}});
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(other, 512));
-        base.SetVersion(86, QStringLiteral("TB"));
-        kalend.WriteParts(base, -1, false);
-        base.Close();
-    }
-    FreeGlobalTblMan();
-    KursAgent().Reset();
-    GlobalTblMan().SetUsePriorities(false);
-    GlobalTblMan().SetDatFiles({{other, 50}});
-    GlobalTblMan().LoadCatalog();
-    try {
-        double rate = 0;
-        GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Нет описания таблицы 'SPR_CURS'"))) << e.Message().toStdString();
-    }
+    // Without a description, or on a local table without the index on code
+    // and date, the table's error is raised.
+    const auto failure = [this](const char* file, std::function<void(TTblInfo&)> describe, bool local) {
+        const QString other = Dir.filePath(QString::fromLatin1(file));
+        {
+            TTblInfo info;
+            describe(info);
+            TConfigBase base;
+            EXPECT_TRUE(base.Create(other, 512));
+            base.SetVersion(86, QStringLiteral("TB"));
+            info.WriteParts(base, -1, false);
+            base.Close();
+        }
+        FreeGlobalTblMan();
+        KursAgent().Reset();
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{other, 50}});
+        GlobalTblMan().LoadCatalog();
+        if (local)
+            GlobalTblMan().GetTblInfo(QStringLiteral("SPR_CURS"))->ServerType = 0;
+        try {
+            double rate = 0;
+            GetCurrencyRate(QStringLiteral("USD"), D(2020, 3, 1).AsDateTime(), rate);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_TRUE(failure("OTHER.DAT", [this](TTblInfo& info) {
+                    Describe(info, "KALEND", Db.Alias, {{"ID", 4}, {"DT", 1, 10}});
+                }, false).contains(QStringLiteral("Нет описания таблицы 'SPR_CURS'")));
+    EXPECT_EQ(failure("NOINDEX.DAT",
+                      [this](TTblInfo& info) {
+                          Describe(info, "SPR_CURS", Db.Alias, {{"KOD", 1, 3}, {"DATA", 2}, {"KURS", 0}});
+                      },
+                      true),
+              QStringLiteral("Таблица с псевдонимом SPR_CURS\nне имеет индекса по полям KOD;DATA"));
 }
 
 class StandardPlaces : public AccountingDb {
@@ -404,7 +429,7 @@ TEST_F(GmRas, BadMonthOrNoOldMonthAsksNothing)
         SetFieldValue(field, TMValue(QStringLiteral("2009")), true);
         ValidateMonthField(field);
         ADD_FAILURE();
-    } catch (const Exception& e) {
+    } catch (const EDatabaseError& e) {  // a field check fails as the database's error
         EXPECT_EQ(e.Message(), QStringLiteral("Здесь формат \"ггггмм\""));
     }
     Rows.Cancel();
@@ -529,7 +554,15 @@ TEST_F(Routes, AFailingRouteQueryRefusesBoth)
     Db.Exec("INSERT INTO ORG_TASKS VALUES (7, 5, 100, 1, 1, 'ivanov', 2)");
     EXPECT_EQ(Check(100, 1), 0);
     Db.Exec("DROP TABLE MR_SHABL");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Check(100, 1), 4);
+    const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+    // The failed statement is logged under the engine's message.
+    EXPECT_TRUE(log.startsWith(QStringLiteral("error in DF_POINT: "))) << log.toStdString();
+    const qsizetype into = log.indexOf(QStringLiteral("...\n      into SQL: "));
+    ASSERT_GT(into, 0) << log.toStdString();
+    EXPECT_TRUE(log.mid(into).contains(QStringLiteral("MR_SHABL"))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(u'\n'));
     EXPECT_EQ(Check(100, 2), 3);
     TXTable table;
     table.SetTableAlias("DOCS");

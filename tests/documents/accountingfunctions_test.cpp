@@ -169,6 +169,26 @@ TEST_F(AccountingFunctions, RegisteredScopesInOrder)
         EXPECT_FALSE(id->IsHidden()) << id->GetName().GetText().toStdString();
     }
     EXPECT_EQ(n, 24);
+    // The scope keeps its names by name: all 24, each spelled as registered.
+    QStringList expected;
+    for (const char* name : {"LookSQL", "beg_per_date", "end_per_date", "end_per_quart", "BEG_MONTH", "END_MONTH",
+                             "FRAGMENT", "LIKE_ME", "PeriodPart", "DaysInPeriod", "PeriodEnd", "AddPeriod",
+                             "KURS_ON_DATE", "PADEGI", "STRING_NOT_INCLUDES", "CreateGUID", "AskChoice",
+                             "BranchAccess", "CheckTabBranch", "LOOK_LIST", "FormatFloat", "AGE", "QuartByMonth",
+                             "MonthByQuart"})
+        expected << QString::fromLatin1(name).toUpper();
+    expected.sort();
+    QStringList names;
+    functions->FirstId();
+    for (TEvId* id = functions->NextId(); id; id = functions->NextId())
+        names << id->GetName().GetText().toUpper();
+    names.sort();
+    EXPECT_EQ(names, expected);
+    names.clear();
+    periods->FirstId();
+    for (TEvId* id = periods->NextId(); id; id = periods->NextId())
+        names << id->GetName().GetText().toUpper();
+    EXPECT_EQ(names, (QStringList{"BEG_PER", "END_PER"}));
     TEvId* like = functions->FindId(U("похожи"));
     ASSERT_NE(like, nullptr);
     EXPECT_EQ(like->GetType(), evLogical);

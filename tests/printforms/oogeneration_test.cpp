@@ -8,10 +8,12 @@
 #include "Screenshots.h"
 
 #include "common/ConfigAccess.h"
+#include "common/ProtocolView.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
+#include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
 #include "printforms/FOOIntrp.h"
@@ -207,6 +209,145 @@ TEST_F(OOGenerationTest, FillsTablesFromBothSources)
         g.DeleteTempDocument();
         EXPECT_FALSE(QFileInfo::exists(g.TempDocument));
     }
+}
+
+// Two tables of one document, each from its own source; a table form as a
+// source; a list table no table type gave.
+TEST_F(OOGenerationTest, TablesOfOneDocument)
+{
+    TTfInfo form;
+    form.Alias = QStringLiteral("GOODS_FORM");
+    form.TblAlias = QStringLiteral("GOODS");
+    LoadTableFormCatalogue(Dir.filePath(QStringLiteral("tf.dat")), {&form});
+    const auto table = [](const QString& marker, const QString& cell) {
+        return QStringLiteral("<text:p>") + Ph(marker) + QStringLiteral("</text:p><table:table table:name=\"T\">") +
+               Row({QStringLiteral("Шапка")}) + Row({cell}) + Row({Fml(QStringLiteral("СУМ_КОЛОН"))}) +
+               QStringLiteral("</table:table>");
+    };
+    struct TCase {
+        const char* What;
+        QString Body;
+        QString Expected;  // or the message shown
+    };
+    const std::vector<TCase> cases = {
+        {"two tables", table(M({"tvsql", "TableReg", "L", "GOODS", ""}), Fml(QStringLiteral("GOODS.QTY"))) +
+                           table(M({"tvsql", "TableSQL", "L", "GOODS_Q", ""}), Fml(QStringLiteral("QTY+1"))),
+         "Шапка|10|20|30|60|Шапка|21|31|52|"},
+        {"a table form", table(M({"tvsql", "TableReg", "L", "GOODS", "GOODS_FORM"}), Fml(QStringLiteral("GOODS.QTY*3"))),
+         "Шапка|30|60|90|180|"},
+        {"a list no table type gave", table(M({"tvsql", "Table", "СПИСОК", "СПИСОК", ""}), QStringLiteral("x")),
+         "Не обнаружена таблица типа СПИСОК"},
+    };
+    for (const TCase& c : cases) {
+        const QString templ = Template(QStringLiteral("two.odt"), c.Body, QString());
+        TOOGeneration g(Settings(templ));
+        QStringList shown;
+        g.ShowException = [&shown](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+        g.RunGeneration();
+        if (shown.isEmpty())
+            EXPECT_EQ(TextOf(g.TempDocument), c.Expected) << c.What;
+        else
+            EXPECT_EQ(shown, QStringList{c.Expected}) << c.What;
+        g.DeleteTempDocument();
+    }
+}
+
+// "tvsqlFmlCount" counts the formulas of their own user fields and wins
+// over the field of all formulas, which counts by the numbers in its names.
+TEST_F(OOGenerationTest, DocumentFormulaCount)
+{
+    const auto field = [](const QString& name, const QString& value) {
+        return QStringLiteral("<meta:user-defined meta:name=\"") + name + QStringLiteral("\">") + value.toHtmlEscaped() +
+               QStringLiteral("</meta:user-defined>");
+    };
+    const QString all = Formulas(QStringLiteral("tvsqlFml3Fml=6*7;tvsqlFml3Name=ОТВЕТ"));
+    // no formula named it (the text as the content keeps it)
+    const char* const Unknown = "&lt;&lt;ОШИБКА В ФОРМУЛЕ: поз.5 &quot;Неопределенное имя 'ОТВЕТ'&quot;&gt;&gt;|";
+    struct TCase {
+        const char* What;
+        QString Fields;
+        const char* Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"all formulas, numbered to 3", all, "42|"},
+        {"the count first", field("tvsqlFmlCount", "1") + field("tvsqlFml1Fml", "5") +
+                                field("tvsqlFml1Name", QStringLiteral("ОТВЕТ")) + all,
+         "5|"},
+        {"a count below the number", field("tvsqlFmlCount", "2") + field("tvsqlFml3Fml", "5") +
+                                         field("tvsqlFml3Name", QStringLiteral("ОТВЕТ")) + all,
+         Unknown},
+        {"a count of 0", field("tvsqlFmlCount", "0") + all, Unknown},
+    };
+    for (const TCase& c : cases) {
+        const QString templ = Template(QStringLiteral("count.odt"),
+                                       QStringLiteral("<text:p>") + Fml(QStringLiteral("ОТВЕТ")) + QStringLiteral("</text:p>"),
+                                       c.Fields);
+        TEvaluate ev(QString(), 0, false);
+        TOOSettings s = Settings(templ);
+        s.DocScope = new TEvIdsBF(QStringLiteral("DOC"), QString());
+        ev.AddIds(s.DocScope, true, true);
+        s.Evaluator = &ev;
+        TOOGeneration g(s);
+        g.RunGeneration();
+        EXPECT_TRUE(TextOf(g.TempDocument).startsWith(QString::fromUtf8(c.Expected)))
+            << c.What << ": " << TextOf(g.TempDocument).toStdString();
+        g.DeleteTempDocument();
+    }
+}
+
+// Printing without an output file: a failing office's message says the
+// document is kept, and so it is, in the work folder.
+TEST_F(OOGenerationTest, PrintFailureKeepsTheDocument)
+{
+    const QString templ = Template(QStringLiteral("p.odt"), QStringLiteral("<text:p>x</text:p>"), QString());
+    Params.Values[QStringLiteral("cfg_p_rab")] = QStringLiteral("work");
+    const auto run = [&](bool byList) {
+        TOOSettings s = Settings(templ);
+        s.Print = !byList;
+        s.ByList = byList;
+        TXTable table;
+        TMasOb places;
+        if (byList) {
+            table.LoadTableAlias(QStringLiteral("GOODS"));
+            table.Open();
+            places.SetDataSet(&table);
+            s.Places = &places;
+        }
+        TOOGeneration g(s);
+        QStringList shown;
+        g.ShowException = [&shown](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+        g.RunGeneration();
+        EXPECT_TRUE(g.CloseWhenFinished);
+        g.DeleteTempDocument();
+        return shown;
+    };
+    const QString native = QDir::toNativeSeparators(Dir.filePath(QStringLiteral("work/p.odt")));
+    SetOfficeProgramForTest(QStringLiteral(""));
+    QStringList shown = run(false);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(":\nдокумент '") + native + QStringLiteral("' сохранён без обработки")))
+        << shown[0].toStdString();
+    EXPECT_EQ(TextOf(Dir.filePath(QStringLiteral("work/p.odt"))), QStringLiteral("x|"));
+    StubOffice(QStringLiteral("exit 3\n"));
+    shown = run(true);
+    ASSERT_EQ(shown.size(), 1) << "the list stops at the first failure";
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("LibreOffice завершился с ошибкой (код 3):")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\nДокумент '") +
+                                  QDir::toNativeSeparators(Dir.filePath(QStringLiteral("work/p1.odt"))) +
+                                  QStringLiteral("' сохранён")))
+        << shown[0].toStdString();
+    EXPECT_EQ(TextOf(Dir.filePath(QStringLiteral("work/p1.odt"))), QStringLiteral("x|"));
+    // a work folder that cannot be made: the message does not claim the copy
+    QFile blocker(Dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Params.Values[QStringLiteral("cfg_p_rab")] = QStringLiteral("blocked/work");
+    shown = run(false);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("сохранён"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\nНе удалось создать папку '") +
+                                  QDir::toNativeSeparators(Dir.filePath(QStringLiteral("blocked/work")))))
+        << shown[0].toStdString();
 }
 
 TEST_F(OOGenerationTest, TemplateFolderAndOutputFile)
@@ -483,6 +624,33 @@ TEST_F(OOGenerationTest, WindowRunsOnceAndOffersTheDocument)
     EXPECT_FALSE(QFileInfo::exists(document));
 }
 
+// "Просмотр" and "Правка" hand the document to the office, for viewing or
+// for editing; without the office the viewing says so.
+TEST_F(OOGenerationTest, WindowPreviewAndEditOpenTheDocument)
+{
+    const QString templ = Template(QStringLiteral("v.odt"), QStringLiteral("<text:p>x</text:p>"), QString());
+    StubOffice();
+    TFOOIntrp window(Settings(templ));
+    int done = 0;
+    window.DoneEvent = [&done](TFOOIntrp*) { ++done; };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+    const QString document = window.Generation().TempDocument;
+    EXPECT_TRUE(window.bPreview->isEnabled());
+    window.bPreview->click();
+    ASSERT_TRUE(WaitFor([&] { return OfficeLog().size() == 1; }));
+    window.bEdit->click();
+    ASSERT_TRUE(WaitFor([&] { return OfficeLog().size() == 2; }));
+    EXPECT_EQ(OfficeLog(), (QStringList{QStringLiteral("--norestore --view ") + document,
+                                        QStringLiteral("--norestore ") + document}));
+    EXPECT_TRUE(Boxes.empty());
+    SetOfficeProgramForTest(QStringLiteral(""));
+    window.bPreview->click();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].text.startsWith(QStringLiteral("LibreOffice не установлен"))) << Boxes[0].text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(document)) << "a failed preview keeps the document";
+}
+
 TEST_F(OOGenerationTest, WindowShowsTheProtocolAndAsksBeforeStopping)
 {
     const QString templ = Template(QStringLiteral("e.odt"),
@@ -498,6 +666,21 @@ TEST_F(OOGenerationTest, WindowShowsTheProtocolAndAsksBeforeStopping)
         EXPECT_TRUE(window.lStatus->styleSheet().contains(QStringLiteral("red")));
         EXPECT_TRUE(window.bProt->isVisible());
         SaveScreenshot(&window, QStringLiteral("oo_generation_protocol"));
+        // "Протокол" shows the formulas' errors in the protocol window
+        QString caption;
+        QStringList lines;
+        quint16 options = 0;
+        THookScope<IProtocolPresenter> viewer{[&](const TProtocolView& view, quint16 o, int) {
+            caption = view.Caption;
+            lines = *view.Lines;
+            options = o;
+            return true;
+        }};
+        window.bProt->click();
+        EXPECT_EQ(caption, QStringLiteral("Ошибки и замечания по шаблону"));
+        EXPECT_EQ(options, 256);
+        EXPECT_EQ(lines, window.Generation().Protocol()->Lines());
+        EXPECT_FALSE(lines.isEmpty());
     }
     // Stop while it runs: the question, then the window closes by itself
     TFOOIntrp window(Settings(templ));
