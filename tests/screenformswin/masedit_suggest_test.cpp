@@ -6,6 +6,7 @@
 #include "screenforms/MBases.h"
 #include "screenformswin/BoundControlsQt.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -91,9 +92,16 @@ TEST_F(MasEditSuggest, TypedTextSuggestsAndEnterTakesIt)
     city->setFocus();
 
     Type(city, QStringLiteral("Mosta"));
+    // The typing pause, the request thread and the delivery take their time
+    // on a busy machine: wait for the list, within bounds.
+    TLookupListBox* list = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        suggestfx::Settle();
+        list = city->SuggestionList();
+    } while (!(list && list->Dropped()) && waited.elapsed() < 10000);
     suggestfx::Settle();
-    suggestfx::Wait(400);
-    TLookupListBox* list = city->SuggestionList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->Dropped());
     ASSERT_EQ(list->count(), 1);
