@@ -161,6 +161,8 @@ protected:
     TXTable* GroupDataSet() const { return m_groupDataSet.get(); }
     // The window closes: its own filters leave the data set first.
     virtual void FormClosing() {}
+    // The calendar command ("N2"): shows or hides the calendar.
+    virtual void CalendarCommand() { ToggleCalendar(); }
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // The component's key handler sees the grid's keys first.

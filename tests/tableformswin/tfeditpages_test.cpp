@@ -7,6 +7,7 @@
 #include "TfEditFormFixture.h"
 
 #include "platform/ShortCut.h"
+#include "controls/SelFieldForm.h"
 #include "tableformswin/TTypeEditForm.h"
 
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -299,6 +302,99 @@ TEST_F(TfEditPagesWindowTest, HotKeyQuestions)
     }
 }
 
+TEST_F(TfEditPagesWindowTest, LeavingTheButtonTabsCommitsTheButton)
+{
+    // Where the focus goes from the typed identifier: other controls of the
+    // editor commit; the list, its buttons and the frame's buttons commit (or
+    // drop) the button themselves and are left to do so.
+    struct Case {
+        const char* name;
+        QString typed;
+        std::function<QWidget*(TTfEditForm&)> target;
+        bool committed;
+        QString stored, box;
+    } const cases[] = {
+        {"the events' list", "knopka", [](TTfEditForm& f) { return f.EvList; }, true, "KNOPKA", ""},
+        {"the button list", "knopka", [](TTfEditForm& f) { return f.ToolsList; }, false, "B1", ""},
+        {"the save button", "knopka", [](TTfEditForm& f) { return f.SaveBtn; }, false, "B1", ""},
+        {"an empty identifier", "", [](TTfEditForm& f) { return f.EvList; }, false, "B1",
+         "Не задан идентификатор кнопки"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBoxRecorder boxes;
+        TTfInfo info;
+        auto form = Open(info);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Page(*form, TTfEditPage::Tools);
+        form->ToolPropPage->setCurrentIndex(0);
+        form->ToolIDEdit->setFocus();
+        form->ToolIDEdit->selectAll();
+        if (c.typed.isEmpty())
+            QTest::keyClick(form->ToolIDEdit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(form->ToolIDEdit, c.typed);
+        ASSERT_TRUE(form->Tools().Pending);
+        c.target(*form)->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(form->Tools().Pending == nullptr, c.committed);
+        EXPECT_EQ(info.ToolBar.GetItem(0)->ButtonId, c.stored);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes.back().text, c.box);
+            EXPECT_EQ(QApplication::focusWidget(), form->ToolIDEdit) << "back on the edit to mend";
+        }
+    }
+}
+
+TEST_F(TfEditPagesWindowTest, FieldChoosersOfferTheColumnsBeingEdited)
+{
+    // Columns added in this editing session, not yet stored: a calculated
+    // one and one computed from another table.
+    struct Case {
+        const char* name;
+        TTfEditPage page;
+        std::function<QPushButton*(TTfEditForm&)> button;
+        std::function<QLineEdit*(TTfEditForm&)> edit;
+        int lines;  // the table's four fields and the further entries
+        QString chosenLast;
+    } const cases[] = {
+        {"condition fields", TTfEditPage::Conditions, [](TTfEditForm& f) { return f.CondFieldsBtn; },
+         [](TTfEditForm& f) { return f.CondFieldsEdit; }, 6, "KOD;X_OWNER"},
+        {"order keys", TTfEditPage::Orders, [](TTfEditForm& f) { return f.IndexKeyBtn; },
+         [](TTfEditForm& f) { return f.IndexKeysEdit; }, 5, "KOD;X_OWNER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTfInfo info;
+        auto form = Open(info);
+        TTfColumn* calc = info.Columns.Add();
+        calc->ColumnKind = 1;
+        calc->CalcName = "X_SUM";
+        calc->Title = "Сумма";
+        TTfColumn* owner = info.Columns.Add();
+        owner->ColumnKind = 2;
+        owner->CalcName = "X_OWNER";
+        owner->Title = "Владелец";
+        Page(*form, c.page);
+        int lines = -1;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            lines = chooser->LineCount();
+            chooser->SetCurrentLine(lines - 1);
+            chooser->accept();
+        });
+        c.button(*form)->click();
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(c.edit(*form)->text(), c.chosenLast);
+    }
+}
+
 TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
 {
     TTfInfo info;
@@ -371,6 +467,19 @@ TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
     form.CondDrawBtn->click();
     EXPECT_TRUE(form.SaveBtn->isEnabled());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    // A failing window is reported, and the colourings keep no field of
+    // the data set that is gone.
+    boxes.clear();
+    dialogs.Color = [](TCondColorDialog&) -> int { throw Exception(QStringLiteral("Окно раскраски не открылось")); };
+    form.CondDrawBtn->click();
+    EXPECT_TRUE(boxes.join('\n').contains("Окно раскраски не открылось")) << boxes.join('\n').toStdString();
+    for (const auto& group : info.RowColors)
+        if (group)
+            for (const auto& item : *group) {
+                EXPECT_EQ(item->FieldCount, 0);
+                EXPECT_TRUE(std::all_of(item->Fields.begin(), item->Fields.end(), [](auto* f) { return !f; }));
+            }
 
     // Without conditions only the message.
     info.Conds.Clear();
