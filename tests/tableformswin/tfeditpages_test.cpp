@@ -413,6 +413,12 @@ TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "tableswin/CondForms.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "commonwin/MessageBoxWindow.h"
+#include "tableformswin/TfWndForm.h"
+
+#include <QMessageBox>
+#include <QToolButton>
 
 class TfEditRowColors_ : public tfopen::TfOpenFixture {};
 
@@ -486,4 +492,77 @@ TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
     form.CondDrawBtn->click();
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), "Мастер табличных форм|Для раскраски необходимо описать условия");
+}
+
+// The editor as a table-form window's description command opens it, with
+// the hot-key questions as the boxes the user sees.
+TEST_F(TfEditRowColors_, TheDescriptionCommandOpensTheEditorWithItsHotKeyQuestions)
+{
+    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+        TCondItem* c = info.Conds.Add();
+        c->Id = 0;
+        c->Caption = "Наименование";
+        c->FieldNames = "NAME";
+        TTfToolItem* b = info.ToolBar.Add();
+        b->ButtonId = "B1";
+        b->Hint = "Кнопка";
+    });
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    GlobalTfMan().LoadCatalog();
+    RegisterTfWindows();
+    RegisterTfEditWindow();
+    const TTfItemPtr item = GlobalTfMan().FindItem("GOODS_TF");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any))
+        << boxes.join('\n').toStdString();
+    std::unique_ptr<QWidget> window(qobject_cast<QWidget*>(item->OpenWindow.data()));
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(900, 420);
+    window->show();
+
+    TMessageBoxPresenterScope real{ShowWindowMessageBox};
+    QStringList shown;
+    const auto answer = [&shown](const QString& shot, QMessageBox::StandardButton button) {
+        OnModal<QMessageBox>([&shown, shot, button](QMessageBox* box) {
+            shown << box->windowTitle() + '|' + box->text();
+            SaveScreenshot(box, shot);
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+            else
+                box->reject();
+        });
+    };
+    bool opened = false;
+    OnModal<TTfEditForm>([&](TTfEditForm* f) {
+        opened = true;
+        f->TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Conditions));
+        SaveScreenshot(f, "tfedit_from_window_conditions");
+        f->TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Tools));
+        f->ToolPropPage->setCurrentIndex(2);
+        f->LocalMenuChkBox->click();
+        for (auto [key, shot, button] :
+             {std::tuple{uint16_t(0x78), "tfedit_hotkey_standard", QMessageBox::Cancel},
+              {uint16_t(scCtrl | 'S'), "tfedit_hotkey_reserved", QMessageBox::Ok}}) {
+            f->HotKeyCmb->setKeySequence(SequenceOfShortCut(key));
+            emit f->HotKeyCmb->editingFinished();
+            answer(shot, button);
+            f->SaveBtn->click();
+        }
+        SaveScreenshot(f, "tfedit_from_window_tools");
+        f->reject();
+    });
+    window->findChild<QToolButton*>("TfEditButton")->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, (QStringList{"Мастер табличных форм|Клавиша F9 используется для вызова экранной формы.\n"
+                                  "Если ее назначить для пользовательского пункта локального меню,\n"
+                                  "он будет использоваться вместо стандартного алгоритма операции",
+                                  "Мастер табличных форм|Комбинация клавиш Ctrl+S уже используется в системе Талвек"}));
+    window->close();
+    window.reset();
+    ReleaseTfEditWindow();
+    ReleaseTfWindows();
+    FreeGlobalTfMan();
 }
