@@ -292,8 +292,12 @@ TEST_F(TreeSelection_, AWindowsNodeFindsItsPlaceInAnotherBuildOfTheTree)
     t.Open();
     TGroupTree mine, theirs;
     Build(mine, t, Tree1);
-    Db.Exec("DELETE FROM G1 WHERE CODE = 'B'");
-    Build(theirs, t, Tree1);
+    // The other window's build misses group B.
+    theirs.DataSet = &t;
+    theirs.AutoFilter = false;
+    theirs.TopGroupText = Tree1.TopGroupCode;
+    theirs.SQL = "SELECT CODE, GRP, NAME FROM G1 WHERE CODE <> 'B'";
+    theirs.BuildTree();
     const auto& top = theirs.TopNodes();
     struct Case {
         const char* name;
