@@ -524,17 +524,33 @@ TEST_F(TfEditRowColors_, TheDescriptionCommandOpensTheEditorWithItsHotKeyQuestio
     window->show();
 
     TMessageBoxPresenterScope real{ShowWindowMessageBox};
+    // Every box is answered, so that an unexpected one is counted, not waited for.
     QStringList shown;
-    const auto answer = [&shown](const QString& shot, QMessageBox::StandardButton button) {
-        OnModal<QMessageBox>([&shown, shot, button](QMessageBox* box) {
-            shown << box->windowTitle() + '|' + box->text();
-            SaveScreenshot(box, shot);
-            if (QAbstractButton* b = box->button(button))
-                b->click();
-            else
-                box->reject();
-        });
-    };
+    const std::vector<std::pair<QString, QMessageBox::StandardButton>> answers = {
+        {"tfedit_hotkey_standard", QMessageBox::Cancel}, {"tfedit_hotkey_reserved", QMessageBox::Ok}};
+    QTimer boxTimer;
+    QObject::connect(&boxTimer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // Boxes of services this fixture does not lend are not the editor's.
+        if (box->windowTitle() != "Мастер табличных форм") {
+            box->reject();
+            return;
+        }
+        const size_t n = size_t(shown.size());
+        shown << box->windowTitle() + '|' + box->text();
+        QAbstractButton* button = nullptr;
+        if (n < answers.size()) {
+            SaveScreenshot(box, answers[n].first);
+            button = box->button(answers[n].second);
+        }
+        if (button)
+            button->click();
+        else
+            box->reject();
+    });
+    boxTimer.start(20);
     bool opened = false;
     OnModal<TTfEditForm>([&](TTfEditForm* f) {
         opened = true;
@@ -543,18 +559,16 @@ TEST_F(TfEditRowColors_, TheDescriptionCommandOpensTheEditorWithItsHotKeyQuestio
         f->TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Tools));
         f->ToolPropPage->setCurrentIndex(2);
         f->LocalMenuChkBox->click();
-        for (auto [key, shot, button] :
-             {std::tuple{uint16_t(0x78), "tfedit_hotkey_standard", QMessageBox::Cancel},
-              {uint16_t(scCtrl | 'S'), "tfedit_hotkey_reserved", QMessageBox::Ok}}) {
+        for (uint16_t key : {uint16_t(0x78), uint16_t(scCtrl | 'S')}) {
             f->HotKeyCmb->setKeySequence(SequenceOfShortCut(key));
             emit f->HotKeyCmb->editingFinished();
-            answer(shot, button);
             f->SaveBtn->click();
         }
         SaveScreenshot(f, "tfedit_from_window_tools");
         f->reject();
     });
     window->findChild<QToolButton*>("TfEditButton")->click();
+    boxTimer.stop();
     EXPECT_TRUE(opened);
     EXPECT_EQ(shown, (QStringList{"Мастер табличных форм|Клавиша F9 используется для вызова экранной формы.\n"
                                   "Если ее назначить для пользовательского пункта локального меню,\n"

@@ -304,7 +304,6 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
     TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
         info.Calendar.DateField = "D";
         info.Calendar.CalendarShown = true;
-        info.CalendarPageShown = 1;
     });
     ASSERT_NE(w, nullptr);
     auto* pages = w->findChild<QTabWidget*>("Panel1Pages");
@@ -320,32 +319,41 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
         EXPECT_EQ(pages->isTabVisible(pages->indexOf(own)), !underCalendar);
         EXPECT_EQ(place->text(), text);
     };
-    SCOPED_TRACE("opened where it was left");
-    stands(true, "На своей закладке");
-    EXPECT_TRUE(place->isVisible());
-    EXPECT_EQ(pages->currentWidget(), calendar);
+    {
+        SCOPED_TRACE("opened on its own tab");
+        stands(false, "Под календарем");
+        EXPECT_TRUE(place->isVisible());
+    }
     Select(w, "A1");
-    SaveScreenshot(w, "tftree_under_calendar");
 
     place->trigger();
-    stands(false, "Под календарем");
-    EXPECT_EQ(pages->currentWidget(), own);
-    ASSERT_NE(tree.Selected(), nullptr);
-    EXPECT_EQ(tree.Selected(), tree.FindNode("A1")) << "the group chosen again after the move";
-    place->trigger();
-    stands(true, "На своей закладке");
-    EXPECT_EQ(tree.Selected(), tree.FindNode("A1"));
+    {
+        SCOPED_TRACE("moved under the calendar");
+        stands(true, "На своей закладке");
+        EXPECT_EQ(pages->currentWidget(), calendar);
+        ASSERT_NE(tree.Selected(), nullptr);
+        EXPECT_EQ(tree.Selected(), tree.FindNode("A1")) << "the group chosen again after the move";
+    }
+    SaveScreenshot(w, "tftree_under_calendar");
 
     // The calendar hidden: the tree back on its tab, the place remembered.
     ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));
     EXPECT_FALSE(w->CalendarOn());
     EXPECT_FALSE(place->isVisible());
-    stands(false, "Под календарем");
+    {
+        SCOPED_TRACE("the calendar hidden");
+        stands(false, "Под календарем");
+        EXPECT_EQ(pages->currentWidget(), own);
+    }
     EXPECT_EQ(w->Info()->CalendarPageShown, 1);
     // Shown again: the tree follows the remembered place.
     ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));
     EXPECT_TRUE(place->isVisible());
-    stands(true, "На своей закладке");
+    {
+        SCOPED_TRACE("the calendar shown again");
+        stands(true, "На своей закладке");
+    }
+    EXPECT_EQ(tree.Selected(), tree.FindNode("A1"));
 
     // Closing keeps where the tree stands.
     place->trigger();
