@@ -420,15 +420,22 @@ TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
 #include <QMessageBox>
 #include <QToolButton>
 
-class TfEditRowColors_ : public tfopen::TfOpenFixture {};
-
-TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
-{
-    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+class TfEditRowColors_ : public tfopen::TfOpenFixture {
+protected:
+    // The form's condition on the goods' name.
+    static void NameCondition(TTfInfo& info)
+    {
         TCondItem* c = info.Conds.Add();
         c->Id = 0;
         c->Caption = "Наименование";
         c->FieldNames = "NAME";
+    }
+};
+
+TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
+{
+    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+        NameCondition(info);
         info.RowColors[0] = std::make_unique<TCondGroup>("Красные", 0x0000FF, true, 1, true);
         TCondItem* old = info.RowColors[0]->Add();
         old->FieldNames = "NAME";
@@ -499,10 +506,7 @@ TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
 TEST_F(TfEditRowColors_, TheDescriptionCommandOpensTheEditorWithItsHotKeyQuestions)
 {
     Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
-        TCondItem* c = info.Conds.Add();
-        c->Id = 0;
-        c->Caption = "Наименование";
-        c->FieldNames = "NAME";
+        NameCondition(info);
         TTfToolItem* b = info.ToolBar.Add();
         b->ButtonId = "B1";
         b->Hint = "Кнопка";
