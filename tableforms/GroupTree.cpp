@@ -405,6 +405,35 @@ bool TGroupTree::DropNode(TGroupNode* dragged, TGroupNode* target)
     return moved;
 }
 
+bool TGroupTree::UpdateRecordNode(const QString& key, const QString& group, const QString& text,
+                                  TGroupNode* parent)
+{
+    const auto isGroupNode = [&group](const TGroupNode* node) {
+        return node && node->Record && node->Record->Key == group;
+    };
+    TGroupNode* node = FindNode(key);
+    if (!node) {
+        // Under another node than its group's it would stand in the wrong place.
+        if (!isGroupNode(parent))
+            return false;
+        const int row = int(parent->Children.size());
+        beginInsertRows(IndexOf(parent), row, row);
+        m_records.push_back({key, group, QString(), nullptr});
+        m_byKey[key] = &m_records.back();
+        AddChild(parent, NewNode(text, &m_records.back()));
+        endInsertRows();
+        return true;
+    }
+    if (!node->Record || node->Record->Group != group || !isGroupNode(node->Parent))
+        return false;
+    if (node->Text != text) {
+        node->Text = text;
+        const QModelIndex index = IndexOf(node);
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    }
+    return true;
+}
+
 bool TGroupTree::IsFixed(const TGroupNode* node) const
 {
     return node->Text == Caption1 || node->Text == Caption2;

@@ -99,6 +99,11 @@ public:
     // into its own subtree; else its record gets the target's key as group.
     // Whether the record moved.
     bool DropNode(TGroupNode* dragged, TGroupNode* target);
+    // A posted record's node brought up to date without a rebuild: a record
+    // without a node gets one under the parent when the parent is its group's
+    // node; a node under its group's node only takes the new caption. False
+    // when neither fits (a moved or renamed record): the caller rebuilds.
+    bool UpdateRecordNode(const QString& key, const QString& group, const QString& text, TGroupNode* parent);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;

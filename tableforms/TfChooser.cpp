@@ -88,9 +88,16 @@ void BuildTfFieldTable(const TTfItemPtr& item, TTblInfo& table, bool withLookup,
 {
     if (!item)
         return;
-    GlobalTblMan().FillTblInfo(item->TblAlias, table, 0);
+    TTblInfo own;
+    GlobalTblMan().FillTblInfo(item->TblAlias, own, 0);
     TTfInfo info;
     (man ? *man : GlobalTfMan()).LoadTfInfoFromItem(item, info, false, false, false);
+    BuildTfFieldTable(own, info, table, withLookup);
+}
+
+void BuildTfFieldTable(const TTblInfo& own, const TTfInfoBase& info, TTblInfo& table, bool withLookup)
+{
+    table.Assign(own);
     for (int i = 0; i < info.Columns.Count(); ++i) {
         const TTfColumn* column = info.Columns.GetItem(i);
         const bool wanted = column->ColumnKind == 1 || (withLookup && column->ColumnKind == 2);

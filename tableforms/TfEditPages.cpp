@@ -622,6 +622,15 @@ int TfGlyphCountOf(int width, int height)
     return height > 0 ? std::max(1, width / height) : 1;
 }
 
+std::vector<const TTfColumn*> TfSortFieldColumns(const TTfInfoBase& info)
+{
+    std::vector<const TTfColumn*> columns;
+    for (const auto& column : info.Columns)
+        if (column->ColumnKind == 2 && !column->CalcName.isEmpty())
+            columns.push_back(column.get());
+    return columns;
+}
+
 int TfGlyphCountOfText(const QString& text)
 {
     bool ok = false;

@@ -27,6 +27,10 @@ QStringList TfOrderLines(const TTfInfo& info);
 QStringList TfTotalLines(const TTfInfo& info);
 QStringList TfToolLines(const TTfInfo& info);
 
+// The form's columns computed from another table that have a calculated
+// name: the sort-field chooser offers them after the table's fields.
+std::vector<const TTfColumn*> TfSortFieldColumns(const TTfInfoBase& info);
+
 // The row shown after the row was deleted from a list now count long.
 int TfRowAfterDelete(int row, int count);
 

@@ -274,4 +274,7 @@ bool GetTfFieldCaption(const TTfItemPtr& item, const QString& fieldName, QString
 // The form's table with its calculated (and, when asked, its lookup)
 // columns as further fields, for the field choosers.
 void BuildTfFieldTable(const TTfItemPtr& item, TTblInfo& table, bool withLookup, TTfMan* man = nullptr);
+// The same over a table description and a form description at hand (the
+// editor's working copy).
+void BuildTfFieldTable(const TTblInfo& own, const TTfInfoBase& info, TTblInfo& table, bool withLookup);
 void FreeGlobalTfMan();

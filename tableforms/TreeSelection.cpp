@@ -209,6 +209,39 @@ int TreeRestrictionSlot(const TXTable& dataSet, const QString& groupField)
     return std::min(last + 1, TRestrictInfo::MaxKeys - 1);
 }
 
+TGroupNode* CorrespondingNode(const TGroupTree& from, const TGroupNode* node, const TGroupTree& to)
+{
+    const auto& top = to.TopNodes();
+    if (top.empty())
+        return nullptr;
+    const int place = NodePlace(from, node);
+    if (place == 0 || place == 1)
+        return size_t(place) < top.size() ? top[size_t(place)] : top[0];
+    const TCodes* record = from.NodeRecord(node);
+    TGroupNode* same = record ? to.FindNode(record->Key) : nullptr;
+    return same && NodePlace(to, same) > 1 ? same : top[0];
+}
+
+bool DropTreeRestrictionSlot(TXTable& dataSet, const QString& groupField)
+{
+    TRestrictInfo r;
+    r.Assign(dataSet.Restriction);
+    int slot = 0;
+    while (slot < TRestrictInfo::MaxKeys && r.KeyFields[size_t(slot)].compare(groupField, Qt::CaseInsensitive) != 0)
+        ++slot;
+    if (groupField.isEmpty() || slot == TRestrictInfo::MaxKeys)
+        return false;
+    r.KeyFields[size_t(slot)].clear();
+    r.KeyVals[size_t(slot)].clear();
+    if (slot == 0) {
+        dataSet.ClearRestriction();
+        return true;
+    }
+    r.NumKeyFields = r.NumKeyVals = slot;
+    dataSet.SetRestriction(&r);
+    return true;
+}
+
 void ApplyTreeRestriction(TXTable& dataSet, const QString& groupField,
                           const TTreeNodeSelection* node, bool user)
 {

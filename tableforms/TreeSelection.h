@@ -73,6 +73,15 @@ void FeedTreeFilter(TTfTreeFilter& filter, const TTreeNodeSelection& node);
 // one naming the field, else the one after the last used (at most the last).
 int TreeRestrictionSlot(const TXTable& dataSet, const QString& groupField);
 
+// The node of `to` at the place of `node` in `from`: the two top nodes by
+// place, a group by its code (node 0 when `to` has no such group).
+TGroupNode* CorrespondingNode(const TGroupTree& from, const TGroupNode* node, const TGroupTree& to);
+
+// The first slot of the key restriction on the group field goes: the slots
+// before it stay in force, none at all removes the restriction. False when
+// no slot names the field.
+bool DropTreeRestrictionSlot(TXTable& dataSet, const QString& groupField);
+
 // Selection by key restriction. A node other than node 0 (`user`: chosen by
 // the user) puts the group code into the slot; node 0 or a call from code
 // empties it (from code also the key fields from the slot on) and, when no

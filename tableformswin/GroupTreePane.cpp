@@ -182,6 +182,8 @@ void TGroupTreePane::BuildMenu()
     if (!m_status->isHidden())
         m_menu->addAction(QStringLiteral("Режим отбора"), this, guarded(&TGroupTreePane::ToggleSelectionMode));
     m_menu->addAction(QStringLiteral("По умолчанию"), this, guarded(&TGroupTreePane::DefNodeItemClick));
+    if (OnMenuBuilt)
+        OnMenuBuilt(m_menu);
 }
 
 bool TGroupTreePane::GroupsEditable() const

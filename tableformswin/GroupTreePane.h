@@ -38,6 +38,7 @@ public:
     TXTable* TreeDataSet() const;
     const TTreeGroupFields& GroupFields() const { return m_fields; }
     QString GroupField() const { return m_groupField; }
+    TTfInfo* Info() const { return m_info; }
     QString StatusText() const;
     bool StatusShown() const;
 
@@ -49,6 +50,8 @@ public:
     std::function<void()> OnSelected;
     // After another tree became current.
     std::function<void()> OnTreeSwitched;
+    // After the menu was made anew (each set-up): the window's own items.
+    std::function<void(QMenu*)> OnMenuBuilt;
     // Renames the group's record; when set, the menu offers "Изменить" for
     // trees whose groups may be edited. False keeps the old caption.
     std::function<bool(TGroupNode* node, const QString& text)> OnRenamed;

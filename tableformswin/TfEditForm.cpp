@@ -155,7 +155,11 @@ TTfEditForm::TTfEditForm(TTfMan& man, TTfInfo& info, bool readOnly, QWidget* own
     resize(760, 560);
 }
 
-TTfEditForm::~TTfEditForm() = default;
+TTfEditForm::~TTfEditForm()
+{
+    // The pages' widgets go before QObject would drop the connection.
+    disconnect(m_focusWatch);
+}
 
 // ---- Construction of the pages ---------------------------------------------
 

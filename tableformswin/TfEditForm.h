@@ -355,6 +355,8 @@ private:
     TTfInfo& m_info;
     bool m_readOnly;
     bool m_tracking = false;
+    bool m_committingOnExit = false;
+    QMetaObject::Connection m_focusWatch;
     bool m_saved = false;
     bool m_fieldsPending = true;
     bool m_loadedOnce = false;
@@ -460,7 +462,8 @@ private:
     void DopLinkFieldBtnClick();
     void DopFormula(int which, bool build);
     // The builder (build) or the type check of a page's formula edit.
-    void ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int required, const QString& wrongType, bool build);
+    void ExpressionTool(QLineEdit* edit, const TTblInfo* second, bool ownFields, int required,
+                        const QString& wrongType, bool build);
     void ChooseCondField();
     void AllColumnFilterClicked();
     void CondDrawBtnClick();

@@ -29,6 +29,7 @@
 #include "tables/XTable.h"
 #include "tableswin/TblFieldChooser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -48,6 +49,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -631,6 +633,24 @@ QWidget* TTfEditForm::BuildTools()
         }
         SelectTool(row);
     });
+    // Leaving the property tabs for another control of the editor commits the
+    // button. The list, its buttons, the page tabs and the frame's buttons
+    // commit (or, for delete, drop) it themselves; other windows are no exit.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now || !old || m_committingOnExit || now->window() != this || !ToolPropPage->isAncestorOf(old) ||
+            ToolPropPage->isAncestorOf(now) || qobject_cast<QTabBar*>(now))
+            return;
+        for (QWidget* own : {static_cast<QWidget*>(ToolsList), static_cast<QWidget*>(NewToolBtn),
+                             static_cast<QWidget*>(DelToolBtn), static_cast<QWidget*>(UpToolBtn),
+                             static_cast<QWidget*>(DownToolBtn), static_cast<QWidget*>(OkBtn),
+                             static_cast<QWidget*>(CancelBtn), static_cast<QWidget*>(SaveBtn),
+                             static_cast<QWidget*>(TestBtn), static_cast<QWidget*>(HelpBtn)})
+            if (now == own)
+                return;
+        m_committingOnExit = true;
+        CommitToolButton();
+        m_committingOnExit = false;
+    });
     connect(NewToolBtn, &QPushButton::clicked, this, [this] {
         if (!CommitToolButton())
             return;
@@ -1031,22 +1051,24 @@ void TTfEditForm::DopLinkFieldBtnClick()
 
 void TTfEditForm::DopFormula(int which, bool build)
 {
-    // 0 restriction, 1 filter (over the lookup table's fields), 2 caption.
+    // 0 restriction, 1 filter (over the lookup table's fields), 2 caption;
+    // none of them sees the form's own table.
     QLineEdit* edits[] = {DopLookupRestrictExprEdit, DopLookupFilterExprEdit, DopFormCaptionEdit};
     if (which == 1)
-        ExpressionTool(edits[which], m_cond.LookupTbl, 3, QStringLiteral("Формула должна возвращать логический тип."),
-                       build);
+        ExpressionTool(edits[which], &m_cond.LookupTbl, false, 3,
+                       QStringLiteral("Формула должна возвращать логический тип."), build);
     else
-        ExpressionTool(edits[which], m_tblInfo, 1, QStringLiteral("Формула должна возвращать строковый тип."), build);
+        ExpressionTool(edits[which], nullptr, false, 1, QStringLiteral("Формула должна возвращать строковый тип."),
+                       build);
 }
 
-void TTfEditForm::ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int required, const QString& wrongType,
-                                 bool build)
+void TTfEditForm::ExpressionTool(QLineEdit* edit, const TTblInfo* second, bool ownFields, int required,
+                                 const QString& wrongType, bool build)
 {
     QString text = edit->text();
     int type = -1;
     if (build) {
-        if (EditTblExpression(scope, text, &type, this, m_info, m_man.Tables, required)) {
+        if (EditTblExpression(m_tblInfo, text, &type, this, second, ownFields, &m_info, m_man.Tables, required)) {
             edit->setText(text);
             MarkModified();
         }
@@ -1055,7 +1077,7 @@ void TTfEditForm::ExpressionTool(QLineEdit* edit, const TTblInfo& scope, int req
     text = text.trimmed();
     if (text.isEmpty())
         return;
-    if (!CheckTblExpression(scope, text, &type, nullptr, m_info, m_man.Tables)) {
+    if (!CheckTblExpression(m_tblInfo, text, &type, nullptr, second, ownFields, &m_info, m_man.Tables)) {
         edit->setFocus();
         return;
     }
@@ -1075,10 +1097,11 @@ void TTfEditForm::ChooseCondField()
     CondFieldsEdit->setFocus();
     QString caption;
     QString name;
-    if (const TTfItemPtr own = m_info.Item.lock(); own && !own->New) {
-        name = SelectTfField(own, NameBeforeCaption(CondFieldsEdit->text()), true, this, &caption, &m_man);
-    } else if (const TTblField* f = SelectTableField(m_tblInfo, this, QString())) {
-        name = f->Alias;
+    // The columns as they are being edited, not as stored.
+    TTblInfo fields;
+    BuildTfFieldTable(m_tblInfo, m_info, fields, true);
+    if (const TTblField* f = SelectTableField(fields, this, NameBeforeCaption(CondFieldsEdit->text()))) {
+        name = f->FieldName;
         caption = f->Caption;
     }
     if (name.isEmpty())
@@ -1146,19 +1169,26 @@ void TTfEditForm::CondDrawBtnClick()
             templ = made.get();
         }
         // The description's colourings are edited over the data set's
-        // fields, and let go of them before the data set goes.
+        // fields, and let go of them before the data set goes, also when
+        // the window fails.
+        struct TUnbind {
+            TTfInfo& Info;
+            ~TUnbind()
+            {
+                for (auto& group : Info.RowColors)
+                    if (group)
+                        for (const auto& item : *group) {
+                            item->Fields.fill(nullptr);
+                            item->FieldCount = 0;
+                        }
+            }
+        } unbind{m_info};
         for (auto& group : m_info.RowColors)
             if (group)
                 group->BindFields(&table);
         const bool changed =
             templ->EditColorSettings(table.SettingsBase, m_info.Alias + QStringLiteral("\\ROW_COLORS\\"),
                                      table.UserColorGroups, &m_info.RowColors, &table, templ, nullptr);
-        for (auto& group : m_info.RowColors)
-            if (group)
-                for (const auto& item : *group) {
-                    item->Fields.fill(nullptr);
-                    item->FieldCount = 0;
-                }
         if (changed)
             MarkModified();
     } catch (const std::exception& e) {
@@ -1257,6 +1287,8 @@ void TTfEditForm::ChooseSortField()
         return;
     IndexKeysEdit->setFocus();
     std::vector<TSortFieldEntry> further;
+    for (const TTfColumn* column : TfSortFieldColumns(m_info))
+        further.emplace_back(column->CalcName, column);
     const QString name = SelectSortField(m_tblInfo, this, NameBeforeCaption(IndexKeysEdit->text()), further);
     if (name.isEmpty())
         return;
@@ -1316,7 +1348,7 @@ void TTfEditForm::SaveTotl()
 
 void TTfEditForm::TotlFormula(bool build)
 {
-    ExpressionTool(TotlExprEdit, m_tblInfo, 0, QStringLiteral("Формула должна возвращать числовой тип."), build);
+    ExpressionTool(TotlExprEdit, nullptr, true, 0, QStringLiteral("Формула должна возвращать числовой тип."), build);
 }
 
 // ---- Tool buttons

@@ -10,13 +10,17 @@
 #include "tableforms/GroupTree.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfRefresh.h"
+#include "tableforms/TfWindowCommands.h"
 #include "tableformswin/GroupTreePane.h"
+#include "tableformswin/LookupForm.h"
 #include "tables/DataSetTools.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QMenu>
 #include <QDrag>
 #include <QMimeData>
 #include <QSplitter>
@@ -93,6 +97,17 @@ void TTfTreeForm::SetupTree()
     m_pane->OnRenamed = [this](TGroupNode* node, const QString& text) { return RenameGroup(node, text); };
     m_pane->Tree()->OnDragDrop = [this](TGroupNode* dragged, TGroupNode* target) { DropGroupOn(dragged, target); };
     m_pane->Tree()->OnForeignDrop = [this](TGroupNode* target) { DropRecordOn(target); };
+    m_treePage = page;
+    m_pane->OnMenuBuilt = [this](QMenu* menu) {
+        // Not asked of a running event procedure: it only moves the tree.
+        m_treePlaceItem = nullptr;
+        if (!Commands().State(TfCmd::Calendar).Enabled)
+            return;
+        m_treePlaceItem = menu->addAction(QString(), this, [this] { TreePlaceClick(false); });
+        m_treePlaceItem->setObjectName(QStringLiteral("TreePlaceItem"));
+        m_treePlaceItem->setText(UnderCalendar() ? QStringLiteral("На своей закладке") : QStringLiteral("Под календарем"));
+        m_treePlaceItem->setVisible(CalendarOn());
+    };
 
     const TTreeInfoItem* tree = info.GetCurrentTree();
     if (tree && tree->Mode == 1) {
@@ -106,6 +121,9 @@ void TTfTreeForm::SetupTree()
                               : QString();
     try {
         m_pane->Setup(&data, &info, GroupDataSet(), QString(), value);
+        if (Commands().State(TfCmd::Calendar).Enabled && CalendarOn() && info.CalendarPageShown)
+            MoveTree(true, false);
+        FollowOwnerLookup();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
@@ -261,7 +279,7 @@ void TTfTreeForm::BindRecordHooks()
             return;
         const TField* flag = m_flagField.isEmpty() ? nullptr : d->FindField(m_flagField);
         if (IsSelfTree() && (!flag || flag->AsString().trimmed() == QStringLiteral("T")))
-            m_pane->RefreshTree();
+            UpdatePostedNode(*d);
         if (m_afterPost)
             m_afterPost(d);
     };
@@ -314,6 +332,19 @@ void TTfTreeForm::BindRecordHooks()
             m_beforeEdit(d);
         RememberCodes();
     };
+}
+
+void TTfTreeForm::UpdatePostedNode(TDataSet& data)
+{
+    // The posted group's node follows in place; a moved or re-coded group
+    // needs the whole tree again.
+    TGroupTree& model = m_pane->Tree()->Tree;
+    const auto text = [&data](int no) { return no < data.FieldCount() ? data.Fields(no)->AsString() : QString(); };
+    TGroupNode* parent = model.Selected();
+    if (parent && NodePlace(model, parent) == 0 && model.TopNodes().size() > 1)
+        parent = model.TopNodes()[1];
+    if (!model.UpdateRecordNode(text(model.KeyFieldNo), text(model.GroupFieldNo), text(model.TextFieldNo), parent))
+        m_pane->RefreshTree();
 }
 
 bool TTfTreeForm::IsSelfTree() const
@@ -705,11 +736,116 @@ void TTfTreeForm::UpdateSubtreePaths()
     }
 }
 
+bool TTfTreeForm::UnderCalendar() const
+{
+    return m_pane && m_treePage && m_pane->parentWidget() != m_treePage;
+}
+
+void TTfTreeForm::MoveTree(bool underCalendar, bool rebuild)
+{
+    QWidget* calendar = SidePages()->findChild<QWidget*>(QStringLiteral("tsCalendar"));
+    if (!calendar || !m_treePage || underCalendar == UnderCalendar())
+        return;
+    const int treeTab = SidePages()->indexOf(m_treePage);
+    if (underCalendar) {
+        if (auto* layout = qobject_cast<QBoxLayout*>(calendar->layout()))
+            layout->addWidget(m_pane, 1);
+        SidePages()->setTabVisible(treeTab, false);
+        SidePages()->setCurrentWidget(calendar);
+    } else {
+        m_treePage->layout()->addWidget(m_pane);
+        SidePages()->setTabVisible(treeTab, true);
+        SidePages()->setCurrentWidget(m_treePage);
+    }
+    m_pane->show();
+    if (m_treePlaceItem)
+        m_treePlaceItem->setText(underCalendar ? QStringLiteral("На своей закладке") : QStringLiteral("Под календарем"));
+    if (rebuild)
+        m_pane->RefreshTree();
+}
+
+void TTfTreeForm::TreePlaceClick(bool fromCalendar)
+{
+    if (!fromCalendar) {
+        MoveTree(!UnderCalendar(), true);
+        return;
+    }
+    ToggleCalendar();
+    if (CalendarOn()) {
+        if (m_treePlaceItem)
+            m_treePlaceItem->setVisible(true);
+        if (QWidget* calendar = SidePages()->findChild<QWidget*>(QStringLiteral("tsCalendar")))
+            SidePages()->setCurrentWidget(calendar);
+        if (Info()->CalendarPageShown)
+            MoveTree(true, true);
+        return;
+    }
+    if (m_treePlaceItem)
+        m_treePlaceItem->setVisible(false);
+    Info()->CalendarPageShown = UnderCalendar();
+    MoveTree(false, true);
+}
+
+void TTfTreeForm::CalendarCommand()
+{
+    TreePlaceClick(true);
+}
+
+TGroupTreePane* TTfTreeForm::OwnerLookupTree() const
+{
+    auto* lookup = qobject_cast<TFTreeLookup*>(parentWidget());
+    TGroupTreePane* pane = lookup ? lookup->Pane() : nullptr;
+    return pane && !pane->Tree()->Tree.TopNodes().empty() ? pane : nullptr;
+}
+
+void TTfTreeForm::FollowOwnerLookup()
+{
+    // Opened from a tree lookup: start where the lookup's tree stands.
+    TGroupTreePane* lookup = OwnerLookupTree();
+    const TGroupTree& theirs = lookup ? lookup->Tree()->Tree : m_pane->Tree()->Tree;
+    if (!lookup || !theirs.Selected())
+        return;
+    const TGroupTree& ours = m_pane->Tree()->Tree;
+    if (lookup->Chooser()->currentText() != m_pane->Chooser()->currentText()) {
+        // Another tree: the lookup's group restriction means nothing here.
+        const TTreeInfoItem* tree = lookup->Info() ? lookup->Info()->GetCurrentTree() : nullptr;
+        if (tree && tree->GroupingMode)
+            DropTreeRestrictionSlot(*DataSet(), lookup->GroupField());
+        m_pane->SelectNode(ours.TopNodes().empty() ? nullptr : ours.TopNodes()[0]);
+        return;
+    }
+    m_pane->SelectNode(CorrespondingNode(theirs, theirs.Selected(), ours));
+}
+
+void TTfTreeForm::LeadOwnerLookup()
+{
+    // The lookup's tree comes to where this window's stands.
+    TGroupTreePane* lookup = OwnerLookupTree();
+    if (!lookup)
+        return;
+    lookup->RefreshTree();
+    TGroupTree& theirs = lookup->Tree()->Tree;
+    if (theirs.TopNodes().empty())
+        return;
+    const TGroupTree& ours = m_pane->Tree()->Tree;
+    if (theirs.Selected() && lookup->Chooser()->currentText() != m_pane->Chooser()->currentText())
+        lookup->SelectNode(theirs.TopNodes()[0]);
+    else if (ours.Selected())
+        lookup->SelectNode(CorrespondingNode(ours, ours.Selected(), theirs));
+}
+
 void TTfTreeForm::FormClosing()
 {
     if (!m_pane)
         return;
+    try {
+        LeadOwnerLookup();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
     m_pane->Release();
+    if (CalendarOn())
+        Info()->CalendarPageShown = UnderCalendar();
     if (!isMinimized())
         Info()->TreePanelWidth = SidePages()->width();
     // The hooks of this window leave the data set with it.

@@ -11,6 +11,7 @@
 #include <functional>
 
 class TGroupNode;
+class QAction;
 class TGroupTreePane;
 
 class TTfTreeForm : public TTfWndForm {
@@ -22,6 +23,9 @@ public:
     // After the window's own set-up: the tree tab and the record hooks.
     void SetupTree();
     TGroupTreePane* Pane() const { return m_pane; }
+    // "Под календарем" / "На своей закладке"; from the calendar command the
+    // calendar is toggled first and the tree follows the stored place.
+    void TreePlaceClick(bool fromCalendar);
 
     void ExecuteToolButton(TTfToolItem* item) override;
     bool ShowRecordForm() override;
@@ -51,6 +55,7 @@ public:
 
 protected:
     void FormClosing() override;
+    void CalendarCommand() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -62,8 +67,18 @@ private:
     TCodeCheck CodeCheck() const;
     QString FullPath() const;
     bool IsSelfTree() const;
+    void UpdatePostedNode(TDataSet& data);
+    TGroupTreePane* OwnerLookupTree() const;
+    bool UnderCalendar() const;
+    // The tree onto the calendar's page or back onto its own tab; rebuilt
+    // and its group chosen again when asked.
+    void MoveTree(bool underCalendar, bool rebuild);
+    void FollowOwnerLookup();
+    void LeadOwnerLookup();
 
     TGroupTreePane* m_pane = nullptr;
+    QWidget* m_treePage = nullptr;
+    QAction* m_treePlaceItem = nullptr;
     QString m_codeField, m_flagField, m_pathField;
     QString m_remembered;
     int m_newRecordColumn = 0;

@@ -1710,7 +1710,7 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
             if (TField* field = m_grid->GetSelectedField())
                 StartSubFilter(field->FieldName());
         } else if (id == TfCmd::Calendar)
-            ToggleCalendar();
+            CalendarCommand();
         else if (id == TfCmd::Close)
             close();
         else if (id == TfCmd::Charts)

@@ -163,6 +163,8 @@ protected:
     TXTable* GroupDataSet() const { return m_groupDataSet.get(); }
     // The window closes: its own filters leave the data set first.
     virtual void FormClosing() {}
+    // The calendar command ("N2"): shows or hides the calendar.
+    virtual void CalendarCommand() { ToggleCalendar(); }
     void closeEvent(QCloseEvent* event) override;
     // The slave forms follow the master's current row.
     void FollowMasterRow();

@@ -94,7 +94,43 @@ void WithFormColumns(TTblInfo& work, const TTblInfo& info, const TTfInfoBase& fo
     AddFormColumnFields(work, form, tables);
 }
 
+// The identifiers a formula may name: the own table's fields when asked,
+// then those of the second table that the own ones do not already name.
+void ExpressionScope(TTblInfo& work, const TTblInfo& info, const TTblInfo* second, bool ownFields,
+                     const TTfInfoBase* form, TTblMan* tables)
+{
+    if (ownFields && form) {
+        WithFormColumns(work, info, *form, tables);
+    } else if (ownFields) {
+        work.Assign(info);
+    } else {
+        work.Alias = second ? second->Alias : info.Alias;
+    }
+    if (!second)
+        return;
+    for (const auto& field : second->Fields)
+        if (!work.TTblInfoBase::FindField(field->FieldName))
+            work.Fields.Add()->Assign(*field);
+}
+
 } // namespace
+
+bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
+                        const TTblInfo* second, bool ownFields, const TTfInfoBase* form, TTblMan* tables)
+{
+    TTblInfo work;
+    ExpressionScope(work, info, second, ownFields, form, tables);
+    return CheckTblExpression(work, expression, resultType, errorText);
+}
+
+bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
+                       const TTblInfo* second, bool ownFields, const TTfInfoBase* form, TTblMan* tables,
+                       int requiredType)
+{
+    TTblInfo work;
+    ExpressionScope(work, info, second, ownFields, form, tables);
+    return EditTblExpression(work, expression, resultType, owner, requiredType);
+}
 
 bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
                         const TTfInfoBase& form, TTblMan* tables)

@@ -45,6 +45,15 @@ bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* re
                         const TTfInfoBase& form, TTblMan* tables = nullptr);
 bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
                        const TTfInfoBase& form, TTblMan* tables = nullptr, int requiredType = 7);
+// The two above with the scope told: the description's fields (with the
+// form's columns when a form is given) only when ownFields is set, and the
+// second description's fields when one is given.
+bool CheckTblExpression(const TTblInfo& info, const QString& expression, int* resultType, QString* errorText,
+                        const TTblInfo* second, bool ownFields, const TTfInfoBase* form = nullptr,
+                        TTblMan* tables = nullptr);
+bool EditTblExpression(const TTblInfo& info, QString& expression, int* resultType, QObject* owner,
+                       const TTblInfo* second, bool ownFields, const TTfInfoBase* form = nullptr,
+                       TTblMan* tables = nullptr, int requiredType = 7);
 
 // A data-set field of the description: numeric a float, character a
 // string, date a date, logical a boolean, GUID a string of 36, text (133)

@@ -106,6 +106,40 @@ TEST_F(FormulasOverTable_, TheLentServiceAnswersTheFieldChecks)
     ReleaseDataSetFormulas();
 }
 
+// The scope told: the own table's fields only when asked for, a second
+// table's fields when one is given.
+TEST_F(FormulasOverTable_, TheOwnTableIsInScopeOnlyWhenAsked)
+{
+    RegisterDataSetFormulas();
+    TTblInfo other;
+    other.Alias = other.TableName = "GOODS";
+    TTblField* name = other.Fields.Add();
+    name->Alias = name->FieldName = "NAME";
+    name->FieldType = 1;
+    name->Length = 20;
+    struct Case {
+        const char* formula;
+        const TTblInfo* second;
+        bool own;
+        bool compiles;
+    } const cases[] = {
+        {"SUMMA * 2", nullptr, true, true},
+        {"SUMMA * 2", nullptr, false, false},
+        {"'A' + 'B'", nullptr, false, true},
+        {"NAME = 'x'", &other, false, true},
+        {"GOODS.NAME = 'x'", &other, false, true},
+        {"SUMMA > 1", &other, false, false},
+        {"SUMMA > 1", &other, true, true},
+        {"NAME = 'x'", &other, true, true},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(CheckTblExpression(info, c.formula, nullptr, &error, c.second, c.own), c.compiles)
+            << c.formula << " own " << c.own << " second " << (c.second != nullptr);
+    }
+    ReleaseDataSetFormulas();
+}
+
 // A table known by its alias only: described from the catalogue when a
 // name is looked up, opened when its value is asked.
 TEST_F(FormulasOverTable_, AnAliasEntryOpensItsTableWhenAValueIsAsked)

@@ -278,3 +278,53 @@ TEST_F(GroupTree_, GroupPathsBeyond65536Records)
 }
 
 }  // namespace
+
+TEST_F(GroupTree_, APostedRecordUpdatesItsNodeInPlaceOrAsksForARebuild)
+{
+    Fill({{"A", "0", "a"}, {"A1", "A", "a1"}, {"B", "0", "b"}, {"X", "none", "x"}});
+    Tree.BuildTree();
+    TTesterFailures failures;
+    QAbstractItemModelTester tester(&Tree, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&Tree, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&Tree, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(&Tree, &QAbstractItemModel::dataChanged);
+    auto node = [&](const char* key) { return Tree.FindNode(QString::fromLatin1(key)); };
+    struct TCase {
+        const char* name;
+        const char *key, *group, *text;
+        std::function<TGroupNode*()> parent;
+        bool updated;
+        const char* shape;
+        int inserts, changes;
+    } cases[] = {
+        {"a new group under the chosen group", "A2", "A", "a2", [&] { return node("A"); }, true,
+         "Все Верхний(a(a1,a2),b) x", 1, 0},
+        {"a new group of the top group under the top node", "C", "0", "c", [&] { return Tree.TopNodes()[1]; }, true,
+         "Все Верхний(a(a1,a2),b,c) x", 1, 0},
+        {"renamed under its group", "A1", "A", "metal", [&] { return node("B"); }, true,
+         "Все Верхний(a(metal,a2),b,c) x", 0, 1},
+        {"posted unchanged", "A1", "A", "metal", [&] { return node("A"); }, true, "Все Верхний(a(metal,a2),b,c) x", 0,
+         0},
+        {"moved to another group", "A1", "B", "metal", [&] { return node("B"); }, false,
+         "Все Верхний(a(metal,a2),b,c) x", 0, 0},
+        {"a new group whose group is not the chosen one", "B1", "B", "b1", [&] { return node("A"); }, false,
+         "Все Верхний(a(metal,a2),b,c) x", 0, 0},
+        {"an orphan's group is no node of the tree", "X", "none", "x2", [&] { return node("A"); }, false,
+         "Все Верхний(a(metal,a2),b,c) x", 0, 0},
+        {"no parent", "D", "0", "d", [] { return nullptr; }, false, "Все Верхний(a(metal,a2),b,c) x", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resets.clear(), inserts.clear(), changes.clear();
+        EXPECT_EQ(Tree.UpdateRecordNode(c.key, c.group, c.text, c.parent()), c.updated);
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_EQ(ModelShape(), c.shape);
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(inserts.size(), c.inserts);
+        EXPECT_EQ(changes.size(), c.changes);
+        EXPECT_EQ(failures.Failures, QStringList());
+        failures.Failures.clear();
+    }
+    EXPECT_EQ(node("A2")->Record->Group, "A");
+    EXPECT_EQ(Tree.IndexOf(node("C")).data(TGroupTree::KeyRole).toString(), "C");
+}

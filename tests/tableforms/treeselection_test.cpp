@@ -11,6 +11,8 @@
 #include "tableforms/TreeGroups.h"
 #include "tableforms/TreeSelection.h"
 
+#include <array>
+
 namespace {
 
 using xwrite::DescribeTable;
@@ -243,6 +245,73 @@ TEST_F(TreeSelection_, TheGroupTakesTheFirstFreeRestrictionSlot)
     EXPECT_EQ(t.Restriction.NumKeyVals, 2) << "node 0 keeps the two slots before";
     EXPECT_TRUE(t.Restriction.KeyVals[2].isEmpty());
     EXPECT_EQ(Keys(t), (QStringList{"1", "2"}));
+}
+
+TEST_F(TreeSelection_, AnotherTreesGroupSlotLeavesTheRestriction)
+{
+    Db.Exec("CREATE TABLE R (ID INTEGER NOT NULL, K1 VARCHAR(5), GRP VARCHAR(5), CONSTRAINT PK_R PRIMARY KEY (ID))");
+    Db.Exec("INSERT INTO R VALUES (1, 'a', 'g')");
+    Db.Exec("INSERT INTO R VALUES (2, 'a', 'h')");
+    Db.Exec("INSERT INTO R VALUES (3, 'b', 'g')");
+    TTblInfo r;
+    DescribeTable(r, "R", {{"ID", 0}, {"K1", 1}, {"GRP", 1}}, "ID");
+    struct Case {
+        const char* name;
+        std::array<QString, 4> fields, values;
+        int count;
+        const char* group;
+        bool dropped;
+        int left;
+        QStringList keys;
+    } const cases[] = {
+        {"after a key of its own", {"K1", "GRP", "", ""}, {"a", "g", "", ""}, 2, "GRP", true, 1, {"1", "2"}},
+        {"the only slot", {"GRP", "", "", ""}, {"g", "", "", ""}, 1, "grp", true, 0, {"1", "2", "3"}},
+        {"no slot of the field", {"K1", "", "", ""}, {"b", "", "", ""}, 1, "GRP", false, 1, {"3"}},
+        {"no group field", {"K1", "", "", ""}, {"b", "", "", ""}, 1, "", false, 1, {"3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTable t;
+        t.SetTblInfo(&r);
+        TRestrictInfo given;
+        given.KeyFields = c.fields;
+        given.KeyVals = c.values;
+        given.NumKeyFields = given.NumKeyVals = c.count;
+        t.Open();
+        t.SetRestriction(&given);
+        EXPECT_EQ(DropTreeRestrictionSlot(t, c.group), c.dropped);
+        EXPECT_EQ(t.Restriction.NumKeyVals, c.left);
+        EXPECT_EQ(Keys(t), c.keys);
+    }
+}
+
+TEST_F(TreeSelection_, AWindowsNodeFindsItsPlaceInAnotherBuildOfTheTree)
+{
+    TXTable t;
+    t.SetTblInfo(&G1);
+    t.Open();
+    TGroupTree mine, theirs;
+    Build(mine, t, Tree1);
+    // The other window's build misses group B.
+    theirs.DataSet = &t;
+    theirs.AutoFilter = false;
+    theirs.TopGroupText = Tree1.TopGroupCode;
+    theirs.SQL = "SELECT CODE, GRP, NAME FROM G1 WHERE CODE <> 'B'";
+    theirs.BuildTree();
+    const auto& top = theirs.TopNodes();
+    struct Case {
+        const char* name;
+        const TGroupNode* node;
+        const TGroupNode* expected;
+    } const cases[] = {
+        {"all records", mine.TopNodes()[0], top[0]},
+        {"the top group", mine.TopNodes()[1], top[1]},
+        {"a group by its code", mine.FindNode("A11"), theirs.FindNode("A11")},
+        {"a group the other build lacks", mine.FindNode("B"), top[0]},
+        {"no node", nullptr, top[0]},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CorrespondingNode(mine, c.node, theirs), c.expected) << c.name;
 }
 
 TEST_F(TreeSelection_, TheTreeOpensOnTheDefaultElementElseOnTheStartGroup)

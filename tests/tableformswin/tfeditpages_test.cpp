@@ -7,6 +7,7 @@
 #include "TfEditFormFixture.h"
 
 #include "platform/ShortCut.h"
+#include "controls/SelFieldForm.h"
 #include "tableformswin/TTypeEditForm.h"
 
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -299,6 +302,99 @@ TEST_F(TfEditPagesWindowTest, HotKeyQuestions)
     }
 }
 
+TEST_F(TfEditPagesWindowTest, LeavingTheButtonTabsCommitsTheButton)
+{
+    // Where the focus goes from the typed identifier: other controls of the
+    // editor commit; the list, its buttons and the frame's buttons commit (or
+    // drop) the button themselves and are left to do so.
+    struct Case {
+        const char* name;
+        QString typed;
+        std::function<QWidget*(TTfEditForm&)> target;
+        bool committed;
+        QString stored, box;
+    } const cases[] = {
+        {"the events' list", "knopka", [](TTfEditForm& f) { return f.EvList; }, true, "KNOPKA", ""},
+        {"the button list", "knopka", [](TTfEditForm& f) { return f.ToolsList; }, false, "B1", ""},
+        {"the save button", "knopka", [](TTfEditForm& f) { return f.SaveBtn; }, false, "B1", ""},
+        {"an empty identifier", "", [](TTfEditForm& f) { return f.EvList; }, false, "B1",
+         "Не задан идентификатор кнопки"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBoxRecorder boxes;
+        TTfInfo info;
+        auto form = Open(info);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Page(*form, TTfEditPage::Tools);
+        form->ToolPropPage->setCurrentIndex(0);
+        form->ToolIDEdit->setFocus();
+        form->ToolIDEdit->selectAll();
+        if (c.typed.isEmpty())
+            QTest::keyClick(form->ToolIDEdit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(form->ToolIDEdit, c.typed);
+        ASSERT_TRUE(form->Tools().Pending);
+        c.target(*form)->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(form->Tools().Pending == nullptr, c.committed);
+        EXPECT_EQ(info.ToolBar.GetItem(0)->ButtonId, c.stored);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes.back().text, c.box);
+            EXPECT_EQ(QApplication::focusWidget(), form->ToolIDEdit) << "back on the edit to mend";
+        }
+    }
+}
+
+TEST_F(TfEditPagesWindowTest, FieldChoosersOfferTheColumnsBeingEdited)
+{
+    // Columns added in this editing session, not yet stored: a calculated
+    // one and one computed from another table.
+    struct Case {
+        const char* name;
+        TTfEditPage page;
+        std::function<QPushButton*(TTfEditForm&)> button;
+        std::function<QLineEdit*(TTfEditForm&)> edit;
+        int lines;  // the table's four fields and the further entries
+        QString chosenLast;
+    } const cases[] = {
+        {"condition fields", TTfEditPage::Conditions, [](TTfEditForm& f) { return f.CondFieldsBtn; },
+         [](TTfEditForm& f) { return f.CondFieldsEdit; }, 6, "KOD;X_OWNER"},
+        {"order keys", TTfEditPage::Orders, [](TTfEditForm& f) { return f.IndexKeyBtn; },
+         [](TTfEditForm& f) { return f.IndexKeysEdit; }, 5, "KOD;X_OWNER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTfInfo info;
+        auto form = Open(info);
+        TTfColumn* calc = info.Columns.Add();
+        calc->ColumnKind = 1;
+        calc->CalcName = "X_SUM";
+        calc->Title = "Сумма";
+        TTfColumn* owner = info.Columns.Add();
+        owner->ColumnKind = 2;
+        owner->CalcName = "X_OWNER";
+        owner->Title = "Владелец";
+        Page(*form, c.page);
+        int lines = -1;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            lines = chooser->LineCount();
+            chooser->SetCurrentLine(lines - 1);
+            chooser->accept();
+        });
+        c.button(*form)->click();
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(c.edit(*form)->text(), c.chosenLast);
+    }
+}
+
 TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
 {
     TTfInfo info;
@@ -317,16 +413,29 @@ TEST_F(TfEditPagesWindowTest, ReadOnlyPagesOfferNoEditing)
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "tableswin/CondForms.h"
+#include "../commonwin/WindowTestUtils.h"
+#include "commonwin/MessageBoxWindow.h"
+#include "tableformswin/TfWndForm.h"
 
-class TfEditRowColors_ : public tfopen::TfOpenFixture {};
+#include <QMessageBox>
+#include <QToolButton>
 
-TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
-{
-    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+class TfEditRowColors_ : public tfopen::TfOpenFixture {
+protected:
+    // The form's condition on the goods' name.
+    static void NameCondition(TTfInfo& info)
+    {
         TCondItem* c = info.Conds.Add();
         c->Id = 0;
         c->Caption = "Наименование";
         c->FieldNames = "NAME";
+    }
+};
+
+TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
+{
+    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+        NameCondition(info);
         info.RowColors[0] = std::make_unique<TCondGroup>("Красные", 0x0000FF, true, 1, true);
         TCondItem* old = info.RowColors[0]->Add();
         old->FieldNames = "NAME";
@@ -372,9 +481,106 @@ TEST_F(TfEditRowColors_, ColouringOpensOverTheFormsConditionsAndMarksTheChange)
     EXPECT_TRUE(form.SaveBtn->isEnabled());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 
+    // A failing window is reported, and the colourings keep no field of
+    // the data set that is gone.
+    boxes.clear();
+    dialogs.Color = [](TCondColorDialog&) -> int { throw Exception(QStringLiteral("Окно раскраски не открылось")); };
+    form.CondDrawBtn->click();
+    EXPECT_TRUE(boxes.join('\n').contains("Окно раскраски не открылось")) << boxes.join('\n').toStdString();
+    for (const auto& group : info.RowColors)
+        if (group)
+            for (const auto& item : *group) {
+                EXPECT_EQ(item->FieldCount, 0);
+                EXPECT_TRUE(std::all_of(item->Fields.begin(), item->Fields.end(), [](auto* f) { return !f; }));
+            }
+
     // Without conditions only the message.
     info.Conds.Clear();
     form.CondDrawBtn->click();
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), "Мастер табличных форм|Для раскраски необходимо описать условия");
+}
+
+// The editor as a table-form window's description command opens it, with
+// the hot-key questions as the boxes the user sees.
+TEST_F(TfEditRowColors_, TheDescriptionCommandOpensTheEditorWithItsHotKeyQuestions)
+{
+    Form("GOODS_TF", "GOODS", [](TTfInfo& info) {
+        NameCondition(info);
+        TTfToolItem* b = info.ToolBar.Add();
+        b->ButtonId = "B1";
+        b->Hint = "Кнопка";
+    });
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    GlobalTfMan().LoadCatalog();
+    RegisterTfWindows();
+    RegisterTfEditWindow();
+    const TTfItemPtr item = GlobalTfMan().FindItem("GOODS_TF");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any))
+        << boxes.join('\n').toStdString();
+    std::unique_ptr<QWidget> window(qobject_cast<QWidget*>(item->OpenWindow.data()));
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(900, 420);
+    window->show();
+
+    TMessageBoxPresenterScope real{ShowWindowMessageBox};
+    // Every box is answered, so that an unexpected one is counted, not waited for.
+    QStringList shown;
+    const std::vector<std::pair<QString, QMessageBox::StandardButton>> answers = {
+        {"tfedit_hotkey_standard", QMessageBox::Cancel}, {"tfedit_hotkey_reserved", QMessageBox::Ok}};
+    QTimer boxTimer;
+    QObject::connect(&boxTimer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // Boxes of services this fixture does not lend are not the editor's.
+        if (box->windowTitle() != "Мастер табличных форм") {
+            box->reject();
+            return;
+        }
+        const size_t n = size_t(shown.size());
+        shown << box->windowTitle() + '|' + box->text();
+        QAbstractButton* button = nullptr;
+        if (n < answers.size()) {
+            SaveScreenshot(box, answers[n].first);
+            button = box->button(answers[n].second);
+        }
+        if (button)
+            button->click();
+        else
+            box->reject();
+    });
+    boxTimer.start(20);
+    bool opened = false;
+    OnModal<TTfEditForm>([&](TTfEditForm* f) {
+        opened = true;
+        f->TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Conditions));
+        SaveScreenshot(f, "tfedit_from_window_conditions");
+        f->TfPage->setCurrentIndex(static_cast<int>(TTfEditPage::Tools));
+        f->ToolPropPage->setCurrentIndex(2);
+        f->LocalMenuChkBox->click();
+        for (uint16_t key : {uint16_t(0x78), uint16_t(scCtrl | 'S')}) {
+            f->HotKeyCmb->setKeySequence(SequenceOfShortCut(key));
+            emit f->HotKeyCmb->editingFinished();
+            f->SaveBtn->click();
+        }
+        SaveScreenshot(f, "tfedit_from_window_tools");
+        f->reject();
+    });
+    window->findChild<QToolButton*>("TfEditButton")->click();
+    boxTimer.stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(shown, (QStringList{"Мастер табличных форм|Клавиша F9 используется для вызова экранной формы.\n"
+                                  "Если ее назначить для пользовательского пункта локального меню,\n"
+                                  "он будет использоваться вместо стандартного алгоритма операции",
+                                  "Мастер табличных форм|Комбинация клавиш Ctrl+S уже используется в системе Талвек"}));
+    window->close();
+    window.reset();
+    ReleaseTfEditWindow();
+    ReleaseTfWindows();
+    FreeGlobalTfMan();
 }

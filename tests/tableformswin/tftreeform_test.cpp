@@ -10,11 +10,13 @@
 #include "tableforms/GroupTree.h"
 #include "tableforms/TfInfo.h"
 #include "tableformswin/GroupTreePane.h"
+#include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfTreeForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -47,9 +49,10 @@ protected:
             delete w;
         ReleaseTfWindows();
     }
-    TTfTreeForm* Open(bool updateOnClose = false, const QStringList& moreButtons = {}, int panelWidth = -1)
+    TTfTreeForm* Open(bool updateOnClose = false, const QStringList& moreButtons = {}, int panelWidth = -1,
+                      const std::function<void(TTfInfo&)>& more = {})
     {
-        const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose, moreButtons, panelWidth](TTfInfo& info) {
+        const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose, moreButtons, panelWidth, more](TTfInfo& info) {
             info.TreePanelWidth = panelWidth;
             Tree(info, 1, "GRP", QString());
             TTreeInfoItem* tree = info.Trees.GetItem(0);
@@ -66,6 +69,8 @@ protected:
                 b->ButtonId = id;
                 b->Hint = QStringLiteral("Кнопка ") + b->ButtonId;
             }
+            if (more)
+                more(info);
         });
         EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
         auto* window = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
@@ -125,6 +130,37 @@ TEST_F(TreeWindow_, ANewRecordTakesTheChosenGroupAndItsPath)
     t.FieldByName("NAME")->SetAsString("Уголок");
     t.Post();
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r9'").toString(), "A/A1/r9");
+}
+
+TEST_F(TreeWindow_, APostedGroupFollowsInPlaceAndAMovedOneRebuildsTheTree)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Select(w, "A");
+    TGroupTree& tree = w->Pane()->Tree()->Tree;
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    t.FieldByName("CODE")->SetAsString("A2");
+    t.FieldByName("NAME")->SetAsString("Пластик");
+    t.FieldByName("FLAG")->SetAsString("T");
+    t.Post();
+    ASSERT_NE(tree.FindNode("A2"), nullptr);
+    EXPECT_EQ(tree.FindNode("A2")->Parent, tree.FindNode("A"));
+    EXPECT_EQ(tree.Selected(), tree.FindNode("A")) << "the chosen group stays chosen";
+    ASSERT_TRUE(t.Locate("CODE", {"A1"}));
+    t.Edit();
+    t.FieldByName("NAME")->SetAsString("Сталь");
+    t.Post();
+    EXPECT_EQ(tree.FindNode("A1")->Text, "Сталь");
+    EXPECT_EQ(resets.size(), 0) << "no rebuild for either";
+
+    ASSERT_TRUE(t.Locate("CODE", {"A1"}));
+    t.Edit();
+    t.FieldByName("GRP")->SetAsString("B");
+    t.Post();
+    EXPECT_EQ(resets.size(), 1) << "a group moved elsewhere rebuilds the tree";
+    EXPECT_EQ(tree.FindNode("A1")->Parent, tree.FindNode("B"));
 }
 
 TEST_F(TreeWindow_, GroupsWithRecordsKeepTheirCodesAndRows)
@@ -254,6 +290,75 @@ TEST_F(TreeWindow_, WithoutMoveToTheTreeDragsNothingAndNewRecordsStartInTheNameC
     t.Cancel();
     const int width = w->findChild<QWidget*>("Panel1")->width();
     EXPECT_NEAR(width, 260, 8) << "the tree panel as wide as it was left";
+}
+
+TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
+{
+    Db.Exec("ALTER TABLE ITEMS ADD D DATE");
+    TTblInfo items;
+    tfopen::Describe(items, "ITEMS",
+                     {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
+                      {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
+                      {"FPATH", 1, nullptr, false, "Путь"}, {"D", 2, nullptr, false, "Дата"}});
+    AddTable(items);
+    TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
+        info.Calendar.DateField = "D";
+        info.Calendar.CalendarShown = true;
+    });
+    ASSERT_NE(w, nullptr);
+    auto* pages = w->findChild<QTabWidget*>("Panel1Pages");
+    ASSERT_NE(pages, nullptr);
+    QWidget* calendar = pages->findChild<QWidget*>("tsCalendar");
+    QWidget* own = pages->findChild<QWidget*>("tsTree");
+    ASSERT_TRUE(calendar && own);
+    QAction* place = w->Pane()->Menu()->findChild<QAction*>("TreePlaceItem");
+    ASSERT_NE(place, nullptr) << "offered while the calendar may be shown";
+    TGroupTree& tree = w->Pane()->Tree()->Tree;
+    const auto stands = [&](bool underCalendar, const char* text) {
+        EXPECT_EQ(w->Pane()->parentWidget(), underCalendar ? calendar : own);
+        EXPECT_EQ(pages->isTabVisible(pages->indexOf(own)), !underCalendar);
+        EXPECT_EQ(place->text(), text);
+    };
+    {
+        SCOPED_TRACE("opened on its own tab");
+        stands(false, "Под календарем");
+        EXPECT_TRUE(place->isVisible());
+    }
+    Select(w, "A1");
+
+    place->trigger();
+    {
+        SCOPED_TRACE("moved under the calendar");
+        stands(true, "На своей закладке");
+        EXPECT_EQ(pages->currentWidget(), calendar);
+        ASSERT_NE(tree.Selected(), nullptr);
+        EXPECT_EQ(tree.Selected(), tree.FindNode("A1")) << "the group chosen again after the move";
+    }
+    SaveScreenshot(w, "tftree_under_calendar");
+
+    // The calendar hidden: the tree back on its tab, the place remembered.
+    ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));
+    EXPECT_FALSE(w->CalendarOn());
+    EXPECT_FALSE(place->isVisible());
+    {
+        SCOPED_TRACE("the calendar hidden");
+        stands(false, "Под календарем");
+        EXPECT_EQ(pages->currentWidget(), own);
+    }
+    EXPECT_EQ(w->Info()->CalendarPageShown, 1);
+    // Shown again: the tree follows the remembered place.
+    ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));
+    EXPECT_TRUE(place->isVisible());
+    {
+        SCOPED_TRACE("the calendar shown again");
+        stands(true, "На своей закладке");
+    }
+    EXPECT_EQ(tree.Selected(), tree.FindNode("A1"));
+
+    // Closing keeps where the tree stands.
+    place->trigger();
+    w->close();
+    EXPECT_EQ(w->Info()->CalendarPageShown, 0);
 }
 
 }  // namespace
