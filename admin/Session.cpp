@@ -378,11 +378,16 @@ void TAdmUser::ApplyTitles(const QString& caption, const QString& title)
 
 // ---------------------------------------------------------------- switches
 
+void ReadMenuRescueSwitch()
+{
+    SessionSwitches().MAAccess = Switch("kfg_MAAccess");
+}
+
 void TAdmUser::ReadSessionParameters()
 {
     TSessionSwitches& s = SessionSwitches();
     s.NewRights = Switch("kfg_NewRights");
-    s.MAAccess = Switch("kfg_MAAccess");
+    ReadMenuRescueSwitch();
     // The menu is bound to the main window once; a window without a menu
     // of the users' leaves it unbound, so a later window can still take it.
     if (ISessionHost* host = Host())

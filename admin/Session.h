@@ -47,6 +47,9 @@ struct TSessionSwitches {
     bool ForceDateFm = true;
 };
 TSessionSwitches& SessionSwitches();
+// "kfg_MAAccess" read anew: the database administrator may change it while
+// the session runs, and the menu's rights follow it at once.
+void ReadMenuRescueSwitch();
 
 // The main window's close query: sets canClose false to keep it open.
 using TCloseQuery = std::function<void(QObject* sender, bool& canClose)>;

@@ -3,6 +3,7 @@
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
 #include "admin/MenuAdmin.h"
+#include "admin/Session.h"
 #include "database/AliasEdit.h"
 
 namespace {
@@ -20,6 +21,7 @@ public:
     void ReloadMenuRights() override
     {
         AdmUser().LoadMenuRights();
+        ReadMenuRescueSwitch();
         // The bound menu shows the rights now in force.
         GlobalMenuAdmin().BuildMainMenu();
     }

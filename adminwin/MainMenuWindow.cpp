@@ -174,8 +174,11 @@ void TMainMenuBinder::ShowMainMenu(const TMainMenuModel& model)
             made << a;
     }
     bar->clear();
+    // A rebuild may start from a click on one of these menus (a change of
+    // user, a save in the menu editor): let them go once it has returned.
     for (const QPointer<QObject>& o : made)
-        delete o.data();
+        if (o)
+            o->deleteLater();
     AddLines(nullptr, model.Lines);
 
     TToolList* lists[2] = {&Upper, &Lower};

@@ -551,6 +551,23 @@ TEST_F(SessionTest, SessionSwitchesAndTheDateFormat)
     SetUseRoundNSwitch(false);
 }
 
+// The database administrator may turn the menu administrator's rescue line
+// on or off while the session runs: the rights reload reads it anew.
+TEST_F(SessionTest, TheRightsReloadReadsTheMenuRescueSwitchAnew)
+{
+    SetActions(true, {});
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    EXPECT_FALSE(SessionSwitches().MAAccess);
+    RegisterUserRightsReload();
+    Params.Values = {{"kfg_MAAccess", "1"}};
+    TService<IUserRightsReload>::Get().ReloadMenuRights();
+    EXPECT_TRUE(SessionSwitches().MAAccess);
+    Params.Values = {{"kfg_MAAccess", "0"}};
+    TService<IUserRightsReload>::Get().ReloadMenuRights();
+    EXPECT_FALSE(SessionSwitches().MAAccess);
+    ReleaseUserRightsReload();
+}
+
 // The logon binds the menu to the main window once; a window without a
 // menu of the users' leaves it to a later one.
 TEST_F(SessionTest, TheLogonBindsTheMenuToTheMainWindowOnce)
