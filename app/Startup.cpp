@@ -12,6 +12,7 @@
 #include "documentswin/CalendarSystemProcedure.h"
 #include "exchangewin/KladrSystemProcedure.h"
 #include "reportswin/ReportSystemProcedures.h"
+#include "adminwin/MenuEditorWindow.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
@@ -157,6 +158,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Report system procedures", RegisterReportSystemProcedures},
         {"Calendar system procedure", RegisterCalendarSystemProcedure},
         {"KLADR system procedure", RegisterKladrSystemProcedure},
+        {"Menu editor", RegisterMenuEditorWindows},
         {"Event log off", SwitchOffEventLog},
     };
 }
@@ -168,6 +170,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Menu editor", ReleaseMenuEditorWindows},
         {"KLADR system procedure", ReleaseKladrSystemProcedure},
         {"Calendar system procedure", ReleaseCalendarSystemProcedure},
         {"Report system procedures", ReleaseReportSystemProcedures},
