@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -152,6 +153,7 @@ void TKindControls::Build(QWidget* parent, bool procedureList)
     ActivatorParamEdit = new QComboBox(Groups[2]);
     ActivatorParamEdit->setObjectName(u"ActivatorParamEdit"_s);
     ActivatorParamEdit->setEditable(true);
+    ActivatorParamEdit->view()->setMinimumWidth(350);
     act->addWidget(ActivatorCmb, 0, 0);
     act->addWidget(ActivatorParamEdit, 1, 0);
 
@@ -578,6 +580,9 @@ QTreeWidgetItem* TMnuAdmForm::NodeOf(const TCustMenuItem* item) const
 
 void TMnuAdmForm::Connect()
 {
+    // Entering the list stores what the main side shows; a refusal does not
+    // keep the user from choosing another item.
+    MainItemsList->installEventFilter(this);
     connect(MainItemsList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* line) { SelectMainLine(MainItemsList->row(line)); });
     connect(MainItemsList, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -601,6 +606,14 @@ void TMnuAdmForm::Connect()
         MainItemCaptionEdit->setFocus();
     });
     connect(DelMainItemBtn, &QPushButton::clicked, this, [this] {
+        if (!m_model->CurrentMain || !m_model->CanDeleteItem(*m_model->CurrentMain, MainItemNoDeleteChkBx->isChecked()))
+            return;
+        // The submenu side is cleared first, storing what it shows.
+        if (QTreeWidgetItem* root = SubMnuTreeView->topLevelItem(0)) {
+            SubMnuTreeView->setCurrentItem(root);
+            if (SubMnuTreeView->currentItem() != root)
+                return;
+        }
         TCustMenuItem* shown = nullptr;
         if (!m_model->DeleteMainItem(MainItemNoDeleteChkBx->isChecked(), shown))
             return;
@@ -1140,6 +1153,13 @@ void TMnuAdmForm::Focus(TMenuEditFocus focus, bool subSide)
     }
 }
 
+bool TMnuAdmForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MainItemsList && event->type() == QEvent::FocusIn && !m_filling)
+        StoreMain();
+    return QDialog::eventFilter(watched, event);
+}
+
 bool TMnuAdmForm::StoreSub()
 {
     TMenuItemFields sub = ReadSub();
@@ -1440,6 +1460,7 @@ void TActEditForm::BuildPage(int index)
             Bound().Name->setText(name);
         mark();
     };
+    page.List->installEventFilter(this);
     connect(page.List, &QListWidget::itemClicked, this, [this] { SelectAction(); });
     connect(page.List, &QListWidget::currentRowChanged, this, [this] {
         if (!m_filling)
@@ -1469,6 +1490,8 @@ void TActEditForm::BuildPage(int index)
         Bound().List->setCurrentRow(next);
         m_filling = false;
         Show(m_fields);
+        if (next >= 0)
+            Bound().Name->setFocus();
         Changed();
     });
     for (auto [button, step] : {std::pair{page.Up, -1}, {page.Down, +1}})
@@ -1605,6 +1628,24 @@ void TActEditForm::SelectAction()
         return;
     }
     Show(m_fields);
+}
+
+bool TActEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        for (TPageControls& page : Pages)
+            if (watched == page.List) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Insert) {
+                    page.Add->click();
+                    return true;
+                }
+                if (key == Qt::Key_Delete && page.Del->isEnabled()) {
+                    page.Del->click();
+                    return true;
+                }
+            }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TActEditForm::Changed()
