@@ -83,16 +83,25 @@ void SelectByAliasPart(QComboBox* combo, const QString& text)
         }
 }
 
+// A catalogue that cannot be read knows no name: the text then shows "???".
 QString TableFormCaption(const QString& alias)
 {
-    const TTfItemPtr item = GlobalTfMan().FindItem(alias);
-    return item ? item->Caption : QString();
+    try {
+        const TTfItemPtr item = GlobalTfMan().FindItem(alias);
+        return item ? item->Caption : QString();
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 QString ProcedureCaption(const QString& alias)
 {
-    const auto info = GlobalBPMan().FindInfo(alias);
-    return info ? info->Caption : QString();
+    try {
+        const auto info = GlobalBPMan().FindInfo(alias);
+        return info ? info->Caption : QString();
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 // The table-form chooser over every form, the alias preselected; the
@@ -210,23 +219,38 @@ void TKindControls::FillLists()
     SysProcCmb->clear();
     for (int n = 0; n <= MaxSystemProcedure; ++n)
         SysProcCmb->addItem(SystemProcedureCaption(n));
-    if (!GetReportMan())
-        InitReportMan();
-    FillReportCombo(RepCmb, *GetReportMan(), false);
-    QueryCmb->clear();
-    TQueryList queries;
-    GlobalQueryMan().FillAliasList(queries, true, false);
-    for (const TQueryListEntry& entry : queries)
-        QueryCmb->addItem(entry.Text);
-    QueryCmb->model()->sort(0);
-    if (ScriptCmb) {
-        TBPList procedures;
-        GlobalBPMan().FillList(procedures, true);
-        for (const TBPListEntry& entry : procedures)
-            ScriptCmb->addItem(entry.Text);
-        ScriptCmb->model()->sort(0);
-    }
     FillActivatorCombo(ActivatorCmb);
+    // A catalogue that cannot be read leaves its list empty and says why.
+    const auto guarded = [](const std::function<void()>& fill) {
+        try {
+            fill();
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(&e);
+        }
+    };
+    guarded([this] {
+        if (!GetReportMan())
+            InitReportMan();
+        FillReportCombo(RepCmb, *GetReportMan(), false);
+    });
+    guarded([this] {
+        QueryCmb->clear();
+        TQueryList queries;
+        GlobalQueryMan().FillAliasList(queries, true, false);
+        for (const TQueryListEntry& entry : queries)
+            QueryCmb->addItem(entry.Text);
+        QueryCmb->model()->sort(0);
+        QueryCmb->setCurrentIndex(-1);
+    });
+    if (ScriptCmb)
+        guarded([this] {
+            TBPList procedures;
+            GlobalBPMan().FillList(procedures, true);
+            for (const TBPListEntry& entry : procedures)
+                ScriptCmb->addItem(entry.Text);
+            ScriptCmb->model()->sort(0);
+            ScriptCmb->setCurrentIndex(-1);
+        });
 }
 
 void TKindControls::Load(const TMenuItemFields& fields)
@@ -251,8 +275,13 @@ void TKindControls::Load(const TMenuItemFields& fields)
     ePIFunc->setText(fields.FunctionText);
     for (QComboBox* combo : {SysProcCmb, ActivatorCmb, ActivatorParamEdit, RepCmb, QueryCmb})
         combo->blockSignals(false);
-    for (int k = 0; k < 7; ++k)
-        Radios[static_cast<size_t>(k)]->setChecked(k == fields.Kind);
+    // An exclusive radio button cannot be unchecked alone.
+    for (int k = 0; k < 7; ++k) {
+        QRadioButton* radio = Radios[static_cast<size_t>(k)];
+        radio->setAutoExclusive(false);
+        radio->setChecked(k == fields.Kind);
+        radio->setAutoExclusive(true);
+    }
     ShowKind(fields.Kind);
 }
 
@@ -364,11 +393,7 @@ TMnuAdmForm::TMnuAdmForm(TMenuAdmin& menu, QWidget* owner)
     // Opening.
     TAdmUser& users = AdmUser();
     CaptionBtn->setVisible(!users.ConfiguredCaption.isEmpty() || !users.ConfiguredTitle.isEmpty());
-    try {
-        Kinds.FillLists();
-    } catch (const std::exception& e) {
-        ShowExceptionMessage(this, &e);
-    }
+    Kinds.FillLists();
     FillMainItemsList();
     if (MainItemsList->count() > 0)
         SelectMainLine(0);

@@ -167,7 +167,6 @@ private:
     bool SaveMenu();
     TCustMenuItem* NodeItem(QTreeWidgetItem* node) const;
     QTreeWidgetItem* NodeOf(const TCustMenuItem* item) const;
-    void RefreshNodeText();
 
     TMenuAdmin& m_menu;
     std::unique_ptr<TMenuEditModel> m_model;
