@@ -149,8 +149,19 @@ public:
     enum TClipMode { cmNone = 0, cmCut = 1, cmCopy = 2 };
     TCustMenuItem* ClipItem = nullptr;
     int ClipMode = cmNone;
-    void CutMenuItem(TCustMenuItem* item) { ClipItem = item; ClipMode = cmCut; }
-    void CopyMenuItem(TCustMenuItem* item) { ClipItem = item; ClipMode = cmCopy; }
+    // The pop-up's commands remember even no item (a paste then fails).
+    void SetCut(TCustMenuItem* item) { ClipItem = item; ClipMode = cmCut; }
+    void SetCopy(TCustMenuItem* item) { ClipItem = item; ClipMode = cmCopy; }
+    void CutMenuItem(TCustMenuItem* item)
+    {
+        if (item)
+            SetCut(item);
+    }
+    void CopyMenuItem(TCustMenuItem* item)
+    {
+        if (item)
+            SetCopy(item);
+    }
     // The pasted item, or null when refused (with its message).
     TCustMenuItem* PasteMenuItem(TCustMenuItem* target, bool fromTree);
     void RenewItemCodes(TCustMenuItem& item);

@@ -1300,12 +1300,10 @@ void TMnuAdmForm::ClipboardCommand(int tag)
         target = line->data(Qt::UserRole).value<TCustMenuItem*>();
     switch (tag) {
     case 1:
-        m_model->CutMenuItem(target);
-        m_model->ClipMode = TMenuEditModel::cmCut;
+        m_model->SetCut(target);
         return;
     case 2:
-        m_model->CopyMenuItem(target);
-        m_model->ClipMode = TMenuEditModel::cmCopy;
+        m_model->SetCopy(target);
         return;
     default:
         break;

@@ -506,9 +506,7 @@ TEST_F(MenuEditorTest, PasteRefusalsKeepTheMode)
         SCOPED_TRACE(c.Name);
         auto m = Editor();
         boxes.Boxes.clear();
-        m->CutMenuItem(c.Clip ? Find(*m, c.Clip) : nullptr);
-        if (!c.Clip)
-            m->ClipMode = TMenuEditModel::cmCut;
+        m->SetCut(c.Clip ? Find(*m, c.Clip) : nullptr);
         EXPECT_EQ(m->PasteMenuItem(Find(*m, c.Target), c.FromTree), nullptr);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_EQ(boxes.Boxes[0].text, c.Refusal);
@@ -525,6 +523,8 @@ TEST_F(MenuEditorTest, ACopyGetsNewCodesAndCopiedRightsACutKeepsThem)
     rights->ListKind = alkWhite;
     rights->Bans.push_back(std::make_unique<TBanUser>());
     users.AddMenuAccessItem("R1")->DefaultParam = "P1";
+    m->CopyMenuItem(nullptr);
+    EXPECT_EQ(m->ClipMode, TMenuEditModel::cmNone) << "the public copy of no item does nothing";
     m->CopyMenuItem(Find(*m, "REPS"));
     TCustMenuItem* copy = m->PasteMenuItem(Find(*m, "FILE"), true);
     ASSERT_NE(copy, nullptr);
