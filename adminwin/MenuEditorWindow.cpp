@@ -305,6 +305,35 @@ void TKindControls::Read(TMenuItemFields& fields) const
     fields.FunctionText = ePIFunc->text();
 }
 
+void TKindControls::ConnectPickers(QWidget* owner, const std::function<void(const QString& name)>& pick)
+{
+    QObject::connect(SysProcCmb, &QComboBox::currentTextChanged, owner, pick);
+    QObject::connect(RepCmb, &QComboBox::activated, owner, [this, pick](int) { pick(RepCmb->currentText()); });
+    for (QComboBox* combo : {QueryCmb, ScriptCmb})
+        if (combo)
+            QObject::connect(combo, &QComboBox::activated, owner,
+                             [combo, pick](int) { pick(TQueryMan::CaptionFromListText(combo->currentText())); });
+    QObject::connect(ActivatorCmb, &QComboBox::activated, owner, [this, pick](int) {
+        TActivator* activator = SelectActivator(SelectedActivator(ActivatorCmb), ActivatorCmb);
+        if (!activator)
+            return;
+        ActivatorParamEdit->clear();
+        ActivatorParamEdit->addItems(activator->Params);
+        pick(activator->Description);
+    });
+    QObject::connect(ActivatorParamEdit, &QComboBox::currentTextChanged, owner, pick);
+    const auto pickForm = [this, owner, pick] {
+        QString caption;
+        const QString text = PickTableForm(owner, LinkTfEdit->text(), &caption);
+        if (text.isEmpty())
+            return;
+        LinkTfEdit->setText(text);
+        pick(caption);
+    };
+    QObject::connect(LinkTfBtn, &QToolButton::clicked, owner, pickForm);
+    QObject::connect(LinkTfEdit, &QLineEdit::customContextMenuRequested, owner, pickForm);
+}
+
 // ---------------------------------------------------------------- titles
 
 TApplTitle::TApplTitle(QWidget* owner) : QDialog(owner)
@@ -808,29 +837,7 @@ void TMnuAdmForm::Connect()
             m_model->MarkItemChanged();
         Changed();
     };
-    connect(Kinds.SysProcCmb, &QComboBox::currentTextChanged, this, pick);
-    connect(Kinds.RepCmb, &QComboBox::activated, this, [this, pick](int) { pick(Kinds.RepCmb->currentText()); });
-    connect(Kinds.QueryCmb, &QComboBox::activated, this,
-            [this, pick](int) { pick(TQueryMan::CaptionFromListText(Kinds.QueryCmb->currentText())); });
-    connect(Kinds.ActivatorCmb, &QComboBox::activated, this, [this, pick](int) {
-        TActivator* activator = SelectActivator(SelectedActivator(Kinds.ActivatorCmb), Kinds.ActivatorCmb);
-        if (!activator)
-            return;
-        Kinds.ActivatorParamEdit->clear();
-        Kinds.ActivatorParamEdit->addItems(activator->Params);
-        pick(activator->Description);
-    });
-    connect(Kinds.ActivatorParamEdit, &QComboBox::currentTextChanged, this, pick);
-    const auto pickForm = [this, pick] {
-        QString caption;
-        const QString text = PickTableForm(this, Kinds.LinkTfEdit->text(), &caption);
-        if (text.isEmpty())
-            return;
-        Kinds.LinkTfEdit->setText(text);
-        pick(caption);
-    };
-    connect(Kinds.LinkTfBtn, &QToolButton::clicked, this, pickForm);
-    connect(Kinds.LinkTfEdit, &QLineEdit::customContextMenuRequested, this, pickForm);
+    Kinds.ConnectPickers(this, pick);
     const auto pickProcedure = [this] {
         Kinds.edEventBPName->setFocus();
         QString alias;
@@ -1553,36 +1560,7 @@ void TActEditForm::BuildPage(int index)
             Bound().Kinds.ShowKind(k);
             Changed();
         });
-    TKindControls& kinds = page.Kinds;
-    connect(kinds.SysProcCmb, &QComboBox::currentTextChanged, this, pick);
-    connect(kinds.RepCmb, &QComboBox::currentIndexChanged, this, [&kinds, pick](int row) {
-        if (row >= 0)
-            pick(kinds.RepCmb->currentText());
-    });
-    for (QComboBox* combo : {kinds.QueryCmb, kinds.ScriptCmb})
-        connect(combo, &QComboBox::currentIndexChanged, this, [combo, pick](int row) {
-            if (row >= 0)
-                pick(TQueryMan::CaptionFromListText(combo->currentText()));
-        });
-    connect(kinds.ActivatorCmb, &QComboBox::activated, this, [&kinds, pick](int) {
-        TActivator* activator = SelectActivator(SelectedActivator(kinds.ActivatorCmb), kinds.ActivatorCmb);
-        if (!activator)
-            return;
-        kinds.ActivatorParamEdit->clear();
-        kinds.ActivatorParamEdit->addItems(activator->Params);
-        pick(activator->Description);
-    });
-    connect(kinds.ActivatorParamEdit, &QComboBox::currentTextChanged, this, pick);
-    const auto pickForm = [this, &kinds, pick] {
-        QString caption;
-        const QString text = PickTableForm(this, kinds.LinkTfEdit->text(), &caption);
-        if (text.isEmpty())
-            return;
-        kinds.LinkTfEdit->setText(text);
-        pick(caption);
-    };
-    connect(kinds.LinkTfBtn, &QToolButton::clicked, this, pickForm);
-    connect(kinds.LinkTfEdit, &QLineEdit::customContextMenuRequested, this, pickForm);
+    page.Kinds.ConnectPickers(this, pick);
     for (QRadioButton* mode : page.Modes)
         connect(mode, &QRadioButton::clicked, this, mark);
     if (page.RunOnce)

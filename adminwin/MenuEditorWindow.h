@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -51,6 +52,8 @@ struct TKindControls {
     // The controls of every kind from the fields, and back.
     void Load(const TMenuItemFields& fields);
     void Read(TMenuItemFields& fields) const;
+    // The lists and the table-form picker hand the chosen object's name on.
+    void ConnectPickers(QWidget* owner, const std::function<void(const QString& name)>& pick);
 };
 
 class TApplTitle : public QDialog {
