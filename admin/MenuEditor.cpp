@@ -260,19 +260,20 @@ bool TMenuEditModel::StoreSubItem(TMenuItemFields& sub, TMenuEditFocus& focus)
         focus = TMenuEditFocus::Caption;
         return false;
     }
+    // The record shown with the item follows its code.
+    TAccessMenuIt* record = AccessRecord(item);
     if (!CheckItemCode(*item, sub)) {
         focus = TMenuEditFocus::Code;
         return false;
     }
+    if (record)
+        record->Code = item->Code;
     const QString shortCut = sub.ShortCut.trimmed();
     if (!shortCut.isEmpty() && TextToShortCut(shortCut) == 0) {
         Box(u"Неверный акселератор"_s, kError, MB_OK | MB_ICONEXCLAMATION);
         focus = TMenuEditFocus::ShortCut;
         return false;
     }
-    TAccessMenuIt* record = AccessRecord(item);
-    if (record)
-        record->Code = item->Code;
     item->Caption = sub.Caption;
     item->ShortCut = shortCut;
     item->SystemProcedure = sub.SystemProcedure;
@@ -297,11 +298,12 @@ bool TMenuEditModel::StoreMainItem(TMenuItemFields& main, TMenuItemFields& sub, 
     item->Hidden = main.Hidden;
     if (!StoreSubItem(sub, focus))
         return false;
+    TAccessMenuIt* record = AccessRecord(item);
     if (!CheckItemCode(*item, main)) {
         focus = TMenuEditFocus::Code;
         return false;
     }
-    if (TAccessMenuIt* record = AccessRecord(item))
+    if (record)
         record->Code = item->Code;
     item->Caption = main.Caption;
     item->NoDelete = main.NoDelete;

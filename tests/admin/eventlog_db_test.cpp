@@ -6,6 +6,7 @@
 #include "common/MessageBox.h"
 #include "tables/XTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -311,7 +312,9 @@ TEST_F(EventLogDbTest, MenuEditorSaveFlushesItsEventsOnce)
     model.Events.WriteEvent(&rights);
     model.Changed = true;
 
-    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    // A folder in the file's place: the menu file does not open.
+    ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+    ASSERT_TRUE(QDir().mkdir(file));
     TMessageBoxPresenterScope presenter{[](const TMessageBoxRequest&) { return IDOK; }};
     bool failed = false;
     try {
@@ -319,7 +322,8 @@ TEST_F(EventLogDbTest, MenuEditorSaveFlushesItsEventsOnce)
     } catch (const std::exception&) {
         failed = true;
     }
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().rmdir(file);
+    ASSERT_TRUE(QFile::rename(file + ".aside", file));
     EXPECT_TRUE(failed);
     EXPECT_TRUE(model.Changed);
     EXPECT_EQ(model.Events.Events().size(), 1u);

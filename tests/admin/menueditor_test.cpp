@@ -11,6 +11,8 @@
 #include "common/RequestTestUtils.h"
 #include "database/DatFilePath.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -246,6 +248,7 @@ TEST_F(MenuEditorTest, DeletingTheLastItemOfASubmenuTurnsItsOwnerIntoAPlainItem)
     for (TCustMenuItem* item : {Find(*m, "R1"), Find(*m, "R2"), Find(*m, "OPEN")})
         item->Priority = 50;
     users.AddMenuAccessItem("R1");
+    Find(*m, "R1")->MergeState = 1;  // of no other layer: its record goes with it
     TCustMenuItem* next = nullptr;
     m->SelectSub(Find(*m, "R1"));
     ASSERT_TRUE(m->DeleteSubItem(false, next));
@@ -510,7 +513,7 @@ TEST_F(MenuEditorTest, PasteRefusalsKeepTheMode)
         EXPECT_EQ(m->PasteMenuItem(Find(*m, c.Target), c.FromTree), nullptr);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_EQ(boxes.Boxes[0].text, c.Refusal);
-        EXPECT_EQ(boxes.Boxes[0].caption, "");
+        EXPECT_EQ(boxes.Boxes[0].flags & 0xF0, MB_ICONINFORMATION);
         EXPECT_EQ(m->ClipMode, TMenuEditModel::cmCut);
         EXPECT_FALSE(m->Changed);
     }
@@ -526,7 +529,7 @@ TEST_F(MenuEditorTest, ACopyGetsNewCodesAndCopiedRightsACutKeepsThem)
     m->CopyMenuItem(nullptr);
     EXPECT_EQ(m->ClipMode, TMenuEditModel::cmNone) << "the public copy of no item does nothing";
     m->CopyMenuItem(Find(*m, "REPS"));
-    TCustMenuItem* copy = m->PasteMenuItem(Find(*m, "FILE"), true);
+    TCustMenuItem* copy = m->PasteMenuItem(Find(*m, "HELP"), true);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(m->ClipMode, TMenuEditModel::cmNone);
     EXPECT_TRUE(m->Changed);
@@ -563,8 +566,18 @@ TEST_F(MenuEditorTest, SaveWritesTheMenuReadsBackEqualAndAFailureKeepsSaveOn)
     {
         TCustMenuItems items;
         Build(items);
-        for (TCustMenuItem* item : {items.FindByCode("FILE"), items.FindByCode("HELP")})
-            item->Priority = 50, item->FileName = user;
+        // Every item of the working file, in a stored order.
+        std::function<void(TCustMenuItems&)> own = [&](TCustMenuItems& level) {
+            for (int i = 0; i < level.Count(); ++i) {
+                TCustMenuItem* item = level.GetItem(i);
+                item->Priority = 50;
+                item->FileName = user;
+                item->Position = QString::number(i);
+                if (item->SubItems)
+                    own(*item->SubItems);
+            }
+        };
+        own(items);
         menu.SetItems(items);
     }
     TMenuEditModel m(*menu.GetItems(), &users);
@@ -581,11 +594,13 @@ TEST_F(MenuEditorTest, SaveWritesTheMenuReadsBackEqualAndAFailureKeepsSaveOn)
     EXPECT_EQ(Dump(*again.GetItems()), Dump(m.WorkItems()));
     EXPECT_EQ(again.GetItems()->FindByCode("FILE")->Caption, "Файл и печать");
 
-    // The working file made read-only: the save fails, "Сохранить" stays on.
+    // The working file cannot be opened: the save fails, "Сохранить" stays on.
     m.MarkItemChanged();
-    QFile::setPermissions(user, QFileDevice::ReadOwner);
+    ASSERT_TRUE(QFile::rename(user, user + ".aside"));
+    ASSERT_TRUE(QDir().mkdir(user));
     EXPECT_NE(ErrorOf([&] { m.SaveMenu(menu, main, sub, focus); }), "no error");
-    QFile::setPermissions(user, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir().rmdir(user);
+    ASSERT_TRUE(QFile::rename(user + ".aside", user));
     EXPECT_TRUE(m.Changed);
 
     // Closing asks; No closes, Cancel stays.
