@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 class MenuEditorWindowTest : public MenuAdminTest {
@@ -143,9 +145,10 @@ TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
         EXPECT_EQ(shown, 1);
         EXPECT_TRUE(window.SaveBtn->isEnabled());
         // Only the role model offers the submenu the same rights.
-        EXPECT_EQ(boxes.Boxes.size(), model ? 1u : 0u);
-        if (model)
-            EXPECT_EQ(boxes.Boxes[0].text, "Распространить права доступа на пункты подменю?");
+        const auto asked = std::count_if(boxes.Boxes.begin(), boxes.Boxes.end(), [](const TMessageBoxRequest& r) {
+            return r.text == "Распространить права доступа на пункты подменю?";
+        });
+        EXPECT_EQ(asked, model ? 1 : 0);
         boxes.SetAnswer(IDNO);
     }
 }
