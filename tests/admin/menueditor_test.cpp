@@ -463,8 +463,9 @@ TEST_F(MenuEditorTest, ToolButtonsMoveBetweenPanelsWithCompacting)
     TCustMenuItem* top = AddSubmenu(items, "M", "Меню");
     const int positions[] = {0, 3, 7};
     for (int i = 0; i < 3; ++i)
-        AddToolItem(*top->SubItems, QString("U%1").arg(i), QString("Верх %1").arg(i), 0, positions[i]);
-    AddToolItem(*top->SubItems, "L0", "Низ", 1, 0);
+        AddToolItem(*top->SubItems, QString("U%1").arg(i), QString("Верх %1").arg(i), 0, positions[i])
+            ->TableFormAlias = QString("F%1").arg(i);
+    AddToolItem(*top->SubItems, "L0", "Низ", 1, 0)->TableFormAlias = "F9";
     TMenuEditModel m(items, &users);
     m.SelectMain(m.WorkItems().GetItem(0));
     sub = m.SelectSub(m.WorkItems().FindByCode("U2"));
@@ -558,7 +559,7 @@ TEST_F(MenuEditorTest, ACopyGetsNewCodesAndCopiedRightsACutKeepsThem)
     EXPECT_TRUE(m->StoreSubItem(none, focus)) << "nothing left to store into";
 }
 
-TEST_F(MenuEditorTest, SaveWritesTheMenuReadsBackEqualAndAFailureKeepsSaveOn)
+TEST_F(MenuEditorTest, SaveWritesTheMenuAndReadsBackEqualAndClosingAsks)
 {
     menu.SetMainFile(low, 40);
     menu.SetMainFile(user, 50);
@@ -594,13 +595,8 @@ TEST_F(MenuEditorTest, SaveWritesTheMenuReadsBackEqualAndAFailureKeepsSaveOn)
     EXPECT_EQ(Dump(*again.GetItems()), Dump(m.WorkItems()));
     EXPECT_EQ(again.GetItems()->FindByCode("FILE")->Caption, "Файл и печать");
 
-    // The working file cannot be opened: the save fails, "Сохранить" stays on.
+    // A failed write is tested with the audit rows it must keep (EventLogDbTest).
     m.MarkItemChanged();
-    ASSERT_TRUE(QFile::rename(user, user + ".aside"));
-    ASSERT_TRUE(QDir().mkdir(user));
-    EXPECT_NE(ErrorOf([&] { m.SaveMenu(menu, main, sub, focus); }), "no error");
-    QDir().rmdir(user);
-    ASSERT_TRUE(QFile::rename(user + ".aside", user));
     EXPECT_TRUE(m.Changed);
 
     // Closing asks; No closes, Cancel stays.

@@ -394,6 +394,7 @@ TEST_F(ActEditTest, OnlyAChangedPageIsWritten)
     ASSERT_TRUE(model->BindPage(1, 0, fields));
     model->AddAction(fields);
     fields.Caption = "итог";
+    model->MarkActionChanged();  // typed
     fields.RunOnce = true;
     fields.Kind = makAddIn;
     fields.ModuleText = "\"my mod.dll\"";
@@ -402,7 +403,7 @@ TEST_F(ActEditTest, OnlyAChangedPageIsWritten)
     EXPECT_EQ(Children(user, "BEG_ACT"), (QStringList{"1", "2"}));
     TVspActItems closing(false);
     LoadVspActions(closing);
-    ASSERT_EQ(closing.Count(), 2);
+    ASSERT_EQ(closing.Count(), 2) << Captions(closing).join(",").toStdString();
     EXPECT_EQ(closing.GetItem(1)->Caption, "итог");
     EXPECT_TRUE(closing.GetItem(1)->RunOnce);
     EXPECT_EQ(closing.GetItem(1)->AddInModule, "my mod.dll");
