@@ -202,9 +202,13 @@ void TKindControls::Build(QWidget* parent, bool procedureList)
     ePlugIns->setObjectName(u"ePlugIns"_s);
     ePIFunc = new QLineEdit(Groups[6]);
     ePIFunc->setObjectName(u"ePIFunc"_s);
-    plug->addWidget(new QLabel(u"&Модуль"_s, Groups[6]), 0, 0);
+    auto* moduleLabel = new QLabel(u"&Модуль"_s, Groups[6]);
+    moduleLabel->setBuddy(ePlugIns);
+    auto* functionLabel = new QLabel(u"&Функция"_s, Groups[6]);
+    functionLabel->setBuddy(ePIFunc);
+    plug->addWidget(moduleLabel, 0, 0);
     plug->addWidget(ePlugIns, 0, 1);
-    plug->addWidget(new QLabel(u"&Функция"_s, Groups[6]), 1, 0);
+    plug->addWidget(functionLabel, 1, 0);
     plug->addWidget(ePIFunc, 1, 1);
 }
 
@@ -722,8 +726,15 @@ void TMnuAdmForm::Connect()
     for (QLineEdit* edit : {MainItemCodeEdit, EditPrefixMain, ShortCutEdit, SubItemCodeEdit, EditPrefixSub,
                             Kinds.ePlugIns, Kinds.ePIFunc})
         connect(edit, &QLineEdit::textEdited, this, mark);
-    connect(Button1, &QPushButton::clicked, this, [this] { EditAccess(false); });
-    connect(Button2, &QPushButton::clicked, this, [this] { EditAccess(true); });
+    // An error of a rights window is shown; the window is gone by then.
+    for (auto [button, subSide] : {std::pair{Button1, false}, {Button2, true}})
+        connect(button, &QPushButton::clicked, this, [this, subSide] {
+            try {
+                EditAccess(subSide);
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+        });
 
     connect(SubMnuTreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node, QTreeWidgetItem* previous) {

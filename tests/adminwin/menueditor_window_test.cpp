@@ -6,6 +6,7 @@
 #include "../admin/MenuItemBuilders.h"
 
 #include "admin/AdmUser.h"
+#include "admin/RoleMan.h"
 #include "admin/VspAct.h"
 #include "adminwin/AccessWindows.h"
 #include "adminwin/MenuEditorWindow.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -122,6 +125,19 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
 
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
+    // A catalogue of one role for the role model's window.
+    QTemporaryDir dir;
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dir.filePath("ROLES.DAT"), 512));
+        base.SetVersion(86, "RO");
+        base.ClosePart(base.OpenPart(-1, "Roles", true));
+        base.Close();
+    }
+    FreeGlobalRoleMan();
+    GlobalRoleMan().FileName = dir.filePath("ROLES.DAT");
+    GlobalRoleMan().GetItems().Add()->Info.RoleName = "BUH";
+    const auto release = qScopeGuard([] { FreeGlobalRoleMan(); });
     TNewRights& rights = params;
     for (int model : {0, 1}) {
         rights.Value = model;
