@@ -1298,15 +1298,25 @@ void TMnuAdmForm::EditAccess(bool subSide)
     Changed();
 }
 
-void TMnuAdmForm::ClipboardMenu(bool fromTree, const QPoint& at)
+QMenu* TMnuAdmForm::BuildPopupMenu(bool fromTree)
 {
     ClipboardFromTree = fromTree;
-    QMenu menu(this);
-    menu.addAction(u"Вырезать"_s, this, [this] { ClipboardCommand(1); });
-    menu.addAction(u"Копировать"_s, this, [this] { ClipboardCommand(2); });
-    menu.addAction(u"Вставить"_s, this, [this] { ClipboardCommand(3); })
+    auto* menu = findChild<QMenu*>(u"ClipboardMenu"_s, Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(u"ClipboardMenu"_s);
+    }
+    menu->clear();
+    menu->addAction(u"Вырезать"_s, this, [this] { ClipboardCommand(1); });
+    menu->addAction(u"Копировать"_s, this, [this] { ClipboardCommand(2); });
+    menu->addAction(u"Вставить"_s, this, [this] { ClipboardCommand(3); })
         ->setEnabled(m_model->ClipMode != TMenuEditModel::cmNone);
-    menu.exec(at);
+    return menu;
+}
+
+void TMnuAdmForm::ClipboardMenu(bool fromTree, const QPoint& at)
+{
+    BuildPopupMenu(fromTree)->exec(at);
 }
 
 void TMnuAdmForm::ClipboardCommand(int tag)

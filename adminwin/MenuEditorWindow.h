@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -135,6 +136,9 @@ public:
     // The clipboard's pop-up menu for the list (false) or the tree (true);
     // tests answer it instead of showing it.
     void ClipboardMenu(bool fromTree, const QPoint& at);
+    // "Вырезать", "Копировать" and "Вставить" (only while something is cut
+    // or copied); the window owns the menu.
+    QMenu* BuildPopupMenu(bool fromTree);
     void ClipboardCommand(int tag);
     bool ClipboardFromTree = false;
     // The rights window of a side; tests run it without showing it.

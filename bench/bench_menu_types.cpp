@@ -10,6 +10,7 @@
 #include "admin/MenuServices.h"
 #include "adminwin/MenuEditorWindow.h"
 #include "common/MessageBox.h"
+#include "common/ProtocolView.h"
 #include "commonwin/CommonWindows.h"
 #include "configbase/ConfigBase.h"
 #include "masters/MenuMaster.h"
@@ -126,6 +127,8 @@ BENCHMARK(BM_TableTypes500x20)->Unit(benchmark::kMillisecond)->Iterations(5)->Re
 // the first submenu tree.
 void BM_MenuEditorOpen(benchmark::State& state)
 {
+    // The report catalogue's load protocol stays off screen.
+    static THookScope<IProtocolPresenter> quiet([](const TProtocolView&, quint16, int) { return true; });
     TMenuAdmin menu;
     menu.SetMainFile(Ground().curMenu, 0);
     menu.UsePriorities = false;

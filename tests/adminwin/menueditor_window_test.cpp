@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -98,6 +99,20 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
     SaveScreenshot(&window, "menu_editor");
     window.SubPages->setCurrentIndex(2);
     SaveScreenshot(&window, "menu_editor_tools");
+
+    // The clipboard's pop-up: "Вставить" waits for a cut or copy.
+    QMenu* popup = window.BuildPopupMenu(true);
+    ASSERT_EQ(popup->actions().size(), 3);
+    EXPECT_EQ(popup->actions()[0]->text(), "Вырезать");
+    EXPECT_EQ(popup->actions()[1]->text(), "Копировать");
+    EXPECT_FALSE(popup->actions()[2]->isEnabled());
+    popup->actions()[1]->trigger();
+    popup = window.BuildPopupMenu(true);
+    EXPECT_TRUE(popup->actions()[2]->isEnabled());
+    popup->popup(window.mapToGlobal(QPoint(560, 80)));
+    SaveScreenshot(popup, "menu_editor_popup");
+    popup->hide();
+    window.Model().ClipMode = TMenuEditModel::cmNone;
 
     // An invalid accelerator keeps the selection and focuses its edit.
     window.ShortCutEdit->setText("Ctrl+Ctrl");
