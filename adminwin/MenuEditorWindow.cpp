@@ -54,6 +54,13 @@ const char* const kKindCaptions[7] = {"не задан", "табличная ф�
 const char* const kGroupCaptions[7] = {" Системная процедура ", " Табличная форма ", " Активатор / параметр ",
                                        " Отчет ", " Запрос ", " Бизнес-процедура ", " Надстройка "};
 
+template <class W>
+W* Named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
 QToolButton* ArrowButton(QWidget* parent, QStyle::StandardPixmap pixmap, const QString& name)
 {
     auto* button = new QToolButton(parent);
@@ -140,68 +147,55 @@ void TKindControls::Build(QWidget* parent, bool procedureList)
         Groups[static_cast<size_t>(k)]->hide();
     }
     auto* sys = new QHBoxLayout(Groups[0]);
-    SysProcCmb = new QComboBox(Groups[0]);
-    SysProcCmb->setObjectName(u"SysProcCmb"_s);
+    SysProcCmb = Named(new QComboBox(Groups[0]), u"SysProcCmb"_s);
     SysProcCmb->setEditable(true);
     sys->addWidget(SysProcCmb);
 
     auto* tf = new QHBoxLayout(Groups[1]);
-    LinkTfEdit = new QLineEdit(Groups[1]);
-    LinkTfEdit->setObjectName(u"LinkTfEdit"_s);
+    LinkTfEdit = Named(new QLineEdit(Groups[1]), u"LinkTfEdit"_s);
     LinkTfEdit->setReadOnly(true);
     LinkTfEdit->setContextMenuPolicy(Qt::CustomContextMenu);
-    LinkTfBtn = new QToolButton(Groups[1]);
-    LinkTfBtn->setObjectName(u"LinkTfBtn"_s);
+    LinkTfBtn = Named(new QToolButton(Groups[1]), u"LinkTfBtn"_s);
     LinkTfBtn->setText(u"..."_s);
     tf->addWidget(LinkTfEdit);
     tf->addWidget(LinkTfBtn);
 
     auto* act = new QGridLayout(Groups[2]);
-    ActivatorCmb = new QComboBox(Groups[2]);
-    ActivatorCmb->setObjectName(u"ActivatorCmb"_s);
-    ActivatorParamEdit = new QComboBox(Groups[2]);
-    ActivatorParamEdit->setObjectName(u"ActivatorParamEdit"_s);
+    ActivatorCmb = Named(new QComboBox(Groups[2]), u"ActivatorCmb"_s);
+    ActivatorParamEdit = Named(new QComboBox(Groups[2]), u"ActivatorParamEdit"_s);
     ActivatorParamEdit->setEditable(true);
     ActivatorParamEdit->view()->setMinimumWidth(350);
     act->addWidget(ActivatorCmb, 0, 0);
     act->addWidget(ActivatorParamEdit, 1, 0);
 
     auto* rep = new QHBoxLayout(Groups[3]);
-    RepCmb = new QComboBox(Groups[3]);
-    RepCmb->setObjectName(u"RepCmb"_s);
+    RepCmb = Named(new QComboBox(Groups[3]), u"RepCmb"_s);
     rep->addWidget(RepCmb);
 
     auto* query = new QHBoxLayout(Groups[4]);
-    QueryCmb = new QComboBox(Groups[4]);
-    QueryCmb->setObjectName(u"QueryCmb"_s);
+    QueryCmb = Named(new QComboBox(Groups[4]), u"QueryCmb"_s);
     query->addWidget(QueryCmb);
 
     auto* bp = new QHBoxLayout(Groups[5]);
     if (procedureList) {
-        ScriptCmb = new QComboBox(Groups[5]);
-        ScriptCmb->setObjectName(u"ScriptCmb"_s);
+        ScriptCmb = Named(new QComboBox(Groups[5]), u"ScriptCmb"_s);
         bp->addWidget(ScriptCmb);
     } else {
-        edEventBPName = new QLineEdit(Groups[5]);
-        edEventBPName->setObjectName(u"edEventBPName"_s);
+        edEventBPName = Named(new QLineEdit(Groups[5]), u"edEventBPName"_s);
         edEventBPName->setReadOnly(true);
         edEventBPName->setContextMenuPolicy(Qt::CustomContextMenu);
-        btEventBPName = new QToolButton(Groups[5]);
-        btEventBPName->setObjectName(u"btEventBPName"_s);
+        btEventBPName = Named(new QToolButton(Groups[5]), u"btEventBPName"_s);
         btEventBPName->setText(u"..."_s);
         btEventBPName->setToolTip(u"Выбрать бизнес-процедуру"_s);
-        BPEditBtn = new QPushButton(u"Редактировать"_s, Groups[5]);
-        BPEditBtn->setObjectName(u"BPEditBtn"_s);
+        BPEditBtn = Named(new QPushButton(u"Редактировать"_s, Groups[5]), u"BPEditBtn"_s);
         bp->addWidget(edEventBPName);
         bp->addWidget(btEventBPName);
         bp->addWidget(BPEditBtn);
     }
 
     auto* plug = new QGridLayout(Groups[6]);
-    ePlugIns = new QLineEdit(Groups[6]);
-    ePlugIns->setObjectName(u"ePlugIns"_s);
-    ePIFunc = new QLineEdit(Groups[6]);
-    ePIFunc->setObjectName(u"ePIFunc"_s);
+    ePlugIns = Named(new QLineEdit(Groups[6]), u"ePlugIns"_s);
+    ePIFunc = Named(new QLineEdit(Groups[6]), u"ePIFunc"_s);
     auto* moduleLabel = new QLabel(u"&Модуль"_s, Groups[6]);
     moduleLabel->setBuddy(ePlugIns);
     auto* functionLabel = new QLabel(u"&Функция"_s, Groups[6]);
@@ -344,21 +338,14 @@ TApplTitle::TApplTitle(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(u"Заголовки"_s);
     setObjectName(u"ApplTitle"_s);
-    edCaption = new QLineEdit(this);
-    edCaption->setObjectName(u"edCaption"_s);
-    edTitle = new QLineEdit(this);
-    edTitle->setObjectName(u"edTitle"_s);
-    RxSBDefCaption = new QPushButton(u"Восстановить\nумолчание"_s, this);
-    RxSBDefCaption->setObjectName(u"RxSBDefCaption"_s);
-    RxSBDefTitle = new QPushButton(u"Восстановить\nумолчание"_s, this);
-    RxSBDefTitle->setObjectName(u"RxSBDefTitle"_s);
-    OkBtn = new QPushButton(u"OK"_s, this);
-    OkBtn->setObjectName(u"OkBtn"_s);
+    edCaption = Named(new QLineEdit(this), u"edCaption"_s);
+    edTitle = Named(new QLineEdit(this), u"edTitle"_s);
+    RxSBDefCaption = Named(new QPushButton(u"Восстановить\nумолчание"_s, this), u"RxSBDefCaption"_s);
+    RxSBDefTitle = Named(new QPushButton(u"Восстановить\nумолчание"_s, this), u"RxSBDefTitle"_s);
+    OkBtn = Named(new QPushButton(u"OK"_s, this), u"OkBtn"_s);
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(u"Отмена"_s, this);
-    CancelBtn->setObjectName(u"CancelBtn"_s);
-    HelpBtn = new QPushButton(u"Справка"_s, this);
-    HelpBtn->setObjectName(u"HelpBtn"_s);
+    CancelBtn = Named(new QPushButton(u"Отмена"_s, this), u"CancelBtn"_s);
+    HelpBtn = Named(new QPushButton(u"Справка"_s, this), u"HelpBtn"_s);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(u"Заголовок главного окна программы"_s, this), 0, 0);
     grid->addWidget(edCaption, 1, 0);
@@ -453,13 +440,10 @@ void TMnuAdmForm::Build()
     // The main items.
     auto* mainBox = new QGroupBox(u"Горизонтальное меню"_s, this);
     auto* mainGrid = new QGridLayout(mainBox);
-    MainItemsList = new QListWidget(mainBox);
-    MainItemsList->setObjectName(u"MainItemsList"_s);
+    MainItemsList = Named(new QListWidget(mainBox), u"MainItemsList"_s);
     MainItemsList->setContextMenuPolicy(Qt::CustomContextMenu);
-    AddMainItemBtn = new QPushButton(u"Добавить"_s, mainBox);
-    AddMainItemBtn->setObjectName(u"AddMainItemBtn"_s);
-    DelMainItemBtn = new QPushButton(u"Удалить"_s, mainBox);
-    DelMainItemBtn->setObjectName(u"DelMainItemBtn"_s);
+    AddMainItemBtn = Named(new QPushButton(u"Добавить"_s, mainBox), u"AddMainItemBtn"_s);
+    DelMainItemBtn = Named(new QPushButton(u"Удалить"_s, mainBox), u"DelMainItemBtn"_s);
     UpMainItemBtn = ArrowButton(mainBox, QStyle::SP_ArrowUp, u"UpMainItemBtn"_s);
     DownMainItemBtn = ArrowButton(mainBox, QStyle::SP_ArrowDown, u"DownMainItemBtn"_s);
     mainGrid->addWidget(MainItemsList, 0, 0, 4, 1);
@@ -471,24 +455,19 @@ void TMnuAdmForm::Build()
     auto* mainDesc = new QWidget;
     auto* mainDescGrid = new QGridLayout(mainDesc);
     MainItemCaptionEdit = LabelledEdit(mainDescGrid, 0, u"Заголовок:"_s, mainDesc, u"MainItemCaptionEdit"_s);
-    WindowMenuChkBx = new QCheckBox(u"подменю MDI-окон"_s, mainDesc);
-    WindowMenuChkBx->setObjectName(u"WindowMenuChkBx"_s);
+    WindowMenuChkBx = Named(new QCheckBox(u"подменю MDI-окон"_s, mainDesc), u"WindowMenuChkBx"_s);
     mainDescGrid->addWidget(WindowMenuChkBx, 1, 1);
-    Button1 = new QPushButton(u"Разграничение доступа"_s, mainDesc);
-    Button1->setObjectName(u"Button1"_s);
+    Button1 = Named(new QPushButton(u"Разграничение доступа"_s, mainDesc), u"Button1"_s);
     mainDescGrid->addWidget(Button1, 2, 1);
     mainDescGrid->setRowStretch(3, 1);
     MainPages->addTab(mainDesc, u"Описание пункта"_s);
     auto* mainSpec = new QWidget;
     auto* mainSpecGrid = new QGridLayout(mainSpec);
     MainItemCodeEdit = LabelledEdit(mainSpecGrid, 0, u"Код пункта:"_s, mainSpec, u"MainItemCodeEdit"_s);
-    EditPrefixMain = new QLineEdit(mainSpec);
-    EditPrefixMain->setObjectName(u"EditPrefixMain"_s);
+    EditPrefixMain = Named(new QLineEdit(mainSpec), u"EditPrefixMain"_s);
     EditPrefixMain->hide();
-    MainItemNoDeleteChkBx = new QCheckBox(u"запрет на удаление"_s, mainSpec);
-    MainItemNoDeleteChkBx->setObjectName(u"MainItemNoDeleteChkBx"_s);
-    cbMainItemHide = new QCheckBox(u"скрывать"_s, mainSpec);
-    cbMainItemHide->setObjectName(u"cbMainItemHide"_s);
+    MainItemNoDeleteChkBx = Named(new QCheckBox(u"запрет на удаление"_s, mainSpec), u"MainItemNoDeleteChkBx"_s);
+    cbMainItemHide = Named(new QCheckBox(u"скрывать"_s, mainSpec), u"cbMainItemHide"_s);
     mainSpecGrid->addWidget(MainItemNoDeleteChkBx, 1, 1);
     mainSpecGrid->addWidget(cbMainItemHide, 2, 1);
     mainSpecGrid->setRowStretch(3, 1);
@@ -499,16 +478,12 @@ void TMnuAdmForm::Build()
     // The submenu.
     auto* subBox = new QGroupBox(u"Выпадающее подменю"_s, this);
     auto* subGrid = new QGridLayout(subBox);
-    SubMnuTreeView = new QTreeWidget(subBox);
-    SubMnuTreeView->setObjectName(u"SubMnuTreeView"_s);
+    SubMnuTreeView = Named(new QTreeWidget(subBox), u"SubMnuTreeView"_s);
     SubMnuTreeView->setHeaderHidden(true);
     SubMnuTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    AddSubItemBtn = new QPushButton(u"Добавить пункт"_s, subBox);
-    AddSubItemBtn->setObjectName(u"AddSubItemBtn"_s);
-    CreatSubMnuBtn = new QPushButton(u"Создать подменю"_s, subBox);
-    CreatSubMnuBtn->setObjectName(u"CreatSubMnuBtn"_s);
-    DelSubItemBtn = new QPushButton(u"Удалить"_s, subBox);
-    DelSubItemBtn->setObjectName(u"DelSubItemBtn"_s);
+    AddSubItemBtn = Named(new QPushButton(u"Добавить пункт"_s, subBox), u"AddSubItemBtn"_s);
+    CreatSubMnuBtn = Named(new QPushButton(u"Создать подменю"_s, subBox), u"CreatSubMnuBtn"_s);
+    DelSubItemBtn = Named(new QPushButton(u"Удалить"_s, subBox), u"DelSubItemBtn"_s);
     UpSubItemBtn = ArrowButton(subBox, QStyle::SP_ArrowUp, u"UpSubItemBtn"_s);
     DownSubItemBtn = ArrowButton(subBox, QStyle::SP_ArrowDown, u"DownSubItemBtn"_s);
     subGrid->addWidget(SubMnuTreeView, 0, 0, 6, 1);
@@ -533,15 +508,11 @@ void TMnuAdmForm::Build()
     auto* subSpec = new QWidget;
     auto* subSpecGrid = new QGridLayout(subSpec);
     SubItemCodeEdit = LabelledEdit(subSpecGrid, 0, u"Код пункта:"_s, subSpec, u"SubItemCodeEdit"_s);
-    EditPrefixSub = new QLineEdit(subSpec);
-    EditPrefixSub->setObjectName(u"EditPrefixSub"_s);
+    EditPrefixSub = Named(new QLineEdit(subSpec), u"EditPrefixSub"_s);
     EditPrefixSub->hide();
-    SubItemNoDeleteChkBx = new QCheckBox(u"запрет на удаление"_s, subSpec);
-    SubItemNoDeleteChkBx->setObjectName(u"SubItemNoDeleteChkBx"_s);
-    cbSubItemHide = new QCheckBox(u"скрывать"_s, subSpec);
-    cbSubItemHide->setObjectName(u"cbSubItemHide"_s);
-    lbInfo = new QLabel(subSpec);
-    lbInfo->setObjectName(u"lbInfo"_s);
+    SubItemNoDeleteChkBx = Named(new QCheckBox(u"запрет на удаление"_s, subSpec), u"SubItemNoDeleteChkBx"_s);
+    cbSubItemHide = Named(new QCheckBox(u"скрывать"_s, subSpec), u"cbSubItemHide"_s);
+    lbInfo = Named(new QLabel(subSpec), u"lbInfo"_s);
     lbInfo->setWordWrap(true);
     subSpecGrid->addWidget(SubItemNoDeleteChkBx, 1, 1);
     subSpecGrid->addWidget(cbSubItemHide, 2, 1);
@@ -550,33 +521,24 @@ void TMnuAdmForm::Build()
     SubPages->addTab(subSpec, u"Спец. настройка"_s);
     auto* tools = new QWidget;
     auto* toolsGrid = new QGridLayout(tools);
-    cbExistToolButton = new QCheckBox(u"Назначить кнопку на панели инструментов"_s, tools);
-    cbExistToolButton->setObjectName(u"cbExistToolButton"_s);
-    rgTBcode = new QGroupBox(u"Панель"_s, tools);
-    rgTBcode->setObjectName(u"rgTBcode"_s);
+    cbExistToolButton = Named(new QCheckBox(u"Назначить кнопку на панели инструментов"_s, tools), u"cbExistToolButton"_s);
+    rgTBcode = Named(new QGroupBox(u"Панель"_s, tools), u"rgTBcode"_s);
     rbUpperPanel = new QRadioButton(u"Верхняя панель"_s, rgTBcode);
     rbLowerPanel = new QRadioButton(u"Нижняя панель"_s, rgTBcode);
     auto* panels = new QHBoxLayout(rgTBcode);
     panels->addWidget(rbUpperPanel);
     panels->addWidget(rbLowerPanel);
-    btnBmp = new QToolButton(tools);
-    btnBmp->setObjectName(u"btnBmp"_s);
+    btnBmp = Named(new QToolButton(tools), u"btnBmp"_s);
     btnBmp->setIconSize(QSize(32, 32));
     btnBmp->setMinimumSize(40, 40);
-    btnLoadBmp = new QPushButton(u"Загрузить"_s, tools);
-    btnLoadBmp->setObjectName(u"btnLoadBmp"_s);
-    btnCopyBmp = new QPushButton(u"Копировать"_s, tools);
-    btnCopyBmp->setObjectName(u"btnCopyBmp"_s);
-    btnPasteBmp = new QPushButton(u"Вставить"_s, tools);
-    btnPasteBmp->setObjectName(u"btnPasteBmp"_s);
-    btnClearBmp = new QPushButton(u"Очистить"_s, tools);
-    btnClearBmp->setObjectName(u"btnClearBmp"_s);
-    ebNumGlyphs = new QLineEdit(tools);
-    ebNumGlyphs->setObjectName(u"ebNumGlyphs"_s);
+    btnLoadBmp = Named(new QPushButton(u"Загрузить"_s, tools), u"btnLoadBmp"_s);
+    btnCopyBmp = Named(new QPushButton(u"Копировать"_s, tools), u"btnCopyBmp"_s);
+    btnPasteBmp = Named(new QPushButton(u"Вставить"_s, tools), u"btnPasteBmp"_s);
+    btnClearBmp = Named(new QPushButton(u"Очистить"_s, tools), u"btnClearBmp"_s);
+    ebNumGlyphs = Named(new QLineEdit(tools), u"ebNumGlyphs"_s);
     ebNumGlyphs->setMaxLength(1);
     ebNumGlyphs->setMaximumWidth(30);
-    Button3 = new QPushButton(u"Порядок кнопок"_s, tools);
-    Button3->setObjectName(u"Button3"_s);
+    Button3 = Named(new QPushButton(u"Порядок кнопок"_s, tools), u"Button3"_s);
     toolsGrid->addWidget(cbExistToolButton, 0, 0, 1, 4);
     toolsGrid->addWidget(rgTBcode, 1, 0, 1, 4);
     toolsGrid->addWidget(btnBmp, 2, 0, 2, 1);
@@ -590,24 +552,17 @@ void TMnuAdmForm::Build()
     toolsGrid->setRowStretch(6, 1);
     SubPages->addTab(tools, u"Инструменты"_s);
     subGrid->addWidget(SubPages, 6, 0, 1, 2);
-    Button2 = new QPushButton(u"Разграничение доступа"_s, subBox);
-    Button2->setObjectName(u"Button2"_s);
+    Button2 = Named(new QPushButton(u"Разграничение доступа"_s, subBox), u"Button2"_s);
     subGrid->addWidget(Button2, 7, 0, 1, 2);
     top->addWidget(subBox, 0, 1);
 
-    cbShowHiddenItems = new QCheckBox(u"Показывать \"скрытые\" пункты меню"_s, this);
-    cbShowHiddenItems->setObjectName(u"cbShowHiddenItems"_s);
-    CaptionBtn = new QPushButton(u"Заголовки"_s, this);
-    CaptionBtn->setObjectName(u"CaptionBtn"_s);
-    OkBtn = new QPushButton(u"OK"_s, this);
-    OkBtn->setObjectName(u"OkBtn"_s);
+    cbShowHiddenItems = Named(new QCheckBox(u"Показывать \"скрытые\" пункты меню"_s, this), u"cbShowHiddenItems"_s);
+    CaptionBtn = Named(new QPushButton(u"Заголовки"_s, this), u"CaptionBtn"_s);
+    OkBtn = Named(new QPushButton(u"OK"_s, this), u"OkBtn"_s);
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(u"Отменить"_s, this);
-    CancelBtn->setObjectName(u"CancelBtn"_s);
-    SaveBtn = new QPushButton(u"Сохранить"_s, this);
-    SaveBtn->setObjectName(u"SaveBtn"_s);
-    HelpBtn = new QPushButton(u"Справка"_s, this);
-    HelpBtn->setObjectName(u"HelpBtn"_s);
+    CancelBtn = Named(new QPushButton(u"Отменить"_s, this), u"CancelBtn"_s);
+    SaveBtn = Named(new QPushButton(u"Сохранить"_s, this), u"SaveBtn"_s);
+    HelpBtn = Named(new QPushButton(u"Справка"_s, this), u"HelpBtn"_s);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(cbShowHiddenItems);
     bottom->addWidget(CaptionBtn);
@@ -1303,8 +1258,7 @@ QMenu* TMnuAdmForm::BuildPopupMenu(bool fromTree)
     ClipboardFromTree = fromTree;
     auto* menu = findChild<QMenu*>(u"ClipboardMenu"_s, Qt::FindDirectChildrenOnly);
     if (!menu) {
-        menu = new QMenu(this);
-        menu->setObjectName(u"ClipboardMenu"_s);
+        menu = Named(new QMenu(this), u"ClipboardMenu"_s);
     }
     menu->clear();
     menu->addAction(u"Вырезать"_s, this, [this] { ClipboardCommand(1); });
@@ -1388,19 +1342,14 @@ TActEditForm::TActEditForm(QWidget* owner)
     m_model->Owner = this;
     setWindowTitle(u"Подготовительно-заключительные действия"_s);
     setObjectName(u"ActEditForm"_s);
-    pgAction = new QTabWidget(this);
-    pgAction->setObjectName(u"pgAction"_s);
+    pgAction = Named(new QTabWidget(this), u"pgAction"_s);
     BuildPage(0);
     BuildPage(1);
-    OkBtn = new QPushButton(u"OK"_s, this);
-    OkBtn->setObjectName(u"OkBtn"_s);
+    OkBtn = Named(new QPushButton(u"OK"_s, this), u"OkBtn"_s);
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(u"Отменить"_s, this);
-    CancelBtn->setObjectName(u"CancelBtn"_s);
-    SaveBtn = new QPushButton(u"Сохранить"_s, this);
-    SaveBtn->setObjectName(u"SaveBtn"_s);
-    HelpBtn = new QPushButton(u"Справка"_s, this);
-    HelpBtn->setObjectName(u"HelpBtn"_s);
+    CancelBtn = Named(new QPushButton(u"Отменить"_s, this), u"CancelBtn"_s);
+    SaveBtn = Named(new QPushButton(u"Сохранить"_s, this), u"SaveBtn"_s);
+    HelpBtn = Named(new QPushButton(u"Справка"_s, this), u"HelpBtn"_s);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgAction);
     auto* buttons = new QHBoxLayout;
@@ -1454,12 +1403,9 @@ void TActEditForm::BuildPage(int index)
     const QString end = index == 0 ? u"Beg"_s : u"End"_s;
     auto* sheet = new QWidget;
     auto* grid = new QGridLayout(sheet);
-    page.List = new QListWidget(sheet);
-    page.List->setObjectName(end + u"ActionList"_s);
-    page.Add = new QPushButton(u"Добавить"_s, sheet);
-    page.Add->setObjectName(u"AddActionBtn"_s + end);
-    page.Del = new QPushButton(u"Удалить"_s, sheet);
-    page.Del->setObjectName(u"DelActionBtn"_s + end);
+    page.List = Named(new QListWidget(sheet), end + u"ActionList"_s);
+    page.Add = Named(new QPushButton(u"Добавить"_s, sheet), u"AddActionBtn"_s + end);
+    page.Del = Named(new QPushButton(u"Удалить"_s, sheet), u"DelActionBtn"_s + end);
     page.Up = ArrowButton(sheet, QStyle::SP_ArrowUp, u"UpActionBtn"_s + end);
     page.Down = ArrowButton(sheet, QStyle::SP_ArrowDown, u"DownActionBtn"_s + end);
     grid->addWidget(page.List, 0, 0, 5, 1);
@@ -1478,8 +1424,7 @@ void TActEditForm::BuildPage(int index)
     for (QGroupBox* group : page.Kinds.Groups)
         stack->addWidget(group, 0, 0);
     descGrid->addLayout(stack, 2, 0, 1, 2);
-    page.ChangeOperator = new QGroupBox(u"Действия при смене пользователя"_s, desc);
-    page.ChangeOperator->setObjectName(u"rgChangeOperator"_s + end);
+    page.ChangeOperator = Named(new QGroupBox(u"Действия при смене пользователя"_s, desc), u"rgChangeOperator"_s + end);
     auto* modes = new QVBoxLayout(page.ChangeOperator);
     const QString modeCaptions[3] = {u"Должна выполняться"_s, u"Не должна выполняться"_s,
                                      u"Должна выполняться только при смене пользователя"_s};
@@ -1489,8 +1434,7 @@ void TActEditForm::BuildPage(int index)
     }
     descGrid->addWidget(page.ChangeOperator, 3, 0, 1, 2);
     if (index == 1) {
-        page.RunOnce = new QCheckBox(u"Выполняется один раз"_s, desc);
-        page.RunOnce->setObjectName(u"cbExecOnlyOne"_s);
+        page.RunOnce = Named(new QCheckBox(u"Выполняется один раз"_s, desc), u"cbExecOnlyOne"_s);
         descGrid->addWidget(page.RunOnce, 4, 0, 1, 2);
     }
     descGrid->setRowStretch(5, 1);

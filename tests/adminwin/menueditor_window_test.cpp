@@ -2,6 +2,7 @@
 // (offscreen): what the model holds reaches the controls, clicks reach the
 // model, the close box asks, and system procedures 1 and 23 open them.
 #include "../Screenshots.h"
+#include "RoleCatalogue.h"
 #include "../admin/MenuAdminFixture.h"
 #include "../admin/MenuItemBuilders.h"
 
@@ -140,19 +141,7 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
 
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
-    // A catalogue of one role for the role model's window.
-    QTemporaryDir dir;
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(dir.filePath("ROLES.DAT"), 512));
-        base.SetVersion(86, "RO");
-        base.ClosePart(base.OpenPart(-1, "Roles", true));
-        base.Close();
-    }
-    FreeGlobalRoleMan();
-    GlobalRoleMan().FileName = dir.filePath("ROLES.DAT");
-    GlobalRoleMan().GetItems().Add()->Info.RoleName = "BUH";
-    const auto release = qScopeGuard([] { FreeGlobalRoleMan(); });
+    const TOneRoleCatalogue roles;  // for the role model's window
     TNewRights& rights = params;
     for (int model : {0, 1}) {
         rights.Value = model;
