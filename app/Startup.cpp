@@ -13,6 +13,7 @@
 #include "documentswin/CalendarSystemProcedure.h"
 #include "exchangewin/KladrSystemProcedure.h"
 #include "reportswin/ReportSystemProcedures.h"
+#include "adminwin/MenuEditorWindow.h"
 #include "common/DatabaseConnectSave.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
@@ -159,6 +160,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Calendar system procedure", RegisterCalendarSystemProcedure},
         {"KLADR system procedure", RegisterKladrSystemProcedure},
         {"Environment report", RegisterKsReportSystemProcedure},
+        {"Menu editor", RegisterMenuEditorWindows},
         {"Event log off", SwitchOffEventLog},
     };
 }
@@ -170,6 +172,7 @@ TProgramSteps ShutdownSteps()
 {
     return {
         {"UpgradeSettings", FreeUpgradeSettings},
+        {"Menu editor", ReleaseMenuEditorWindows},
         {"Environment report", ReleaseKsReportSystemProcedure},
         {"KLADR system procedure", ReleaseKladrSystemProcedure},
         {"Calendar system procedure", ReleaseCalendarSystemProcedure},

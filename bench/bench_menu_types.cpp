@@ -6,8 +6,11 @@
 #include "BenchOffscreenMain.h"
 #include "BenchTypes.h"
 #include "admin/MenuAdmin.h"
+#include "admin/MenuEditor.h"
 #include "admin/MenuServices.h"
+#include "adminwin/MenuEditorWindow.h"
 #include "common/MessageBox.h"
+#include "common/ProtocolView.h"
 #include "commonwin/CommonWindows.h"
 #include "configbase/ConfigBase.h"
 #include "masters/MenuMaster.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -118,6 +122,59 @@ void BM_TableTypes500x20(benchmark::State& state)
     Prepare(state, Tt, Ground().newTypes, Ground().curTypes);
 }
 BENCHMARK(BM_TableTypes500x20)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+// The menu editor over the 3,000 items: the working copy, the main list and
+// the first submenu tree.
+void BM_MenuEditorOpen(benchmark::State& state)
+{
+    // The report catalogue's load protocol stays off screen.
+    static THookScope<IProtocolPresenter> quiet([](const TProtocolView&, quint16, int) { return true; });
+    TMenuAdmin menu;
+    menu.SetMainFile(Ground().curMenu, 0);
+    menu.UsePriorities = false;
+    menu.NoRightsSave = true;
+    menu.Load(false);
+    for (auto _ : state) {
+        TMnuAdmForm window(menu);
+        benchmark::DoNotOptimize(window.Model().WorkItems().Count());
+    }
+}
+BENCHMARK(BM_MenuEditorOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+// The editor's save against the menu's own save it wraps.
+void SaveMenuOf3000(benchmark::State& state, bool throughEditor)
+{
+    const QString file = Ground().dir.filePath(QStringLiteral("save/ADMIN.DAT"));
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    QFile::copy(Ground().curMenu, file);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TMenuAdmin menu;
+    menu.SetMainFile(file, 0);
+    menu.UsePriorities = false;
+    menu.NoRightsSave = true;
+    menu.Load(false);
+    TMenuEditModel model(*menu.GetItems());
+    TMenuItemFields main;
+    TMenuItemFields sub;
+    TMenuEditFocus focus = TMenuEditFocus::None;
+    for (auto _ : state) {
+        if (throughEditor)
+            model.SaveMenu(menu, main, sub, focus);
+        else
+            menu.SetItems(model.WorkItems());
+    }
+}
+void BM_MenuEditorSave(benchmark::State& state)
+{
+    SaveMenuOf3000(state, true);
+}
+void BM_MenuSetItems(benchmark::State& state)
+{
+    SaveMenuOf3000(state, false);
+}
+BENCHMARK(BM_MenuSetItems)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_MenuEditorSave)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 } // namespace
 

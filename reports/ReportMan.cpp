@@ -362,6 +362,13 @@ void TReportMan::ListAllItems(TXRItemList& list, bool withDescription, bool all)
             AddListed(list, item, withDescription);
 }
 
+void TReportMan::FillList(TXRItemList& list, bool all)
+{
+    ListItems(list, false, all);
+    for (TXRListEntry& entry : list)
+        entry.Text = entry.Item->Description;
+}
+
 QString TReportMan::FileOf(const TXRItem& item) const
 {
     return item.DatFile.trimmed().isEmpty() ? MainFile : item.DatFile;

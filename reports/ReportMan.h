@@ -107,6 +107,9 @@ public:
     void ListDescriptions(TXRItemList* list, bool all);
     void ListItems(TXRItemList& list, bool withDescription, bool all);
     void ListAllItems(TXRItemList& list, bool withDescription, bool all);
+    // The templates' names, each with its entry, for a choice list; without
+    // all, those a program fills (source kind 2) are left out.
+    void FillList(TXRItemList& list, bool all = false);
 
     // An unknown alias raises 13011.
     void LoadReport(const QString& alias, TXRInfo& info, bool keepRaw);

@@ -1,9 +1,14 @@
 // The audit log writing into "CFG_SYSLOG" on a real embedded Firebird.
 #include "EventLogFixture.h"
+#include "admin/MenuEditor.h"
 #include "../database/CfgTablesFixture.h"
 
 #include "common/MessageBox.h"
 #include "tables/XTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -275,3 +280,64 @@ TEST_F(EventLogDbTest, ClosedStoreReadsTheMaskDirectlyOnce)
 }
 
 }  // namespace
+
+// The menu editor's save writes the rights events it holds once, with the
+// menu; a menu file that cannot be written keeps them and "Сохранить" on.
+TEST_F(EventLogDbTest, MenuEditorSaveFlushesItsEventsOnce)
+{
+    OpenOrFail();
+    EnableStandard({7});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ADMIN.DAT");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(file, 256));
+        base.SetVersion(86, "ME");
+        base.Close();
+    }
+    TMenuAdmin menu;
+    menu.SetMainFile(file, 0);
+    menu.UsePriorities = false;
+    menu.NoRightsSave = true;
+    TCustMenuItem* main = menu.GetItems()->AddItem(file, false);
+    main->Code = "M";
+    main->Caption = "Файл";
+    main->SubItems = std::make_unique<TCustMenuItems>(main);
+    TAdmUser users;
+    TMenuEditModel model(*menu.GetItems(), &users);
+    TMenuItemFields fields;
+    TMenuItemFields none;
+    TMenuEditFocus focus = TMenuEditFocus::None;
+    const TEvent rights(kMetaData, "права", "", "admin");
+    model.Events.WriteEvent(&rights);
+    model.Changed = true;
+
+    // A folder in the file's place: the menu file does not open.
+    ASSERT_TRUE(QFile::rename(file, file + ".aside"));
+    ASSERT_TRUE(QDir().mkdir(file));
+    TMessageBoxPresenterScope presenter{[](const TMessageBoxRequest&) { return IDOK; }};
+    bool failed = false;
+    try {
+        model.SaveMenu(menu, fields, none, focus);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    QDir().rmdir(file);
+    ASSERT_TRUE(QFile::rename(file + ".aside", file));
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(model.Changed);
+    EXPECT_EQ(model.Events.Events().size(), 1u);
+    EXPECT_TRUE(LogRows("MESSAGE").isEmpty());
+
+    ASSERT_TRUE(model.SaveMenu(menu, fields, none, focus));
+    EXPECT_FALSE(model.Changed);
+    EXPECT_EQ(LogRows("MESSAGE"), QStringList{"права"});
+    ASSERT_TRUE(model.SaveMenu(menu, fields, none, focus));
+    EXPECT_EQ(LogRows("MESSAGE"), QStringList{"права"}) << "flushed once";
+    TMenuAdmin again;
+    again.SetMainFile(file, 0);
+    again.UsePriorities = false;
+    again.Load(false);
+    ASSERT_NE(again.GetItems()->FindByCode("M"), nullptr);
+    EXPECT_EQ(again.GetItems()->FindByCode("M")->Caption, "Файл");
+}

@@ -4,6 +4,8 @@
 #include "AdminTestUtil.h"
 
 #include "admin/VspAct.h"
+#include "admin/ActEdit.h"
+#include "common/RequestTestUtils.h"
 
 namespace {
 
@@ -269,6 +271,151 @@ TEST_F(VspActTest, ReadOnlyFilesAreSkipped)
     SaveVspActions(list);
     EXPECT_EQ(Bytes(mid), before);
     EXPECT_EQ(Children(user, "BEG_ACT"), (QStringList{"1", "2"}));
+}
+
+// The operations editor over two layers: the lower one (40) read-only to it.
+class ActEditTest : public VspActTest {
+protected:
+    void SetUp() override
+    {
+        VspActTest::SetUp();
+        low = MakeActions("e/low.dat", 40, {{"L1", "нижняя"}}, {{"L2", "нижняя заключительная"}});
+        user = MakeActions("e/user.dat", 50, {{"U1", "первая"}, {"U2", "вторая"}});
+        WriteText("cfg/sys.ini", "[NAME]\r\nADMIN.DAT=Меню\r\n[PATH]\r\nADMIN.DAT=..\\e\\user.dat\r\n");
+        FreeDatFilePaths();
+        GlobalMenuAdmin().SetMainFile(low, 40);
+        GlobalMenuAdmin().SetMainFile(user, 50);
+        model = std::make_unique<TActEditModel>(GlobalVspActions(true), GlobalVspActions(false));
+        model->SelectAction(0, fields);
+    }
+    int Line(const QString& caption)
+    {
+        for (int i = 0; i < model->Bound().Count(); ++i)
+            if (model->Bound().GetItem(i)->Caption == caption)
+                return i;
+        return -1;
+    }
+
+    QString low;
+    QString user;
+    std::unique_ptr<TActEditModel> model;
+    TActionFields fields;
+    TBoxRecorder boxes{IDYES};
+};
+
+TEST_F(ActEditTest, ALowerLayerOperationIsShownReadOnlyAndAStoreStampsOnlyAnEditedOne)
+{
+    ASSERT_EQ(Captions(model->Bound()), (QStringList{"нижняя(40)", "первая(50)", "вторая(50)"}));
+    EXPECT_TRUE(model->CurrentReadOnly());
+    model->MarkActionChanged();
+    EXPECT_FALSE(model->Changed) << "a read-only operation takes no edit";
+
+    // Shown, not edited: no stamp.
+    model->SelectAction(1, fields, true);
+    EXPECT_FALSE(model->CurrentReadOnly());
+    EXPECT_TRUE(model->StoreCurrentAction(fields));
+    EXPECT_TRUE(model->Current->EditedBy.isEmpty());
+
+    fields.Caption = "первая, измененная";
+    fields.ChangeUserMode = 2;
+    fields.RunOnce = true;
+    model->MarkActionChanged();
+    ASSERT_TRUE(model->StoreCurrentAction(fields));
+    EXPECT_FALSE(model->Current->EditedBy.isEmpty());
+    EXPECT_EQ(model->Current->EditedAt.size(), 19);
+    EXPECT_EQ(model->Current->ChangeUserMode, 2);
+    EXPECT_FALSE(model->Current->RunOnce) << "a preparatory operation keeps its mark";
+}
+
+TEST_F(ActEditTest, AnEmptyNameIsRefusedAndKeepsThePage)
+{
+    const int line = model->AddAction(fields);
+    ASSERT_EQ(line, 3);
+    EXPECT_EQ(model->Current->Priority, 50);
+    EXPECT_FALSE(model->BindPage(1, 0, fields));
+    EXPECT_EQ(model->BoundPage, 0);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Наименование операции не может быть пустым");
+    EXPECT_EQ(boxes.Boxes[0].caption, "Ошибка");
+    EXPECT_EQ(model->AddAction(fields), -1);
+    EXPECT_EQ(model->MoveAction(-1, fields), -1);
+    EXPECT_FALSE(model->SaveActions(fields));
+
+    fields.Caption = "новая";
+    ASSERT_TRUE(model->BindPage(1, 0, fields));
+    EXPECT_EQ(model->BoundPage, 1);
+    EXPECT_EQ(fields.Caption, "нижняя заключительная");
+    // A fixed name emptied and left.
+    fields.Caption = "  ";
+    EXPECT_FALSE(model->LeaveName(fields));
+    EXPECT_EQ(fields.Caption, "");
+}
+
+TEST_F(ActEditTest, DeletesAndMovesMarkTheirPageAndALowerLayerCannotBeDeleted)
+{
+    int next = 0;
+    EXPECT_FALSE(model->DeleteAction(fields, next));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].text.contains("Удалить ее нельзя")) << boxes.Boxes[0].text.toStdString();
+    EXPECT_FALSE(model->Changed);
+
+    // A move of the read-only one takes it into the working layer and counts.
+    EXPECT_EQ(model->MoveAction(-1, fields), -1) << "the first line";
+    EXPECT_EQ(model->MoveAction(+1, fields), 1);
+    EXPECT_TRUE(model->PageChanged(0));
+    EXPECT_FALSE(model->PageChanged(1));
+    EXPECT_EQ(Captions(model->Bound()), (QStringList{"первая(50)", "нижняя(50)", "вторая(50)"}));
+
+    // The last line deleted selects the new last; a refusal (No) keeps it.
+    model->SelectAction(2, fields);
+    boxes.SetAnswer(IDNO);
+    EXPECT_FALSE(model->DeleteAction(fields, next));
+    boxes.SetAnswer(IDYES);
+    ASSERT_TRUE(model->DeleteAction(fields, next));
+    EXPECT_EQ(next, 1);
+    EXPECT_EQ(boxes.Boxes.back().text, "Удалить операцию?");
+
+    const QByteArray lowBefore = Bytes(low);
+    ASSERT_TRUE(model->SaveActions(fields));
+    EXPECT_FALSE(model->Changed);
+    EXPECT_EQ(Bytes(low), lowBefore);
+    TVspActItems again(true);
+    LoadVspActions(again);
+    EXPECT_EQ(Captions(again), (QStringList{"первая(50)", "нижняя(50)"}));
+    EXPECT_EQ(Captions(GlobalVspActions(true)), Captions(again));
+}
+
+TEST_F(ActEditTest, OnlyAChangedPageIsWritten)
+{
+    const QByteArray before = Bytes(user);
+    ASSERT_TRUE(model->SaveActions(fields));
+    EXPECT_EQ(Bytes(user), before) << "nothing changed, nothing written";
+
+    ASSERT_TRUE(model->BindPage(1, 0, fields));
+    model->AddAction(fields);
+    fields.Caption = "итог";
+    model->MarkActionChanged();  // typed
+    fields.RunOnce = true;
+    fields.Kind = makAddIn;
+    fields.ModuleText = "\"my mod.dll\"";
+    fields.FunctionText = "Run now";
+    ASSERT_TRUE(model->SaveActions(fields));
+    EXPECT_EQ(Children(user, "BEG_ACT"), (QStringList{"1", "2"}));
+    TVspActItems closing(false);
+    LoadVspActions(closing);
+    ASSERT_EQ(closing.Count(), 2) << Captions(closing).join(",").toStdString();
+    EXPECT_EQ(closing.GetItem(1)->Caption, "итог");
+    EXPECT_TRUE(closing.GetItem(1)->RunOnce);
+    EXPECT_EQ(closing.GetItem(1)->AddInModule, "my mod.dll");
+    EXPECT_EQ(closing.GetItem(1)->AddInFunction, "Run");
+
+    // Closing with changes asks; Cancel keeps the window.
+    model->AddAction(fields);
+    fields.Caption = "еще";
+    model->MarkActionChanged();
+    boxes.SetAnswer(IDCANCEL);
+    EXPECT_FALSE(model->AskSaveActions(fields));
+    EXPECT_EQ(boxes.Boxes.back().text, "Сохранить изменения?");
 }
 
 } // namespace

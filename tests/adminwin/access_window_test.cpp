@@ -2,6 +2,7 @@
 // screen (offscreen): the model's state reaches the controls and the clicks
 // reach the model.
 #include "../Screenshots.h"
+#include "RoleCatalogue.h"
 
 #include "admin/AdminRequests.h"
 #include "admin/AdmUser.h"
@@ -185,19 +186,7 @@ TEST_F(AccessWindowTest, SpreadingChoiceOnScreen)
 
 TEST_F(AccessWindowTest, RoleModelWindowOnScreen)
 {
-    // A catalogue of one role over an empty file.
-    QTemporaryDir dir;
-    {
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(dir.filePath("ROLES.DAT"), 512));
-        base.SetVersion(86, "RO");
-        base.ClosePart(base.OpenPart(-1, "Roles", true));
-        base.Close();
-    }
-    FreeGlobalRoleMan();
-    GlobalRoleMan().FileName = dir.filePath("ROLES.DAT");
-    GlobalRoleMan().GetItems().Add()->Info.RoleName = "BUH";
-    const auto release = qScopeGuard([] { FreeGlobalRoleMan(); });
+    const TOneRoleCatalogue roles;
     TFAccessNew window;
     window.Edit.ItemCaption = "Журнал документов";
     window.Edit.Access->Code = "M9";

@@ -42,7 +42,8 @@ const QHash<QString, QString> NotYetBuilt = {
     // The openers of windows by kind and name.
     // What the table-form window asks of later work.
     // The table-type editor's procedure buttons.
-    {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
+    {QStringLiteral("Выбор бизнес-процедуры"),
+     QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
     {QStringLiteral("Меню печати табличной формы"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Стандартный отчет по табличной форме"),
@@ -51,9 +52,6 @@ const QHash<QString, QString> NotYetBuilt = {
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     {QStringLiteral("Экспорт в DBF"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    // The menu editor behind system procedure 1 and the extra menu line.
-    {QStringLiteral("Редактор меню"),
-     QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {QStringLiteral("Окно выгрузки отчета в MS Excel"),
      QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };
@@ -134,10 +132,8 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // System procedures whose operation is not part of this build yet, each with
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
-    {1, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
     {21, QStringLiteral("Reference-book check, choice and field error dialog: the calculator (issue 136)")},
-    {23, QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
 };
@@ -220,7 +216,7 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
-                               QStringLiteral("External core module")};
+                               QStringLiteral("External core module"), QStringLiteral("Menu editor")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
