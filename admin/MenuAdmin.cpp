@@ -531,11 +531,12 @@ void TCustMenuItems::Merge()
                 lower.push_back(y);
         }
         // Below a higher copy the item shows no more once that copy comes.
+        // Equal priorities both show, also when the level is built anew
+        // from an item list (a copy starts with nothing shown).
         if (!higher) {
             for (TCustMenuItem* y : lower)
                 std::erase(m_shown, y);
-            if (!duplicated || !lower.empty())
-                Show(x);
+            Show(x);
         }
         if (x->MergeState == 0)
             x->MergeState = duplicated ? 2 : 1;

@@ -55,6 +55,11 @@ TEST_F(MenuAdminTest, OneItemShowsForItemsThatStandForOneAnother)
         QStringList shown = Dump(*m.GetItems());
         // Items of equal position keep no defined order beyond priority and caption.
         EXPECT_EQ(shown, c.Shown);
+        // A copy (the menu editor's working copy, the level handed back to
+        // the menu) shows the same items.
+        TCustMenuItems copy;
+        copy.Assign(*m.GetItems());
+        EXPECT_EQ(Dump(copy), c.Shown) << "copied";
         std::vector<int> states;
         for (int i = 0; i < m.GetItems()->ListCount(); ++i)
             states.push_back(m.GetItems()->GetListItem(i)->MergeState);
