@@ -2,17 +2,63 @@
 
 #include "admin/MenuAdmin.h"
 #include "adminwin/MainMenuWindow.h"
+#include "adminwin/MenuItemWidgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A line: the first variant of the button's picture, as wide as a variant
+// but at most a third of the list, its top-left colour see-through, and the
+// caption beside it.
+class TToolLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect line = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        painter->fillRect(line, selected ? palette.highlight() : palette.base());
+        int textLeft = line.left() + 2;
+        const auto* item = index.data(Qt::UserRole).value<TCustMenuItem*>();
+        const QImage picture = item ? MenuItemGlyph(*item) : QImage();
+        if (!picture.isNull()) {
+            const int listWidth = option.widget ? option.widget->width() : line.width();
+            const int w = qMin(listWidth / 3, picture.width() / qMax(item->NumGlyphs, 1));
+            const int h = qMin(line.height(), picture.height());
+            QImage variant = picture.copy(0, 0, w, h).convertToFormat(QImage::Format_ARGB32);
+            const QRgb clear = picture.pixel(0, 0);
+            for (int y = 0; y < variant.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(variant.scanLine(y));
+                for (int x = 0; x < variant.width(); ++x)
+                    if ((row[x] & 0xFFFFFF) == (clear & 0xFFFFFF))
+                        row[x] = 0;
+            }
+            const int top = line.top() + (line.bottom() - picture.height() - line.top() + 1) / 2;
+            painter->drawImage(line.left() + 2, top, variant);
+            textLeft = line.left() + w + 6;
+        }
+        const QFontMetrics metrics(option.font);
+        const int textTop = line.top() + (line.bottom() - metrics.height() - line.top() + 1) / 2;
+        painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
+        painter->drawText(QRect(textLeft, textTop, line.right() - textLeft, metrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    }
+};
+
+}  // namespace
 
 TfrmItemSeq::TfrmItemSeq(QWidget* owner, TCustMenuItems& items) : QDialog(owner), m_order(items)
 {
@@ -21,7 +67,7 @@ TfrmItemSeq::TfrmItemSeq(QWidget* owner, TCustMenuItems& items) : QDialog(owner)
     lbItems = new QListWidget(this);
     lbItems->setObjectName(u"lbItems"_s);
     lbItems->setUniformItemSizes(true);
-    lbItems->setIconSize(QSize(16, 16));
+    lbItems->setItemDelegate(new TToolLineDelegate(lbItems));
     lbItems->setStyleSheet(u"QListWidget::item { height: 20px; }"_s);
     rgPanels = new QGroupBox(u"Панели инструментов"_s, this);
     rgPanels->setObjectName(u"rgPanels"_s);
@@ -93,7 +139,7 @@ void TfrmItemSeq::ShowPanelItems(int panel)
     const QSignalBlocker quiet(lbItems);
     lbItems->clear();
     for (TCustMenuItem* item : m_order.PanelItems(panel)) {
-        auto* line = new QListWidgetItem(MenuItemIcon(*item), item->Caption, lbItems);
+        auto* line = new QListWidgetItem(item->Caption, lbItems);
         line->setData(Qt::UserRole, QVariant::fromValue(item));
     }
     if (lbItems->count() > 0)

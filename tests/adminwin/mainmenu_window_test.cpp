@@ -287,6 +287,46 @@ TEST_F(MainMenuWindowTest, CloseAllChildWindowsLastFirst)
     EXPECT_EQ(binder->ChildWindowCount(), 0);
 }
 
+// A line shows the first variant of its button's picture, the colour of
+// the picture's top-left pixel left out, and the caption beside it.
+TEST_F(MainMenuWindowTest, ButtonOrderLinesShowTheFirstPictureVariant)
+{
+    MakeMenu();
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QPainter(&picture).fillRect(0, 0, 16, 16, Qt::red);
+    picture.setPixel(0, 0, qRgb(0, 255, 0));
+    for (int y = 0; y < 16; ++y)
+        picture.setPixel(1, y, qRgb(0, 255, 0));
+    TCustMenuItem* orders = items().FindByCode(u"ORD"_s);
+    SetMenuItemGlyph(*orders, picture);
+    orders->NumGlyphs = 2;
+    // Data that is no picture is left out, never fatal.
+    TCustMenuItem* invoices = items().FindByCode(u"INV"_s);
+    invoices->GlyphData = "no picture";
+    invoices->NumGlyphs = 1;
+    EXPECT_TRUE(MenuItemGlyph(*invoices).isNull());
+    EXPECT_TRUE(MenuItemIcon(*invoices).isNull());
+    TfrmItemSeq dialog(nullptr, items());
+    dialog.show();
+    QApplication::processEvents();
+    SaveScreenshot(&dialog, u"itemseq_picture"_s);
+    const QImage shown = dialog.lbItems->viewport()->grab().toImage();
+    const QRect line = dialog.lbItems->visualItemRect(dialog.lbItems->item(0));
+    int red = 0, blue = 0, green = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c == Qt::red;
+            blue += c == Qt::blue;
+            green += c == QColor(0, 255, 0);
+        }
+    EXPECT_GT(red, 0) << "the first variant is drawn";
+    EXPECT_EQ(blue, 0) << "the second variant is not";
+    EXPECT_EQ(green, 0) << "the top-left colour is see-through";
+    EXPECT_EQ(dialog.lbItems->item(1)->text(), u"Счета"_s);
+}
+
 TEST_F(MainMenuWindowTest, ButtonOrderDialog)
 {
     MakeMenu();
