@@ -149,6 +149,36 @@ protected:
     ~WizardHost() override { SetWizardLibraryFile(WizardLibraryName); }
 };
 
+// Libraries ask by the identities as written in their interface texts.
+TEST(WizardIdentities, EachIdentityIsTheOneItsInterfaceNames)
+{
+    const auto text = [](const TalvekGuid& g) {
+        QString out = QString::asprintf("{%08X-%04X-%04X-", g.Data1, g.Data2, g.Data3);
+        for (int i = 0; i < 8; ++i)
+            out += QString::asprintf(i == 2 ? "-%02X" : "%02X", g.Data4[i]);
+        return out + u'}';
+    };
+    const std::pair<const TalvekGuid*, const char*> cases[] = {
+        {&IID_IMBases, "{A55D6E98-1F91-44DD-889B-9816D2FFC9F8}"},
+        {&IID_IEventLog, "{16AD0DDE-7C3E-4284-AD59-0903C18E4A7B}"},
+        {&IID_IBPManager, "{D3379238-2579-4925-A62F-F346BBA2B018}"},
+        {&IID_IMasOb, "{F2E115B0-5D09-46DD-9F22-EF99FC3DAEC1}"},
+        {&IID_ITTypeMan, "{8EC303EB-B555-4ABA-9C72-495E467670BB}"},
+        {&IID_ITblMan, "{5B8AFEFC-6058-47AF-B1A2-08F6F33EB6D9}"},
+        {&IID_ITfManager, "{7D85CAD3-8E7C-4983-97ED-8AA3325CB880}"},
+        {&IID_IAdmUser, "{028D13A8-5EBC-4DCD-BE03-FE9F01BA98DE}"},
+        {&IID_IQueryManager, "{3F962858-9527-45EA-9E31-7159691CE2CF}"},
+        {&CLSID_MasGUI, "{BDB2728F-2B01-49CE-8E15-CDEFA36CE6BD}"},
+        {&IID_IMasGUI, "{1CC6D5E2-D84A-4C55-84C2-6946E8A2B856}"},
+        {&CLSID_QueryManGUI, "{59B4FFBB-7EA7-439E-9DA3-CC4F405238FF}"},
+        {&IID_IQueryManGUI, "{4F8B52F0-046B-45CF-942E-222953E3F186}"},
+        {&CLSID_BPManGUI, "{D0AFFB4F-3271-41AA-B98E-BB5929E19602}"},
+        {&IID_IBPManGUI, "{7BFC37A3-21D5-4897-A746-0C2B3653AFE3}"},
+    };
+    for (const auto& [guid, expected] : cases)
+        EXPECT_EQ(text(*guid), QString::fromLatin1(expected));
+}
+
 TEST_F(WizardHost, AMissingLibraryShowsTheLoadErrorAndTheCallFails)
 {
     SetWizardLibraryFile(QStringLiteral("NoSuchWIZ.dll"));
