@@ -2,6 +2,7 @@
 
 #include "common/ExchangeDialogs.h"
 #include "exchangewin/FImportKladr.h"
+#include "exchangewin/FrmXLPro.h"
 #include "exchangewin/FrmExpCsv.h"
 
 #include <memory>
@@ -21,10 +22,12 @@ void RegisterExchangeWindows()
         g_kladr = std::make_unique<TFunctionHook<IKladrImportDialog>>([] { RunKladrImport(); });
     TService<ICsvExportDialog>::Register(g_csv.get());
     TService<IKladrImportDialog>::Register(g_kladr.get());
+    RegisterExcelExportWindows();
 }
 
 void ReleaseExchangeWindows()
 {
+    ReleaseExcelExportWindows();
     TService<ICsvExportDialog>::Unregister(g_csv.get());
     TService<IKladrImportDialog>::Unregister(g_kladr.get());
     g_csv.reset();

@@ -1,4 +1,5 @@
 #include "printforms/PrintLaunch.h"
+#include "printforms/PrintMenuRun.h"
 
 #include "common/ConfigAccess.h"
 #include "common/FieldAccess.h"
@@ -481,6 +482,7 @@ void RegisterPrintLaunch()
     TService<ITfPrintFormsChooser>::Register(&g_printFormsChooser);
     TService<IDocumentPrint>::Register(&g_documentPrint);
     TService<IPrintTemplateChooser>::Register(&g_templateChooser);
+    RegisterPrintMenu();
 }
 
 void ReleasePrintLaunch()
@@ -489,4 +491,5 @@ void ReleasePrintLaunch()
     TService<ITfPrintFormsChooser>::Unregister(&g_printFormsChooser);
     TService<IDocumentPrint>::Unregister(&g_documentPrint);
     TService<IPrintTemplateChooser>::Unregister(&g_templateChooser);
+    ReleasePrintMenu();
 }
