@@ -17,6 +17,7 @@ std::vector<TGridColumnFacts> GridColumnFacts(TXCustomDBGrid& grid)
         f.TitleAlignment = column->Title().GetAlignment() == taRightJustify ? 2
                            : column->Title().GetAlignment() == taCenter ? 3
                                                                        : 1;
+        f.DisplayFormat = column->DisplayFormat;
         facts.push_back(std::move(f));
     }
     return facts;

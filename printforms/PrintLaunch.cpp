@@ -1,4 +1,5 @@
 #include "printforms/PrintLaunch.h"
+#include "printforms/FTfReportForm.h"
 #include "printforms/PrintMenuRun.h"
 
 #include "common/ConfigAccess.h"
@@ -483,6 +484,7 @@ void RegisterPrintLaunch()
     TService<IDocumentPrint>::Register(&g_documentPrint);
     TService<IPrintTemplateChooser>::Register(&g_templateChooser);
     RegisterPrintMenu();
+    RegisterGridReport();
 }
 
 void ReleasePrintLaunch()
@@ -491,5 +493,6 @@ void ReleasePrintLaunch()
     TService<ITfPrintFormsChooser>::Unregister(&g_printFormsChooser);
     TService<IDocumentPrint>::Unregister(&g_documentPrint);
     TService<IPrintTemplateChooser>::Unregister(&g_templateChooser);
+    ReleaseGridReport();
     ReleasePrintMenu();
 }

@@ -23,6 +23,7 @@ struct TGridColumnFacts {
     int Width = 0;      // pixels
     int Alignment = 1;  // 1 left, 2 right, 3 centre
     int TitleAlignment = 1;
+    QString DisplayFormat;  // the column's number or date format, or empty
 };
 
 class IGridOwner {
