@@ -43,8 +43,6 @@ const QHash<QString, QString> NotYetBuilt = {
     // What the table-form window asks of later work.
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"), QStringLiteral("Procedure chooser and procedure wizard")},
-    {QStringLiteral("Экспорт в DBF"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
     // The menu editor behind system procedure 1 and the extra menu line.
     {QStringLiteral("Редактор меню"),
      QStringLiteral("Menu editor, action editing, clipboard, operations editor, titles (issue 138)")},
