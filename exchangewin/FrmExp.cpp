@@ -26,6 +26,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -254,16 +255,16 @@ void TfrmExp::LoadFileFields()
 void TfrmExp::RepaintLists()
 {
     const int current = DstFieldsList->currentRow();
+    // Rebuilding the list moves no selection.
+    const QSignalBlocker quiet(DstFieldsList);
     DstFieldsList->clear();
     for (int i = 0; i < m_dbf.FileFields.size(); ++i) {
         auto* item = new QListWidgetItem(m_dbf.FileFields[i], DstFieldsList);
         if (m_dbf.Mapping.SourceOf(i) >= 0)
             item->setIcon(Mark(i == current ? Qt::red : Qt::blue));
     }
-    if (current >= 0 && current < DstFieldsList->count()) {
-        const QSignalBlocker block(DstFieldsList);
+    if (current >= 0 && current < DstFieldsList->count())
         DstFieldsList->setCurrentRow(current);
-    }
     const QStringList sources = m_dbf.SourceNames();
     const int selectedSource = current >= 0 && current < m_dbf.Mapping.FileCount() ? m_dbf.Mapping.SourceOf(current) : -1;
     for (int i = 0; i < SrcFieldsList->count() && i < sources.size(); ++i) {
