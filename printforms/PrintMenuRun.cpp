@@ -1,5 +1,7 @@
 #include "printforms/PrintMenuRun.h"
 
+#include "printforms/ReportOverTable.h"
+
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "common/SysUtils.h"
@@ -140,9 +142,10 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
         else
             report.Title = caption;
         if (goOn) {
-            QString source;
-            if (report.BuildReport(owner.GridDataSet(), source, nullptr, QString()))
-                report.Print(window, 0);
+            if (TXTable* table = owner.GridTable())
+                PrintReportOverTable(table, report);
+            else
+                PrintReportOverDataSet(owner.GridDataSet(), &report);
         }
         break;
     }
