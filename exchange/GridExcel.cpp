@@ -49,13 +49,12 @@ TSheetValue CellValue(const TField& field, const QString& dateSeparator)
     const QVariant v = field.Value();
     if (field.DataType() == ftDateTime && !v.isNull()) {
         const QDateTime at = v.toDateTime();
-        // The sheet's calendar starts in 1900 and counts a 29 February
-        // 1900: earlier dates go as text, the first two months a day back.
+        // The sheet's calendar starts in 1900: earlier dates go as text. The
+        // sheet's false 29 February 1900 is the writer's to step over: it
+        // takes calendar dates, so January and February 1900 need no shift.
         if (at.date() < QDate(1900, 1, 1))
             return TSheetValue::OfText(TwoDigits(at.date().day()) + dateSeparator + TwoDigits(at.date().month()) +
                                        dateSeparator + QStringLiteral("%1").arg(at.date().year(), 4, 10, QLatin1Char('0')));
-        if (at.date() < QDate(1900, 3, 1))
-            return TSheetValue::OfDate(Serial(at) - 1);
         return TSheetValue::OfDate(Serial(at));
     }
     if (v.isNull())

@@ -3,7 +3,6 @@
 // names, a new file and an existing one read back through the DBF module,
 // the mapping by hand, and the audit event after the file.
 #include "CsvFixture.h"
-#include "../database/DbfTestUtil.h"
 
 #include "common/Service.h"
 #include "configbase/ConfigBase.h"
@@ -15,6 +14,23 @@
 #include <QFile>
 
 namespace {
+
+// A 32-byte column descriptor of a DBF header.
+QByteArray DbfColumn(const char* name, char letter, int width)
+{
+    QByteArray d(32, '\0');
+    const QByteArray n(name);
+    d.replace(0, n.size(), n);
+    d[11] = letter;
+    d[16] = char(width);
+    return d;
+}
+
+QByteArray BytesOfFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class TEvents : public IConfigOperator {
 public:
@@ -175,9 +191,9 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
         TDBFTable t;
         t.Folder = dir.path() + u'/';
         t.TableName = QStringLiteral("OLD.DBF");
-        t.AddFieldDef(Descriptor("ID", 'N', 10).constData());
-        t.AddFieldDef(Descriptor("NAME", 'C', 20).constData());
-        t.AddFieldDef(Descriptor("OTHER", 'C', 5).constData());
+        t.AddFieldDef(DbfColumn("ID", 'N', 10).constData());
+        t.AddFieldDef(DbfColumn("NAME", 'C', 20).constData());
+        t.AddFieldDef(DbfColumn("OTHER", 'C', 5).constData());
         t.CreateTable();
         t.Append();
         t.FieldByName("ID")->Text = QByteArray("99").rightJustified(10, ' ');
@@ -213,9 +229,9 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
 
     // Nothing mapped: refused, the file as it was, no event.
     exp.Mapping.Unmap(0);
-    const QByteArray before = FileBytes(path);
+    const QByteArray before = BytesOfFile(path);
     EXPECT_THROW(exp.ExportExisting(path, true), Exception);
-    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(BytesOfFile(path), before);
     EXPECT_EQ(Log.Events.size(), 2);
 }
 

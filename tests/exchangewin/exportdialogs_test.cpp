@@ -5,7 +5,6 @@
 // names a folder.
 #include "../ConfigParamsDouble.h"
 #include "../Screenshots.h"
-#include "../database/DbfTestUtil.h"
 #include "../exchange/CsvFixture.h"
 
 #include "common/MessageBox.h"
@@ -31,6 +30,23 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// A 32-byte column descriptor of a DBF header.
+QByteArray DbfColumn(const char* name, char letter, int width)
+{
+    QByteArray d(32, '\0');
+    const QByteArray n(name);
+    d.replace(0, n.size(), n);
+    d[11] = letter;
+    d[16] = char(width);
+    return d;
+}
+
+QByteArray BytesOfFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class XLProTest : public ::testing::Test {
 protected:
@@ -213,9 +229,9 @@ TEST_F(DbfWindowTest, ExistingFileMappedByHand)
         TDBFTable t;
         t.Folder = dir.path() + u'/';
         t.TableName = QStringLiteral("OLD.DBF");
-        t.AddFieldDef(Descriptor("ID", 'N', 10).constData());
-        t.AddFieldDef(Descriptor("NAME", 'C', 20).constData());
-        t.AddFieldDef(Descriptor("X", 'C', 5).constData());
+        t.AddFieldDef(DbfColumn("ID", 'N', 10).constData());
+        t.AddFieldDef(DbfColumn("NAME", 'C', 20).constData());
+        t.AddFieldDef(DbfColumn("X", 'C', 5).constData());
         t.CreateTable();
         t.CloseTable();
     }
