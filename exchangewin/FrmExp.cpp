@@ -66,7 +66,7 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     root->insertWidget(0, rgMC);
 
     for (QLabel* label : findChildren<QLabel*>())
-        if (label->text() == QLatin1String("Файл:"))
+        if (label->text() == QStringLiteral("Файл:"))
             label->setText(QStringLiteral("Таблица :"));
     feTable = new QLineEdit(this);
     feTable->setObjectName(QStringLiteral("feTable"));
@@ -154,7 +154,7 @@ void TfrmExp::rgMCClick(int mode)
                        static_cast<QWidget*>(deTableButton)})
         w->setVisible(!existing);
     for (QLabel* label : findChildren<QLabel*>())
-        if (label->parentWidget() == this && label->text() != QLatin1String("Таблица :"))
+        if (label->parentWidget() == this && label->text() != QStringLiteral("Таблица :"))
             label->setVisible(!existing);
     FieldsPage->setVisible(existing);
     feTable->setVisible(existing);

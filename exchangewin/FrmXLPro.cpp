@@ -57,10 +57,10 @@ TfrmXLPro::TfrmXLPro(QWidget* parent) : QDialog(parent)
     Label1->setGeometry(8, 4, 234, 22);
 
     Label4 = new QLabel(QStringLiteral("В файл"), this);
-    Label4->setGeometry(8, 33, 52, 16);
+    Label4->setGeometry(8, 33, 62, 16);
     edFile = new QLineEdit(this);
     edFile->setObjectName(QStringLiteral("edFile"));
-    edFile->setGeometry(62, 30, 158, 22);
+    edFile->setGeometry(72, 30, 148, 22);
     edFileButton = new QToolButton(this);
     edFileButton->setText(QStringLiteral("..."));
     edFileButton->setToolTip(QStringLiteral("Выбор файла"));
@@ -68,39 +68,39 @@ TfrmXLPro::TfrmXLPro(QWidget* parent) : QDialog(parent)
     edFileButton->setFocusPolicy(Qt::NoFocus);
 
     Label5 = new QLabel(QStringLiteral("Страница"), this);
-    Label5->setGeometry(8, 59, 52, 16);
+    Label5->setGeometry(8, 59, 62, 16);
     cbSheets = new QComboBox(this);
     cbSheets->setObjectName(QStringLiteral("cbSheets"));
     cbSheets->setEditable(true);
     cbSheets->setEditText(FirstSheet);
-    cbSheets->setGeometry(62, 56, 181, 22);
+    cbSheets->setGeometry(72, 56, 171, 22);
 
     Label2 = new QLabel(QStringLiteral("Со строки"), this);
-    Label2->setGeometry(8, 85, 60, 16);
+    Label2->setGeometry(8, 85, 64, 16);
     eRow = new QSpinBox(this);
     eRow->setRange(1, 1000);
     eRow->setValue(1);
-    eRow->setGeometry(68, 82, 52, 22);
+    eRow->setGeometry(72, 82, 46, 22);
     Label3 = new QLabel(QStringLiteral("Со столбца"), this);
-    Label3->setGeometry(128, 85, 62, 16);
+    Label3->setGeometry(124, 85, 70, 16);
     eCol = new QSpinBox(this);
     eCol->setRange(1, 1000);
     eCol->setValue(1);
-    eCol->setGeometry(191, 82, 52, 22);
+    eCol->setGeometry(195, 82, 48, 22);
 
     gbInclude = new QGroupBox(QStringLiteral(" Включить в файл..."), this);
     gbInclude->setGeometry(8, 108, 235, GroupHeight);
     chbShowColHeads = new QCheckBox(QStringLiteral("заголовки колонок"), gbInclude);
     chbShowColHeads->setChecked(true);
-    chbShowColHeads->setGeometry(10, 16, 215, 16);
+    chbShowColHeads->setGeometry(10, 18, 215, 16);
     chbShowCaption = new QCheckBox(QStringLiteral("заголовок таблицы"), gbInclude);
-    chbShowCaption->setGeometry(10, 32, 215, 16);
+    chbShowCaption->setGeometry(10, 34, 215, 16);
     chbShowFooter = new QCheckBox(QStringLiteral("подвал отчета"), gbInclude);
-    chbShowFooter->setGeometry(10, 48, 215, 16);
+    chbShowFooter->setGeometry(10, 50, 215, 16);
     chbShowPgHead = new QCheckBox(QStringLiteral("заголовок страницы"), gbInclude);
-    chbShowPgHead->setGeometry(10, 64, 215, 16);
+    chbShowPgHead->setGeometry(10, 66, 215, 16);
     chbShowPgFooter = new QCheckBox(QStringLiteral("подвал страницы"), gbInclude);
-    chbShowPgFooter->setGeometry(10, 80, 215, 16);
+    chbShowPgFooter->setGeometry(10, 82, 215, 16);
     for (QCheckBox* hidden : {chbShowFooter, chbShowPgHead, chbShowPgFooter})
         hidden->hide();
 
