@@ -94,6 +94,7 @@ TTfReportForm::TTfReportForm(IGridOwner& owner, const QString& alias, const QStr
     Header->setSectionResizeMode(0, QHeaderView::Stretch);
     Header->setSectionResizeMode(1, QHeaderView::Fixed);
     Header->resizeSection(1, TickSectionWidth);
+    Header->setFixedHeight(Header->fontMetrics().height() + 8);
     ColumnList = new QListWidget(page);
     ColumnList->setItemDelegate(new TColumnDelegate(*this));
     ColumnList->viewport()->installEventFilter(this);
