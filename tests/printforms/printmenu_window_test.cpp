@@ -12,7 +12,11 @@
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfInfo.h"
 
+#include "commonwin/FAskChoice.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -167,6 +171,25 @@ TEST_F(PrintMenuWindowTest, TheSettingsWindowAndTheReport)
     Boxes.clear();
     EXPECT_FALSE(form.PrintBtnClick());
     EXPECT_EQ(Boxes, QStringList{"Не выбрано ни одной колонки для печати"});
+}
+
+// The menu's own dialog, as the window's print command shows it: printer
+// and MS Excel, the MS Excel button off for a caller's entry without "*".
+TEST_F(PrintMenuWindowTest, TheMenuDialogAsShown)
+{
+    SetPrintMenuDialog({});
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFAskPrintChoice*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), "Товары");
+        EXPECT_TRUE(dialog->ExcelButton->isEnabled());  // the standard report, preselected
+        SaveScreenshot(dialog, QStringLiteral("print-menu"));
+        dialog->reject();
+    });
+    EXPECT_EQ(ShowPrintMenu(&Owner, 1, QStringLiteral("Стандартный отчет по табличной форме;Реестр=R"), true), -1);
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace
