@@ -987,8 +987,3 @@ std::vector<TGridColumnFacts> TTfCtl::GridColumns() const
 {
     return m_grid ? GridColumnFacts(*m_grid) : std::vector<TGridColumnFacts>();
 }
-
-int TTfCtl::MarkedRowCount() const
-{
-    return m_marked ? m_marked->Count() : 0;
-}

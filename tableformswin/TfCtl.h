@@ -124,7 +124,6 @@ public:
     TXTable* GridTable() const override { return m_dataSet.get(); }
     std::vector<TGridColumnFacts> GridColumns() const override;
     QString GridSourceName() const override { return m_alias; }
-    int MarkedRowCount() const override;
     void PrintStandardReport(const QString& caption) override { PrintGrid(caption); }
 
 protected:
