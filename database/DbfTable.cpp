@@ -576,11 +576,17 @@ void TDBFTable::AddChecked(std::unique_ptr<TDBFField> field)
 
 void TDBFTable::AddField(const TField& field)
 {
+    AddField(field, field.FieldName());
+}
+
+void TDBFTable::AddField(const TField& field, const QString& name)
+{
     const char letter = DbfLetterOfFieldType(field.DataType());
     if (!letter)
         throw Exception(QStringLiteral("Поле ") + field.FieldName() + QStringLiteral(" нельзя сконвертировать в dbf"));
     std::unique_ptr<TDBFField> column = CreateDBFField(letter);
     column->InitFromField(field, FieldCount());
+    column->SetName(name);
     AddChecked(std::move(column));
     if (m_file && letter == 'M')
         m_file->MemoFlag = true;

@@ -109,6 +109,8 @@ public:
 
     // A column for a data-set field; raises for a type a DBF cannot hold.
     void AddField(const TField& field);
+    // The same under another name (an export's own column names).
+    void AddField(const TField& field, const QString& name);
     // A column from a 32-byte descriptor image.
     void AddFieldDef(const char* descriptor);
     // A new table. Live by default: each posted record is in the file at

@@ -126,7 +126,7 @@ int TCsvExport::OpenSettings(TConfigBase& base, const QString& name, bool create
     const QString file = SettingsFile.isEmpty() ? GetConfigDatName() : SettingsFile;
     if (!base.Open(file, false, QString(), 0))
         throw Exception(QStringLiteral("Невозможно открыть файл ") + file);
-    int part = base.OpenPath(-1, PartName(), false, create);
+    int part = base.OpenPath(-1, SettingsPart, false, create);
     if (part < 0)
         return -1;
     part = base.OpenPart(part, SettingsKey, create);

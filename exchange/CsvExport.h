@@ -84,6 +84,9 @@ public:
     bool IncludeCaptions = false;
     // The store of the settings; a test puts its own file here.
     QString SettingsFile;
+    // The part the tables' settings lie under (the DBF export keeps its
+    // field sets the same way under "_DBF_EXPORT").
+    QString SettingsPart = PartName();
 
 private:
     TXTable* m_dataSet = nullptr;

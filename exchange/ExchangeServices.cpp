@@ -1,6 +1,7 @@
 #include "exchange/ExchangeServices.h"
 
 #include "exchange/FrmSheet.h"
+#include "exchange/GridExcel.h"
 #include "exchange/OleSheet.h"
 #include "reports/ReportOutput.h"
 #include "reports/PrtInfo.h"
@@ -23,10 +24,12 @@ void RegisterExchangeServices()
             std::make_unique<TFunctionHook<IPrinterCount>>([] { return int(AppPrinter().Printers.size()); });
     TService<IPrinterCount>::Register(g_printerCount.get());
     TService<IReportSheetFactory>::Register(&g_reportSheets);
+    DeclareExcelExportParams();
 }
 
 void ReleaseExchangeServices()
 {
+    ReleaseExcelExportParams();
     TService<IReportSheetFactory>::Unregister(&g_reportSheets);
     TService<IPrinterCount>::Unregister(g_printerCount.get());
     g_printerCount.reset();

@@ -71,9 +71,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
-private:
+protected:
+    // The DBF export's dialog shows the same list.
     void FillList();
     void ReadRows();
+
+private:
     void ItemChanged(QListWidgetItem* item);
     QString SelectedSetting() const;
 

@@ -1,4 +1,8 @@
 #include "printforms/PrintLaunch.h"
+#include "printforms/FTfReportForm.h"
+#include "printforms/PrintMenuRun.h"
+#include "tableforms/InsList.h"
+#include "tableforms/MarkedRowFunctions.h"
 
 #include "common/ConfigAccess.h"
 #include "common/FieldAccess.h"
@@ -353,13 +357,15 @@ bool PrintDocument(TTfInfo& info, TXTable* dataSet, int copies, bool refresh, in
         if (alias.isEmpty())
             return false;
         bool byList = kind == dpEachRow;
-        // No table-form window keeps marked rows yet: only a filter offers
-        // the rows.
-        TInsList* marked = nullptr;
-        if (dataSet && kind == dpAsk && dataSet->FilterGroup.HasConditions()) {
+        // The marked rows of the window that shows the data set.
+        TInsList* marked = dataSet && kind != dpCurrentRow && kind != dpPrintNow ? GetMarkedRowList(dataSet) : nullptr;
+        const bool rowsMarked = marked && marked->Count() > 0;
+        if (dataSet && kind == dpAsk && (rowsMarked || dataSet->FilterGroup.HasConditions())) {
             const int answer = AskChoice(PrintCaption, QString(),
                                          QStringLiteral("Напечатать один документ из текущей строки\n"
-                                                        "Напечатать все отфильтрованные документы"),
+                                                        "Напечатать все ") +
+                                             (rowsMarked ? QStringLiteral("отмеченные") : QStringLiteral("отфильтрованные")) +
+                                             QStringLiteral(" документы"),
                                          1);
             if (answer < 0)
                 return false;
@@ -481,6 +487,8 @@ void RegisterPrintLaunch()
     TService<ITfPrintFormsChooser>::Register(&g_printFormsChooser);
     TService<IDocumentPrint>::Register(&g_documentPrint);
     TService<IPrintTemplateChooser>::Register(&g_templateChooser);
+    RegisterPrintMenu();
+    RegisterGridReport();
 }
 
 void ReleasePrintLaunch()
@@ -489,4 +497,6 @@ void ReleasePrintLaunch()
     TService<ITfPrintFormsChooser>::Unregister(&g_printFormsChooser);
     TService<IDocumentPrint>::Unregister(&g_documentPrint);
     TService<IPrintTemplateChooser>::Unregister(&g_templateChooser);
+    ReleaseGridReport();
+    ReleasePrintMenu();
 }

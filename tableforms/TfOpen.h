@@ -113,11 +113,11 @@ void UnbindTfCom(TTfCom& component);
 // The exports of a table-form window that later work lends (the CSV one is
 // the exchange windows' dialog); without a lender the command says which
 // one is missing.
-class ITfExcelExport : public IHook<void, TXTable&> {
+class ITfExcelExport : public IHook<void, QObject*, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Экспорт в MS Excel"); }
 };
-class ITfDbfExport : public IHook<void, TXTable&> {
+class ITfDbfExport : public IHook<void, QObject*, TXTable&> {
 public:
     static QString ServiceName() { return QStringLiteral("Экспорт в DBF"); }
 };

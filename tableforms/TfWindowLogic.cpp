@@ -1,5 +1,7 @@
 #include "tableforms/TfWindowLogic.h"
 
+#include "common/Service.h"
+#include "database/RecordSql.h"
 #include "dataset/Orders.h"
 #include "filters/ServFilters.h"
 #include "platform/ShortCut.h"
@@ -13,6 +15,30 @@ bool TfExportAllowed(int mode, const QString& users, const QString& login)
     const QString list = u';' + users + u';';
     const bool listed = !login.isEmpty() && list.contains(u';' + login + u';', Qt::CaseInsensitive);
     return mode == 0 ? !listed : listed;
+}
+
+bool TfMayExport(const TTfInfo* info, TfExportKind kind)
+{
+    if (!info)
+        return true;
+    ICurrentLogin* logins = TService<ICurrentLogin>::Find();
+    const QString login = logins ? logins->Login() : QString();
+    switch (kind) {
+    case TfExportKind::Excel:
+        return TfExportAllowed(info->ExcelAccess, info->ExcelAccessList, login);
+    case TfExportKind::Dbf:
+        return TfExportAllowed(info->DbfAccess, info->DbfAccessList, login);
+    case TfExportKind::Csv:
+        return TfExportAllowed(info->CsvAccess, info->CsvAccessList, login);
+    }
+    return false;
+}
+
+QString TfExportRefusal(TfExportKind kind)
+{
+    static const char* const ways[] = {"в MS Excel", "в DBF", "в CSV"};
+    return QStringLiteral("Выгрузка данных табличной формы ") + QString::fromUtf8(ways[int(kind)]) +
+           QStringLiteral(" Вам запрещена");
 }
 
 TTfToolLayout PlaceToolButtons(TTfInfo& info, bool readOnly, bool chartsOffered)

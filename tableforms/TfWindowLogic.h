@@ -19,6 +19,12 @@ class TTfToolItem;
 // Mode 0 refuses the listed users, mode 1 everybody not listed; any other
 // mode allows all. The list holds logins separated by ";".
 bool TfExportAllowed(int mode, const QString& users, const QString& login);
+// Whether the current user may export the form's rows that way; every road
+// to an export (window, print menu, the exports themselves) asks this.
+// Without a description (a query's grid) nothing is refused.
+enum class TfExportKind { Excel, Dbf, Csv };
+bool TfMayExport(const TTfInfo* info, TfExportKind kind);
+QString TfExportRefusal(TfExportKind kind);
 
 // ---- tool buttons
 constexpr int TfToolSlotCount = 11;

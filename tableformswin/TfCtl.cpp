@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/Help.h"
+#include "controls/GridFacts.h"
 #include "controls/TfCellPainter.h"
 #include "controls/XDBGrid.h"
 #include "database/ConfigDB.h"
@@ -1053,4 +1054,37 @@ void SetTfCtlReadOnly(TTfCtl* control, int flags, const QString& reason)
         MakeFormViewOnly(*control->DataSet(), *control->Info(), false);
         FollowReadOnlyColumns(*control->Info());
     }
+}
+
+// ---- printing and export of the grid
+
+void TTfCtl::PrintGrid(const QString& title)
+{
+    if (!m_dataSet)
+        return;
+    m_dataSet->CheckBrowseMode();
+    if (m_dataSet->State() != dsBrowse)
+        return;
+    m_grid->SetEditorMode(false);
+    if (!m_dataSet->IsEmpty() && !m_dataSet->CheckRecordOnServer(false))
+        throw EXTableError::Res(m_dataSet->GetTblInfo()->Alias, XTS_RecordGone);
+    TService<ITfGridReport>::Get().Call(this, title);
+}
+
+QString TTfCtl::GridCaption() const
+{
+    const QWidget* top = window();
+    if (top && top != this && !top->windowTitle().isEmpty())
+        return top->windowTitle();
+    return m_info ? m_info->Caption : QString();
+}
+
+TDataSet* TTfCtl::GridDataSet() const
+{
+    return m_dataSet.get();
+}
+
+std::vector<TGridColumnFacts> TTfCtl::GridColumns() const
+{
+    return m_grid ? GridColumnFacts(*m_grid) : std::vector<TGridColumnFacts>();
 }

@@ -5,6 +5,7 @@
 // in a local menu. It may bind the registered component of its form, show
 // another data set's rows instead of its table, or the table's records at a
 // past date from its change history.
+#include "tableforms/GridOwner.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfCtlMenu.h"
 #include "tables/RestrictInfo.h"
@@ -31,7 +32,7 @@ class TXTable;
 
 inline const QString NoTfAliasText = QStringLiteral("Не задан псевдоним табличной формы");
 
-class TTfCtl : public QWidget {
+class TTfCtl : public QWidget, public IGridOwner {
     Q_OBJECT
 public:
     explicit TTfCtl(QWidget* owner = nullptr);
@@ -138,6 +139,18 @@ public:
     void HyperlinkClick();
     // The current record's screen form, view-only inside a screen form in view mode.
     bool ShowRecordScreenForm();
+
+    // ---- printing and export of the grid (IGridOwner)
+    // Ends a pending edit, re-reads the current record (16010 when it is
+    // gone) and opens the grid's print settings under the title.
+    void PrintGrid(const QString& title);
+    QString GridCaption() const override;
+    TTfInfo* GridInfo() const override { return m_info.get(); }
+    TDataSet* GridDataSet() const override;
+    TXTable* GridTable() const override { return m_dataSet.get(); }
+    std::vector<TGridColumnFacts> GridColumns() const override;
+    QString GridSourceName() const override { return m_alias; }
+    void PrintStandardReport(const QString& caption) override { PrintGrid(caption); }
 
 protected:
     // A description read elsewhere (a screen form's grid) taken over.

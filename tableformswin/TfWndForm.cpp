@@ -8,6 +8,7 @@
 
 #include "tableformswin/MarkedRows.h"
 #include "tableformswin/TfCtl.h"
+#include "controls/GridFacts.h"
 #include "tables/ArchiveSupport.h"
 #include "tables/ColumnFill.h"
 #include "tables/FileFields.h"
@@ -36,6 +37,7 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "configbase/TfLayout.h"
+#include "controls/GridFacts.h"
 #include "controls/TfCellPainter.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/FormLocks.h"
@@ -682,11 +684,42 @@ void TTfWndForm::EnableScreenFormCommand(bool on)
 
 void TTfWndForm::PrintGridReport()
 {
+    PrintStandardReport(windowTitle());
+}
+
+void TTfWndForm::PrintStandardReport(const QString& caption)
+{
+    if (EndGridEdit())
+        TService<ITfGridReport>::Get().Call(this, caption);
+}
+
+bool TTfWndForm::EndGridEdit()
+{
     m_dataSet->CheckBrowseMode();
     if (m_dataSet->State() != dsBrowse)
-        return;
+        return false;
     m_grid->SetEditorMode(false);
-    TService<ITfGridReport>::Get().Call(this, windowTitle());
+    return true;
+}
+
+TDataSet* TTfWndForm::GridDataSet() const
+{
+    return m_dataSet.get();
+}
+
+std::vector<TGridColumnFacts> TTfWndForm::GridColumns() const
+{
+    return GridColumnFacts(*m_grid);
+}
+
+QString TTfWndForm::GridSourceName() const
+{
+    return m_info ? m_info->Alias : QString();
+}
+
+int TTfWndForm::MarkedRowCount() const
+{
+    return m_insList ? m_insList->Count() : 0;
 }
 
 QString TTfWndForm::ReportTableAlias() const
@@ -958,11 +991,9 @@ void TTfWndForm::PlaceToolMenu()
 
 void TTfWndForm::SetExportRights()
 {
-    ICurrentLogin* logins = TService<ICurrentLogin>::Find();
-    const QString login = logins ? logins->Login() : QString();
-    m_commands.SetEnabled(TfCmd::Excel, TfExportAllowed(m_info->ExcelAccess, m_info->ExcelAccessList, login));
-    m_commands.SetEnabled(TfCmd::Dbf, TfExportAllowed(m_info->DbfAccess, m_info->DbfAccessList, login));
-    m_commands.SetEnabled(TfCmd::Csv, TfExportAllowed(m_info->CsvAccess, m_info->CsvAccessList, login));
+    m_commands.SetEnabled(TfCmd::Excel, TfMayExport(m_info.get(), TfExportKind::Excel));
+    m_commands.SetEnabled(TfCmd::Dbf, TfMayExport(m_info.get(), TfExportKind::Dbf));
+    m_commands.SetEnabled(TfCmd::Csv, TfMayExport(m_info.get(), TfExportKind::Csv));
 }
 
 void TTfWndForm::SetupCalendar()
@@ -1720,9 +1751,9 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
         else if (id == TfCmd::Csv)
             TService<ICsvExportDialog>::Get().Call(&d);
         else if (id == TfCmd::Excel)
-            TService<ITfExcelExport>::Get().Call(d);
+            TService<ITfExcelExport>::Get().Call(this, d);
         else if (id == TfCmd::Dbf)
-            TService<ITfDbfExport>::Get().Call(d);
+            TService<ITfDbfExport>::Get().Call(this, d);
         else if (id == TfCmd::Report) {
             d.CheckBrowseMode();
             if (d.State() != dsBrowse)

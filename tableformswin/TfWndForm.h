@@ -7,6 +7,7 @@
 #include "common/Commands.h"
 #include "common/Registration.h"
 #include "reports/ReportOutput.h"
+#include "tableforms/GridOwner.h"
 #include "tableforms/FormLocks.h"
 #include "tableforms/SlaveForms.h"
 #include "tableforms/TfCom.h"
@@ -52,7 +53,8 @@ class TTfWndForm : public QWidget,
                    public ITfEventForm,
                    public ITfComWindow,
                    public ITfPendingClose,
-                   public IReportOwner {
+                   public IReportOwner,
+                   public IGridOwner {
     Q_OBJECT
 public:
     explicit TTfWndForm(QWidget* owner = nullptr);
@@ -94,6 +96,16 @@ public:
     // window's table.
     QString ReportTableAlias() const override;
     QObject* ToolButton(const QString& name) override { return FindToolButton(name); }
+    // ---- IGridOwner: what the print menu and the exports take.
+    QString GridCaption() const override { return windowTitle(); }
+    TTfInfo* GridInfo() const override { return m_info.get(); }
+    TDataSet* GridDataSet() const override;
+    TXTable* GridTable() const override { return m_dataSet.get(); }
+    std::vector<TGridColumnFacts> GridColumns() const override;
+    QString GridSourceName() const override;
+    int MarkedRowCount() const override;
+    bool EndGridEdit() override;
+    void PrintStandardReport(const QString& caption) override;
     // A modal window closes for its master; any other brings the master forward.
     bool IsMdiChild() const override { return !isModal(); }
     void CloseCancelled() override { close(); }

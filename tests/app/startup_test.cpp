@@ -44,16 +44,6 @@ const QHash<QString, QString> NotYetBuilt = {
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"),
      QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
-    {QStringLiteral("Меню печати табличной формы"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    {QStringLiteral("Стандартный отчет по табличной форме"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    {QStringLiteral("Экспорт в MS Excel"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    {QStringLiteral("Экспорт в DBF"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids (issue 129)")},
-    {QStringLiteral("Окно выгрузки отчета в MS Excel"),
-     QStringLiteral("Print launch, print menu, grid print, Excel and DBF export of grids")},
 };
 
 QStringList Unfilled()

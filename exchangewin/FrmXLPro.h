@@ -1,0 +1,92 @@
+#pragma once
+// "Экспорт в MS Excel": the workbook file, the sheet, the first row and
+// column and the parts to include, for a grid's export (direct mode) and for
+// a report's Excel output. A workbook that exists is never written into:
+// the export replaces it whole or goes to another name.
+#include <QDialog>
+
+#include <functional>
+
+class IGridOwner;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QWidget;
+
+class TfrmXLPro : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmXLPro(QWidget* parent = nullptr);
+
+    bool FileChanged = false;
+    QString SavedDir;
+    QString ExportDir;
+    QString FileName;
+    bool DirectMode = false;
+
+    void SetReportMode(bool showReportParts);
+    void EnsureExcelExtension(int version);
+
+    // The settings and the existing-file treatment, as the dialog opens.
+    void FormShow();
+    // The typed name processed; false while it cannot be taken.
+    void edFileExit();
+    // OK: the name processed and not one of a workbook that would be
+    // written into; false keeps the dialog open.
+    bool CanCloseWithOk();
+
+    // The choice among the three treatments of an existing file; the
+    // choice dialog when unset (tests answer).
+    std::function<int(const QString& caption, const QString& question, const QString& choices)> AskTreatment;
+    // The file the browse button chooses; the file dialog when unset.
+    std::function<QString(const QString& folder)> AskFile;
+
+    QLabel* Label1;
+    QLabel* Label4;
+    QLineEdit* edFile;
+    QToolButton* edFileButton;
+    QLabel* Label5;
+    QComboBox* cbSheets;
+    QLabel* Label2;
+    QSpinBox* eRow;
+    QLabel* Label3;
+    QSpinBox* eCol;
+    QGroupBox* gbInclude;
+    QCheckBox* chbShowColHeads;
+    QCheckBox* chbShowCaption;
+    QCheckBox* chbShowFooter;
+    QCheckBox* chbShowPgHead;
+    QCheckBox* chbShowPgFooter;
+    QWidget* Panel1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    // The folder the browse button starts in.
+    QString BrowseDir;
+
+public slots:
+    void accept() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Browse();
+    // The existing file named here may be replaced by the new workbook.
+    QString m_replaceable;
+    bool m_shown = false;
+};
+
+// The grid of the owner into a workbook, after the rights check and the
+// dialog; errors are shown here.
+void ExportToExcel(IGridOwner& owner, const QString& title);
+
+void RegisterExcelExportWindows();
+void ReleaseExcelExportWindows();

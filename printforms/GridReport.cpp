@@ -1,0 +1,106 @@
+#include "printforms/GridReport.h"
+
+#include "common/SysUtils.h"
+#include "platform/db/DataSet.h"
+#include "reports/XRCell.h"
+#include "reports/XRHeader.h"
+#include "reports/XReport.h"
+
+namespace {
+
+// Header captions: 0 left, 1 right, 2 centre; the grid's 1 left, 2 right, 3 centre.
+uint8_t CaptionAlignOf(int gridAlignment)
+{
+    return gridAlignment == 2 ? 1 : gridAlignment == 3 ? 2 : 0;
+}
+
+QString TotalText(const TGridPrintEntry& e)
+{
+    if (!e.Column.DisplayFormat.isEmpty())
+        return FormatFloat(e.Column.DisplayFormat, e.Sum);
+    return FieldValueText(ftFloat, e.Sum);
+}
+
+}  // namespace
+
+QString NoColumnMessage()
+{
+    return QStringLiteral("Не выбрано ни одной колонки для печати");
+}
+
+bool FillGridReport(TXReport& report, TGridPrintSetup& setup, TDataSet& data, const QString& topLine,
+                    const std::function<void(int)>& progress)
+{
+    TXRHeaderItem* root = report.HeaderRoot();
+    root->Caption = topLine;
+    root->CaptionAlign = 0;
+    std::vector<TGridPrintEntry*> printed;
+    if (setup.Numbering) {
+        TXRHeaderItem* item = root->AddSubItem();
+        item->Caption = GridNumberCaption();
+        item->CaptionAlign = 2;
+        TXRColumn* column = item->GetColumn();
+        column->SourceKind = 1;  // no data of its own
+        column->AlignCode = 2;
+        printed.push_back(nullptr);
+    }
+    bool totals = false;
+    for (TGridPrintEntry& e : setup.Entries) {
+        if (!e.Include)
+            continue;
+        TXRHeaderItem* item = root->AddSubItem();
+        item->Caption = e.Column.Title;
+        item->CaptionAlign = CaptionAlignOf(e.Column.TitleAlignment);
+        TXRColumn* column = item->GetColumn();
+        column->FieldName = e.Column.Field ? e.Column.Field->FieldName() : QString();
+        column->AlignCode = uint8_t(e.Column.Alignment);
+        e.Sum = 0;
+        totals = totals || e.Total;
+        printed.push_back(&e);
+    }
+    if (printed.empty())
+        return false;
+
+    report.AddStart();
+    data.DisableControls();
+    const TBookmark mark = data.GetBookmark();
+    auto restore = [&] {
+        if (data.RecordCount() > 0)
+            data.GotoBookmark(mark);
+        data.EnableControls();
+    };
+    try {
+        int row = 0;
+        for (data.First(); !data.Eof(); data.Next()) {
+            ++row;
+            for (size_t c = 0; c < printed.size(); ++c) {
+                TXRColumn* column = report.Columns().GetItem(int(c));
+                TGridPrintEntry* e = printed[c];
+                column->Cell.Text = e ? (e->Column.Field ? e->Column.Field->Text() : QString()) : QString::number(row);
+                if (e && e->Total && e->Column.Field && !e->Column.Field->IsNull())
+                    e->Sum += e->Column.Field->AsFloat();
+            }
+            report.AddRecord();
+            if (progress && row % 50 == 0)
+                progress(row);
+        }
+        if (progress)
+            progress(row);
+        if (totals) {
+            for (size_t c = 0; c < printed.size(); ++c) {
+                TGridPrintEntry* e = printed[c];
+                report.Columns().GetItem(int(c))->Cell.Text = e && e->Total ? TotalText(*e) : QString();
+            }
+            report.LineAttrs = LineAttrBit(2);
+            report.AddRecord();
+            report.LineAttrs = 0;
+        }
+    } catch (...) {
+        restore();
+        report.AddFinish();
+        throw;
+    }
+    restore();
+    report.AddFinish();
+    return true;
+}

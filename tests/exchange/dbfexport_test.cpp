@@ -1,0 +1,238 @@
+// The DBF export of a table data set on a real embedded Firebird: the
+// proposed and typed names, the field sets under "_DBF_EXPORT", shortened
+// names, a new file and an existing one read back through the DBF module,
+// the mapping by hand, and the audit event after the file.
+#include "CsvFixture.h"
+
+#include "common/Service.h"
+#include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
+#include "database/DbfTable.h"
+#include "exchange/DbfExport.h"
+#include "platform/Exception.h"
+
+#include <QFile>
+
+namespace {
+
+// A 32-byte column descriptor of a DBF header.
+QByteArray DbfColumn(const char* name, char letter, int width)
+{
+    QByteArray d(32, '\0');
+    const QByteArray n(name);
+    d.replace(0, n.size(), n);
+    d[11] = letter;
+    d[16] = char(width);
+    return d;
+}
+
+QByteArray BytesOfFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class TEvents : public IConfigOperator {
+public:
+    QString OperatorCode() override { return {}; }
+    QString OperatorName() override { return {}; }
+    bool IsAdministrator() override { return false; }
+    bool BranchAccessEnabled() override { return false; }
+    int ReadBranchValue(TDescript&) override { return 0; }
+    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
+    void WriteEvent(const QString& caption, const QString& message) override { Events << caption + u'|' + message; }
+    QStringList Events;
+};
+
+class DbfExportTest : public TCsvTableFixture {
+protected:
+    TEvents Log;
+    TServiceScope<IConfigOperator> logScope{&Log};
+
+    void Prepare(TDbfExport& exp)
+    {
+        exp.Fields.SettingsFile = ConfigPath;
+        exp.Prepare(&Table);
+    }
+    TCsvExportRow& Row(TDbfExport& exp, const char* name)
+    {
+        for (TCsvExportRow& row : exp.Fields.Rows)
+            if (row.PhysicalName == QString::fromUtf8(name))
+                return row;
+        throw Exception(QStringLiteral("no row"));
+    }
+    // Every record of the file as "A|B|..." over its fields, trimmed.
+    QStringList Records(const QString& file, const QStringList& fields)
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = file;
+        t.OpenTable(true);
+        QStringList rows;
+        for (bool more = t.First(); more; more = t.Next()) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << t.FieldByName(f)->GetText().trimmed();
+            rows << cells.join(u'|');
+        }
+        t.CloseTable();
+        return rows;
+    }
+};
+
+TEST(DbfNames, TypedNamesAreCheckedAndCompleted)
+{
+    struct Case {
+        const char* Text;
+        const char* Name;
+        bool Accepted;
+        const char* Refusal;
+    };
+    const Case cases[] = {
+        {"a", "a.dbf", true, ""},
+        {"A.DBF", "A.DBF", true, ""},
+        {"dir/a.dbf", "dir/a.dbf", true, ""},
+        {"a.txt", "a.txt", false, "Расширение файла должно быть .DBF"},
+        {"a?b.dbf", "a?b.dbf", false, "Неправильное имя файла"},
+        {"", "", false, "Неправильное имя файла"},
+    };
+    for (const Case& c : cases) {
+        const TDbfNameCheck check = CheckNewDbfName(QString::fromUtf8(c.Text));
+        EXPECT_EQ(check.Name, QString::fromUtf8(c.Name)) << c.Text;
+        EXPECT_EQ(check.Accepted(), c.Accepted) << c.Text;
+        if (!c.Accepted)
+            EXPECT_EQ(check.Refusal(), QString::fromUtf8(c.Refusal)) << c.Text;
+    }
+}
+
+TEST(DbfMapping, ByNamesAndByHand)
+{
+    TDbfMapping m;
+    m.Compute({"ID", "X", "NAME"}, {"ID", "NAME", "PRICE"});
+    EXPECT_EQ(m.Map(), (std::vector<int>{0, -1, 1}));
+    EXPECT_EQ(m.Mapped(), 2);
+    EXPECT_EQ(m.SourcesUsed(), 2);
+    m.Select(2, 1);  // the same source again switches the mapping off
+    EXPECT_EQ(m.SourceOf(2), -1);
+    EXPECT_EQ(m.CountOf(1), 0);
+    m.Select(1, 0);  // two file fields on one source
+    EXPECT_EQ(m.CountOf(0), 2);
+    m.Unmap(0);
+    EXPECT_EQ(m.CountOf(0), 1);  // still taken by the other
+    m.Unmap(1);
+    EXPECT_EQ(m.CountOf(0), 0);
+    EXPECT_EQ(m.Mapped(), 0);
+    m.Unmap(1);  // nothing left to undo
+    EXPECT_EQ(m.Mapped(), 0);
+}
+
+TEST_F(DbfExportTest, NewFileOfTheCheckedFieldsUnderTheirNames)
+{
+    TDbfExport exp;
+    Prepare(exp);
+    EXPECT_EQ(exp.ProposedName, "T_CSV.dbf");
+    Row(exp, "PRICE").Checked = false;
+    Row(exp, "NAME").Caption = QStringLiteral("LONGFIELDNAME12");
+    QStringList notes;
+    EXPECT_EQ(exp.NewFileNames(&notes), (QStringList{"ID", "LONGFIELDN", "D"}));
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[2], "LONGFIELDN\tвместо\tLONGFIELDNAME12");
+
+    Table.First();
+    Table.Next();
+    const QString path = dir.filePath("OUT.DBF");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    EXPECT_EQ(Records("OUT.DBF", {"ID", "LONGFIELDN"}),
+              (QStringList{"1|Один", "2|Два;три", "3|Кавычка \""}));
+    EXPECT_EQ(Table.FieldByName("ID")->AsInteger(), 2);  // the position is kept
+    EXPECT_EQ(Log.Events, QStringList{"Выгрузка в DBF|Табличная форма неизвестна"});
+
+    // A new file replaces the old one whole.
+    Row(exp, "D").Checked = false;
+    exp.FormName = QStringLiteral("GOODS");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    EXPECT_EQ(Records("OUT.DBF", {"ID"}), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(Log.Events.last(), "Выгрузка в DBF|Табличная форма GOODS");
+}
+
+TEST_F(DbfExportTest, FieldSetsLieUnderTheirOwnPart)
+{
+    TDbfExport exp;
+    Prepare(exp);
+    Row(exp, "PRICE").Checked = false;
+    Row(exp, "D").Checked = false;
+    Row(exp, "NAME").Caption = QStringLiteral("NAZV");
+    exp.Fields.SaveSetting(QStringLiteral("S"));
+    exp.Fields.WriteDefaultSettingName(QStringLiteral("S"));
+
+    TDbfExport again;
+    Prepare(again);
+    EXPECT_EQ(again.Fields.SettingNames(), QStringList{"S"});
+    EXPECT_EQ(again.Fields.DefaultSettingName(), "S");
+    again.Fields.ApplySetting(QStringLiteral("S"));
+    EXPECT_FALSE(Row(again, "PRICE").Checked);
+    EXPECT_TRUE(Row(again, "ID").Checked);
+    EXPECT_EQ(Row(again, "NAME").Caption, "NAZV");
+
+    // The CSV export does not see them.
+    TCsvExport csv;
+    csv.SettingsFile = ConfigPath;
+    csv.Prepare(&Table);
+    EXPECT_EQ(csv.SettingNames(), QStringList());
+
+    again.Fields.DeleteSetting(QStringLiteral("S"));
+    EXPECT_EQ(again.Fields.SettingNames(), QStringList());
+    EXPECT_EQ(again.Fields.DefaultSettingName(), "");
+}
+
+TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
+{
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = QStringLiteral("OLD.DBF");
+        t.AddFieldDef(DbfColumn("ID", 'N', 10).constData());
+        t.AddFieldDef(DbfColumn("NAME", 'C', 20).constData());
+        t.AddFieldDef(DbfColumn("OTHER", 'C', 5).constData());
+        t.CreateTable();
+        t.Append();
+        t.FieldByName("ID")->Text = QByteArray("99").rightJustified(10, ' ');
+        t.FieldByName("NAME")->Text = QByteArray("old").leftJustified(20, ' ');
+        t.FieldByName("OTHER")->Text = QByteArray("x").leftJustified(5, ' ');
+        t.Post();
+        t.CloseTable();
+    }
+    TDbfExport exp;
+    Prepare(exp);
+    const QString path = dir.filePath("OLD.DBF");
+    try {
+        exp.LoadFileFields(dir.filePath("NONE.DBF"));
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Файл '" + dir.filePath("NONE.DBF") + "'  не существует.");
+    }
+    exp.LoadFileFields(path);
+    EXPECT_EQ(exp.FileFields, (QStringList{"ID", "NAME", "OTHER"}));
+    EXPECT_EQ(exp.Mapping.Mapped(), 2);
+
+    // Appended to what the file holds.
+    EXPECT_EQ(exp.ExportExisting(path, false), "");
+    EXPECT_EQ(Records("OLD.DBF", {"ID", "NAME", "OTHER"}),
+              (QStringList{"99|old|x", "1|Один|", "2|Два;три|", "3|Кавычка \"|"}));
+    EXPECT_EQ(Log.Events.size(), 1);
+
+    // Emptied first, NAME left out by hand.
+    exp.Mapping.Unmap(1);
+    EXPECT_EQ(exp.ExportExisting(path, true), "");
+    EXPECT_EQ(Records("OLD.DBF", {"ID", "NAME"}), (QStringList{"1|", "2|", "3|"}));
+    EXPECT_FALSE(QDir(dir.path()).entryList({"~dbf*"}).size());  // no work copy left
+
+    // Nothing mapped: refused, the file as it was, no event.
+    exp.Mapping.Unmap(0);
+    const QByteArray before = BytesOfFile(path);
+    EXPECT_THROW(exp.ExportExisting(path, true), Exception);
+    EXPECT_EQ(BytesOfFile(path), before);
+    EXPECT_EQ(Log.Events.size(), 2);
+}
+
+}  // namespace

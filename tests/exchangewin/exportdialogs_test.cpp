@@ -1,0 +1,270 @@
+// The Excel export dialog and the DBF export window offscreen: the file
+// rules as the user meets them (quotes, extension, export folder, an
+// existing workbook refused or replaced), the report mode, both DBF modes
+// over a real embedded Firebird, and their pictures when TALVEK_SCREENSHOTS
+// names a folder.
+#include "../ConfigParamsDouble.h"
+#include "../Screenshots.h"
+#include "../exchange/CsvFixture.h"
+
+#include "common/MessageBox.h"
+#include "controls/GetListView.h"
+#include "common/Service.h"
+#include "database/DbfTable.h"
+#include "exchangewin/FrmExp.h"
+#include "exchangewin/FrmXLPro.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+namespace {
+
+// A 32-byte column descriptor of a DBF header.
+QByteArray DbfColumn(const char* name, char letter, int width)
+{
+    QByteArray d(32, '\0');
+    const QByteArray n(name);
+    d.replace(0, n.size(), n);
+    d[11] = letter;
+    d[16] = char(width);
+    return d;
+}
+
+QByteArray BytesOfFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class XLProTest : public ::testing::Test {
+protected:
+    TConfigParamsDouble Params;
+    TServiceScope<IConfigParams> paramsScope{&Params};
+    QStringList Boxes;
+    TMessageBoxPresenterScope boxScope{[this](const TMessageBoxRequest& r) {
+        Boxes << r.text;
+        return IDOK;
+    }};
+    QTemporaryDir Dir;
+    QString Saved = QDir::currentPath();
+
+    XLProTest()
+    {
+        QDir::setCurrent(Dir.path());
+        Params.Values[QStringLiteral("cfg_p_Excel")] = QString();
+        Params.Values[QStringLiteral("cfg_ExcExpMode")] = QStringLiteral("0");
+    }
+    ~XLProTest() override { QDir::setCurrent(Saved); }
+    void Touch(const QString& name)
+    {
+        QFile f(Dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+};
+
+TEST_F(XLProTest, TheDialogAsItOpens)
+{
+    TfrmXLPro dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.windowTitle(), "Экспорт в MS Excel");
+    EXPECT_EQ(dialog.size(), QSize(250, 190));
+    EXPECT_EQ(dialog.cbSheets->currentText(), "Страница 1");
+    EXPECT_EQ(dialog.eRow->value(), 1);
+    EXPECT_EQ(dialog.eRow->maximum(), 1000);
+    EXPECT_TRUE(dialog.chbShowColHeads->isChecked());
+    EXPECT_FALSE(dialog.chbShowCaption->isChecked());
+    EXPECT_TRUE(dialog.chbShowFooter->isHidden());
+    EXPECT_EQ(dialog.BitBtn1->text(), QStringLiteral("O") + QChar(0x041A));
+    EXPECT_EQ(dialog.property("HelpContext").toInt(), 956);
+    SaveScreenshot(&dialog, QStringLiteral("excel-export-dialog"));
+
+    TfrmXLPro report;
+    report.SetReportMode(true);
+    report.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(report.windowTitle(), "Отчет в формате MS Excel");
+    EXPECT_EQ(report.Label1->text(), "Вставить отчет");
+    EXPECT_EQ(report.height(), 247);
+    EXPECT_EQ(report.chbShowCaption->text(), "заголовок отчета");
+    EXPECT_FALSE(report.chbShowPgFooter->isHidden());
+    SaveScreenshot(&report, QStringLiteral("excel-export-dialog-report"));
+
+    TfrmXLPro plain;
+    plain.SetReportMode(false);
+    EXPECT_TRUE(plain.gbInclude->isHidden());
+    EXPECT_EQ(plain.height(), 140);
+}
+
+TEST_F(XLProTest, TypedNamesArePlacedAndExtended)
+{
+    QDir().mkdir(Dir.filePath("exp"));
+    struct Case {
+        const char* ExportDir;
+        const char* Typed;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"", "\"a\"", Dir.filePath("a.xlsx")},
+        {"exp", "a", Dir.filePath("exp/a.xlsx")},
+        {"exp", "sub\\a.XLSX", Dir.filePath("sub\\a.XLSX")},
+        {"", "", QString()},
+    };
+    for (const Case& c : cases) {
+        Params.Values[QStringLiteral("cfg_p_Excel")] =
+            *c.ExportDir ? Dir.filePath(QString::fromUtf8(c.ExportDir)) : QString();
+        TfrmXLPro dialog;
+        dialog.FormShow();
+        dialog.edFile->setText(QString::fromUtf8(c.Typed));
+        EXPECT_TRUE(dialog.CanCloseWithOk()) << c.Typed;
+        EXPECT_EQ(dialog.FileName, c.Expected) << c.Typed;
+    }
+    // A folder that does not exist is told once and the current one used.
+    Params.Values[QStringLiteral("cfg_p_Excel")] = Dir.filePath("none");
+    TfrmXLPro dialog;
+    dialog.FormShow();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith("В конфигурации задана неверная папка для выгрузки:\n"));
+    EXPECT_TRUE(dialog.ExportDir.isEmpty());
+}
+
+TEST_F(XLProTest, AnExistingWorkbookIsNeverWrittenInto)
+{
+    Touch("a.xlsx");
+    Touch("a1.xlsx");
+    struct Case {
+        const char* Mode;
+        int Choice;  // the user's answer in mode 3
+        bool Closes;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"0", 0, false, "a.xlsx"},   // "use the existing file": refused
+        {"1", 0, true, "a2.xlsx"},   // renumbered past a1
+        {"2", 0, true, "a.xlsx"},    // replaced when saved, not deleted now
+        {"3", 0, false, "a.xlsx"},
+        {"3", 2, true, "a.xlsx"},
+        {"3", -1, false, "a.xlsx"},
+    };
+    for (const Case& c : cases) {
+        Params.Values[QStringLiteral("cfg_ExcExpMode")] = QString::fromUtf8(c.Mode);
+        Boxes.clear();
+        TfrmXLPro dialog;
+        dialog.AskTreatment = [&](const QString& caption, const QString& question, const QString&) {
+            EXPECT_EQ(caption, "Экспорт в Excel");
+            EXPECT_EQ(question, "Файл для экспорта 'a.xlsx' уже существует");
+            return c.Choice;
+        };
+        dialog.edFile->setText(QStringLiteral("a.xlsx"));
+        dialog.FormShow();
+        EXPECT_EQ(dialog.edFile->text(), QString::fromUtf8(c.Text)) << c.Mode << c.Choice;
+        EXPECT_EQ(dialog.CanCloseWithOk(), c.Closes) << c.Mode << c.Choice;
+        EXPECT_EQ(Boxes.isEmpty(), c.Closes) << c.Mode << c.Choice;
+        EXPECT_TRUE(QFile::exists(Dir.filePath("a.xlsx")));
+    }
+}
+
+class DbfWindowTest : public TCsvTableFixture {
+protected:
+    QStringList Boxes;
+    TMessageBoxPresenterScope boxScope{[this](const TMessageBoxRequest& r) {
+        Boxes << r.text;
+        return IDOK;
+    }};
+    QString Saved = QDir::currentPath();
+    DbfWindowTest() { QDir::setCurrent(dir.path()); }
+    ~DbfWindowTest() override { QDir::setCurrent(Saved); }
+
+    void Open(TfrmExp& w)
+    {
+        w.Export().SettingsFile = ConfigPath;
+        w.PrepareExport(&Table);
+        w.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(DbfWindowTest, NewFileNamesAndTheRun)
+{
+    TfrmExp w;
+    Open(w);
+    EXPECT_EQ(w.windowTitle(), "Экспорт в DBF");
+    EXPECT_EQ(w.deTable->text(), "T_CSV.dbf");
+    EXPECT_TRUE(w.OkBtn->isEnabled());
+    EXPECT_EQ(w.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 4");
+    SaveScreenshot(&w, QStringLiteral("dbf-export-new"));
+
+    // A wrong extension left: the last accepted name comes back.
+    w.deTable->setText(QStringLiteral("x.txt"));
+    w.deTableExit();
+    EXPECT_EQ(w.deTable->text(), "T_CSV.dbf");
+    EXPECT_TRUE(w.OkBtn->isEnabled());
+    // Entered: told, nothing written.
+    w.deTable->setText(QStringLiteral("x.txt"));
+    w.deTableKeyEnter();
+    EXPECT_EQ(Boxes, QStringList{"Расширение файла должно быть .DBF"});
+
+    w.deTable->setText(QStringLiteral("OUT"));
+    w.deTableKeyEnter();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(dir.filePath("OUT.dbf")));
+}
+
+TEST_F(DbfWindowTest, ExistingFileMappedByHand)
+{
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = QStringLiteral("OLD.DBF");
+        t.AddFieldDef(DbfColumn("ID", 'N', 10).constData());
+        t.AddFieldDef(DbfColumn("NAME", 'C', 20).constData());
+        t.AddFieldDef(DbfColumn("X", 'C', 5).constData());
+        t.CreateTable();
+        t.CloseTable();
+    }
+    TfrmExp w;
+    Open(w);
+    w.rbExisting->setChecked(true);
+    EXPECT_FALSE(w.FieldsPage->isHidden());
+    EXPECT_TRUE(w.lvExportFields->isHidden());
+    w.feTable->setText(dir.filePath("OLD.DBF"));
+    w.feTableExit();
+    EXPECT_EQ(w.DstFieldsList->count(), 3);
+    EXPECT_EQ(w.DstStatusBar->currentMessage(), "Полей: 3   Отмечено: 2");
+    EXPECT_EQ(w.SrcStatusBar->currentMessage(), "Полей: 4   Отмечено: 2");
+    EXPECT_TRUE(w.OkBtn->isEnabled());
+    SaveScreenshot(&w, QStringLiteral("dbf-export-existing"));
+
+    // Double click on the mapped source unmaps it; again maps it back.
+    w.DstFieldsList->setCurrentRow(1);
+    EXPECT_EQ(w.SrcFieldsList->currentRow(), 1);
+    w.SelectSrcField();
+    EXPECT_EQ(w.DstStatusBar->currentMessage(), "Полей: 3   Отмечено: 1");
+    w.SelectSrcField();
+    EXPECT_EQ(w.DstStatusBar->currentMessage(), "Полей: 3   Отмечено: 2");
+
+    int asked = 0;
+    w.Confirm = [&](const QString& question) {
+        EXPECT_EQ(question, "Удалить данные из заполняемой таблицы?");
+        ++asked;
+        return true;
+    };
+    w.DbfOkBtnClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+}  // namespace
