@@ -39,8 +39,6 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    // The openers of windows by kind and name.
-    // What the table-form window asks of later work.
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"),
      QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
