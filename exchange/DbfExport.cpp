@@ -213,24 +213,45 @@ QString TDbfExport::ExportExisting(const QString& path, bool emptyFirst)
         throw Exception(QStringLiteral("Не удалось создать рабочую копию файла ") + path);
     work.close();
     QFile::remove(work.fileName());
-    if (!QFile::copy(path, work.fileName()))
+    // The memo file goes with the table: its blocks are what the rows point at.
+    const auto memoOf = [](const QString& table) {
+        const QFileInfo info(table);
+        return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".dbt");
+    };
+    const QString memo = FindFileAnyCase(memoOf(path));
+    const bool hasMemo = QFileInfo(memo).isFile();
+    const QString workMemo = memoOf(work.fileName());
+    const auto dropWork = [&] {
+        QFile::remove(work.fileName());
+        if (hasMemo)
+            QFile::remove(workMemo);
+    };
+    if (!QFile::copy(path, work.fileName()) || (hasMemo && !QFile::copy(memo, workMemo))) {
+        dropWork();
         throw Exception(QStringLiteral("Не удалось создать рабочую копию файла ") + path);
+    }
     {
         TDBFTable dbf;
         dbf.Folder = target.absolutePath() + u'/';
         dbf.TableName = QFileInfo(work.fileName()).fileName();
-        dbf.OpenTable(!emptyFirst);
         try {
+            dbf.OpenTable(!emptyFirst);
             CopyRows(table, dbf, pairs);
             dbf.CloseTable();
         } catch (...) {
             dbf.CloseTable();
-            QFile::remove(work.fileName());
+            dropWork();
             throw;
         }
     }
+    // Two files cannot be replaced in one step: the memo file goes first,
+    // the table that points into it right after.
+    if (hasMemo && std::rename(QFile::encodeName(workMemo).constData(), QFile::encodeName(memo).constData()) != 0) {
+        dropWork();
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + memo);
+    }
     if (std::rename(QFile::encodeName(work.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(work.fileName());
+        dropWork();
         throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
     }
     WriteEvent();

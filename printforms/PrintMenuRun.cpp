@@ -158,7 +158,7 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
         }
         TTfEventRun run;
         run.Scope = scope.get();
-        run.Control = menu.Detached() ? nullptr : window;
+        run.Control = menu.Detached() || owner.GridIsControl() ? nullptr : window;
         TDataSet* data = owner.GridDataSet();
         if (data)
             data->DisableControls();

@@ -47,6 +47,9 @@ public:
     virtual bool EndGridEdit() { return true; }
     // The grid's standard report under the caption (the print settings first).
     virtual void PrintStandardReport(const QString& caption) = 0;
+    // A control inside another window (a procedure of the print menu then
+    // runs without a control, as for a detached menu).
+    virtual bool GridIsControl() const { return false; }
 };
 
 // The grid of a window into MS Excel under a title (empty: the window's

@@ -151,6 +151,7 @@ public:
     std::vector<TGridColumnFacts> GridColumns() const override;
     QString GridSourceName() const override { return m_alias; }
     void PrintStandardReport(const QString& caption) override { PrintGrid(caption); }
+    bool GridIsControl() const override { return true; }
 
 protected:
     // A description read elsewhere (a screen form's grid) taken over.

@@ -3,6 +3,7 @@
 // names, a new file and an existing one read back through the DBF module,
 // the mapping by hand, and the audit event after the file.
 #include "CsvFixture.h"
+#include "database/DbfTestUtil.h"
 
 #include "common/Service.h"
 #include "configbase/ConfigBase.h"
@@ -233,6 +234,39 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
     EXPECT_THROW(exp.ExportExisting(path, true), Exception);
     EXPECT_EQ(BytesOfFile(path), before);
     EXPECT_EQ(Log.Events.size(), 2);
+}
+
+// A table with memos: the memo file is filled beside the table and replaced
+// with it, so the rows kept and the rows added all read their memos back.
+TEST_F(DbfExportTest, ExistingFileWithMemosKeepsThem)
+{
+    const QByteArray note(3000, 'x');
+    {
+        TDBFTable t;
+        t.Folder = dir.path() + u'/';
+        t.TableName = QStringLiteral("MEMO.DBF");
+        t.AddFieldDef(DbfColumn("ID", 'N', 10).constData());
+        t.AddFieldDef(DbfColumn("NOTE", 'M', 10).constData());
+        t.File()->MemoFlag = true;
+        t.CreateTable();
+        t.Append();
+        t.FieldByName("ID")->Text = QByteArray("99").rightJustified(10, ' ');
+        TOneRowSet row({{"NOTE", ftBlob, 0, note}});
+        t.SetFieldValue("NOTE", row.Field(0));
+        t.Post();
+        t.CloseTable();
+    }
+    TDbfExport exp;
+    Prepare(exp);
+    const QString path = dir.filePath("MEMO.DBF");
+    exp.LoadFileFields(path);
+    ASSERT_EQ(exp.Mapping.Mapped(), 1);
+    EXPECT_EQ(exp.ExportExisting(path, false), "");
+    EXPECT_EQ(Records("MEMO.DBF", {"ID"}), (QStringList{"99", "1", "2", "3"}));
+    EXPECT_EQ(Records("MEMO.DBF", {"NOTE"}).value(0), "1") << "the kept row points at block 1";
+    const QByteArray memo = BytesOfFile(dir.filePath("MEMO.dbt"));
+    EXPECT_EQ(memo.mid(1024 + 8, note.size()), note) << "and block 1 still holds its memo";
+    EXPECT_TRUE(QDir(dir.path()).entryList({"~dbf*"}).isEmpty()) << "no work copy left, memo file included";
 }
 
 }  // namespace
