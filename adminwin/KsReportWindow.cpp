@@ -251,19 +251,19 @@ public:
 };
 TMainCaption g_mainCaption;
 
-TRegistrations Procedures() { return RegisterSystemProcedures({{37, ShowKsReportWindow}}); }
+TRegistrations KsReportProcedures() { return RegisterSystemProcedures({{37, ShowKsReportWindow}}); }
 
 }  // namespace
 
 void RegisterKsReportSystemProcedure()
 {
     TService<IExeBuildText>::Register(&g_mainCaption);
-    TStartupTokens<Procedures>::Register();
+    TStartupTokens<KsReportProcedures>::Register();
 }
 
 void ReleaseKsReportSystemProcedure()
 {
-    TStartupTokens<Procedures>::Release();
+    TStartupTokens<KsReportProcedures>::Release();
     TService<IExeBuildText>::Unregister(&g_mainCaption);
     FreeKsReport();
 }

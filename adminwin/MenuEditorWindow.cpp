@@ -1669,7 +1669,7 @@ public:
 };
 TMenuEditorService g_editor;
 
-TRegistrations Procedures()
+TRegistrations MenuEditorProcedures()
 {
     return RegisterSystemProcedures({
         {1, [] { GlobalMenuAdmin().RunEditor(); }},
@@ -1690,11 +1690,11 @@ TRegistrations Procedures()
 void RegisterMenuEditorWindows()
 {
     TService<IMenuEditor>::Register(&g_editor);
-    TStartupTokens<Procedures>::Register();
+    TStartupTokens<MenuEditorProcedures>::Register();
 }
 
 void ReleaseMenuEditorWindows()
 {
-    TStartupTokens<Procedures>::Release();
+    TStartupTokens<MenuEditorProcedures>::Release();
     TService<IMenuEditor>::Unregister(&g_editor);
 }
