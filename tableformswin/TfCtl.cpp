@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -707,8 +708,10 @@ void TTfCtl::RunItem(const QString& name)
         const bool asks = !item->LockTail.isEmpty() && (name != TfCtlItem::Del || clearing);
         if (asks && IsOperationClosed(this, item->LockTail))
             return;
+        const QPointer<TTfCtl> alive(this);
         RunCommand(name);
-        KeepFieldsViewOnly();
+        if (alive)
+            KeepFieldsViewOnly();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);

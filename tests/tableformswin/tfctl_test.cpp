@@ -16,6 +16,7 @@
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCtl.h"
 #include "commonwin/CommonWindows.h"
+#include "../commonwin/WindowTestUtils.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,6 +48,19 @@ protected:
         ctl->Catalogue = &Man;
         if (!alias.isEmpty())
             ctl->SetTfAlias(alias);
+        return ctl;
+    }
+    // "F1" in a shown window, in the read-only mode of the flags.
+    TTfCtl* InWindow(QWidget& window, int flags, const QString& reason)
+    {
+        window.resize(520, 260);
+        auto* ctl = new TTfCtl(&window);
+        ctl->Catalogue = &Man;
+        ctl->setGeometry(10, 10, 500, 240);
+        ctl->SetTfAlias("F1");
+        SetTfCtlReadOnly(ctl, flags, reason);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         return ctl;
     }
     static QStringList Rows(TXTable* d)
@@ -525,36 +539,19 @@ TEST_F(TfCtl_, ReadOnlyModes)
 TEST_F(TfCtl_, TheViewModeReasonBox)
 {
     QWidget window;
-    window.resize(520, 260);
-    auto* ctl = new TTfCtl(&window);
-    ctl->Catalogue = &Man;
-    ctl->setGeometry(10, 10, 500, 240);
-    ctl->SetTfAlias("F1");
-    SetTfCtlReadOnly(ctl, 7, "Период закрыт бухгалтерией");
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TTfCtl* ctl = InWindow(window, 7, "Период закрыт бухгалтерией");
     TCommonWindowsScope windows;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int shown = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (++shown == 1) {
-            text = box->text();
-            icon = box->icon();
-            SaveScreenshot(box, "tfctl_view_mode_reason");
-        }
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        icon = box->icon();
+        SaveScreenshot(box, "tfctl_view_mode_reason");
         box->buttons().first()->click();
     });
-    answer.start(0);
     QAction* why = ctl->MenuItem(ViewModeReasonItem);
     ASSERT_TRUE(why);
     why->trigger();
-    answer.stop();
-    EXPECT_EQ(shown, 1);
     EXPECT_EQ(text, "Табличная форма находится в режиме \"просмотр\" по причине:\n\nПериод закрыт бухгалтерией");
     EXPECT_EQ(icon, QMessageBox::Warning);
 }
@@ -562,14 +559,7 @@ TEST_F(TfCtl_, TheViewModeReasonBox)
 TEST_F(TfCtl_, TheMenuInAWindow)
 {
     QWidget window;
-    window.resize(520, 260);
-    auto* ctl = new TTfCtl(&window);
-    ctl->Catalogue = &Man;
-    ctl->setGeometry(10, 10, 500, 240);
-    ctl->SetTfAlias("F1");
-    SetTfCtlReadOnly(ctl, 2, "");
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TTfCtl* ctl = InWindow(window, 2, "");
     ctl->UpdatePopupState();
     EXPECT_TRUE(ctl->MenuItem(TfCtlItem::FixColumn)->isEnabled());
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::Cut)->isVisible());
