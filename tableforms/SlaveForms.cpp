@@ -17,6 +17,21 @@
 
 namespace {
 
+// A handler an entry installs, known again by its entry.
+template <class Arg>
+struct TSlaveHandler {
+    TSlaveTF* Slave;
+    void (TSlaveTF::*Run)(Arg*);
+    void operator()(Arg* arg) const { (Slave->*Run)(arg); }
+};
+
+template <class Arg>
+bool IsSlaveHandler(const std::function<void(Arg*)>& handler, const TSlaveTF* slave)
+{
+    const auto* own = handler.template target<TSlaveHandler<Arg>>();
+    return own && own->Slave == slave;
+}
+
 QString ButtonText(const TTfToolItem& button)
 {
     QString text = button.ButtonId;
@@ -64,7 +79,7 @@ TSlaveTF::TSlaveTF(TSlaveTFList* list, TTfCom* component, const TTfToolItem* but
 {
     if (component) {
         m_savedInit = component->OnInit;
-        component->OnInit = [this](TTfCom* c) { LinkOnInit(c); };
+        component->OnInit = TSlaveHandler<TTfCom>{this, &TSlaveTF::LinkOnInit};
         m_initInstalled = true;
     }
 }
@@ -75,12 +90,17 @@ TSlaveTF::~TSlaveTF()
     if (!component)
         return;
     // Only handlers still in place go back: another may have taken over since.
-    if (m_initInstalled && component->OnInit)
-        component->OnInit = m_savedInit;
-    if (m_newRecordInstalled && component->Table)
-        component->Table->OnNewRecord = m_savedNewRecord;
-    if (m_releaseInstalled)
+    PutHandlersBack(component);
+    if (m_releaseInstalled && IsSlaveHandler(component->SlaveDestroy, this))
         component->SlaveDestroy = nullptr;
+}
+
+void TSlaveTF::PutHandlersBack(TTfCom* component)
+{
+    if (m_initInstalled && IsSlaveHandler(component->OnInit, this))
+        component->OnInit = m_savedInit;
+    if (m_newRecordInstalled && component->Table && IsSlaveHandler(component->Table->OnNewRecord, this))
+        component->Table->OnNewRecord = m_savedNewRecord;
 }
 
 QString TSlaveTF::GetAlias() const
@@ -203,7 +223,7 @@ void TSlaveTF::LinkFormCreate(QObject* form)
     if (!component || !component->Table)
         return;
     m_savedNewRecord = component->Table->OnNewRecord;
-    component->Table->OnNewRecord = [this](TDataSet* dataSet) { CheckNewRecord(dataSet); };
+    component->Table->OnNewRecord = TSlaveHandler<TDataSet>{this, &TSlaveTF::CheckNewRecord};
     m_newRecordInstalled = true;
 }
 
@@ -253,7 +273,7 @@ void TSlaveTF::SaveSlaveChanges()
 void TSlaveTF::InstallRelease()
 {
     if (TTfCom* component = m_component.data()) {
-        component->SlaveDestroy = [this](TTfCom* c) { Release(c); };
+        component->SlaveDestroy = TSlaveHandler<TTfCom>{this, &TSlaveTF::Release};
         m_releaseInstalled = true;
     }
 }
@@ -263,12 +283,8 @@ void TSlaveTF::Release(TTfCom*)
     // Called from the component's own handler: that one stays until it
     // returns, the others go back now.
     m_releaseInstalled = false;
-    if (TTfCom* component = m_component.data()) {
-        if (m_initInstalled)
-            component->OnInit = m_savedInit;
-        if (m_newRecordInstalled && component->Table)
-            component->Table->OnNewRecord = m_savedNewRecord;
-    }
+    if (TTfCom* component = m_component.data())
+        PutHandlersBack(component);
     m_initInstalled = m_newRecordInstalled = false;
     m_component.clear();
     m_list->Remove(this);

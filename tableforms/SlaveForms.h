@@ -70,6 +70,7 @@ private:
     bool m_initInstalled = false, m_newRecordInstalled = false, m_releaseInstalled = false;
     QString Evaluate(const QString& formula) const;
     QString MasterCaption() const;
+    void PutHandlersBack(TTfCom* component);
 };
 
 class TSlaveTFList {

@@ -92,7 +92,7 @@ QHash<QString, TTfCtlItemState> TfCtlPopupState(const TTfCtlPopupInput& in)
     s[Del] = del;
     if (in.GridEditing)
         for (const QString& row : {InsertRow, AppendRow, DeleteRow})
-            s[row] = {true, !in.EditorMode, false, {}};
+            s[row] = {true, !in.EditorMode, false, {}, true};
     return s;
 }
 

@@ -73,6 +73,8 @@ struct TTfCtlPopupInput {
 struct TTfCtlItemState {
     bool Enabled = true, Visible = true, Checked = false;
     QString Caption;  // empty: as it is
+    // Enabled is not the handler's to give: opening decided it.
+    bool KeepEnabled = false;
     bool operator==(const TTfCtlItemState&) const = default;
 };
 // The states the handler sets; items it leaves alone are absent.

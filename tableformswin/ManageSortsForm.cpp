@@ -1,9 +1,12 @@
 #include "tableformswin/ManageSortsForm.h"
 
+#include <algorithm>
+
 #include "common/MessageBox.h"
 #include "dataset/Orders.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,7 +26,29 @@ W* Place(W* widget, const char* name, int left, int top, int width = -1, int hei
     return widget;
 }
 
+// The label's letter made smaller until its text fits its width.
+void FitLabel(QLabel* label, const QString& text)
+{
+    QFont font = label->font();
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > label->width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+    }
+}
+
 } // namespace
+
+void TfrmManageSorts::FitTexts()
+{
+    // Both captions of the field list's title must fit.
+    FitLabel(Label2, QStringLiteral("Список полей добавляемой сортировки"));
+    FitLabel(Label2, QStringLiteral("Список полей выделенной сортировки"));
+    FitLabel(Label3, Label3->text());
+    // The check box may grow up to the button beside it.
+    const int wanted = cbDefault->sizeHint().width();
+    if (wanted > cbDefault->width())
+        cbDefault->setFixedWidth(std::min(wanted, btnAdd->x() - cbDefault->x() - 4));
+}
 
 TfrmManageSorts::TfrmManageSorts(TOrders& orders, QWidget* owner) : QDialog(owner), m_model(orders)
 {
@@ -48,9 +73,11 @@ TfrmManageSorts::TfrmManageSorts(TOrders& orders, QWidget* owner) : QDialog(owne
     btnClose = Place(new QPushButton(QStringLiteral("Закрыть"), this), "btnClose", 343, 248, 89, 25);
     for (QLabel* label : {Label1, Label2, Label3})
         label->adjustSize();
-    // The two list titles share the top line: each keeps to its list.
+    // The two list titles share the top line: each keeps to its list, in a
+    // smaller letter where the font in use is wider than the one measured.
     Label2->setFixedWidth(222);
     Label3->setFixedWidth(196);
+    FitTexts();
     setTabOrder(edNewName, cbDefault);
     setTabOrder(cbDefault, btnAdd);
     setTabOrder(btnAdd, lstOrders);

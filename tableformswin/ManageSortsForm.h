@@ -36,6 +36,7 @@ public:
 private:
     TManageSorts m_model;
     void ShowState();
+    void FitTexts();
 };
 
 void RegisterManageSortsWindow();

@@ -42,10 +42,21 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
+
+// Whether anyone listens to the grid's double click: a handler set by the
+// holder comes first. (QObject keeps the test to its own kind.)
+struct TSignalPeek : QObject {
+    static bool Connected(const QObject* object, const QMetaMethod& signal)
+    {
+        return (object->*&TSignalPeek::isSignalConnected)(signal);
+    }
+};
 
 TDescript& HistoryDateDescript()
 {
@@ -93,7 +104,17 @@ TTfCtl::TTfCtl(QWidget* owner) : QWidget(owner)
     m_painter = std::make_unique<TTfCellPainter>();
     m_painter->Look.OnRow = PaintCondRowColors;
     m_grid->OnSortChanged = [this](QObject*) { UpdateStatus(); };
-    m_grid->BeforeEditCell = [this](QObject*) { CheckCurrentRecord(); };
+    // The record check asks before editing starts; BeforeEditCell stays the
+    // holder's.
+    m_grid->OnCanEditCell = [this](QObject*) {
+        try {
+            CheckCurrentRecord();
+            return true;
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
+            return false;
+        }
+    };
     m_grid->OnHyperLinkClick = [this](QObject*) { HyperlinkClick(); };
 }
 
@@ -201,6 +222,7 @@ void TTfCtl::SetShowStatusPanel(bool on)
 void TTfCtl::SetTfAlias(const QString& alias)
 {
     SetActive(false);
+    m_fieldsViewOnly = false;
     m_grid->Columns().Clear();
     if (!alias.isEmpty()) {
         TTfMan& man = Catalogue ? *Catalogue : GlobalTfMan();
@@ -279,6 +301,7 @@ void TTfCtl::SetActive(bool value)
     } else {
         if (m_dataSet->Active())
             m_dataSet->Close();
+        m_dataSet->ColorGroupsUsed = false;
         m_active = false;
         CanLookup = HasSearch = CanSearchNext = CanFilter = HasTotals = CanSort = HasScrForm = false;
     }
@@ -386,6 +409,11 @@ void TTfCtl::DoOpen()
     HasTotals = m_info->Totals.Count() > 0;
 
     QAction* insert = m_items.value(TfCtlItem::InsertRow);
+    // Another form may have opened here before: its tool buttons' marks go.
+    if (!insert->property("removed").toBool())
+        insert->setEnabled(true);
+    for (const QString& name : {TfCtlItem::AppendRow, TfCtlItem::ScrForm})
+        m_items.value(name)->setText(FindTfCtlMenuItem(name)->Caption);
     if (!FindToolProcedure(QStringLiteral("Ctrl+N")).isEmpty()) {
         insert->setEnabled(false);
         if (!ToolButtonCaption.isEmpty())
@@ -395,6 +423,7 @@ void TTfCtl::DoOpen()
         HasScrForm = true;
         if (!ToolButtonCaption.isEmpty())
             m_items.value(TfCtlItem::ScrForm)->setText(ToolButtonCaption);
+        BindScrFormDoubleClick();
     } else {
         HasScrForm = bool(m_onCallScrForm);
     }
@@ -421,10 +450,16 @@ void TTfCtl::DoOpen()
                         ColumnEntered();
                 });
     }
-    m_grid->OnRowChanged = [this](QObject*) {
-        if (m_search)
-            m_search->ClearPrefix();
-    };
+    // The holder's row-change handler keeps running after the prefix goes.
+    if (!m_rowChangeChained) {
+        m_rowChangeChained = true;
+        m_grid->OnRowChanged = [this, held = std::move(m_grid->OnRowChanged)](QObject* sender) {
+            if (m_search)
+                m_search->ClearPrefix();
+            if (held)
+                held(sender);
+        };
+    }
     ColumnEntered();
     m_items.value(TfCtlItem::Memo)->setVisible(m_grid->HasMemoFields());
     const bool files = HasFileFields(d);
@@ -496,7 +531,15 @@ void TTfCtl::ApplyRestriction()
     if (!m_active)
         return;
     m_dataSet->SetRestriction(&RestrictInfo);
+    KeepFieldsViewOnly();
     UpdateStatus();
+}
+
+// A reopened data set makes its fields anew, writable.
+void TTfCtl::KeepFieldsViewOnly()
+{
+    if (m_fieldsViewOnly && m_dataSet->Active())
+        MakeFormViewOnly(*m_dataSet, *m_info, false);
 }
 
 void TTfCtl::ClearRestriction()
@@ -504,6 +547,7 @@ void TTfCtl::ClearRestriction()
     if (!m_active)
         return;
     m_dataSet->ClearRestriction();
+    KeepFieldsViewOnly();
     m_dataSet->Orders.Recount(false);
     CanSort = m_dataSet->Orders.UsableCount > 1;
 }
@@ -513,6 +557,17 @@ void TTfCtl::SetOnCallScrForm(std::function<void(QObject*)> event)
     m_onCallScrForm = std::move(event);
     HasScrForm = bool(m_onCallScrForm) || !FindToolProcedure(QStringLiteral("F9")).isEmpty();
     m_items.value(TfCtlItem::ScrForm)->setEnabled(HasScrForm);
+    if (HasScrForm)
+        BindScrFormDoubleClick();
+}
+
+void TTfCtl::BindScrFormDoubleClick()
+{
+    static const QMetaMethod clicked = QMetaMethod::fromSignal(&QAbstractItemView::doubleClicked);
+    if (TSignalPeek::Connected(m_grid, clicked))
+        return;
+    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { RunItem(TfCtlItem::ScrForm); });
 }
 
 QString TTfCtl::FindToolProcedure(const QString& shortcut)
@@ -535,7 +590,7 @@ void TTfCtl::ColumnEntered()
         return;
     const TTblField* described = m_dataSet->GetTblField(field);
     CanLookup = FieldHasChoice(described, *m_dataSet, m_info.get());
-    const bool fill = described && !m_dataSet->ReadOnly && !field->ReadOnly;
+    const bool fill = CanFillColumn(*m_dataSet, field);
     for (const QString& name : {TfCtlItem::FillColumn, TfCtlItem::Replace}) {
         m_items.value(name)->setEnabled(fill);
         m_items.value(name)->setVisible(fill);
@@ -583,7 +638,8 @@ void TTfCtl::UpdatePopupState()
         // Items removed by the read-only mode stay away.
         if (!action || action->property("removed").toBool())
             continue;
-        action->setEnabled(it->Enabled);
+        if (!it->KeepEnabled)
+            action->setEnabled(it->Enabled);
         action->setVisible(it->Visible);
         if (action->isCheckable())
             action->setChecked(it->Checked);
@@ -653,7 +709,10 @@ void TTfCtl::RunItem(const QString& name)
         const bool asks = !item->LockTail.isEmpty() && (name != TfCtlItem::Del || clearing);
         if (asks && IsOperationClosed(this, item->LockTail))
             return;
+        const QPointer<TTfCtl> alive(this);
         RunCommand(name);
+        if (alive)
+            KeepFieldsViewOnly();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
@@ -949,6 +1008,7 @@ void TTfCtl::EditFilter()
 {
     if (CanFilter)
         m_dataSet->EditFilter(true);
+    KeepFieldsViewOnly();
 }
 
 void TTfCtl::Search()
@@ -967,6 +1027,7 @@ void TTfCtl::ChooseOrder()
 {
     if (CanSort)
         RunCommand(TfCtlItem::Sort);
+    KeepFieldsViewOnly();
 }
 
 void TTfCtl::SaveChanges()
@@ -1052,6 +1113,7 @@ void SetTfCtlReadOnly(TTfCtl* control, int flags, const QString& reason)
         if (!control->Active())
             throw Exception(CannotOpenTableText);
         MakeFormViewOnly(*control->DataSet(), *control->Info(), false);
+        control->m_fieldsViewOnly = true;
         FollowReadOnlyColumns(*control->Info());
     }
 }

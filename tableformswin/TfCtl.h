@@ -85,6 +85,8 @@ public:
     std::function<void(TTfCtl*, TMRMode&)> OnMinusRecord;
     const std::function<void(QObject*)>& OnCallScrForm() const { return m_onCallScrForm; }
     void SetOnCallScrForm(std::function<void(QObject*)> event);
+    // The grid's double click shows the screen form unless it has a handler.
+    void BindScrFormDoubleClick();
 
     // ---- parts
     TXDBGrid* Grid() const { return m_grid; }
@@ -172,6 +174,10 @@ private:
     std::unique_ptr<TInsList> m_marked;
     TTfCom* m_component = nullptr;
     TXDBGrid* m_grid = nullptr;
+    bool m_rowChangeChained = false;
+    // Set by the read-only mode over the fields: kept after each reopening.
+    bool m_fieldsViewOnly = false;
+    void KeepFieldsViewOnly();
     QWidget* m_bottom = nullptr;
     QStatusBar* m_status = nullptr;
     TPrefixSearchPanel* m_search = nullptr;

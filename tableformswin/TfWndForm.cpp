@@ -890,7 +890,7 @@ void TTfWndForm::ColumnEntered()
         return;
     const TTblField* tableField = m_dataSet->GetTblField(field);
     m_commands.SetEnabled(TfCmd::Lookup, tableField && !tableField->LookupTable.Text().trimmed().isEmpty());
-    const bool fill = tableField && !m_dataSet->ReadOnly;
+    const bool fill = CanFillColumn(*m_dataSet, field);
     for (const QString& id : {TfCmd::FillColumn, TfCmd::FindReplace}) {
         TCommandState state = m_commands.State(id);
         if (state.Visible) {

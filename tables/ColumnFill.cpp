@@ -5,6 +5,7 @@
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
+#include "configbase/TfInfoBase.h"
 #include "database/KQuery.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -125,6 +126,20 @@ TField* FillTargetField(TXTable& table, TField* field)
     if (own->LookupGroup != 0 && own->LookupLink != 0 && own->LookupLink != 4)
         return nullptr;
     return target;
+}
+
+bool CanFillColumn(TXTable& table, TField* field)
+{
+    if (table.ReadOnly)
+        return false;
+    TField* target = FillTargetField(table, field);
+    if (!target)
+        return false;
+    const TTblField* own = table.GetTblField(target);
+    if (!own->FormColumn || !own->FormColumn->ReadOnly)
+        return true;
+    const TTblField* shown = table.GetTblField(field);
+    return shown && shown->ColumnKind == 2 && shown->LookupLink == 1;
 }
 
 TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)

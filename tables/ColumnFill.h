@@ -30,6 +30,12 @@ public:
 // field, a decoding column's coded field; null when it cannot be filled.
 TField* FillTargetField(TXTable& table, TField* field);
 
+// Whether "Заполнить колонку..." and "Найти и заменить..." apply to the
+// column of a field: a writable target, a data set open for writing, and for
+// a link column a key whose own column is not read-only unless the key is
+// written through the reference book (link type 1).
+bool CanFillColumn(TXTable& table, TField* field);
+
 struct TColumnFillResult {
     int Changed = 0;
     int Skipped = 0;

@@ -177,6 +177,45 @@ TEST_F(SlaveForms, ReleaseAndTheHandlersPutBack)
     EXPECT_EQ(own, 2);
 }
 
+// An entry that goes puts back only the handlers still its own: those
+// another has set since stay.
+TEST_F(SlaveForms, HandlersTakenOverSinceStay)
+{
+    int own = 0, later = 0, newRows = 0, released = 0;
+    Slave.OnInit = [&own](TTfCom*) { ++own; };
+    for (const bool takenOver : {true, false}) {
+        SCOPED_TRACE(takenOver);
+        {
+            TSlaveTFList list;
+            TSlaveTF* entry = list.AddSlave(&Slave, &Button, &Master);
+            Slave.OnInit(&Slave);
+            Slave.OnFormCreate(&Window);
+            entry->InstallRelease();
+            if (takenOver) {
+                Slave.OnInit = [&later](TTfCom*) { ++later; };
+                Detail.OnNewRecord = [&newRows](TDataSet*) { ++newRows; };
+                Slave.SlaveDestroy = [&released](TTfCom*) { ++released; };
+            }
+        }
+        Slave.OnFormCreate = nullptr;  // the window's own, made anew with it
+        own = later = newRows = released = 0;
+        Slave.OnInit(&Slave);
+        EXPECT_EQ(own, takenOver ? 0 : 1);
+        EXPECT_EQ(later, takenOver ? 1 : 0);
+        ASSERT_EQ(bool(Detail.OnNewRecord), takenOver);
+        ASSERT_EQ(bool(Slave.SlaveDestroy), takenOver);
+        if (takenOver) {
+            Detail.OnNewRecord(&Detail);
+            Slave.SlaveDestroy(&Slave);
+            EXPECT_EQ(newRows, 1);
+            EXPECT_EQ(released, 1);
+            Slave.OnInit = [&own](TTfCom*) { ++own; };
+            Detail.OnNewRecord = nullptr;
+            Slave.SlaveDestroy = nullptr;
+        }
+    }
+}
+
 // The first item whose old key equals the detail's link moves it.
 TEST_F(SlaveForms, KeyTableMovesDetailRecords)
 {

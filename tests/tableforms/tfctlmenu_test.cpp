@@ -105,11 +105,11 @@ TEST(TfCtlMenu, PopupState)
     const Case cases[] = {
         {"fixed column", browse,
          {{FixColumn, S{true, true, true, {}}}, {Cut, S{false, false, false, {}}}, {Del, S{true, false, false, {}}},
-          {DeleteRow, S{true, true, false, {}}}}},
+          {DeleteRow, S{true, true, false, {}, true}}}},
         {"last column", last, {{FixColumn, S{false, true, false, {}}}}},
         {"editor with selection", editor,
          {{Cut, S{true, true, false, {}}}, {Copy, S{true, true, false, {}}}, {Paste, S{false, true, false, {}}},
-          {Del, S{true, true, false, "Удалить выделенное"}}, {InsertRow, S{true, false, false, {}}}}},
+          {Del, S{true, true, false, "Удалить выделенное"}}, {InsertRow, S{true, false, false, {}, true}}}},
         {"editor without", editorPlain,
          {{Cut, S{false, true, false, {}}}, {Paste, S{true, true, false, {}}}, {Del, S{true, true, false, "Удалить символ"}}}},
         {"clearable field", clearable, {{Del, S{true, true, false, "Очистить поле"}}}},

@@ -268,6 +268,7 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
         w->DataSet()->Locate("ID", {2});
         w->RowChanged();
         EXPECT_EQ(Rows(*w->Detail()), (QStringList{"2", "15", "20"}));
+        EXPECT_TRUE(w->Detail()->FieldByName("NAME")->ReadOnly) << "still read-only after re-reading the rows";
         EXPECT_EQ(w->HeaderText(), "Форма FG");
         w->DataSet()->Locate("ID", {1});
         w->RowChanged();

@@ -15,8 +15,13 @@
 #include "tableforms/FormLocks.h"
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCtl.h"
+#include "commonwin/CommonWindows.h"
+#include "../commonwin/WindowTestUtils.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -43,6 +48,19 @@ protected:
         ctl->Catalogue = &Man;
         if (!alias.isEmpty())
             ctl->SetTfAlias(alias);
+        return ctl;
+    }
+    // "F1" in a shown window, in the read-only mode of the flags.
+    TTfCtl* InWindow(QWidget& window, int flags, const QString& reason)
+    {
+        window.resize(520, 260);
+        auto* ctl = new TTfCtl(&window);
+        ctl->Catalogue = &Man;
+        ctl->setGeometry(10, 10, 500, 240);
+        ctl->SetTfAlias("F1");
+        SetTfCtlReadOnly(ctl, flags, reason);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         return ctl;
     }
     static QStringList Rows(TXTable* d)
@@ -237,6 +255,18 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
     ctl->Places = &places;
     ctl->SetActive(true);
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
+    // Opening the menu shows the row items again but leaves Ctrl+I off.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ctl->PopupMenu()->popup(window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->PopupMenu()));
+    ctl->PopupMenu()->close();
+    EXPECT_TRUE(ctl->MenuItem(TfCtlItem::InsertRow)->isVisible());
+    EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
+    ctl->Grid()->setFocus();
+    QTest::keyClick(ctl->Grid(), Qt::Key_I, Qt::ControlModifier);
+    ctl->RunItem(TfCtlItem::InsertRow);
+    EXPECT_EQ(ctl->DataSet()->State(), dsBrowse) << "no row inserted";
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::ScrForm)->text(), "Карточка товара");
     EXPECT_TRUE(ctl->HasScrForm);
@@ -253,6 +283,128 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
     EXPECT_FALSE(plain->HasScrForm);
     plain->SetOnCallScrForm([](QObject*) {});
     EXPECT_TRUE(plain->HasScrForm);
+    // Reopened with a form without those buttons: the items are its own.
+    ctl->SetTfAlias("F1");
+    ctl->SetActive(true);
+    EXPECT_TRUE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
+    EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Добавить строку");
+    EXPECT_EQ(ctl->MenuItem(TfCtlItem::ScrForm)->text(), "Экранная форма...");
+}
+
+// The grid's double click shows the screen form, by the F9 procedure or the
+// event, unless the holder listens to the double click itself.
+TEST_F(TfCtl_, DoubleClickShowsTheScreenForm)
+{
+    Form("F9", "GOODS", [](TTfInfo& info) {
+        TTfToolItem* b = info.ToolBar.Add();
+        b->ButtonId = "CARD";
+        b->HotKey = 0x78;
+        b->LocalMenu = true;
+        b->Action = "CARD_PROC";
+    });
+    struct Case {
+        const char* Name;
+        const char* Alias;
+        bool ByEvent;      // OnCallScrForm set after opening
+        bool HolderClick;  // the holder listens to the double click
+        QStringList Procedures;
+        int Events;
+    };
+    const Case cases[] = {
+        {"F9 procedure", "F9", false, false, {"CARD_PROC"}, 0},
+        {"the event", "F1", true, false, {}, 1},
+        {"the holder's own", "F9", false, true, {}, 0},
+        {"neither", "F1", false, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        services.Procedures.clear();
+        int events = 0, holder = 0;
+        auto ctl = Ctl(c.Alias);
+        if (c.HolderClick)
+            QObject::connect(ctl->Grid(), &QAbstractItemView::doubleClicked, [&holder] { ++holder; });
+        ctl->SetActive(true);
+        if (c.ByEvent)
+            ctl->SetOnCallScrForm([&events](QObject*) { ++events; });
+        emit ctl->Grid()->doubleClicked(ctl->Grid()->model()->index(0, 1));
+        EXPECT_EQ(services.Procedures, c.Procedures);
+        EXPECT_EQ(events, c.Events);
+        EXPECT_EQ(holder, c.HolderClick ? 1 : 0);
+    }
+}
+
+// What the holder sets on the grid stays its own: its row change still runs,
+// its BeforeEditCell is not the record check, which comes first all the same.
+TEST_F(TfCtl_, TheGridsEventsStayTheHolders)
+{
+    auto ctl = Ctl();
+    int rows = 0, before = 0;
+    ctl->Grid()->OnRowChanged = [&rows](QObject*) { ++rows; };
+    ctl->Grid()->BeforeEditCell = [&before](QObject*) { ++before; };
+    for (int i = 0; i < 2; ++i) {
+        ctl->SetActive(false);
+        ctl->SetActive(true);
+    }
+    rows = 0;
+    ctl->Grid()->OnRowChanged(ctl->Grid());
+    EXPECT_EQ(rows, 1) << "called once, whatever the reopenings";
+    ctl->Grid()->BeforeEditCell(ctl->Grid());
+    EXPECT_EQ(before, 1);
+    TXTable* d = ctl->DataSet();
+    EXPECT_TRUE(ctl->Grid()->CanEditCell());
+    const_cast<TTblInfoBase*>(d->GetTblInfo())->RefreshBeforeEdit = true;
+    d->First();
+    Db.Exec("DELETE FROM GOODS WHERE ID = 1");
+    boxes.clear();
+    EXPECT_FALSE(ctl->Grid()->CanEditCell());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("запись была удалена на сервере")) << boxes[0].toStdString();
+}
+
+// From a form resource: the stored activation opens at the end of loading,
+// without binding the registered component; the status line takes its font.
+TEST_F(TfCtl_, LoadedFromAResource)
+{
+    TTfCom registered;
+    registered.TfAlias = "F1";
+    Man.RegisterTfCom(&registered);
+    auto ctl = std::make_unique<TTfCtl>();
+    ctl->Catalogue = &Man;
+    ctl->FindTfCom = true;
+    ctl->BeginLoading();
+    ctl->SetTfAlias("F1");
+    ctl->SetActive(true);
+    EXPECT_FALSE(ctl->Active()) << "only stored while loading";
+    EXPECT_FALSE(ctl->DataSet()->Active());
+    ctl->Loaded();
+    EXPECT_TRUE(ctl->Active());
+    EXPECT_EQ(Rows(ctl->DataSet()), QStringList({"1", "2", "15"}));
+    EXPECT_EQ(ctl->Component(), nullptr) << "none bound from a resource";
+    EXPECT_EQ(ctl->StatusBar()->font().pointSize(), 8);
+    EXPECT_EQ(ctl->StatusBar()->height(), 23);
+    // Stored as inactive: nothing opens.
+    auto idle = std::make_unique<TTfCtl>();
+    idle->Catalogue = &Man;
+    idle->BeginLoading();
+    idle->SetTfAlias("F1");
+    idle->Loaded();
+    EXPECT_FALSE(idle->Active());
+    ctl.reset();
+    Man.UnregisterTfCom(&registered);
+}
+
+// Closing leaves no row colouring behind, even for a data set that keeps
+// its state over a quiet reopening.
+TEST_F(TfCtl_, ClosingDropsTheRowColouring)
+{
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    d->QuietReopen = true;
+    d->ColorGroupsUsed = true;
+    ctl->SetActive(false);
+    d->QuietReopen = false;
+    EXPECT_FALSE(d->ColorGroupsUsed);
 }
 
 TEST_F(TfCtl_, DeletingRows)
@@ -383,17 +535,31 @@ TEST_F(TfCtl_, ReadOnlyModes)
     EXPECT_THROW(SetTfCtlReadOnly(Ctl(QString()).get(), 1, QString()), Exception);
 }
 
+// "Почему..." tells the reason in a warning box.
+TEST_F(TfCtl_, TheViewModeReasonBox)
+{
+    QWidget window;
+    TTfCtl* ctl = InWindow(window, 7, "Период закрыт бухгалтерией");
+    TCommonWindowsScope windows;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        icon = box->icon();
+        SaveScreenshot(box, "tfctl_view_mode_reason");
+        box->buttons().first()->click();
+    });
+    QAction* why = ctl->MenuItem(ViewModeReasonItem);
+    ASSERT_TRUE(why);
+    why->trigger();
+    EXPECT_EQ(text, "Табличная форма находится в режиме \"просмотр\" по причине:\n\nПериод закрыт бухгалтерией");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
 TEST_F(TfCtl_, TheMenuInAWindow)
 {
     QWidget window;
-    window.resize(520, 260);
-    auto* ctl = new TTfCtl(&window);
-    ctl->Catalogue = &Man;
-    ctl->setGeometry(10, 10, 500, 240);
-    ctl->SetTfAlias("F1");
-    SetTfCtlReadOnly(ctl, 2, "");
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TTfCtl* ctl = InWindow(window, 2, "");
     ctl->UpdatePopupState();
     EXPECT_TRUE(ctl->MenuItem(TfCtlItem::FixColumn)->isEnabled());
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::Cut)->isVisible());

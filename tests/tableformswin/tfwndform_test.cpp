@@ -13,6 +13,8 @@
 #include "platform/ShortCut.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/ManageSortsForm.h"
+#include "dataset/Orders.h"
 #include "reports/XReport.h"
 #include "tableforms/Authorization.h"
 
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 
 namespace {
 
@@ -584,6 +587,36 @@ TEST_F(TfWndForm_, OnMinusRecord)
         item->OpenWindow = nullptr;
         EXPECT_EQ(component.Window, nullptr);
     }
+}
+
+// "Управление сортировками..." of the window's menu opens the sort
+// management window over the table's user sorts.
+TEST_F(TfWndForm_, SortManagementFromTheMenu)
+{
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TOrder* mine = w->DataSet()->Orders.Add();
+    mine->Caption = "Моя сортировка";
+    mine->Name = OrderUserSort;
+    mine->SetOrderText("NAME;ID");
+    w->UpdateSortState();
+    QAction* item = w->Action(TfCmd::ManageSorts);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    w->show();
+    RegisterManageSortsWindow();
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* sorts = qobject_cast<TfrmManageSorts*>(top); sorts && sorts->isVisible()) {
+                shown << sorts->windowTitle();
+                SaveScreenshot(sorts, "tfwnd_manage_sorts");
+                sorts->reject();
+            }
+    });
+    item->trigger();
+    ReleaseManageSortsWindow();
+    EXPECT_EQ(shown.size(), 1);
 }
 
 // A record gone from the server stops the tool button with error 16010.

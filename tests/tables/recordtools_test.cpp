@@ -4,6 +4,7 @@
 
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
+#include "configbase/TfInfoBase.h"
 #include "tables/ColumnFill.h"
 #include "tables/RecordCopy.h"
 
@@ -236,6 +237,55 @@ TEST_F(ColumnFill_, InputFormatsAndReferenceGroupsKeepFieldsFromBeingFilled)
     EXPECT_EQ(Asked.last().Prompt, "Новое значение (ггггмм)");
     FillColumn(Table, Table.FieldByName("AUTHOR"), true);
     EXPECT_EQ(Asked.last().Prompt, "и заменить на (ггггмм)");
+}
+
+// The fill items follow the field behind the column: never a calculated or
+// read-only one, a link column's key only while its own column is writable
+// (unless written through the reference book), nothing in a read-only set.
+TEST_F(ColumnFill_, WhichColumnsCanBeFilled)
+{
+    TField* shown = Table.FieldByName("NAME");
+    TTblField* pseudo = Table.GetTblField(shown);
+    TField* qty = Table.FieldByName("QTY");
+    TTblField* qtyField = Table.GetTblField(qty);
+    TTfColumn qtyColumn;
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;      // of the NAME column, over QTY
+        uint8_t Link;      // its link type
+        bool KeyColumnRO;  // QTY's own column read-only
+        bool KeyFieldRO;   // QTY's data-set field read-only
+        bool SetRO;        // the data set read-only
+        bool Can;
+    };
+    const TCase cases[] = {
+        {"plain field", 0, 0, false, false, false, true},
+        {"calculated", 1, 0, false, false, false, false},
+        {"link over a writable key", 2, 0, false, false, false, true},
+        {"link over a read-only key column", 2, 0, true, false, false, false},
+        {"link written through the book", 2, 1, true, false, false, true},
+        {"explanation of a writable field", 3, 0, false, false, false, true},
+        {"explanation of a read-only column", 3, 0, true, false, false, false},
+        {"explanation of a read-only field", 3, 0, false, true, false, false},
+        {"read-only data set", 0, 0, false, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pseudo->ColumnKind = c.Kind;
+        pseudo->LookupOwnKeys = QStringLiteral("QTY");
+        pseudo->DecodedField = QStringLiteral("QTY");
+        pseudo->LookupLink = c.Link;
+        qtyColumn.ReadOnly = c.KeyColumnRO;
+        qtyField->FormColumn = &qtyColumn;
+        qty->ReadOnly = c.KeyFieldRO;
+        Table.ReadOnly = c.SetRO;
+        EXPECT_EQ(CanFillColumn(Table, shown), c.Can);
+    }
+    pseudo->ColumnKind = 0;
+    pseudo->LookupLink = 0;
+    qtyField->FormColumn = nullptr;
+    qty->ReadOnly = false;
+    Table.ReadOnly = false;
 }
 
 TEST_F(ColumnFill_, CancelsAndRefusals)
