@@ -1177,17 +1177,18 @@ bool TMnuAdmForm::StoreMain()
     TMenuItemFields sub = ReadSub();
     TMenuEditFocus focus = TMenuEditFocus::None;
     const bool stored = m_model->StoreMainItem(main, sub, focus);
-    if (!stored) {
-        // The refusal is the submenu side's when its item was not stored.
-        const bool subSide = main.Code == MainItemCodeEdit->text() && focus != TMenuEditFocus::Code
-                                 ? true
-                                 : sub.Code != SubItemCodeEdit->text();
-        MainItemCodeEdit->setText(main.Code);
-        SubItemCodeEdit->setText(sub.Code);
-        Focus(focus, subSide);
-    }
+    if (!stored)
+        ShowRefusal(main, sub, focus);
     Changed();
     return stored;
+}
+
+void TMnuAdmForm::ShowRefusal(const TMenuItemFields& main, const TMenuItemFields& sub, TMenuEditFocus focus)
+{
+    // A code check answered Yes left a new code in the fields.
+    MainItemCodeEdit->setText(main.Code);
+    SubItemCodeEdit->setText(sub.Code);
+    Focus(focus, m_model->RefusedSub);
 }
 
 bool TMnuAdmForm::SaveMenu()
@@ -1201,8 +1202,8 @@ bool TMnuAdmForm::SaveMenu()
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
-    if (!saved)
-        Focus(focus, m_model->CurrentSub != nullptr);
+    if (!saved && focus != TMenuEditFocus::None)
+        ShowRefusal(main, sub, focus);
     Changed();
     return saved;
 }
@@ -1316,6 +1317,8 @@ void TMnuAdmForm::reject()
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
+    if (!close && focus != TMenuEditFocus::None)
+        ShowRefusal(main, sub, focus);
     Changed();
     if (close) {
         m_asked = true;

@@ -169,6 +169,7 @@ private:
     bool StoreMain();
     bool StoreSub();
     void Focus(TMenuEditFocus focus, bool subSide);
+    void ShowRefusal(const TMenuItemFields& main, const TMenuItemFields& sub, TMenuEditFocus focus);
     void ShowPicture();
     void Changed();
     bool SaveMenu();

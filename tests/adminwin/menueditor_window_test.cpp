@@ -139,6 +139,48 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
     EXPECT_EQ(again.GetItems()->FindByCode("OPEN")->ShortCut, "");
 }
 
+// A duplicate main code refused while a submenu item is shown: Yes puts a
+// new code into the main side's edit and focuses it there, so the repeat of
+// "Сохранить" or "Отменить" succeeds.
+TEST_F(MenuEditorWindowTest, ARefusedCodeOnSaveIsReplacedAndTheRepeatSucceeds)
+{
+    for (bool throughCancel : {false, true}) {
+        SCOPED_TRACE(throughCancel ? "Отменить" : "Сохранить");
+        TMnuAdmForm window(menu);
+        window.show();
+        window.SubMnuTreeView->setCurrentItem(Node(window.SubMnuTreeView, "Открыть"));
+        window.MainPages->setCurrentIndex(0);
+        window.SubPages->setCurrentIndex(0);
+        window.MainItemCodeEdit->setText("HELP");
+        window.MainItemCodeEdit->textEdited("HELP");
+        ASSERT_TRUE(window.SaveBtn->isEnabled());
+        boxes.SetAnswer(IDYES);
+        boxes.Boxes.clear();
+        (throughCancel ? window.CancelBtn : window.SaveBtn)->click();
+        ASSERT_FALSE(boxes.Boxes.empty());
+        EXPECT_EQ(boxes.Boxes.back().text, "Код пункта меню не уникальный.\nСгенерировать новый код?");
+        const QString renewed = window.MainItemCodeEdit->text();
+        EXPECT_NE(renewed, "HELP");
+        EXPECT_FALSE(renewed.isEmpty());
+        EXPECT_EQ(window.SubItemCodeEdit->text(), "OPEN");
+        EXPECT_EQ(window.MainPages->currentIndex(), 1);
+        EXPECT_EQ(window.focusWidget(), window.MainItemCodeEdit);
+        EXPECT_TRUE(window.isVisible());
+
+        boxes.Boxes.clear();
+        (throughCancel ? window.CancelBtn : window.SaveBtn)->click();
+        EXPECT_EQ(boxes.Boxes.size(), throughCancel ? 1u : 0u) << "only the question to save";
+        EXPECT_FALSE(window.SaveBtn->isEnabled());
+        EXPECT_EQ(window.isVisible(), !throughCancel);
+        TMenuAdmin again;
+        again.SetMainFile(user, 50);
+        again.Load(false);
+        EXPECT_NE(again.GetItems()->FindByCode(renewed), nullptr);
+        EXPECT_NE(again.GetItems()->FindByCode("HELP"), nullptr);
+        boxes.SetAnswer(IDNO);
+    }
+}
+
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
     const TOneRoleCatalogue roles;  // for the role model's window
