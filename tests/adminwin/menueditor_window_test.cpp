@@ -181,6 +181,27 @@ TEST_F(MenuEditorWindowTest, ARefusedCodeOnSaveIsReplacedAndTheRepeatSucceeds)
     }
 }
 
+// A submenu item's duplicate code answered No keeps the focus on the
+// submenu side's code edit when the main list's command stores it.
+TEST_F(MenuEditorWindowTest, ASubmenuCodeRefusedWithNoFocusesTheSubmenuSide)
+{
+    TMnuAdmForm window(menu);
+    window.show();
+    window.SubMnuTreeView->setCurrentItem(Node(window.SubMnuTreeView, "Открыть"));
+    window.MainPages->setCurrentIndex(0);
+    window.SubPages->setCurrentIndex(0);
+    window.SubItemCodeEdit->setText("HELP");
+    window.SubItemCodeEdit->textEdited("HELP");
+    boxes.Boxes.clear();
+    window.AddMainItemBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(window.MainItemsList->count(), 2) << "nothing added";
+    EXPECT_EQ(window.SubItemCodeEdit->text(), "HELP");
+    EXPECT_EQ(window.SubPages->currentIndex(), 1);
+    EXPECT_EQ(window.MainPages->currentIndex(), 0);
+    EXPECT_EQ(window.focusWidget(), window.SubItemCodeEdit);
+}
+
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
     const TOneRoleCatalogue roles;  // for the role model's window
