@@ -759,20 +759,7 @@ void TMnuAdmForm::Connect()
     connect(SubItemCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.isEmpty())
             m_model->CaptionFixed = true;
-        if (QTreeWidgetItem* node = SubMnuTreeView->currentItem()) {
-            TCustMenuItem probe;
-            probe.Caption = text;
-            node->setText(0, MenuItemDisplayText(probe));
-        }
-        TCustMenuItem* item = m_model->CurrentSub;
-        if (text == u"-"_s) {
-            CreatSubMnuBtn->setEnabled(false);
-            Kinds.Radios[0]->click();
-        } else if (item && !item->SubItems) {
-            CreatSubMnuBtn->setEnabled(true);
-        }
-        m_model->MarkItemChanged();
-        Changed();
+        SubCaptionChanged(text);
     });
     connect(SubItemCaptionEdit, &QLineEdit::editingFinished, this, [this] {
         SubItemCaptionEdit->setText(SubItemCaptionEdit->text().trimmed());
@@ -797,10 +784,12 @@ void TMnuAdmForm::Connect()
         if (m_filling)
             return;
         TMenuItemFields fields = ReadSub();
-        if (!name.isEmpty() && m_model->PickCaption(fields, name))
+        if (!name.isEmpty() && m_model->PickCaption(fields, name)) {
             SubItemCaptionEdit->setText(fields.Caption);
-        else
-            m_model->MarkItemChanged();
+            SubCaptionChanged(fields.Caption);
+            return;
+        }
+        m_model->MarkItemChanged();
         Changed();
     };
     Kinds.ConnectPickers(this, pick);
@@ -1158,6 +1147,24 @@ bool TMnuAdmForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TMnuAdmForm::SubCaptionChanged(const QString& text)
+{
+    if (QTreeWidgetItem* node = SubMnuTreeView->currentItem()) {
+        TCustMenuItem probe;
+        probe.Caption = text;
+        node->setText(0, MenuItemDisplayText(probe));
+    }
+    TCustMenuItem* item = m_model->CurrentSub;
+    if (text == u"-"_s) {
+        CreatSubMnuBtn->setEnabled(false);
+        Kinds.Radios[0]->click();
+    } else if (item && !item->SubItems) {
+        CreatSubMnuBtn->setEnabled(true);
+    }
+    m_model->MarkItemChanged();
+    Changed();
+}
+
 bool TMnuAdmForm::StoreSub()
 {
     TMenuItemFields sub = ReadSub();
@@ -1454,8 +1461,11 @@ void TActEditForm::BuildPage(int index)
     const auto pick = [this, mark](const QString& name) {
         if (m_filling)
             return;
-        if (!m_model->NameFixed && !name.isEmpty())
+        if (!m_model->NameFixed && !name.isEmpty()) {
             Bound().Name->setText(name);
+            if (QListWidgetItem* line = Bound().List->currentItem())
+                line->setText(name);
+        }
         mark();
     };
     page.List->installEventFilter(this);

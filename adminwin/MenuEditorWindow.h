@@ -168,6 +168,8 @@ private:
     TMenuItemFields ReadSub() const;
     bool StoreMain();
     bool StoreSub();
+    // The tree and the commands follow the submenu item's caption.
+    void SubCaptionChanged(const QString& text);
     void Focus(TMenuEditFocus focus, bool subSide);
     void ShowRefusal(const TMenuItemFields& main, const TMenuItemFields& sub, TMenuEditFocus focus);
     void ShowPicture();

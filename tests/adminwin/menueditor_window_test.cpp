@@ -202,6 +202,30 @@ TEST_F(MenuEditorWindowTest, ASubmenuCodeRefusedWithNoFocusesTheSubmenuSide)
     EXPECT_EQ(window.focusWidget(), window.SubItemCodeEdit);
 }
 
+// A caption a picker fills in shows in the tree as a typed one does, and a
+// picked "-" makes the item a line.
+TEST_F(MenuEditorWindowTest, APickedCaptionShowsInTheTree)
+{
+    TMnuAdmForm window(menu);
+    window.show();
+    window.AddSubItemBtn->click();
+    QTreeWidgetItem* node = window.SubMnuTreeView->currentItem();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(window.SubItemCaptionEdit->text(), "");
+    const auto pick = [&](const QString& name) {
+        window.Kinds.SysProcCmb->addItem(name);
+        window.Kinds.SysProcCmb->setCurrentIndex(window.Kinds.SysProcCmb->count() - 1);
+    };
+    pick("Пересчёт");
+    EXPECT_EQ(window.SubItemCaptionEdit->text(), "Пересчёт");
+    EXPECT_EQ(node->text(0), "Пересчёт");
+    window.AddSubItemBtn->click();
+    node = window.SubMnuTreeView->currentItem();
+    pick("-");
+    EXPECT_EQ(node->text(0), "<ЛИНИЯ>");
+    EXPECT_FALSE(window.CreatSubMnuBtn->isEnabled());
+}
+
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
     const TOneRoleCatalogue roles;  // for the role model's window
@@ -320,6 +344,20 @@ TEST_F(MenuEditorWindowTest, OperationsEditorPages)
     ASSERT_EQ(again.Count(), 1);
     EXPECT_EQ(again.GetItem(0)->Caption, "Проверка");
     EXPECT_EQ(again.GetItem(0)->AddInModule, "my mod.dll");
+}
+
+// A name a picker fills in shows in the list line as a typed one does.
+TEST_F(MenuEditorWindowTest, APickedOperationNameShowsInTheList)
+{
+    GlobalMenuAdmin().SetMainFile(user, 50);
+    TActEditForm window;
+    window.show();
+    window.Pages[0].Add->click();
+    ASSERT_EQ(window.Pages[0].List->count(), 1);
+    window.Pages[0].Kinds.SysProcCmb->addItem("Пересчёт");
+    window.Pages[0].Kinds.SysProcCmb->setCurrentIndex(window.Pages[0].Kinds.SysProcCmb->count() - 1);
+    EXPECT_EQ(window.Pages[0].Name->text(), "Пересчёт");
+    EXPECT_EQ(window.Pages[0].List->item(0)->text(), "Пересчёт");
 }
 
 }  // namespace
