@@ -1477,8 +1477,10 @@ void TActEditForm::BuildPage(int index)
     connect(page.Add, &QPushButton::clicked, this, [this] {
         m_fields = Read();
         const int line = m_model->AddAction(m_fields);
-        if (line < 0)
+        if (line < 0) {
+            ShowNameRefusal();
             return;
+        }
         m_filling = true;
         Bound().List->addItem(QString());
         Bound().List->setCurrentRow(line);
@@ -1505,9 +1507,13 @@ void TActEditForm::BuildPage(int index)
     for (auto [button, step] : {std::pair{page.Up, -1}, {page.Down, +1}})
         connect(button, &QToolButton::clicked, this, [this, step] {
             m_fields = Read();
+            const bool named = !m_model->Current || !m_model->Edited || !m_fields.Caption.isEmpty();
             const int line = m_model->MoveAction(step, m_fields);
-            if (line < 0)
+            if (line < 0) {
+                if (!named)
+                    ShowNameRefusal();
                 return;
+            }
             Refill(m_model->BoundPage);
             m_filling = true;
             Bound().List->setCurrentRow(line);
@@ -1638,11 +1644,22 @@ bool TActEditForm::Save()
     bool saved = false;
     try {
         saved = m_model->SaveActions(m_fields);
+        if (!saved)
+            ShowNameRefusal();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
     Changed();
     return saved;
+}
+
+void TActEditForm::ShowNameRefusal()
+{
+    m_filling = true;
+    Bound().List->setCurrentRow(m_model->RememberedLine);
+    m_filling = false;
+    Bound().Description->setFocus();
+    Bound().Name->setFocus();
 }
 
 void TActEditForm::reject()

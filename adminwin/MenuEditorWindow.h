@@ -226,6 +226,8 @@ private:
     TActionFields Read() const;
     void Show(const TActionFields& fields);
     void Refill(int page);
+    // The unnamed operation's line again, with the focus in its name.
+    void ShowNameRefusal();
     void Changed();
     TPageControls& Bound() { return Pages[static_cast<size_t>(m_model->BoundPage)]; }
     bool Save();

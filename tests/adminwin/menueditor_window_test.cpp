@@ -360,4 +360,37 @@ TEST_F(MenuEditorWindowTest, APickedOperationNameShowsInTheList)
     EXPECT_EQ(window.Pages[0].List->item(0)->text(), "Пересчёт");
 }
 
+// An operation left without a name is refused on add, move and save: the
+// name edit gets the focus and its line is selected again.
+TEST_F(MenuEditorWindowTest, AnOperationWithoutANameIsRefusedWhereItsNameIsEdited)
+{
+    GlobalMenuAdmin().SetMainFile(user, 50);
+    TActEditForm window;
+    window.show();
+    auto& page = window.Pages[0];
+    page.Add->click();
+    page.Name->setText("Первая");
+    page.Name->textEdited("Первая");
+    page.Add->click();
+    ASSERT_EQ(page.List->count(), 2);
+    page.Name->setText("Вторая");
+    page.Name->textEdited("Вторая");
+    page.Up->click();
+    ASSERT_EQ(page.List->currentRow(), 0);
+    const std::vector<std::pair<const char*, QAbstractButton*>> commands{
+        {"add", page.Add}, {"move", page.Down}, {"save", window.SaveBtn}};
+    for (const auto& [name, button] : commands) {
+        SCOPED_TRACE(name);
+        page.Name->setText(QString());
+        page.Name->textEdited(QString());
+        page.List->setFocus();
+        boxes.Boxes.clear();
+        button->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(page.List->count(), 2);
+        EXPECT_EQ(page.List->currentRow(), 0);
+        EXPECT_EQ(window.focusWidget(), page.Name);
+    }
+}
+
 }  // namespace
