@@ -166,6 +166,8 @@ TEST_F(MenuEditorWindowTest, ARefusedCodeOnSaveIsReplacedAndTheRepeatSucceeds)
         EXPECT_EQ(window.MainPages->currentIndex(), 1);
         EXPECT_EQ(window.focusWidget(), window.MainItemCodeEdit);
         EXPECT_TRUE(window.isVisible());
+        if (!throughCancel)
+            SaveScreenshot(&window, "menu_editor_code_refused");
 
         boxes.Boxes.clear();
         (throughCancel ? window.CancelBtn : window.SaveBtn)->click();
