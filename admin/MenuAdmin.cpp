@@ -775,8 +775,14 @@ void TMenuAdmin::Save()
     for (const QString& line : Files) {
         const QString file = DatLineFile(line);
         if (UsePriorities) {
+            // A file that does not open fails the save: read as priority 0 it
+            // would be skipped and the save reported done.
+            TConfigBase base;
+            OpenDatFile(base, file, {.Kind = kMenuTypeCode, .CheckKind = false, .ReadOnly = true});
+            uint8_t own = 0;
+            const int priority = base.GetPriority(own) ? own : 0;
+            base.Close();
             TDatFilePath* paths = GetDatFilePaths();
-            const int priority = TDatFilePath::ReadFilePriority(file);
             if (priority < paths->GetWritablePriority() || priority > paths->GetUserPriority())
                 continue;
         }

@@ -254,6 +254,7 @@ bool TMenuEditModel::StoreSubItem(TMenuItemFields& sub, TMenuEditFocus& focus)
     TCustMenuItem* item = CurrentSub;
     if (!item)
         return true;
+    RefusedSub = true;
     item->Hidden = sub.Hidden;
     if (sub.Caption.isEmpty()) {
         Box(u"Наименование пункта не может быть пустым"_s, kError, MB_OK | MB_ICONEXCLAMATION);
@@ -298,6 +299,7 @@ bool TMenuEditModel::StoreMainItem(TMenuItemFields& main, TMenuItemFields& sub, 
     item->Hidden = main.Hidden;
     if (!StoreSubItem(sub, focus))
         return false;
+    RefusedSub = false;
     TAccessMenuIt* record = AccessRecord(item);
     if (!CheckItemCode(*item, main)) {
         focus = TMenuEditFocus::Code;

@@ -79,6 +79,8 @@ public:
     bool CaptionFixed = false;
     TCustMenuItem* CurrentMain = nullptr;
     TCustMenuItem* CurrentSub = nullptr;
+    // The last refused store was the submenu item's (else the main item's).
+    bool RefusedSub = false;
     TDBCacheEventLog Events;
 
     // The main items the list shows, in collection order.

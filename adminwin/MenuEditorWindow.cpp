@@ -759,20 +759,7 @@ void TMnuAdmForm::Connect()
     connect(SubItemCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.isEmpty())
             m_model->CaptionFixed = true;
-        if (QTreeWidgetItem* node = SubMnuTreeView->currentItem()) {
-            TCustMenuItem probe;
-            probe.Caption = text;
-            node->setText(0, MenuItemDisplayText(probe));
-        }
-        TCustMenuItem* item = m_model->CurrentSub;
-        if (text == u"-"_s) {
-            CreatSubMnuBtn->setEnabled(false);
-            Kinds.Radios[0]->click();
-        } else if (item && !item->SubItems) {
-            CreatSubMnuBtn->setEnabled(true);
-        }
-        m_model->MarkItemChanged();
-        Changed();
+        SubCaptionChanged(text);
     });
     connect(SubItemCaptionEdit, &QLineEdit::editingFinished, this, [this] {
         SubItemCaptionEdit->setText(SubItemCaptionEdit->text().trimmed());
@@ -797,10 +784,12 @@ void TMnuAdmForm::Connect()
         if (m_filling)
             return;
         TMenuItemFields fields = ReadSub();
-        if (!name.isEmpty() && m_model->PickCaption(fields, name))
+        if (!name.isEmpty() && m_model->PickCaption(fields, name)) {
             SubItemCaptionEdit->setText(fields.Caption);
-        else
-            m_model->MarkItemChanged();
+            SubCaptionChanged(fields.Caption);
+            return;
+        }
+        m_model->MarkItemChanged();
         Changed();
     };
     Kinds.ConnectPickers(this, pick);
@@ -1158,6 +1147,24 @@ bool TMnuAdmForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TMnuAdmForm::SubCaptionChanged(const QString& text)
+{
+    if (QTreeWidgetItem* node = SubMnuTreeView->currentItem()) {
+        TCustMenuItem probe;
+        probe.Caption = text;
+        node->setText(0, MenuItemDisplayText(probe));
+    }
+    TCustMenuItem* item = m_model->CurrentSub;
+    if (text == u"-"_s) {
+        CreatSubMnuBtn->setEnabled(false);
+        Kinds.Radios[0]->click();
+    } else if (item && !item->SubItems) {
+        CreatSubMnuBtn->setEnabled(true);
+    }
+    m_model->MarkItemChanged();
+    Changed();
+}
+
 bool TMnuAdmForm::StoreSub()
 {
     TMenuItemFields sub = ReadSub();
@@ -1177,17 +1184,18 @@ bool TMnuAdmForm::StoreMain()
     TMenuItemFields sub = ReadSub();
     TMenuEditFocus focus = TMenuEditFocus::None;
     const bool stored = m_model->StoreMainItem(main, sub, focus);
-    if (!stored) {
-        // The refusal is the submenu side's when its item was not stored.
-        const bool subSide = main.Code == MainItemCodeEdit->text() && focus != TMenuEditFocus::Code
-                                 ? true
-                                 : sub.Code != SubItemCodeEdit->text();
-        MainItemCodeEdit->setText(main.Code);
-        SubItemCodeEdit->setText(sub.Code);
-        Focus(focus, subSide);
-    }
+    if (!stored)
+        ShowRefusal(main, sub, focus);
     Changed();
     return stored;
+}
+
+void TMnuAdmForm::ShowRefusal(const TMenuItemFields& main, const TMenuItemFields& sub, TMenuEditFocus focus)
+{
+    // A code check answered Yes left a new code in the fields.
+    MainItemCodeEdit->setText(main.Code);
+    SubItemCodeEdit->setText(sub.Code);
+    Focus(focus, m_model->RefusedSub);
 }
 
 bool TMnuAdmForm::SaveMenu()
@@ -1201,8 +1209,8 @@ bool TMnuAdmForm::SaveMenu()
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
-    if (!saved)
-        Focus(focus, m_model->CurrentSub != nullptr);
+    if (!saved && focus != TMenuEditFocus::None)
+        ShowRefusal(main, sub, focus);
     Changed();
     return saved;
 }
@@ -1316,6 +1324,8 @@ void TMnuAdmForm::reject()
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
+    if (!close && focus != TMenuEditFocus::None)
+        ShowRefusal(main, sub, focus);
     Changed();
     if (close) {
         m_asked = true;
@@ -1451,8 +1461,11 @@ void TActEditForm::BuildPage(int index)
     const auto pick = [this, mark](const QString& name) {
         if (m_filling)
             return;
-        if (!m_model->NameFixed && !name.isEmpty())
+        if (!m_model->NameFixed && !name.isEmpty()) {
             Bound().Name->setText(name);
+            if (QListWidgetItem* line = Bound().List->currentItem())
+                line->setText(name);
+        }
         mark();
     };
     page.List->installEventFilter(this);
@@ -1464,8 +1477,10 @@ void TActEditForm::BuildPage(int index)
     connect(page.Add, &QPushButton::clicked, this, [this] {
         m_fields = Read();
         const int line = m_model->AddAction(m_fields);
-        if (line < 0)
+        if (line < 0) {
+            ShowNameRefusal();
             return;
+        }
         m_filling = true;
         Bound().List->addItem(QString());
         Bound().List->setCurrentRow(line);
@@ -1492,9 +1507,13 @@ void TActEditForm::BuildPage(int index)
     for (auto [button, step] : {std::pair{page.Up, -1}, {page.Down, +1}})
         connect(button, &QToolButton::clicked, this, [this, step] {
             m_fields = Read();
+            const bool named = !m_model->Current || !m_model->Edited || !m_fields.Caption.isEmpty();
             const int line = m_model->MoveAction(step, m_fields);
-            if (line < 0)
+            if (line < 0) {
+                if (!named)
+                    ShowNameRefusal();
                 return;
+            }
             Refill(m_model->BoundPage);
             m_filling = true;
             Bound().List->setCurrentRow(line);
@@ -1625,11 +1644,22 @@ bool TActEditForm::Save()
     bool saved = false;
     try {
         saved = m_model->SaveActions(m_fields);
+        if (!saved)
+            ShowNameRefusal();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
     Changed();
     return saved;
+}
+
+void TActEditForm::ShowNameRefusal()
+{
+    m_filling = true;
+    Bound().List->setCurrentRow(m_model->RememberedLine);
+    m_filling = false;
+    Bound().Description->setFocus();
+    Bound().Name->setFocus();
 }
 
 void TActEditForm::reject()

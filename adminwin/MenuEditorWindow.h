@@ -168,7 +168,10 @@ private:
     TMenuItemFields ReadSub() const;
     bool StoreMain();
     bool StoreSub();
+    // The tree and the commands follow the submenu item's caption.
+    void SubCaptionChanged(const QString& text);
     void Focus(TMenuEditFocus focus, bool subSide);
+    void ShowRefusal(const TMenuItemFields& main, const TMenuItemFields& sub, TMenuEditFocus focus);
     void ShowPicture();
     void Changed();
     bool SaveMenu();
@@ -223,6 +226,8 @@ private:
     TActionFields Read() const;
     void Show(const TActionFields& fields);
     void Refill(int page);
+    // The unnamed operation's line again, with the focus in its name.
+    void ShowNameRefusal();
     void Changed();
     TPageControls& Bound() { return Pages[static_cast<size_t>(m_model->BoundPage)]; }
     bool Save();

@@ -6,8 +6,11 @@
 
 #include "admin/AdmUser.h"
 #include "admin/MenuAdmin.h"
+#include "common/MessageBox.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QDir>
 
 namespace {
 
@@ -221,6 +224,40 @@ TEST_F(MenuAdminTest, ReadOnlyFilesAreNotWritten)
     again.SetMainFile(user, 50);
     again.Load(false);
     EXPECT_EQ(Dump(*again.GetItems()), QStringList{"изменен(50)"});
+}
+
+// With priorities on, a working menu file that does not open (a folder in
+// its place) fails the save; the other files are not written.
+TEST_F(MenuAdminTest, AWorkingFileThatDoesNotOpenFailsTheSave)
+{
+    const QString mid = MakeMenu("f/mid.dat", 45, {Leaf("A", "Первый", "TA")});
+    const QString user = MakeMenu("f/user.dat", 50, {Leaf("B", "Второй", "TB")});
+    menu.SetMainFile(mid, 45);
+    menu.SetMainFile(user, 50);
+    menu.Load(false);
+    ASSERT_TRUE(menu.UsePriorities);
+    menu.GetItems()->FindByCode("A")->Caption = "изменен";
+    menu.GetItems()->FindByCode("B")->Caption = "изменен";
+    const QByteArray midBefore = Bytes(mid);
+    ASSERT_TRUE(QFile::rename(user, user + ".aside"));
+    ASSERT_TRUE(QDir().mkdir(user));
+    std::vector<QString> shown;
+    TMessageBoxPresenterScope presenter{[&](const TMessageBoxRequest& r) {
+        shown.push_back(r.text);
+        return IDOK;
+    }};
+    QString failure;
+    try {
+        menu.Save();
+    } catch (const EAbort&) {
+        failure = shown.empty() ? QString() : shown.back();
+    } catch (const Exception& e) {
+        failure = e.Message();
+    }
+    QDir().rmdir(user);
+    ASSERT_TRUE(QFile::rename(user + ".aside", user));
+    EXPECT_TRUE(failure.contains("user.dat")) << "the save reported success: " << failure.toStdString();
+    EXPECT_EQ(Bytes(mid), midBefore);
 }
 
 TEST_F(MenuAdminTest, BadInputChangesNoFile)

@@ -139,6 +139,95 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
     EXPECT_EQ(again.GetItems()->FindByCode("OPEN")->ShortCut, "");
 }
 
+// A duplicate main code refused while a submenu item is shown: Yes puts a
+// new code into the main side's edit and focuses it there, so the repeat of
+// "Сохранить" or "Отменить" succeeds.
+TEST_F(MenuEditorWindowTest, ARefusedCodeOnSaveIsReplacedAndTheRepeatSucceeds)
+{
+    for (bool throughCancel : {false, true}) {
+        SCOPED_TRACE(throughCancel ? "Отменить" : "Сохранить");
+        TMnuAdmForm window(menu);
+        window.show();
+        window.SubMnuTreeView->setCurrentItem(Node(window.SubMnuTreeView, "Открыть"));
+        window.MainPages->setCurrentIndex(0);
+        window.SubPages->setCurrentIndex(0);
+        window.MainItemCodeEdit->setText("HELP");
+        window.MainItemCodeEdit->textEdited("HELP");
+        ASSERT_TRUE(window.SaveBtn->isEnabled());
+        boxes.SetAnswer(IDYES);
+        boxes.Boxes.clear();
+        (throughCancel ? window.CancelBtn : window.SaveBtn)->click();
+        ASSERT_FALSE(boxes.Boxes.empty());
+        EXPECT_EQ(boxes.Boxes.back().text, "Код пункта меню не уникальный.\nСгенерировать новый код?");
+        const QString renewed = window.MainItemCodeEdit->text();
+        EXPECT_NE(renewed, "HELP");
+        EXPECT_FALSE(renewed.isEmpty());
+        EXPECT_EQ(window.SubItemCodeEdit->text(), "OPEN");
+        EXPECT_EQ(window.MainPages->currentIndex(), 1);
+        EXPECT_EQ(window.focusWidget(), window.MainItemCodeEdit);
+        EXPECT_TRUE(window.isVisible());
+        if (!throughCancel)
+            SaveScreenshot(&window, "menu_editor_code_refused");
+
+        boxes.Boxes.clear();
+        (throughCancel ? window.CancelBtn : window.SaveBtn)->click();
+        EXPECT_EQ(boxes.Boxes.size(), throughCancel ? 1u : 0u) << "only the question to save";
+        EXPECT_FALSE(window.SaveBtn->isEnabled());
+        EXPECT_EQ(window.isVisible(), !throughCancel);
+        TMenuAdmin again;
+        again.SetMainFile(user, 50);
+        again.Load(false);
+        EXPECT_NE(again.GetItems()->FindByCode(renewed), nullptr);
+        EXPECT_NE(again.GetItems()->FindByCode("HELP"), nullptr);
+        boxes.SetAnswer(IDNO);
+    }
+}
+
+// A submenu item's duplicate code answered No keeps the focus on the
+// submenu side's code edit when the main list's command stores it.
+TEST_F(MenuEditorWindowTest, ASubmenuCodeRefusedWithNoFocusesTheSubmenuSide)
+{
+    TMnuAdmForm window(menu);
+    window.show();
+    window.SubMnuTreeView->setCurrentItem(Node(window.SubMnuTreeView, "Открыть"));
+    window.MainPages->setCurrentIndex(0);
+    window.SubPages->setCurrentIndex(0);
+    window.SubItemCodeEdit->setText("HELP");
+    window.SubItemCodeEdit->textEdited("HELP");
+    boxes.Boxes.clear();
+    window.AddMainItemBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(window.MainItemsList->count(), 2) << "nothing added";
+    EXPECT_EQ(window.SubItemCodeEdit->text(), "HELP");
+    EXPECT_EQ(window.SubPages->currentIndex(), 1);
+    EXPECT_EQ(window.MainPages->currentIndex(), 0);
+    EXPECT_EQ(window.focusWidget(), window.SubItemCodeEdit);
+}
+
+// A caption a picker fills in shows in the tree as a typed one does, and a
+// picked "-" makes the item a line.
+TEST_F(MenuEditorWindowTest, APickedCaptionShowsInTheTree)
+{
+    TMnuAdmForm window(menu);
+    window.show();
+    window.AddSubItemBtn->click();
+    QTreeWidgetItem* node = window.SubMnuTreeView->currentItem();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(window.SubItemCaptionEdit->text(), "");
+    const auto pick = [&](const QString& name) {
+        window.Kinds.SysProcCmb->addItem(name);
+        window.Kinds.SysProcCmb->setCurrentIndex(window.Kinds.SysProcCmb->count() - 1);
+    };
+    pick("Пересчёт");
+    EXPECT_EQ(window.SubItemCaptionEdit->text(), "Пересчёт");
+    EXPECT_EQ(node->text(0), "Пересчёт");
+    window.AddSubItemBtn->click();
+    node = window.SubMnuTreeView->currentItem();
+    pick("-");
+    EXPECT_EQ(node->text(0), "<ЛИНИЯ>");
+    EXPECT_FALSE(window.CreatSubMnuBtn->isEnabled());
+}
+
 TEST_F(MenuEditorWindowTest, RightsWindowsOfBothModels)
 {
     const TOneRoleCatalogue roles;  // for the role model's window
@@ -257,6 +346,53 @@ TEST_F(MenuEditorWindowTest, OperationsEditorPages)
     ASSERT_EQ(again.Count(), 1);
     EXPECT_EQ(again.GetItem(0)->Caption, "Проверка");
     EXPECT_EQ(again.GetItem(0)->AddInModule, "my mod.dll");
+}
+
+// A name a picker fills in shows in the list line as a typed one does.
+TEST_F(MenuEditorWindowTest, APickedOperationNameShowsInTheList)
+{
+    GlobalMenuAdmin().SetMainFile(user, 50);
+    TActEditForm window;
+    window.show();
+    window.Pages[0].Add->click();
+    ASSERT_EQ(window.Pages[0].List->count(), 1);
+    window.Pages[0].Kinds.SysProcCmb->addItem("Пересчёт");
+    window.Pages[0].Kinds.SysProcCmb->setCurrentIndex(window.Pages[0].Kinds.SysProcCmb->count() - 1);
+    EXPECT_EQ(window.Pages[0].Name->text(), "Пересчёт");
+    EXPECT_EQ(window.Pages[0].List->item(0)->text(), "Пересчёт");
+}
+
+// An operation left without a name is refused on add, move and save: the
+// name edit gets the focus and its line is selected again.
+TEST_F(MenuEditorWindowTest, AnOperationWithoutANameIsRefusedWhereItsNameIsEdited)
+{
+    GlobalMenuAdmin().SetMainFile(user, 50);
+    TActEditForm window;
+    window.show();
+    auto& page = window.Pages[0];
+    page.Add->click();
+    page.Name->setText("Первая");
+    page.Name->textEdited("Первая");
+    page.Add->click();
+    ASSERT_EQ(page.List->count(), 2);
+    page.Name->setText("Вторая");
+    page.Name->textEdited("Вторая");
+    page.Up->click();
+    ASSERT_EQ(page.List->currentRow(), 0);
+    const std::vector<std::pair<const char*, QAbstractButton*>> commands{
+        {"add", page.Add}, {"move", page.Down}, {"save", window.SaveBtn}};
+    for (const auto& [name, button] : commands) {
+        SCOPED_TRACE(name);
+        page.Name->setText(QString());
+        page.Name->textEdited(QString());
+        page.List->setFocus();
+        boxes.Boxes.clear();
+        button->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(page.List->count(), 2);
+        EXPECT_EQ(page.List->currentRow(), 0);
+        EXPECT_EQ(window.focusWidget(), page.Name);
+    }
 }
 
 }  // namespace
