@@ -8,10 +8,13 @@
 
 #include "admin/EventLogForms.h"
 #include "common/ConfigAccess.h"
+#include "common/FieldAccess.h"
 #include "common/PeriodRequest.h"
 #include "database/ConfigDB.h"
+#include "database/ConfigParamForm.h"
 #include "tableforms/CfgParamForm.h"
 #include "tableforms/TableTypeButtons.h"
+#include "tableforms/TfMan.h"
 #include "tableformswin/TfPopupMenus.h"
 #include "tableformswin/TfWndForm.h"
 
@@ -175,4 +178,85 @@ TEST_F(SysForms_, TheParameterFormOfTableTypeCfg)
     SaveScreenshot(w, "cfg_parameters");
     Man.UnregisterTfCom(&component);
     delete popup;
+}
+
+// The program's own component of table type "CFG" (made when the
+// configuration database first opens) under two forms open at once: the
+// value command of each window acts on the parameter of its own window,
+// also after the other window is closed.
+TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
+{
+    TDescript period(QStringLiteral("kfg_perd"), QStringLiteral("Отчетный период"), cfgText, false, QString());
+    period.OpenToAll = true;
+    TDescript year(QStringLiteral("cfg_inp_year"), QStringLiteral("Год ввода"), cfgInteger, true, QString());
+    year.OpenToAll = true;
+    ConfigDB().RegisterDescripts({&period, &year});
+    const auto forget = qScopeGuard([] { ConfigDB().Clear(); });
+
+    // The windows take the component from the program's catalogue.
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    RegisterCfgParamForm();
+    const auto release = qScopeGuard([this] {
+        for (TTfWndForm* w : opened)
+            delete w;
+        opened.clear();
+        ReleaseCfgParamForm();
+        FreeGlobalTfMan();
+    });
+    TService<IConfigParamForm>::Get().RegisterParamForm();
+
+    Form("CFG_A", "CFGDB_DSC");
+    Form("CFG_B", "CFGDB_DSC");
+    GlobalTfMan().SetLoaded(false);
+    auto open = [this](const char* alias, const char* row) -> TTfWndForm* {
+        const TTfItemPtr item = GlobalTfMan().FindItem(QString::fromLatin1(alias));
+        GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any);
+        auto* w = item ? qobject_cast<TTfWndForm*>(item->OpenWindow.data()) : nullptr;
+        if (!w)
+            return nullptr;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        opened << w;
+        TXTable* d = w->DataSet();
+        for (d->First(); !d->Eof(); d->Next())
+            if (d->FieldByName(QStringLiteral("XAR_OBOZ"))->AsString().trimmed() == QLatin1String(row))
+                return w;
+        ADD_FAILURE() << row << " not listed in " << alias;
+        return w;
+    };
+    TTfWndForm* a = open("CFG_A", "kfg_perd");
+    ASSERT_TRUE(a) << boxes.join("\n").toStdString();
+    TTfWndForm* b = open("CFG_B", "cfg_inp_year");
+    ASSERT_TRUE(b) << boxes.join("\n").toStdString();
+    ASSERT_NE(a->DataSet(), b->DataSet());
+
+    QStringList asked;
+    THookScope<IValueInputPresenter> input([&](const QString& prompt, TMValue&, const QString& caption, bool) {
+        asked << caption + u'|' + prompt;
+        return false;
+    });
+    auto click = [](TTfWndForm* w) {
+        for (QAction* item : w->PopupMenu()->actions())
+            if (item->text() == QStringLiteral("Значение параметра...")) {
+                EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+F7")));
+                item->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no value command in " << w->windowTitle().toStdString();
+    };
+    click(b);
+    click(a);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Параметр конфигурации|Год ввода"),
+                                  QStringLiteral("Параметр конфигурации|Отчетный период")}));
+    b->resize(760, 300);
+    b->show();
+    SaveScreenshot(b, "cfg_parameters_second_window");
+
+    opened.removeOne(a);
+    delete a;
+    asked.clear();
+    click(b);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Параметр конфигурации|Год ввода")}) << "the first window closed";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
