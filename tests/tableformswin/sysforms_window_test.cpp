@@ -16,6 +16,7 @@
 #include "tableforms/TableTypeButtons.h"
 #include "tableforms/TfMan.h"
 #include "tableformswin/TfPopupMenus.h"
+#include "tables/XTableServices.h"
 #include "tableformswin/TfWndForm.h"
 
 #include <QAction>
@@ -193,6 +194,8 @@ TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
     ConfigDB().RegisterDescripts({&period, &year});
     const auto forget = qScopeGuard([] { ConfigDB().Clear(); });
 
+    // The command reads the row by the fields' aliases.
+    RegisterXTableServices();
     // The windows take the component from the program's catalogue.
     FreeGlobalTfMan();
     GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
@@ -204,6 +207,7 @@ TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
         opened.clear();
         ReleaseCfgParamForm();
         FreeGlobalTfMan();
+        ReleaseXTableServices();
     });
     TService<IConfigParamForm>::Get().RegisterParamForm();
 
