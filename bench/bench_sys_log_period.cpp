@@ -117,6 +117,25 @@ void BM_NewDataSetWithTheClause(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
+// A new data set on the session's connection from the start (before its
+// description binds): what the form's opening would cost without the
+// connection of its own that the binding attaches.
+void BM_SharedDataSetWithTheClause(benchmark::State& state)
+{
+    Db();
+    int rows = 0;
+    for (auto _ : state) {
+        TXTable table;
+        table.SetUseSharedDatabase(true);
+        table.SetTblInfo(&Db().info);
+        table.ServFilters.Add(SysLogPeriodClause(QStringLiteral("TIME_EVENT"), kDay, kDay));
+        table.Open();
+        rows = ReadAll(table);
+        table.Close();
+    }
+    state.counters["rows"] = rows;
+}
+
 // The same data set kept between openings: what an opening costs beyond
 // the making of the data set.
 void BM_LogDataSetReopened(benchmark::State& state)
@@ -136,6 +155,7 @@ void BM_LogDataSetReopened(benchmark::State& state)
 
 BENCHMARK(BM_LogFormOneDay)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_NewDataSetWithTheClause)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SharedDataSetWithTheClause)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LogDataSetReopened)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SameSelectThroughTKQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 

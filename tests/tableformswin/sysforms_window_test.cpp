@@ -83,6 +83,8 @@ protected:
     {
         for (TTfWndForm* w : opened)
             delete w;
+        if (programCatalogue)
+            FreeGlobalTfMan();
         ReleaseTfPopupMenus();
         ReleaseTfWindows();
         ConfigDB().Clear();
@@ -97,6 +99,27 @@ protected:
         }
         return window;
     }
+    // The forms of the program's catalogue, where the program's own
+    // components are found; the catalogue lives for the test.
+    void UseProgramCatalogue()
+    {
+        FreeGlobalTfMan();
+        GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+        GlobalTfMan().Tables = &GlobalTblMan();
+        programCatalogue = true;
+    }
+    TTfWndForm* OpenInProgram(const char* alias)
+    {
+        GlobalTfMan().SetLoaded(false);
+        const TTfItemPtr item = GlobalTfMan().FindItem(QString::fromLatin1(alias));
+        GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any);
+        auto* w = item ? qobject_cast<TTfWndForm*>(item->OpenWindow.data()) : nullptr;
+        if (w) {
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            opened << w;
+        }
+        return w;
+    }
     static QStringList Column(TTfWndForm* w, const char* name)
     {
         QStringList values;
@@ -107,6 +130,7 @@ protected:
     }
 
     QList<TTfWndForm*> opened;
+    bool programCatalogue = false;
     TNoParams noParams;
     TServiceScope<IConfigParams> paramsScope{&noParams};
     TNoTypeButtons noTypeButtons;
@@ -196,32 +220,23 @@ TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
 
     // The command reads the row by the fields' aliases.
     RegisterXTableServices();
-    // The windows take the component from the program's catalogue.
-    FreeGlobalTfMan();
-    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
-    GlobalTfMan().Tables = &GlobalTblMan();
+    UseProgramCatalogue();
     RegisterCfgParamForm();
     const auto release = qScopeGuard([this] {
         for (TTfWndForm* w : opened)
             delete w;
         opened.clear();
         ReleaseCfgParamForm();
-        FreeGlobalTfMan();
         ReleaseXTableServices();
     });
     TService<IConfigParamForm>::Get().RegisterParamForm();
 
     Form("CFG_A", "CFGDB_DSC");
     Form("CFG_B", "CFGDB_DSC");
-    GlobalTfMan().SetLoaded(false);
     auto open = [this](const char* alias, const char* row) -> TTfWndForm* {
-        const TTfItemPtr item = GlobalTfMan().FindItem(QString::fromLatin1(alias));
-        GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any);
-        auto* w = item ? qobject_cast<TTfWndForm*>(item->OpenWindow.data()) : nullptr;
+        TTfWndForm* w = OpenInProgram(alias);
         if (!w)
             return nullptr;
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        opened << w;
         TXTable* d = w->DataSet();
         for (d->First(); !d->Eof(); d->Next())
             if (d->FieldByName(QStringLiteral("XAR_OBOZ"))->AsString().trimmed() == QLatin1String(row))
@@ -262,5 +277,47 @@ TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
     asked.clear();
     click(b);
     EXPECT_EQ(asked, QStringList{QStringLiteral("Параметр конфигурации|Год ввода")}) << "the first window closed";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// The event names' form as the program registers it: CAPTION1 follows
+// CAPTION typed in the window's row, and not the other way round.
+TEST_F(SysForms_, TheEventNamesForm)
+{
+    Db.Exec("CREATE TABLE CFG_SYSLOGSPR (CAPTION VARCHAR(30) NOT NULL PRIMARY KEY, CAPTION1 VARCHAR(30))");
+    Db.Exec("INSERT INTO CFG_SYSLOGSPR VALUES ('Вход в систему', 'Вход')");
+    TTblInfo names;
+    Describe(names, "CFG_SYSLOGSPR",
+             {{"CAPTION", 1, nullptr, false, "Событие"}, {"CAPTION1", 1, nullptr, false, "Наименование"}});
+    AddTable(names);
+    UseProgramCatalogue();
+    RegisterXTableServices();
+    RegisterEventLogForms();
+    const auto release = qScopeGuard([this] {
+        for (TTfWndForm* w : opened)
+            delete w;
+        opened.clear();
+        ReleaseEventLogForms();
+        ReleaseXTableServices();
+    });
+    Form("CFG_SYSLOGSPR", "CFG_SYSLOGSPR", [](TTfInfo& info) {
+        for (TTfColumn* column : {info.FindColumn(QStringLiteral("CAPTION")), info.FindColumn(QStringLiteral("CAPTION1"))})
+            if (column)
+                column->ChangeEvent = true;
+    });
+    TTfWndForm* w = OpenInProgram("CFG_SYSLOGSPR");
+    ASSERT_TRUE(w) << boxes.join("\n").toStdString();
+    TXTable* d = w->DataSet();
+    d->Append();
+    d->FieldByName(QStringLiteral("CAPTION"))->SetAsString(QStringLiteral("Выход из системы"));
+    EXPECT_EQ(d->FieldByName(QStringLiteral("CAPTION1"))->AsString(), QStringLiteral("Выход из системы"));
+    d->FieldByName(QStringLiteral("CAPTION1"))->SetAsString(QStringLiteral("Выход"));
+    EXPECT_EQ(d->FieldByName(QStringLiteral("CAPTION"))->AsString(), QStringLiteral("Выход из системы"));
+    d->Post();
+    EXPECT_EQ(Db.Scalar("SELECT CAPTION1 FROM CFG_SYSLOGSPR WHERE CAPTION = 'Выход из системы'").toString(),
+              QStringLiteral("Выход"));
+    w->resize(560, 220);
+    w->show();
+    SaveScreenshot(w, "cfg_syslogspr");
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
