@@ -86,6 +86,9 @@ void AskSysLogPeriod(TTfCom* component)
         TXTable* table = component->Table;
         if (!table)
             throw Exception(QStringLiteral("Табличная форма не связана с таблицей"));
+        // The log is read over the session's connection: one of its own
+        // costs more to attach and detach than a day's rows take to read.
+        table->SetUseSharedDatabase(true);
         const QString field =
             FieldNameByAlias(TTblInfoSqlDescription(table->WorkingTblInfo()), QStringLiteral("TIME_EVENT"));
         table->ServFilters.Add(SysLogPeriodClause(field, question.Begin, question.End));

@@ -100,14 +100,16 @@ void BM_SameSelectThroughTKQuery(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 
-// A new data set with the clause laid over directly: the cost of a data
-// set's first opening, without the form's period question.
-void BM_NewDataSetWithTheClause(benchmark::State& state)
+// A new data set with the clause laid over directly, on a connection of
+// its own or on the session's from the start (before its description binds).
+void NewDataSetWithTheClause(benchmark::State& state, bool shared)
 {
     Db();
     int rows = 0;
     for (auto _ : state) {
         TXTable table;
+        if (shared)
+            table.SetUseSharedDatabase(true);
         table.SetTblInfo(&Db().info);
         table.ServFilters.Add(SysLogPeriodClause(QStringLiteral("TIME_EVENT"), kDay, kDay));
         table.Open();
@@ -116,6 +118,13 @@ void BM_NewDataSetWithTheClause(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
+
+// The cost of a data set's first opening, without the form's period question.
+void BM_NewDataSetWithTheClause(benchmark::State& state) { NewDataSetWithTheClause(state, false); }
+
+// What the form's opening would cost without the connection of its own
+// that the binding of the description attaches.
+void BM_SharedDataSetWithTheClause(benchmark::State& state) { NewDataSetWithTheClause(state, true); }
 
 // The same data set kept between openings: what an opening costs beyond
 // the making of the data set.
@@ -136,6 +145,7 @@ void BM_LogDataSetReopened(benchmark::State& state)
 
 BENCHMARK(BM_LogFormOneDay)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_NewDataSetWithTheClause)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SharedDataSetWithTheClause)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LogDataSetReopened)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SameSelectThroughTKQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -221,10 +221,10 @@ void CfgParamTfInit(TTfCom* component)
     ITfPopupMenus* menus = TService<ITfPopupMenus>::Find();
     QObject* popup = component->PopupMenu.data();
     if (menus && popup && menus->ItemCount(popup) == 0) {
-        QPointer<TTfCom> owner(component);
-        menus->AddItem(popup, QStringLiteral("Значение параметра..."), QStringLiteral("Ctrl+F7"), [owner] {
-            if (owner)
-                CfgParamValueMenuClick(owner);
+        // The item outlives this opening: it acts on the form it is clicked in.
+        menus->AddItem(popup, QStringLiteral("Значение параметра..."), QStringLiteral("Ctrl+F7"), [](TTfCom* form) {
+            if (form)
+                CfgParamValueMenuClick(form);
         });
     }
 }

@@ -35,8 +35,11 @@ public:
     // A new empty menu owned by the owner.
     virtual QObject* CreateMenu(QObject* owner) = 0;
     virtual int ItemCount(QObject* menu) = 0;
+    // A menu is shared by every opening of its component: onClick gets the
+    // component of the form whose window the item was clicked in (null
+    // when clicked outside a form's window).
     virtual void AddItem(QObject* menu, const QString& caption, const QString& shortcut,
-                         std::function<void()> onClick) = 0;
+                         std::function<void(TTfCom* form)> onClick) = 0;
 };
 
 // The component of table type "CFG" (made at the first opening of the

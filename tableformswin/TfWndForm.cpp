@@ -3,6 +3,7 @@
 #include "procedures/BPMan.h"
 #include "procedures/ExternalEvent.h"
 #include "tableformswin/TfCharts.h"
+#include "tableformswin/TfPopupMenus.h"
 #include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
@@ -791,7 +792,9 @@ void TTfWndForm::Setup(TTfOpening& opening)
                 copy->setVisible(item->isVisible());
                 copy->setToolTip(item->toolTip());
                 copy->setMenu(item->menu());
-                connect(copy, &QAction::triggered, item, &QAction::trigger);
+                // The item is shared by every opening: it acts on this window's form.
+                QPointer<TTfCom> form(m_component);
+                connect(copy, &QAction::triggered, item, [item, form] { TriggerPopupItemFor(item, form.data()); });
             }
         }
     }

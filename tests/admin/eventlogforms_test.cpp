@@ -117,6 +117,15 @@ TEST_F(EventLogFormsTest, TheLogOpensOnlyForTheChosenPeriod)
         const QString clause = table.ServFilters.GetItem(0)->Condition;
         EXPECT_TRUE(clause.startsWith(QStringLiteral("TIME_EVENT >= '"))) << clause.toStdString();
         EXPECT_EQ(CountWhere(clause), c.Rows) << clause.toStdString();
+        // Read over the session's connection, not one of its own.
+        EXPECT_TRUE(table.SharedDatabase);
+        EXPECT_EQ(table.DatabaseName, Db.Alias);
+        table.Open();
+        int read = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            ++read;
+        EXPECT_EQ(read, c.Rows);
+        table.Close();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tableforms/CfgParamForm.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
+#include "tableforms/TfMan.h"
 #include "tables/XTableGrid.h"
 #include "tables/XTableServices.h"
 
@@ -38,15 +39,32 @@ public:
     struct TMenu : QObject {
         explicit TMenu(QObject* owner = nullptr) : QObject(owner) {}
         QStringList Items;
-        std::vector<std::function<void()>> Actions;
+        std::vector<std::function<void(TTfCom*)>> Actions;
     };
     QObject* CreateMenu(QObject* owner) override { return new TMenu(owner); }
     int ItemCount(QObject* menu) override { return int(static_cast<TMenu*>(menu)->Items.size()); }
-    void AddItem(QObject* menu, const QString& caption, const QString& shortcut, std::function<void()> onClick) override
+    void AddItem(QObject* menu, const QString& caption, const QString& shortcut,
+                 std::function<void(TTfCom*)> onClick) override
     {
         static_cast<TMenu*>(menu)->Items << caption + u'|' + shortcut;
         static_cast<TMenu*>(menu)->Actions.push_back(std::move(onClick));
     }
+};
+
+// The chooser of the registered declarations: picks the line of Chosen,
+// or cancels when it is not listed.
+class TChooser : public IConfigParamRequest {
+public:
+    int ChooseConfigParam(const QStringList& lines, int) override
+    {
+        ++Asked;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].section(u'\t', 0, 0) == Chosen)
+                return i;
+        return -1;
+    }
+    QString Chosen;
+    int Asked = 0;
 };
 
 }  // namespace
@@ -190,7 +208,7 @@ TEST_F(CfgParamForm_, OpeningHidesTheAdministratorsParameters)
 TEST_F(CfgParamForm_, NoCommandInAPopupThatHasItems)
 {
     Popup.Items << QStringLiteral("Своё|");
-    Popup.Actions.push_back([] {});
+    Popup.Actions.push_back([](TTfCom*) {});
     OpenForm();
     EXPECT_EQ(Popup.Items, QStringList{QStringLiteral("Своё|")});
 }
@@ -374,4 +392,172 @@ TEST_F(CfgParamForm_, TheAliasNoticeOncePerForm)
     Table.Cancel();
     EXPECT_EQ(Boxes, QStringList{QStringLiteral(
                          "Переменные появятся в языке транслятора\nтолько при следующем запуске программы")});
+}
+
+// The lookup of the designation: the chosen declaration goes into a new row
+// of an empty table, into the current row otherwise; a cancelled choice
+// leaves the row as it was.
+TEST_F(CfgParamForm_, TheLookupWritesTheChosenDesignation)
+{
+    TDescript a(QStringLiteral("kfg_a"), QStringLiteral("Первый"), cfgText, false, QString());
+    a.OpenToAll = true;
+    TDescript b(QStringLiteral("kfg_B"), QStringLiteral("Второй"), cfgInteger, false, QString());
+    b.OpenToAll = true;
+    const auto registered = RegisterLocal({&a, &b});
+    TChooser chooser;
+    TServiceScope<IConfigParamRequest> chooserScope{&chooser};
+    OpenForm();
+    TField* oboz = AliasField(&Table, QStringLiteral("XAR_OBOZ"));
+
+    chooser.Chosen = QStringLiteral("kfg_B");
+    CfgParamCallLookup(&Table);
+    EXPECT_EQ(Table.State(), dsInsert) << "an empty table gets a new row";
+    EXPECT_EQ(oboz->AsString().trimmed(), QStringLiteral("kfg_B"));
+    Table.Post();
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM X_DESCR").toInt(), 1);
+
+    // The grid's change event fills the rest of the row; here by hand.
+    Db.Exec("UPDATE X_DESCR SET ADM_ONLY = 0");
+    AddDeclaration("kfg_a", "Первый", 2, 0);
+    Table.Close();
+    Table.Open();
+    const struct {
+        const char* Row;
+        bool Appended;
+        const char* Chosen;
+        TDataSetState State;
+        const char* Written;
+    } cases[] = {
+        {"kfg_a", false, "kfg_B", dsEdit, "kfg_B"},
+        {"kfg_B", false, "kfg_a", dsEdit, "kfg_a"},
+        {"kfg_a", true, "kfg_B", dsInsert, "kfg_B"},
+        {"kfg_a", false, "kfg_gone", dsBrowse, "kfg_a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Row) + (c.Appended ? " new row " : " ") + c.Chosen);
+        ASSERT_TRUE(Locate(QString::fromLatin1(c.Row)));
+        if (c.Appended)
+            Table.Append();
+        chooser.Chosen = QString::fromLatin1(c.Chosen);
+        const int asked = chooser.Asked;
+        CfgParamCallLookup(&Table);
+        EXPECT_EQ(chooser.Asked, asked + 1);
+        EXPECT_EQ(Table.State(), c.State);
+        EXPECT_EQ(oboz->AsString().trimmed(), QString::fromLatin1(c.Written));
+        Table.Cancel();
+    }
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM X_DESCR").toInt(), 2) << "nothing stored but the first row";
+}
+
+// Field and table names that are not plain names never reach a statement:
+// the opening stops with the error and nothing is filtered or marked.
+TEST_F(CfgParamForm_, NamesThatAreNotPlainStopTheOpening)
+{
+    TDescript closed(QStringLiteral("kfg_adm"), QStringLiteral("Закрытый"), cfgText, false, QString());
+    const auto registered = RegisterLocal({&closed});
+    AddDeclaration("kfg_adm", "Закрытый", 2, 0);
+    const struct {
+        const char* Table;
+        const char* Alias;
+        const char* Field;
+        const char* Error;
+    } cases[] = {
+        {"X_DESCR; DELETE FROM X_VALUE", nullptr, nullptr,
+         "Имя таблицы \"X_DESCR; DELETE FROM X_VALUE\" не может быть использовано в запросе"},
+        {"OWNER..X_DESCR", nullptr, nullptr, "Имя таблицы \"OWNER..X_DESCR\" не может быть использовано в запросе"},
+        {"X_DESCR", "ADM_ONLY", "ADM_ONLY=1 OR 1", "Имя поля \"ADM_ONLY=1 OR 1\" не может быть использовано в запросе"},
+        {"X_DESCR", "XAR_OBOZ", "XAR_OBOZ\"", "Имя поля \"XAR_OBOZ\"\" не может быть использовано в запросе"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        TTblInfo info;
+        info.Assign(Info);
+        info.TableName = QString::fromUtf8(c.Table);
+        if (c.Alias)
+            info.FindField(QString::fromLatin1(c.Alias))->FieldName = QString::fromUtf8(c.Field);
+        TXTable table;
+        table.SetTblInfo(&info);
+        TTfCom component;
+        component.TfInfo = &Form;
+        component.Table = &table;
+        try {
+            CfgParamTfInit(&component);
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Error));
+        }
+        EXPECT_EQ(table.ServFilters.Count(), 0);
+        EXPECT_EQ(Db.Scalar("SELECT ADM_ONLY FROM X_DESCR WHERE XAR_OBOZ = 'kfg_adm'").toInt(), 0);
+    }
+}
+
+// The component the program registers when the configuration database
+// first opens: found by table type "CFG", once, with a menu of its own,
+// whose command is added once and acts on the form it is clicked in.
+TEST_F(CfgParamForm_, TheProgramsComponentOfTableTypeCfg)
+{
+    RegisterCfgParamForm();
+    const auto release = qScopeGuard([] { ReleaseCfgParamForm(); });
+    EXPECT_EQ(GlobalTfMan().FindTfCom(QStringLiteral("CFGDB_DSC"), QStringLiteral("CFG"), false), nullptr)
+        << "made at the opening, not before";
+    ConfigDB().Clear();
+    OpenOrFail();
+    TTfCom* registeredCom = GlobalTfMan().FindTfCom(QStringLiteral("CFGDB_DSC"), QStringLiteral("CFG"), false);
+    ASSERT_NE(registeredCom, nullptr);
+    EXPECT_TRUE(registeredCom->MultiForm);
+    auto* menu = dynamic_cast<TMenus::TMenu*>(registeredCom->PopupMenu.data());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->Items.isEmpty());
+    ConfigDB().Clear();
+    OpenOrFail();
+    EXPECT_EQ(GlobalTfMan().FindTfCom(QStringLiteral("CFGDB_DSC"), QStringLiteral("CFG"), false), registeredCom)
+        << "a second opening makes no second component";
+
+    TDescript first(QStringLiteral("kfg_first"), QStringLiteral("Первый"), cfgInteger, false, QStringLiteral("1"));
+    first.OpenToAll = true;
+    TDescript second(QStringLiteral("kfg_second"), QStringLiteral("Второй"), cfgInteger, false, QStringLiteral("2"));
+    second.OpenToAll = true;
+    const auto registered = RegisterLocal({&first, &second});
+    AddDeclaration("kfg_first", "Первый", 0, 0);
+    AddDeclaration("kfg_second", "Второй", 0, 0);
+    // Two openings, each on its own copy of the component and data set.
+    struct TOpening {
+        TTfInfo Form;
+        TXTable Table;
+        std::unique_ptr<TTfCom> Component;
+    } openings[2];
+    for (TOpening& o : openings) {
+        o.Form.Assign(Form);
+        o.Table.SetTblInfo(&Info);
+        o.Component.reset(TTfCom::CreateCopy(*registeredCom));
+        o.Component->TfInfo = &o.Form;
+        o.Component->Table = &o.Table;
+        ASSERT_TRUE(o.Component->OnInit);
+        o.Component->OnInit(o.Component.get());
+        ASSERT_FALSE(o.Component->AbortOpen);
+        o.Table.Open();
+    }
+    EXPECT_EQ(menu->Items, QStringList{QStringLiteral("Значение параметра...|Ctrl+F7")});
+    ASSERT_EQ(menu->Actions.size(), 1u);
+    EXPECT_EQ(openings[1].Table.ServFilters.Count(), 1) << "the administrator's parameters left out";
+
+    auto at = [](TXTable& t, const char* oboz) {
+        for (t.First(); !t.Eof(); t.Next())
+            if (AliasFieldAsText(&t, QStringLiteral("XAR_OBOZ")).trimmed() == QLatin1String(oboz))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(at(openings[0].Table, "kfg_first"));
+    ASSERT_TRUE(at(openings[1].Table, "kfg_second"));
+    QStringList asked;
+    THookScope<IValueInputPresenter> input([&](const QString& prompt, TMValue&, const QString&, bool) {
+        asked << prompt;
+        return false;
+    });
+    menu->Actions[0](openings[1].Component.get());
+    menu->Actions[0](openings[0].Component.get());
+    menu->Actions[0](nullptr);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Второй"), QStringLiteral("Первый")}));
+    for (TOpening& o : openings)
+        o.Table.Close();
 }

@@ -8,11 +8,15 @@
 
 #include "admin/EventLogForms.h"
 #include "common/ConfigAccess.h"
+#include "common/FieldAccess.h"
 #include "common/PeriodRequest.h"
 #include "database/ConfigDB.h"
+#include "database/ConfigParamForm.h"
 #include "tableforms/CfgParamForm.h"
 #include "tableforms/TableTypeButtons.h"
+#include "tableforms/TfMan.h"
 #include "tableformswin/TfPopupMenus.h"
+#include "tables/XTableServices.h"
 #include "tableformswin/TfWndForm.h"
 
 #include <QAction>
@@ -79,6 +83,8 @@ protected:
     {
         for (TTfWndForm* w : opened)
             delete w;
+        if (programCatalogue)
+            FreeGlobalTfMan();
         ReleaseTfPopupMenus();
         ReleaseTfWindows();
         ConfigDB().Clear();
@@ -93,6 +99,27 @@ protected:
         }
         return window;
     }
+    // The forms of the program's catalogue, where the program's own
+    // components are found; the catalogue lives for the test.
+    void UseProgramCatalogue()
+    {
+        FreeGlobalTfMan();
+        GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+        GlobalTfMan().Tables = &GlobalTblMan();
+        programCatalogue = true;
+    }
+    TTfWndForm* OpenInProgram(const char* alias)
+    {
+        GlobalTfMan().SetLoaded(false);
+        const TTfItemPtr item = GlobalTfMan().FindItem(QString::fromLatin1(alias));
+        GlobalTfMan().OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any);
+        auto* w = item ? qobject_cast<TTfWndForm*>(item->OpenWindow.data()) : nullptr;
+        if (w) {
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            opened << w;
+        }
+        return w;
+    }
     static QStringList Column(TTfWndForm* w, const char* name)
     {
         QStringList values;
@@ -103,6 +130,7 @@ protected:
     }
 
     QList<TTfWndForm*> opened;
+    bool programCatalogue = false;
     TNoParams noParams;
     TServiceScope<IConfigParams> paramsScope{&noParams};
     TNoTypeButtons noTypeButtons;
@@ -175,4 +203,121 @@ TEST_F(SysForms_, TheParameterFormOfTableTypeCfg)
     SaveScreenshot(w, "cfg_parameters");
     Man.UnregisterTfCom(&component);
     delete popup;
+}
+
+// The program's own component of table type "CFG" (made when the
+// configuration database first opens) under two forms open at once: the
+// value command of each window acts on the parameter of its own window,
+// also after the other window is closed.
+TEST_F(SysForms_, TheValueCommandActsInItsOwnWindow)
+{
+    TDescript period(QStringLiteral("kfg_perd"), QStringLiteral("Отчетный период"), cfgText, false, QString());
+    period.OpenToAll = true;
+    TDescript year(QStringLiteral("cfg_inp_year"), QStringLiteral("Год ввода"), cfgInteger, true, QString());
+    year.OpenToAll = true;
+    ConfigDB().RegisterDescripts({&period, &year});
+    const auto forget = qScopeGuard([] { ConfigDB().Clear(); });
+
+    // The command reads the row by the fields' aliases.
+    RegisterXTableServices();
+    UseProgramCatalogue();
+    RegisterCfgParamForm();
+    const auto release = qScopeGuard([this] {
+        for (TTfWndForm* w : opened)
+            delete w;
+        opened.clear();
+        ReleaseCfgParamForm();
+        ReleaseXTableServices();
+    });
+    TService<IConfigParamForm>::Get().RegisterParamForm();
+
+    Form("CFG_A", "CFGDB_DSC");
+    Form("CFG_B", "CFGDB_DSC");
+    auto open = [this](const char* alias, const char* row) -> TTfWndForm* {
+        TTfWndForm* w = OpenInProgram(alias);
+        if (!w)
+            return nullptr;
+        TXTable* d = w->DataSet();
+        for (d->First(); !d->Eof(); d->Next())
+            if (d->FieldByName(QStringLiteral("XAR_OBOZ"))->AsString().trimmed() == QLatin1String(row))
+                return w;
+        ADD_FAILURE() << row << " not listed in " << alias;
+        return w;
+    };
+    TTfWndForm* a = open("CFG_A", "kfg_perd");
+    ASSERT_TRUE(a) << boxes.join("\n").toStdString();
+    TTfWndForm* b = open("CFG_B", "cfg_inp_year");
+    ASSERT_TRUE(b) << boxes.join("\n").toStdString();
+    ASSERT_NE(a->DataSet(), b->DataSet());
+
+    QStringList asked;
+    THookScope<IValueInputPresenter> input([&](const QString& prompt, TMValue&, const QString& caption, bool) {
+        asked << caption + u'|' + prompt;
+        return false;
+    });
+    auto click = [](TTfWndForm* w) {
+        for (QAction* item : w->PopupMenu()->actions())
+            if (item->text() == QStringLiteral("Значение параметра...")) {
+                EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+F7")));
+                item->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no value command in " << w->windowTitle().toStdString();
+    };
+    click(b);
+    click(a);
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Параметр конфигурации|Год ввода"),
+                                  QStringLiteral("Параметр конфигурации|Отчетный период")}));
+    b->resize(760, 300);
+    b->show();
+    SaveScreenshot(b, "cfg_parameters_second_window");
+
+    opened.removeOne(a);
+    delete a;
+    asked.clear();
+    click(b);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Параметр конфигурации|Год ввода")}) << "the first window closed";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// The event names' form as the program registers it: CAPTION1 follows
+// CAPTION typed in the window's row, and not the other way round.
+TEST_F(SysForms_, TheEventNamesForm)
+{
+    Db.Exec("CREATE TABLE CFG_SYSLOGSPR (CAPTION VARCHAR(30) NOT NULL PRIMARY KEY, CAPTION1 VARCHAR(30))");
+    Db.Exec("INSERT INTO CFG_SYSLOGSPR VALUES ('Вход в систему', 'Вход')");
+    TTblInfo names;
+    Describe(names, "CFG_SYSLOGSPR",
+             {{"CAPTION", 1, nullptr, false, "Событие"}, {"CAPTION1", 1, nullptr, false, "Наименование"}});
+    AddTable(names);
+    UseProgramCatalogue();
+    RegisterXTableServices();
+    RegisterEventLogForms();
+    const auto release = qScopeGuard([this] {
+        for (TTfWndForm* w : opened)
+            delete w;
+        opened.clear();
+        ReleaseEventLogForms();
+        ReleaseXTableServices();
+    });
+    Form("CFG_SYSLOGSPR", "CFG_SYSLOGSPR", [](TTfInfo& info) {
+        for (TTfColumn* column : {info.FindColumn(QStringLiteral("CAPTION")), info.FindColumn(QStringLiteral("CAPTION1"))})
+            if (column)
+                column->ChangeEvent = true;
+    });
+    TTfWndForm* w = OpenInProgram("CFG_SYSLOGSPR");
+    ASSERT_TRUE(w) << boxes.join("\n").toStdString();
+    TXTable* d = w->DataSet();
+    d->Append();
+    d->FieldByName(QStringLiteral("CAPTION"))->SetAsString(QStringLiteral("Выход из системы"));
+    EXPECT_EQ(d->FieldByName(QStringLiteral("CAPTION1"))->AsString(), QStringLiteral("Выход из системы"));
+    d->FieldByName(QStringLiteral("CAPTION1"))->SetAsString(QStringLiteral("Выход"));
+    EXPECT_EQ(d->FieldByName(QStringLiteral("CAPTION"))->AsString(), QStringLiteral("Выход из системы"));
+    d->Post();
+    EXPECT_EQ(Db.Scalar("SELECT CAPTION1 FROM CFG_SYSLOGSPR WHERE CAPTION = 'Выход из системы'").toString(),
+              QStringLiteral("Выход"));
+    w->resize(560, 220);
+    w->show();
+    SaveScreenshot(w, "cfg_syslogspr");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
