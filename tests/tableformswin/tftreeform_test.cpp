@@ -362,3 +362,49 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
 }
 
 }  // namespace
+
+// A form shown on its kinds (groups in a table of their own) still keeps the
+// groups of its own table in order: codes, deletions and paths.
+TEST_F(TreeWindow_, AGroupTreeNotShownStillChecksItsCodesAndWritesItsPaths)
+{
+    Db.Exec("CREATE TABLE KINDS (ID VARCHAR(10), NAME VARCHAR(30))");
+    Db.Exec("INSERT INTO KINDS VALUES ('A', 'Материалы')");
+    Db.Exec("INSERT INTO KINDS VALUES ('B', 'Услуги')");
+    TTblInfo kinds;
+    tfopen::Describe(kinds, "KINDS", {{"ID", 1, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Вид"}});
+    AddTable(kinds);
+    Db.Exec("UPDATE ITEMS SET FPATH = 'A/r1' WHERE CODE = 'r1'");
+    TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
+        info.Trees.GetItem(0)->SetDefaultNormal(false);
+        info.Trees.GetItem(0)->TreeName = "Группы в себе";
+        Tree(info, 2, "GRP", "KINDS");
+        TTreeInfoItem* kinds = info.Trees.GetItem(1);
+        kinds->TreeName = "Виды";
+        kinds->CodeField = "ID";
+        kinds->GroupRefField = "ID";
+        kinds->NameField = "NAME";
+        kinds->StartGroup = 0;
+        info.SetCurrentTree(kinds);
+    });
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Info()->GetCurrentTree()->Mode, 2);
+    TXTable& t = *w->DataSet();
+    ASSERT_TRUE(t.Locate("CODE", {"A"}));
+    EXPECT_THROW(t.Delete(), std::exception) << "a group row with records stays";
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ITEMS WHERE CODE = 'A'").toInt(), 1);
+
+    boxes.clear();
+    t.Edit();
+    t.FieldByName("CODE")->SetAsString("AX");
+    EXPECT_EQ(t.FieldByName("CODE")->AsString(), "A") << "the old code back";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("В группе с кодом A есть записи\nКод группы менять нельзя")) << boxes[0].toStdString();
+    t.Cancel();
+
+    ASSERT_TRUE(t.Locate("CODE", {"r1"}));
+    t.Edit();
+    t.FieldByName("CODE")->SetAsString("r7");
+    t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r7'").toString(), "A/r7")
+        << "the path's tail follows the code";
+}
