@@ -283,6 +283,7 @@ void TTfTreeForm::BindRecordHooks()
                     if (TField* f = t.FindField(m_pane->GroupFields().Names.value(a.Field)))
                         SetFieldFromText(t, *f, *a.Code);
         }
+        SetOtherTreesTopGroups(t, Info()->Trees, current);
         if (!m_pathField.isEmpty())
             if (TField* path = t.FindField(m_pathField))
                 path->SetAsString(FullPath());

@@ -30,16 +30,16 @@ protected:
     TreeWindow_()
     {
         Db.Exec("CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, GRP VARCHAR(10), NAME VARCHAR(30), "
-                "FLAG CHAR(1), FPATH VARCHAR(60))");
+                "FLAG CHAR(1), FPATH VARCHAR(60), KIND VARCHAR(2))");
         for (const char* row : {"('A', '', 'Материалы', 'T', NULL)", "('A1', 'A', 'Металл', 'T', NULL)",
                                 "('B', '', 'Услуги', 'T', NULL)", "('r1', 'A', 'Лист', NULL, NULL)",
                                 "('r2', 'A1', 'Пруток', NULL, NULL)", "('r3', 'B', 'Доставка', NULL, NULL)"})
-            Db.Exec(QStringLiteral("INSERT INTO ITEMS VALUES ") + QString::fromUtf8(row));
+            Db.Exec(QStringLiteral("INSERT INTO ITEMS (CODE, GRP, NAME, FLAG, FPATH) VALUES ") + QString::fromUtf8(row));
         TTblInfo items;
         tfopen::Describe(items, "ITEMS",
                          {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
                           {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
-                          {"FPATH", 1, nullptr, false, "Путь"}});
+                          {"FPATH", 1, nullptr, false, "Путь"}, {"KIND", 1, nullptr, false, "Вид"}});
         AddTable(items);
         RegisterTfWindows();
     }
@@ -97,6 +97,27 @@ protected:
         TGroupTree& tree = w->Pane()->Tree()->Tree;
         w->Pane()->SelectNode(tree.FindNode(code));
         QApplication::processEvents();
+    }
+    // A second tree whose groups stand in a table of their own.
+    void AddKinds()
+    {
+        Db.Exec("CREATE TABLE KINDS (ID VARCHAR(10), NAME VARCHAR(30))");
+        Db.Exec("INSERT INTO KINDS VALUES ('A', 'Материалы')");
+        Db.Exec("INSERT INTO KINDS VALUES ('B', 'Услуги')");
+        TTblInfo kinds;
+        tfopen::Describe(kinds, "KINDS", {{"ID", 1, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Вид"}});
+        AddTable(kinds);
+    }
+    static TTreeInfoItem* KindsTree(TTfInfo& info, const QString& field)
+    {
+        Tree(info, 2, field, "KINDS");
+        TTreeInfoItem* kinds = info.Trees.GetItem(info.Trees.Count() - 1);
+        kinds->TreeName = "Виды";
+        kinds->CodeField = "ID";
+        kinds->GroupRefField = "ID";
+        kinds->NameField = "NAME";
+        kinds->StartGroup = 0;
+        return kinds;
     }
     QList<TTfWndForm*> opened;
 };
@@ -367,24 +388,12 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
 // groups of its own table in order: codes, deletions and paths.
 TEST_F(TreeWindow_, AGroupTreeNotShownStillChecksItsCodesAndWritesItsPaths)
 {
-    Db.Exec("CREATE TABLE KINDS (ID VARCHAR(10), NAME VARCHAR(30))");
-    Db.Exec("INSERT INTO KINDS VALUES ('A', 'Материалы')");
-    Db.Exec("INSERT INTO KINDS VALUES ('B', 'Услуги')");
-    TTblInfo kinds;
-    tfopen::Describe(kinds, "KINDS", {{"ID", 1, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Вид"}});
-    AddTable(kinds);
+    AddKinds();
     Db.Exec("UPDATE ITEMS SET FPATH = 'A/r1' WHERE CODE = 'r1'");
     TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
         info.Trees.GetItem(0)->SetDefaultNormal(false);
         info.Trees.GetItem(0)->TreeName = "Группы в себе";
-        Tree(info, 2, "GRP", "KINDS");
-        TTreeInfoItem* kinds = info.Trees.GetItem(1);
-        kinds->TreeName = "Виды";
-        kinds->CodeField = "ID";
-        kinds->GroupRefField = "ID";
-        kinds->NameField = "NAME";
-        kinds->StartGroup = 0;
-        info.SetCurrentTree(kinds);
+        info.SetCurrentTree(KindsTree(info, "GRP"));
     });
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Info()->GetCurrentTree()->Mode, 2);
@@ -407,4 +416,28 @@ TEST_F(TreeWindow_, AGroupTreeNotShownStillChecksItsCodesAndWritesItsPaths)
     t.Post();
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r7'").toString(), "A/r7")
         << "the path's tail follows the code";
+}
+
+TEST_F(TreeWindow_, ANewRecordStandsAtTheTopOfEveryOtherTree)
+{
+    AddKinds();
+    struct Case {
+        const char* top;
+        const char* kind;
+    };
+    for (const Case c : {Case{"Z", "Z"}, Case{"A_TOP_CODE_LONGER_THAN_ITS_FIELD", " "}}) {
+        TTfTreeForm* w = Open(false, {}, -1, [&c](TTfInfo& info) {
+            TTreeInfoItem* kinds = KindsTree(info, "KIND");
+            kinds->SetDefaultNormal(false);
+            kinds->TopGroupCode = c.top;
+        });
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->Info()->GetCurrentTree()->Mode, 1);
+        Select(w, "A1");
+        TXTable& t = *w->DataSet();
+        t.Insert();
+        EXPECT_EQ(t.FieldByName("GRP")->AsString(), "A1") << "the shown tree's group";
+        EXPECT_EQ(t.FieldByName("KIND")->AsString(), c.kind) << c.top;
+        t.Cancel();
+    }
 }
