@@ -79,8 +79,7 @@ void TTfTreeForm::SetupTree()
 {
     TXTable& data = *DataSet();
     TTfInfo& info = *Info();
-    if (!info.GetCurrentTree())
-        info.SetCurrentTree(info.Trees.GetDefaultTree());
+    ChooseNormalTree(info);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsTree"));
     m_pane = new TGroupTreePane(page);
