@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -294,6 +295,7 @@ void TTfTreeForm::BindRecordHooks()
     data.BeforePost = [this](TDataSet* d) {
         if (m_internalPost)
             return;
+        m_insertPosted = d->State() == dsInsert;
         if (m_beforePost)
             m_beforePost(d);
         for (const TSelfTree& self : m_selfTrees)
@@ -306,6 +308,8 @@ void TTfTreeForm::BindRecordHooks()
         const TField* flag = m_flagField.isEmpty() ? nullptr : d->FindField(m_flagField);
         if (IsSelfTree() && (!flag || flag->AsString().trimmed() == QStringLiteral("T")))
             UpdatePostedNode(*d);
+        if (std::exchange(m_insertPosted, false))
+            StoreGeneratedPath(*static_cast<TXTable*>(d));
         if (m_afterPost)
             m_afterPost(d);
     };
@@ -367,6 +371,31 @@ void TTfTreeForm::BindRecordHooks()
             m_beforeEdit(d);
         RememberCodes();
     };
+}
+
+void TTfTreeForm::StoreGeneratedPath(TXTable& data)
+{
+    // A generated code is known only once the row is in: its path is
+    // written by a second post of the window's own.
+    if (!IsSelfTree() || m_pathField.isEmpty() || m_codeField.isEmpty()
+        || data.GetAutoIncField().compare(m_codeField, Qt::CaseInsensitive) != 0)
+        return;
+    TField* path = data.FindField(m_pathField);
+    if (!path)
+        return;
+    m_internalPost = true;
+    try {
+        // The row as the server holds it now, its new code included.
+        data.RefreshRecord(true, false, false, false);
+        data.Edit();
+        path->SetAsString(FullPath());
+        data.Post();
+    } catch (const std::exception& e) {
+        m_internalPost = false;
+        data.Cancel();
+        ShowExceptionMessage(this, &e);
+    }
+    m_internalPost = false;
 }
 
 void TTfTreeForm::UpdatePostedNode(TDataSet& data)

@@ -81,6 +81,7 @@ private:
     QString SelfPath(const TSelfTree& self, const QString& code) const;
     bool IsSelfTree() const;
     void UpdatePostedNode(TDataSet& data);
+    void StoreGeneratedPath(TXTable& data);
     TGroupTreePane* OwnerLookupTree() const;
     bool UnderCalendar() const;
     // The tree onto the calendar's page or back onto its own tab; rebuilt
@@ -98,6 +99,7 @@ private:
     bool m_dragOff = false;
     bool m_widthRestored = false;
     bool m_internalPost = false;
+    bool m_insertPosted = false;
     bool m_guard = false;
     bool m_editHooked = false;
     std::function<void(TDataSet*)> m_onNewRecord, m_beforePost, m_afterPost, m_beforeDelete, m_afterDelete,

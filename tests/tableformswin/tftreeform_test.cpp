@@ -441,3 +441,45 @@ TEST_F(TreeWindow_, ANewRecordStandsAtTheTopOfEveryOtherTree)
         t.Cancel();
     }
 }
+
+TEST_F(TreeWindow_, ARowWithAGeneratedCodeGetsItsPathOnceTheCodeIsKnown)
+{
+    Db.Exec("CREATE TABLE NUMS (ID INTEGER NOT NULL PRIMARY KEY, GRP INTEGER, NAME VARCHAR(30), FLAG CHAR(1), "
+            "FPATH VARCHAR(60))");
+    Db.Exec("CREATE GENERATOR G_NUMS");
+    Db.Exec("SET GENERATOR G_NUMS TO 10");
+    Db.Exec("CREATE TRIGGER NUMS_BI FOR NUMS BEFORE INSERT AS BEGIN "
+            "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_NUMS, 1); END");
+    Db.Exec("INSERT INTO NUMS VALUES (1, 0, 'Металл', 'T', '1')");
+    TTblInfo nums;
+    tfopen::Describe(nums, "NUMS",
+                     {{"ID", 0, nullptr, false, "Код"}, {"GRP", 0, nullptr, false, "Группа"},
+                      {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
+                      {"FPATH", 1, nullptr, false, "Путь"}});
+    nums.Fields.GetItem(0)->SubType = 15;
+    AddTable(nums);
+    const TTfItemPtr item = Form("NU", "NUMS", [](TTfInfo& info) {
+        Tree(info, 1, "GRP", QString());
+        TTreeInfoItem* tree = info.Trees.GetItem(0);
+        tree->CodeField = "ID";
+        tree->NameField = "NAME";
+        tree->GroupFlagField = "FLAG";
+        tree->FullPathField = "FPATH";
+        tree->TopGroupCode = "0";
+        tree->StartGroup = 1;
+    });
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+    auto* w = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    opened << w;
+    w->show();
+    Select(w, "1");
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    t.FieldByName("NAME")->SetAsString("Лист");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 11) << "the generated code read back";
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM NUMS WHERE ID = 11").toString(), "1/11") << boxes.join("\n").toStdString();
+    EXPECT_EQ(t.State(), dsBrowse);
+}
