@@ -54,15 +54,9 @@ protected:
     {
         const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose, moreButtons, panelWidth, more](TTfInfo& info) {
             info.TreePanelWidth = panelWidth;
-            Tree(info, 1, "GRP", QString());
-            TTreeInfoItem* tree = info.Trees.GetItem(0);
-            tree->CodeField = "CODE";
-            tree->NameField = "NAME";
-            tree->GroupFlagField = "FLAG";
-            tree->FullPathField = "FPATH";
+            TTreeInfoItem* tree = OwnGroupsTree(info, "CODE");
             tree->GroupMessage = "есть записи";
             tree->DupCodeMessage = "В справочнике";
-            tree->StartGroup = 1;
             tree->UpdatePath = updateOnClose;
             for (const QString& id : QStringList{"PARENT", "UPDATE"} + moreButtons) {
                 TTfToolItem* b = info.ToolBar.Add();
@@ -97,6 +91,18 @@ protected:
         TGroupTree& tree = w->Pane()->Tree()->Tree;
         w->Pane()->SelectNode(tree.FindNode(code));
         QApplication::processEvents();
+    }
+    // A tree whose groups are rows of the form's own table, by "GRP".
+    static TTreeInfoItem* OwnGroupsTree(TTfInfo& info, const QString& code)
+    {
+        Tree(info, 1, "GRP", QString());
+        TTreeInfoItem* tree = info.Trees.GetItem(info.Trees.Count() - 1);
+        tree->CodeField = code;
+        tree->NameField = "NAME";
+        tree->GroupFlagField = "FLAG";
+        tree->FullPathField = "FPATH";
+        tree->StartGroup = 1;
+        return tree;
     }
     // A second tree whose groups stand in a table of their own.
     void AddKinds()
@@ -459,14 +465,7 @@ TEST_F(TreeWindow_, ARowWithAGeneratedCodeGetsItsPathOnceTheCodeIsKnown)
     nums.Fields.GetItem(0)->SubType = 15;
     AddTable(nums);
     const TTfItemPtr item = Form("NU", "NUMS", [](TTfInfo& info) {
-        Tree(info, 1, "GRP", QString());
-        TTreeInfoItem* tree = info.Trees.GetItem(0);
-        tree->CodeField = "ID";
-        tree->NameField = "NAME";
-        tree->GroupFlagField = "FLAG";
-        tree->FullPathField = "FPATH";
-        tree->TopGroupCode = "0";
-        tree->StartGroup = 1;
+        OwnGroupsTree(info, "ID")->TopGroupCode = "0";
     });
     ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
     auto* w = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
