@@ -518,8 +518,7 @@ std::unique_ptr<TXTable> TTfMan::PrepareTreeDataSet(bool treeLookup, TTfInfo& in
                 break;
             }
         }
-        if (!info.GetCurrentTree())
-            info.SetCurrentTree(info.Trees.GetDefaultTree());
+        ChooseNormalTree(info);
     }
 
     if (info.GetTreeMode() != 2)

@@ -155,6 +155,24 @@ void SetFieldFromText(TXTable& table, TField& field, const QString& text)
     }
 }
 
+void SetOtherTreesTopGroups(TXTable& table, const TTreeInfoItems& trees, const TTreeInfoItem* shown)
+{
+    const auto* described = static_cast<const TTblInfo*>(table.GetTblInfo());
+    for (int i = 0; described && i < trees.Count(); ++i) {
+        const TTreeInfoItem* tree = trees.GetItem(i);
+        if (tree == shown || tree->Off || tree->Mode == 0)
+            continue;
+        const TTblField* f = described->FindField(tree->Mode == 1 ? tree->GroupRefField : tree->GroupCodeFields);
+        TField* field = f ? table.FindField(f->FieldName) : nullptr;
+        if (!field)
+            continue;
+        QString code = tree->TopGroupCode;
+        if (f->FieldType != 0 && f->Length > 0 && code.size() > f->Length)
+            code = QStringLiteral(" ");
+        SetFieldFromText(table, *field, code);
+    }
+}
+
 int DropTargetField(const TTreeGroupFields& fields, const QStringList& currentCodes, const QString& code,
                     const QString& kind)
 {

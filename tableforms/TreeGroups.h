@@ -62,6 +62,12 @@ QString ReplacePathTail(const QString& path, const QString& code, const QString&
 // field keeps its value.
 void SetFieldFromText(TXTable& table, TField& field, const QString& text);
 
+// A new record placed at the top group of every tree of the description
+// but the shown one and those switched off; a text code too long for its
+// field goes in as one blank.
+class TTreeInfoItems;
+void SetOtherTreesTopGroups(TXTable& table, const TTreeInfoItems& trees, const TTreeInfoItem* shown);
+
 // The target of a dropped row among the group fields (filter mechanism with
 // kinds): the last field that serves the target's kind, -1 when none does
 // ("Выбранная группа не подходит по типу"), -2 when a field already holds the

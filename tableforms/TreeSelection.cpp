@@ -439,6 +439,16 @@ void LoadTreeChoice(TTfInfoBase& info)
     }
 }
 
+void ChooseNormalTree(TTfInfoBase& info)
+{
+    if (info.GetCurrentTree())
+        return;
+    TTreeInfoItem* tree = info.Trees.GetDefaultTree();
+    info.SetCurrentTree(tree);
+    if (!tree || !tree->GetDefaultNormal())
+        LoadTreeChoice(info);
+}
+
 void SaveTreeChoice(const TTfInfoBase& info)
 {
     const TTreeInfoItem* tree = info.GetCurrentTree();

@@ -134,3 +134,6 @@ QString TreeChoiceDesignation(const QString& formAlias);
 void LoadTreeChoice(TTfInfoBase& info);
 // Stores the current tree's name; nothing without one.
 void SaveTreeChoice(const TTfInfoBase& info);
+// Without a current tree: the default tree of the normal mode, and when
+// none is marked so, the operator's last one.
+void ChooseNormalTree(TTfInfoBase& info);

@@ -262,6 +262,7 @@ TLookupForm::TLookupForm(QWidget* owner) : QDialog(owner)
     connect(m_helpItem, &QAction::triggered, this, [] { ApplicationHelpContext(201); });
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OkBtnClick(); });
     m_grid->installEventFilter(this);
+    qApp->installEventFilter(this);
     resize(640, 420);
 }
 
@@ -596,14 +597,25 @@ bool TLookupForm::TypeIntoSearch(QKeyEvent* event)
 
 bool TLookupForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (m_component && m_component->OnKeyDown) {
+    if (event->type() == QEvent::KeyPress && m_component && m_component->OnKeyDown) {
+        // The component sees every key of the window first, whichever
+        // control has the focus; a key it zeroes goes no further. A key
+        // handed on to the parents is not shown again.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool handedOn = event == m_previewedKey && m_previewedWidget && widget
+                              && widget->isAncestorOf(m_previewedWidget);
+        if (widget && widget->window() == this && !handedOn) {
+            m_previewedKey = event;
+            m_previewedWidget = widget;
+            auto* key = static_cast<QKeyEvent*>(event);
             quint16 code = quint16(key->key());
             m_component->OnKeyDown(m_component, code, int(key->modifiers()));
             if (code == 0)
                 return true;
         }
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Unlike the button, Enter answers OK on an empty data set too:
             // the caller finds no record and takes none.

@@ -10,6 +10,7 @@
 #include "tableforms/TreeSelection.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -143,6 +144,9 @@ protected:
     TXTable* m_dataSet = nullptr;
     TTfInfo* m_info = nullptr;
     TTfCom* m_component = nullptr;
+    // A key already shown to the component on its way through the parents.
+    const QEvent* m_previewedKey = nullptr;
+    QPointer<QWidget> m_previewedWidget;
     TPrefixSearchPanelLF* m_search = nullptr;
     TXTableFilterPanel* m_filter = nullptr;
     TSearchAndFilterPanel* m_searchFilter = nullptr;

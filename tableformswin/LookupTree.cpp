@@ -207,20 +207,7 @@ void TFTreeLookup::DoRecordEvent(TXTable& dataSet)
                 }
         }
     }
-    const auto* table = static_cast<const TTblInfo*>(dataSet.GetTblInfo());
-    for (int i = 0; table && i < m_info->Trees.Count(); ++i) {
-        const TTreeInfoItem* tree = m_info->Trees.GetItem(i);
-        if (tree == current || tree->Off || tree->Mode == 0)
-            continue;
-        const TTblField* f = table->FindField(tree->Mode == 1 ? tree->GroupRefField : tree->GroupCodeFields);
-        TField* field = f ? dataSet.FindField(f->FieldName) : nullptr;
-        if (!field)
-            continue;
-        QString code = tree->TopGroupCode;
-        if (f->FieldType != 0 && f->Length > 0 && code.size() > f->Length)
-            code = QStringLiteral(" ");
-        SetFieldFromText(dataSet, *field, code);
-    }
+    SetOtherTreesTopGroups(dataSet, m_info->Trees, current);
     TLookupForm::DoRecordEvent(dataSet);
 }
 

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -79,8 +80,7 @@ void TTfTreeForm::SetupTree()
 {
     TXTable& data = *DataSet();
     TTfInfo& info = *Info();
-    if (!info.GetCurrentTree())
-        info.SetCurrentTree(info.Trees.GetDefaultTree());
+    ChooseNormalTree(info);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsTree"));
     m_pane = new TGroupTreePane(page);
@@ -114,6 +114,14 @@ void TTfTreeForm::SetupTree()
         m_codeField = PhysicalName(data, tree->CodeField);
         m_flagField = PhysicalName(data, tree->GroupFlagField);
         m_pathField = PhysicalName(data, tree->FullPathField);
+    }
+    m_selfTrees.clear();
+    for (int i = 0; i < info.Trees.Count(); ++i) {
+        const TTreeInfoItem* item = info.Trees.GetItem(i);
+        TSelfTree self{item, PhysicalName(data, item->CodeField), PhysicalName(data, item->GroupRefField),
+                       PhysicalName(data, item->FullPathField), QString()};
+        if (item->Mode == 1 && !item->Off && !self.CodeField.isEmpty())
+            m_selfTrees.push_back(self);
     }
     const TRestrictInfo& r = info.Restrict;
     const QString value = r.NumKeyVals > r.NumKeyFields && r.NumKeyFields < TRestrictInfo::MaxKeys
@@ -201,17 +209,35 @@ bool TTfTreeForm::TreeDragsNodes() const
 
 TCodeCheck TTfTreeForm::CodeCheck() const
 {
-    const TTreeInfoItem* tree = Info()->GetCurrentTree();
+    TSelfTree current;
+    current.Tree = Info()->GetCurrentTree();
+    current.CodeField = m_codeField;
+    current.GroupField = m_pane->GroupField();
+    return CodeCheck(current);
+}
+
+TCodeCheck TTfTreeForm::CodeCheck(const TSelfTree& self) const
+{
     TCodeCheck check;
     check.Table = DataSet()->GetPhysicalName();
-    check.GroupField = m_pane->GroupField();
-    check.CodeField = m_codeField;
-    const TField* code = DataSet()->FindField(m_codeField);
+    check.GroupField = self.GroupField;
+    check.CodeField = self.CodeField;
+    const TField* code = DataSet()->FindField(self.CodeField);
     const TTblField* described = code ? DataSet()->GetTblField(code) : nullptr;
     check.NumericCode = described && described->FieldType == 0;
-    check.GroupMessage = tree ? tree->GroupMessage : QString();
-    check.DupCodeMessage = tree ? tree->DupCodeMessage : QString();
+    check.GroupMessage = self.Tree ? self.Tree->GroupMessage : QString();
+    check.DupCodeMessage = self.Tree ? self.Tree->DupCodeMessage : QString();
     return check;
+}
+
+QString TTfTreeForm::SelfPath(const TSelfTree& self, const QString& code) const
+{
+    if (self.Tree == Info()->GetCurrentTree())
+        return FullPath();
+    const TField* path = DataSet()->FindField(self.PathField);
+    const QString separator = m_pane->Tree()->Tree.Separator;
+    return ReplacePathTail(path ? path->AsString() : QString(), code,
+                           separator.isEmpty() ? QStringLiteral("/") : separator);
 }
 
 QString TTfTreeForm::FullPath() const
@@ -257,6 +283,7 @@ void TTfTreeForm::BindRecordHooks()
                     if (TField* f = t.FindField(m_pane->GroupFields().Names.value(a.Field)))
                         SetFieldFromText(t, *f, *a.Code);
         }
+        SetOtherTreesTopGroups(t, Info()->Trees, current);
         if (!m_pathField.isEmpty())
             if (TField* path = t.FindField(m_pathField))
                 path->SetAsString(FullPath());
@@ -268,11 +295,12 @@ void TTfTreeForm::BindRecordHooks()
     data.BeforePost = [this](TDataSet* d) {
         if (m_internalPost)
             return;
+        m_insertPosted = d->State() == dsInsert;
         if (m_beforePost)
             m_beforePost(d);
-        if (!m_pathField.isEmpty())
-            if (TField* path = d->FindField(m_pathField))
-                path->SetAsString(FullPath());
+        for (const TSelfTree& self : m_selfTrees)
+            if (TField* path = self.PathField.isEmpty() ? nullptr : d->FindField(self.PathField))
+                path->SetAsString(SelfPath(self, d->FieldByName(self.CodeField)->AsString()));
     };
     data.AfterPost = [this](TDataSet* d) {
         if (m_internalPost)
@@ -280,16 +308,22 @@ void TTfTreeForm::BindRecordHooks()
         const TField* flag = m_flagField.isEmpty() ? nullptr : d->FindField(m_flagField);
         if (IsSelfTree() && (!flag || flag->AsString().trimmed() == QStringLiteral("T")))
             UpdatePostedNode(*d);
+        if (std::exchange(m_insertPosted, false))
+            StoreGeneratedPath(*static_cast<TXTable*>(d));
         if (m_afterPost)
             m_afterPost(d);
     };
-    if (tree->Mode != 1 || m_codeField.isEmpty())
+    if (m_selfTrees.empty())
         return;
     data.BeforeDelete = [this](TDataSet* d) {
-        const TField* code = d->FindField(m_codeField);
-        const QString error = CheckGroupDelete(*static_cast<TXTable*>(d), CodeCheck(), code ? code->AsString() : QString());
-        if (!error.isEmpty())
-            throw Exception(error);
+        for (const TSelfTree& self : m_selfTrees) {
+            if (self.GroupField.isEmpty())
+                continue;
+            const QString error = CheckGroupDelete(*static_cast<TXTable*>(d), CodeCheck(self),
+                                                   d->FieldByName(self.CodeField)->AsString());
+            if (!error.isEmpty())
+                throw Exception(error);
+        }
         if (m_beforeDelete)
             m_beforeDelete(d);
     };
@@ -300,25 +334,30 @@ void TTfTreeForm::BindRecordHooks()
             RefreshTableForms(DataSet()->GetTblInfo()->Alias, d);
         m_pane->RefreshTree();
     };
-    if (TField* code = data.FindField(m_codeField)) {
+    for (size_t i = 0; i < m_selfTrees.size(); ++i) {
+        TField* code = data.FindField(m_selfTrees[i].CodeField);
+        if (!code || m_selfTrees[i].GroupField.isEmpty())
+            continue;
         auto previous = code->OnChange;
-        code->OnChange = [this, previous](TField* field) {
+        code->OnChange = [this, previous, i](TField* field) {
             if (previous)
                 previous(field);
             if (m_guard)
                 return;
+            TSelfTree& self = m_selfTrees[i];
             TXTable& t = *DataSet();
-            const QString error = CheckCodeChange(t, CodeCheck(), m_remembered, field->AsString(), t.State() == dsInsert);
+            const QString error =
+                CheckCodeChange(t, CodeCheck(self), self.Remembered, field->AsString(), t.State() == dsInsert);
             if (error.isEmpty()) {
-                if (!m_pathField.isEmpty())
-                    if (TField* path = t.FindField(m_pathField))
-                        path->SetAsString(FullPath());
+                if (TField* path = self.PathField.isEmpty() ? nullptr : t.FindField(self.PathField))
+                    if (field->AsString() != self.Remembered)
+                        path->SetAsString(SelfPath(self, field->AsString()));
                 return;
             }
             ShowMessageBox(error, QString(), MB_ICONEXCLAMATION);
             m_guard = true;
             try {
-                field->SetAsString(m_remembered);
+                field->SetAsString(self.Remembered);
             } catch (const std::exception& e) {
                 ShowExceptionMessage(this, &e);
             }
@@ -332,6 +371,31 @@ void TTfTreeForm::BindRecordHooks()
             m_beforeEdit(d);
         RememberCodes();
     };
+}
+
+void TTfTreeForm::StoreGeneratedPath(TXTable& data)
+{
+    // A generated code is known only once the row is in: its path is
+    // written by a second post of the window's own.
+    if (!IsSelfTree() || m_pathField.isEmpty() || m_codeField.isEmpty()
+        || data.GetAutoIncField().compare(m_codeField, Qt::CaseInsensitive) != 0)
+        return;
+    TField* path = data.FindField(m_pathField);
+    if (!path)
+        return;
+    m_internalPost = true;
+    try {
+        // The row as the server holds it now, its new code included.
+        data.RefreshRecord(true, false, false, false);
+        data.Edit();
+        path->SetAsString(FullPath());
+        data.Post();
+    } catch (const std::exception& e) {
+        m_internalPost = false;
+        data.Cancel();
+        ShowExceptionMessage(this, &e);
+    }
+    m_internalPost = false;
 }
 
 void TTfTreeForm::UpdatePostedNode(TDataSet& data)
@@ -355,8 +419,10 @@ bool TTfTreeForm::IsSelfTree() const
 
 void TTfTreeForm::RememberCodes()
 {
-    const TField* code = m_codeField.isEmpty() ? nullptr : DataSet()->FindField(m_codeField);
-    m_remembered = code ? code->AsString() : QString();
+    for (TSelfTree& self : m_selfTrees) {
+        const TField* own = DataSet()->FindField(self.CodeField);
+        self.Remembered = own ? own->AsString() : QString();
+    }
 }
 
 bool TTfTreeForm::ShowRecordForm()

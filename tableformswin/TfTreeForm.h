@@ -9,6 +9,7 @@
 #include "tableformswin/TfWndForm.h"
 
 #include <functional>
+#include <vector>
 
 class TGroupNode;
 class QAction;
@@ -64,10 +65,23 @@ private:
     bool UpdatePathsWaiting();
     // After a row moved: the tree again, the grid on the neighbour.
     void AfterMove(const QVariant& neighbour);
+    // A mode-1 tree of the description that is switched on and has its own
+    // code field: each keeps its codes checked and its paths written,
+    // whichever tree is shown.
+    struct TSelfTree {
+        const TTreeInfoItem* Tree = nullptr;
+        QString CodeField, GroupField, PathField;
+        QString Remembered;
+    };
     TCodeCheck CodeCheck() const;
+    TCodeCheck CodeCheck(const TSelfTree& self) const;
     QString FullPath() const;
+    // The path of the current record in the tree, the shown one's from the
+    // tree view, another's by its code after its present path.
+    QString SelfPath(const TSelfTree& self, const QString& code) const;
     bool IsSelfTree() const;
     void UpdatePostedNode(TDataSet& data);
+    void StoreGeneratedPath(TXTable& data);
     TGroupTreePane* OwnerLookupTree() const;
     bool UnderCalendar() const;
     // The tree onto the calendar's page or back onto its own tab; rebuilt
@@ -80,11 +94,12 @@ private:
     QWidget* m_treePage = nullptr;
     QAction* m_treePlaceItem = nullptr;
     QString m_codeField, m_flagField, m_pathField;
-    QString m_remembered;
+    std::vector<TSelfTree> m_selfTrees;
     int m_newRecordColumn = 0;
     bool m_dragOff = false;
     bool m_widthRestored = false;
     bool m_internalPost = false;
+    bool m_insertPosted = false;
     bool m_guard = false;
     bool m_editHooked = false;
     std::function<void(TDataSet*)> m_onNewRecord, m_beforePost, m_afterPost, m_beforeDelete, m_afterDelete,

@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -466,6 +468,44 @@ TEST_F(LookupWindow_, AnEditInPlaceLeavesTheWindowOnTheEditedRecord)
     });
     EXPECT_EQ(after, "2|На месте") << boxes.join("\n").toStdString();
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 2").toString(), "На месте");
+}
+
+}  // namespace
+
+namespace {
+
+// The component's OnKeyDown sees the keys of every control of the window,
+// and a key it zeroes goes no further.
+TEST_F(LookupWindow_, TheComponentSeesEveryKeyOfTheWindowFirst)
+{
+    TNoLookupParams params;
+    TServiceScope<IConfigParams> paramsScope(&params);
+    Form("F1", "GOODS");
+    TTfCom component;
+    component.TfAlias = "F1";
+    QList<int> keys;
+    component.OnKeyDown = [&keys](QObject*, quint16& code, int) {
+        keys << code;
+        if (code == quint16(Qt::Key_Return))
+            code = 0;
+    };
+    component.Loaded();
+    TXTable dataSet;
+    bool accepted = false;
+    Run("F1", dataSet, [&](TLookupForm* w) {
+        QWidget* other = nullptr;
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                other = edit;
+        if (!other)
+            other = w;
+        QTest::keyClick(other, Qt::Key_F5);
+        QTest::keyClick(w->findChild<QTableView*>(), Qt::Key_Return);
+        accepted = w->result() == QDialog::Accepted;
+        w->reject();
+    });
+    EXPECT_EQ(keys, (QList<int>{quint16(Qt::Key_F5), quint16(Qt::Key_Return)})) << "once each, not only the grid's";
+    EXPECT_FALSE(accepted) << "Enter zeroed by the component does not choose";
 }
 
 }  // namespace

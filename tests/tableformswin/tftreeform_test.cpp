@@ -30,16 +30,16 @@ protected:
     TreeWindow_()
     {
         Db.Exec("CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, GRP VARCHAR(10), NAME VARCHAR(30), "
-                "FLAG CHAR(1), FPATH VARCHAR(60))");
+                "FLAG CHAR(1), FPATH VARCHAR(60), KIND VARCHAR(2))");
         for (const char* row : {"('A', '', 'Материалы', 'T', NULL)", "('A1', 'A', 'Металл', 'T', NULL)",
                                 "('B', '', 'Услуги', 'T', NULL)", "('r1', 'A', 'Лист', NULL, NULL)",
                                 "('r2', 'A1', 'Пруток', NULL, NULL)", "('r3', 'B', 'Доставка', NULL, NULL)"})
-            Db.Exec(QStringLiteral("INSERT INTO ITEMS VALUES ") + QString::fromUtf8(row));
+            Db.Exec(QStringLiteral("INSERT INTO ITEMS (CODE, GRP, NAME, FLAG, FPATH) VALUES ") + QString::fromUtf8(row));
         TTblInfo items;
         tfopen::Describe(items, "ITEMS",
                          {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
                           {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
-                          {"FPATH", 1, nullptr, false, "Путь"}});
+                          {"FPATH", 1, nullptr, false, "Путь"}, {"KIND", 1, nullptr, false, "Вид"}});
         AddTable(items);
         RegisterTfWindows();
     }
@@ -54,15 +54,9 @@ protected:
     {
         const TTfItemPtr item = Form("IT", "ITEMS", [updateOnClose, moreButtons, panelWidth, more](TTfInfo& info) {
             info.TreePanelWidth = panelWidth;
-            Tree(info, 1, "GRP", QString());
-            TTreeInfoItem* tree = info.Trees.GetItem(0);
-            tree->CodeField = "CODE";
-            tree->NameField = "NAME";
-            tree->GroupFlagField = "FLAG";
-            tree->FullPathField = "FPATH";
+            TTreeInfoItem* tree = OwnGroupsTree(info, "CODE");
             tree->GroupMessage = "есть записи";
             tree->DupCodeMessage = "В справочнике";
-            tree->StartGroup = 1;
             tree->UpdatePath = updateOnClose;
             for (const QString& id : QStringList{"PARENT", "UPDATE"} + moreButtons) {
                 TTfToolItem* b = info.ToolBar.Add();
@@ -97,6 +91,39 @@ protected:
         TGroupTree& tree = w->Pane()->Tree()->Tree;
         w->Pane()->SelectNode(tree.FindNode(code));
         QApplication::processEvents();
+    }
+    // A tree whose groups are rows of the form's own table, by "GRP".
+    static TTreeInfoItem* OwnGroupsTree(TTfInfo& info, const QString& code)
+    {
+        Tree(info, 1, "GRP", QString());
+        TTreeInfoItem* tree = info.Trees.GetItem(info.Trees.Count() - 1);
+        tree->CodeField = code;
+        tree->NameField = "NAME";
+        tree->GroupFlagField = "FLAG";
+        tree->FullPathField = "FPATH";
+        tree->StartGroup = 1;
+        return tree;
+    }
+    // A second tree whose groups stand in a table of their own.
+    void AddKinds()
+    {
+        Db.Exec("CREATE TABLE KINDS (ID VARCHAR(10), NAME VARCHAR(30))");
+        Db.Exec("INSERT INTO KINDS VALUES ('A', 'Материалы')");
+        Db.Exec("INSERT INTO KINDS VALUES ('B', 'Услуги')");
+        TTblInfo kinds;
+        tfopen::Describe(kinds, "KINDS", {{"ID", 1, nullptr, false, "Код"}, {"NAME", 1, nullptr, false, "Вид"}});
+        AddTable(kinds);
+    }
+    static TTreeInfoItem* KindsTree(TTfInfo& info, const QString& field)
+    {
+        Tree(info, 2, field, "KINDS");
+        TTreeInfoItem* kinds = info.Trees.GetItem(info.Trees.Count() - 1);
+        kinds->TreeName = "Виды";
+        kinds->CodeField = "ID";
+        kinds->GroupRefField = "ID";
+        kinds->NameField = "NAME";
+        kinds->StartGroup = 0;
+        return kinds;
     }
     QList<TTfWndForm*> opened;
 };
@@ -362,3 +389,96 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
 }
 
 }  // namespace
+
+// A form shown on its kinds (groups in a table of their own) still keeps the
+// groups of its own table in order: codes, deletions and paths.
+TEST_F(TreeWindow_, AGroupTreeNotShownStillChecksItsCodesAndWritesItsPaths)
+{
+    AddKinds();
+    Db.Exec("UPDATE ITEMS SET FPATH = 'A/r1' WHERE CODE = 'r1'");
+    TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
+        info.Trees.GetItem(0)->SetDefaultNormal(false);
+        info.Trees.GetItem(0)->TreeName = "Группы в себе";
+        info.SetCurrentTree(KindsTree(info, "GRP"));
+    });
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Info()->GetCurrentTree()->Mode, 2);
+    TXTable& t = *w->DataSet();
+    ASSERT_TRUE(t.Locate("CODE", {"A"}));
+    EXPECT_THROW(t.Delete(), std::exception) << "a group row with records stays";
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ITEMS WHERE CODE = 'A'").toInt(), 1);
+
+    boxes.clear();
+    t.Edit();
+    t.FieldByName("CODE")->SetAsString("AX");
+    EXPECT_EQ(t.FieldByName("CODE")->AsString(), "A") << "the old code back";
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("В группе с кодом A есть записи\nКод группы менять нельзя")) << boxes[0].toStdString();
+    t.Cancel();
+
+    ASSERT_TRUE(t.Locate("CODE", {"r1"}));
+    t.Edit();
+    t.FieldByName("CODE")->SetAsString("r7");
+    t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r7'").toString(), "A/r7")
+        << "the path's tail follows the code";
+}
+
+TEST_F(TreeWindow_, ANewRecordStandsAtTheTopOfEveryOtherTree)
+{
+    AddKinds();
+    struct Case {
+        const char* top;
+        const char* kind;
+    };
+    for (const Case c : {Case{"Z", "Z"}, Case{"A_TOP_CODE_LONGER_THAN_ITS_FIELD", " "}}) {
+        TTfTreeForm* w = Open(false, {}, -1, [&c](TTfInfo& info) {
+            TTreeInfoItem* kinds = KindsTree(info, "KIND");
+            kinds->SetDefaultNormal(false);
+            kinds->TopGroupCode = c.top;
+        });
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->Info()->GetCurrentTree()->Mode, 1);
+        Select(w, "A1");
+        TXTable& t = *w->DataSet();
+        t.Insert();
+        EXPECT_EQ(t.FieldByName("GRP")->AsString(), "A1") << "the shown tree's group";
+        EXPECT_EQ(t.FieldByName("KIND")->AsString(), c.kind) << c.top;
+        t.Cancel();
+    }
+}
+
+TEST_F(TreeWindow_, ARowWithAGeneratedCodeGetsItsPathOnceTheCodeIsKnown)
+{
+    Db.Exec("CREATE TABLE NUMS (ID INTEGER NOT NULL PRIMARY KEY, GRP INTEGER, NAME VARCHAR(30), FLAG CHAR(1), "
+            "FPATH VARCHAR(60))");
+    Db.Exec("CREATE GENERATOR G_NUMS");
+    Db.Exec("SET GENERATOR G_NUMS TO 10");
+    Db.Exec("CREATE TRIGGER NUMS_BI FOR NUMS BEFORE INSERT AS BEGIN "
+            "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_NUMS, 1); END");
+    Db.Exec("INSERT INTO NUMS VALUES (1, 0, 'Металл', 'T', '1')");
+    TTblInfo nums;
+    tfopen::Describe(nums, "NUMS",
+                     {{"ID", 0, nullptr, false, "Код"}, {"GRP", 0, nullptr, false, "Группа"},
+                      {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
+                      {"FPATH", 1, nullptr, false, "Путь"}});
+    nums.Fields.GetItem(0)->SubType = 15;
+    AddTable(nums);
+    const TTfItemPtr item = Form("NU", "NUMS", [](TTfInfo& info) {
+        OwnGroupsTree(info, "ID")->TopGroupCode = "0";
+    });
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+    auto* w = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    opened << w;
+    w->show();
+    Select(w, "1");
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    t.FieldByName("NAME")->SetAsString("Лист");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 11) << "the generated code read back";
+    EXPECT_EQ(Db.Scalar("SELECT FPATH FROM NUMS WHERE ID = 11").toString(), "1/11") << boxes.join("\n").toStdString();
+    EXPECT_EQ(t.State(), dsBrowse);
+}
