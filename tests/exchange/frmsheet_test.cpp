@@ -16,7 +16,7 @@ QByteArray Bytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -28,7 +28,7 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
 TEST_F(TSheetTest, OpenMessages)
 {
     const QString existing = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteBytes(existing, "workbook");
+    WriteFileBytes(existing, "workbook");
     const QString missing = Dir.filePath(QStringLiteral("none.xlsx"));
     const struct {
         QString name;
@@ -92,7 +92,7 @@ TEST_F(TSheetTest, SaveByExtension)
 TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 {
     const QString path = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteBytes(path, "another workbook");
+    WriteFileBytes(path, "another workbook");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = false;
@@ -110,7 +110,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
 {
     const QString path = Dir.filePath(QStringLiteral("report.xlsx"));
-    WriteBytes(path, "the previous report");
+    WriteFileBytes(path, "the previous report");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = true;
