@@ -190,7 +190,7 @@ bool TGroupTreePane::GroupsEditable() const
     if (!OnRenamed || !tree || ReadOnly)
         return false;
     if (tree->Mode != 1)
-        return !tree->AllowAddEdit;
+        return tree->AllowAddEdit;
     // The name field of the table must itself be writable.
     TXTable* data = TreeDataSet();
     const int nameNo = m_tree->Tree.TextFieldNo;

@@ -178,7 +178,7 @@ bool TTfTreeForm::TreeDragsNodes() const
         const TField* group = DataSet()->FindField(m_pane->GroupField());
         return group && !group->ReadOnly;
     }
-    return !tree->AllowMove;
+    return tree->AllowMove;
 }
 
 TCodeCheck TTfTreeForm::CodeCheck() const
