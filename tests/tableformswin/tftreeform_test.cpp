@@ -256,4 +256,42 @@ TEST_F(TreeWindow_, WithoutMoveToTheTreeDragsNothingAndNewRecordsStartInTheNameC
     EXPECT_NEAR(width, 260, 8) << "the tree panel as wide as it was left";
 }
 
+TEST_F(TreeWindow_, GroupsOfASeparateTableAreEditedAndDraggedAsTheDescriptionAllows)
+{
+    struct Case {
+        bool edit, move;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(QStringLiteral("edit %1 move %2").arg(c.edit).arg(c.move).toStdString());
+        const QString alias = QStringLiteral("GT%1%2").arg(c.edit).arg(c.move);
+        const TTfItemPtr item = Form(alias, "GOODS", [c](TTfInfo& info) {
+            Tree(info, 2, "GRP", "GRPS");
+            TTreeInfoItem* tree = info.Trees.GetItem(0);
+            tree->CodeField = "ID";
+            tree->GroupRefField = "ID";
+            tree->NameField = "NAME";
+            tree->TopGroupCode = "0";
+            tree->StartGroup = 0;
+            tree->AllowAddEdit = c.edit;
+            tree->AllowMove = c.move;
+            TTfToolItem* b = info.ToolBar.Add();
+            b->ButtonId = "MOVE_TO"; // dragging offered
+        });
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* w = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
+        ASSERT_NE(w, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        opened << w;
+        w->resize(800, 380);
+        w->show();
+        QApplication::processEvents();
+        TGroupTree& tree = w->Pane()->Tree()->Tree;
+        ASSERT_NE(tree.FindNode("1"), nullptr) << "the groups of GRPS";
+        EXPECT_EQ(w->Pane()->Menu()->findChild<QAction*>("EditGroupItem") != nullptr, c.edit) << "\"Изменить\"";
+        EXPECT_EQ(bool(tree.flags(tree.IndexOf(tree.FindNode("1"))) & Qt::ItemIsEditable), c.edit);
+        EXPECT_EQ(w->TreeDragsNodes(), c.move);
+        SaveScreenshot(w, QStringLiteral("tftree_mode2_%1").arg(alias));
+    }
+}
+
 }  // namespace
