@@ -265,13 +265,7 @@ TEST_F(TreeWindow_, GroupsOfASeparateTableAreEditedAndDraggedAsTheDescriptionAll
         SCOPED_TRACE(QStringLiteral("edit %1 move %2").arg(c.edit).arg(c.move).toStdString());
         const QString alias = QStringLiteral("GT%1%2").arg(c.edit).arg(c.move);
         const TTfItemPtr item = Form(alias, "GOODS", [c](TTfInfo& info) {
-            Tree(info, 2, "GRP", "GRPS");
-            TTreeInfoItem* tree = info.Trees.GetItem(0);
-            tree->CodeField = "ID";
-            tree->GroupRefField = "ID";
-            tree->NameField = "NAME";
-            tree->TopGroupCode = "0";
-            tree->StartGroup = 0;
+            TTreeInfoItem* tree = GoodsByGrps(info);
             tree->AllowAddEdit = c.edit;
             tree->AllowMove = c.move;
             TTfToolItem* b = info.ToolBar.Add();
