@@ -65,6 +65,10 @@ bool RunFileDialog(TFileDialogKind kind, QWidget* owner, bool disableTasks, QStr
 
     r.DisableTasks = disableTasks;
     const bool ok = PresentFileDialog(r);
+    if (!r.EndFolder.isEmpty())
+        LastDialogFolder() = r.EndFolder;
+    else
+        LastDialogFolder() = ok && !r.FileName.isEmpty() ? QFileInfo(r.FileName).absolutePath() : r.InitialDir;
     if (ok) {
         fileName = r.FileName;
         LastFilterIndex() = r.FilterIndex;
@@ -151,6 +155,12 @@ QString BrowseForFolder(const QString& initialFolder, const QString& title)
 }
 
 QString& LastFileFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString& LastDialogFolder()
 {
     static QString folder;
     return folder;

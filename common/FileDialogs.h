@@ -42,6 +42,7 @@ struct TFileDialogRequest {
     QStringList Filters;     // display forms "Text (*.txt)"
     int FilterIndex = 1;     // 1-based; out: the entry chosen
     QString DefaultExt;
+    QString EndFolder;       // out: the folder shown when the dialog closed, chosen or not
     unsigned Flags = 0;      // including the ones always added
     // Every other window waits while the dialog is open.
     bool DisableTasks = false;
@@ -76,6 +77,9 @@ int ChosenFilterIndex();
 // The folder of the file last chosen in an open or save dialog; empty
 // before the first.
 QString& LastFileFolder();
+// The folder the last open or save dialog ended in, whether a file was
+// chosen or the dialog was cancelled.
+QString& LastDialogFolder();
 
 // True for an existing folder (file); otherwise, when asked, the user's answer.
 bool CheckFolderExists(const QString& path, bool ask);

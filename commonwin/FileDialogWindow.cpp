@@ -43,7 +43,9 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
     if (!r.FileName.isEmpty())
         dlg.selectFile(r.FileName);
     for (;;) {
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        const bool accepted = dlg.exec() == QDialog::Accepted;
+        r.EndFolder = dlg.directory().absolutePath();
+        if (!accepted || dlg.selectedFiles().isEmpty())
             return false;
         QString chosen = dlg.selectedFiles().first();
         if (mustExist) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -410,9 +411,10 @@ QString TTfListModel::ChooseDatFile(QObject*, bool& refused)
     const bool chosen = ShowOpenFileDialog(fileName, QStringLiteral("Выбор файла с шаблонами табличных форм"),
                                            OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
                                            Man.ImportFolder, QStringLiteral("(*.dat)|*.dat"), 1, QStringLiteral("DAT"));
+    // The folder the user ended in, whatever the dialog's outcome.
+    Man.ImportFolder = LastDialogFolder();
     if (!chosen)
         return QString();
-    Man.ImportFolder = QFileInfo(fileName).absolutePath();
     if (OwnFile(fileName)) {
         ShowErrorBox(TfListString(TFL_FileInUse).arg(fileName), QStringLiteral("Сообщение"));
         refused = true;
@@ -576,10 +578,12 @@ void TTfListModel::CompareLists(QObject* owner)
     // Every description of both sides read with each file opened once.
     std::vector<std::unique_ptr<TTfInfo>> mine(items.size());
     std::vector<std::unique_ptr<TTfInfo>> theirs(items.size());
-    std::vector<QString> errors(items.size());
+    // A pair that failed keeps its own error (an abort's may be empty).
+    std::vector<std::optional<QString>> errors(items.size());
     TAliasIndex ownIndex(Man);
     const TAliasIndex otherIndex(*other);
     {
+        std::vector<size_t> paired;
         std::vector<TTfItemPtr> leftItems, rightItems;
         std::vector<TTfInfo*> leftInfos, rightInfos;
         for (size_t i = 0; i < items.size(); ++i) {
@@ -590,6 +594,7 @@ void TTfListModel::CompareLists(QObject* owner)
                 errors[i] = ETfError::ResFmt(TFS_NoTfInfo, items[i]->Alias).Message();
                 continue;
             }
+            paired.push_back(i);
             leftItems.push_back(items[i]);
             leftInfos.push_back(mine[i].get());
             rightItems.push_back(partner);
@@ -598,24 +603,35 @@ void TTfListModel::CompareLists(QObject* owner)
         try {
             Man.LoadTfInfos(leftItems, leftInfos, false);
             other->LoadTfInfos(rightItems, rightInfos, false);
-        } catch (const std::exception& e) {
-            for (QString& error : errors)
-                if (error.isEmpty())
-                    error = TfErrorText(e);
+        } catch (const std::exception&) {
+            // One unreadable description must not fail the others: the
+            // pairs are read again one by one.
+            for (size_t k = 0; k < paired.size(); ++k) {
+                const size_t i = paired[k];
+                mine[i] = std::make_unique<TTfInfo>();
+                theirs[i] = std::make_unique<TTfInfo>();
+                try {
+                    Man.LoadTfInfoFromItem(leftItems[k], *mine[i], false, false, false);
+                    other->LoadTfInfoFromItem(rightItems[k], *theirs[i], false, false, false);
+                } catch (const std::exception& e) {
+                    errors[i] = TfErrorText(e);
+                }
+            }
         }
     }
     for (size_t i = 0; i < items.size() && state != Stopped; ++i) {
         const TTfItemPtr& item = items[i];
         int code = CMP_MORE;
-        QString message = errors[i];
-        if (message.isEmpty()) {
+        std::optional<QString> error = errors[i];
+        if (!error) {
             try {
                 CompareTfInfo(*mine[i], *theirs[i], leftFile, rightFile, code);
             } catch (const std::exception& e) {
-                message = TfErrorText(e);
+                error = TfErrorText(e);
             }
         }
-        if (!message.isEmpty())
+        const QString message = error.value_or(QString());
+        if (error)
             code = -1;
         if (code == CMP_STOP) {
             state = Stopped;
@@ -670,8 +686,12 @@ void TTfListModel::CompareLists(QObject* owner)
                 TTfInfo info;
                 other->LoadTfInfo(candidate->Alias, info, false, false, false);
                 const TTfItemPtr item = AddImported(info);
-                if (!SaveNewEntry(info, item))
-                    continue;
+                try {
+                    Man.SaveTfInfo(info, true);
+                } catch (...) {
+                    RemoveEntry(item); // nothing reached the file
+                    throw;
+                }
                 ownIndex.Add(item);
                 Current = IndexOf(item.get());
             } catch (const std::exception& e) {

@@ -245,6 +245,12 @@ TTfTreePage::TTfTreePage(TTfInfo& info, TTfMan& forms, TTblMan& tables, QWidget*
     connect(lbTrees, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_tracking && row == m_ed.Current)
             return;
+        // A tree is left only when it passes the check; the list keeps it.
+        if (m_tracking && !m_ed.ReadOnly && m_ed.Current >= 0 && row != m_ed.Current && !Check(false)) {
+            const QSignalBlocker block(lbTrees);
+            lbTrees->setCurrentRow(m_ed.Current);
+            return;
+        }
         Store();
         ShowTree(row);
     });

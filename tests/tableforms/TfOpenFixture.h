@@ -241,6 +241,18 @@ protected:
         tree->SetDefaultNormal(true);
         tree->SetDefaultLookup(true);
     }
+    // GOODS grouped by GRP under the groups kept in GRPS, all from the top.
+    static TTreeInfoItem* GoodsByGrps(TTfInfo& info)
+    {
+        Tree(info, 2, "GRP", "GRPS");
+        TTreeInfoItem* tree = info.Trees.GetItem(0);
+        tree->CodeField = "ID";
+        tree->GroupRefField = "ID";
+        tree->NameField = "NAME";
+        tree->TopGroupCode = "0";
+        tree->StartGroup = 0;
+        return tree;
+    }
 
     TServices services;
     TServiceScope<ITblFieldKinds> kindsScope{&services};

@@ -430,4 +430,86 @@ TEST_F(TfList_, CompareTheLists)
     EXPECT_EQ(PartsOf(mine), QStringList({"A", "B", "N"}));
 }
 
+TEST_F(TfList_, CompareTheListsReadsAnUnreadableDescriptionOnItsOwn)
+{
+    // C lives in a second file that turns unreadable after the catalogue is read.
+    TTfListModel& m = Open({{"A", "Альфа"}, {"B", "Бета"}});
+    QDir(dir.path()).mkpath(QStringLiteral("second"));
+    const QString second = MakeTfDat(QStringLiteral("second/TFMAN.DAT"), 40, {{"C", "Гамма"}});
+    man.AddDatFile(second, 40);
+    man.LoadCatalog();
+    m.Fill();
+    ASSERT_EQ(Rows(), QStringList({"A", "B", "C"}));
+    QFile damaged(second);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a DAT file");
+    damaged.close();
+    picked = Other({{"A", "Альфа"}, {"B", "Другая бета"}, {"C", "Гамма"}});
+
+    // Each answer of the error box: OK goes on past C, Cancel stops the pass.
+    for (const int answer : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        protocols.clear();
+        shown.clear();
+        boxAnswer = [answer](const TMessageBoxRequest& r) {
+            return r.caption == QStringLiteral("Сравнение списков") ? answer : IDOK;
+        };
+        m.CompareLists(nullptr);
+        // A and B read and compared: B differs and its protocol is shown.
+        ASSERT_EQ(protocols.size(), 1u);
+        QStringList own;
+        for (const TMessageBoxRequest& r : shown)
+            if (r.caption == QStringLiteral("Сравнение списков"))
+                own << r.text;
+        ASSERT_EQ(own.size(), answer == IDOK ? 2 : 1) << own.join('|').toStdString();
+        EXPECT_TRUE(own[0].contains(second)) << own[0].toStdString();
+        if (answer == IDOK)
+            EXPECT_EQ(own[1], QStringLiteral("Просмотр закончен..."));
+    }
+}
+
+TEST_F(TfList_, CompareTheListsAFailedImportIsAskedAboutAndCancelStops)
+{
+    TTfListModel& m = Open({{"A", "Альфа"}});
+    picked = Other({{"A", "Альфа"}, {"N", "Новая"}, {"P", "Пси"}});
+    const QByteArray before = Bytes(mine);
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        shown.clear();
+        boxAnswer = [answer](const TMessageBoxRequest& r) {
+            return r.text.startsWith(QStringLiteral("Новая форма")) ? IDYES : answer;
+        };
+        TDatDiskFaults faults([](TDatDiskOp op, const QString&) { return op == TDatDiskOp::Write ? EIO : 0; });
+        m.CompareLists(nullptr);
+        QStringList offered;
+        int failures = 0;
+        for (const TMessageBoxRequest& r : shown) {
+            if (r.text.startsWith(QStringLiteral("Новая форма")))
+                offered << r.text.section('\n', 0, 0);
+            else if (r.caption == QStringLiteral("Сравнение списков")
+                     && (r.flags & ~MB_TASKMODAL) == (MB_OKCANCEL | MB_ICONINFORMATION))
+                ++failures;
+        }
+        // Cancel on the first failed save stops the pass before P is offered.
+        EXPECT_EQ(offered, answer == IDCANCEL ? QStringList({"Новая форма: N"})
+                                              : QStringList({"Новая форма: N", "Новая форма: P"}));
+        EXPECT_EQ(failures, answer == IDCANCEL ? 1 : 2);
+        EXPECT_EQ(Rows(), QStringList({"A"}));
+        EXPECT_EQ(Bytes(mine), before);
+    }
+}
+
+TEST_F(TfList_, TheImportFolderIsWhereTheDialogEndedEvenWhenCancelled)
+{
+    TTfListModel& m = Open({{"A", "Альфа"}});
+    const QString ended = Path(QStringLiteral("elsewhere"));
+    THookScope<IFileDialogPresenter> cancelled{[&](TFileDialogRequest& r) {
+        r.EndFolder = ended;
+        return false;
+    }};
+    m.CompareLists(nullptr);
+    EXPECT_EQ(man.ImportFolder, ended);
+    EXPECT_TRUE(shown.empty());
+}
+
 } // namespace tflist_test

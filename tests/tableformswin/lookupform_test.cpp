@@ -204,15 +204,7 @@ TEST_F(LookupWindow_, ThePlacementIsSavedUnlessTheCreatorSaysNot)
 
 TEST_F(LookupWindow_, TheTreeSelectsTheGroupsRecordsAndChoosesAGroupRecordOfItsOwnTable)
 {
-    Form("FT", "GOODS", [](TTfInfo& info) {
-        Tree(info, 2, "GRP", "GRPS");
-        TTreeInfoItem* tree = info.Trees.GetItem(0);
-        tree->CodeField = "ID";
-        tree->GroupRefField = "ID";
-        tree->NameField = "NAME";
-        tree->TopGroupCode = "0";
-        tree->StartGroup = 0;
-    });
+    Form("FT", "GOODS", [](TTfInfo& info) { GoodsByGrps(info); });
     TXTable dataSet;
     QStringList all, second;
     QString status;

@@ -148,7 +148,10 @@ TEST_F(TfListWindows, TheTreesPageInBothModes)
         spec->GroupCodeFields = "KOD";
         spec->FilterMode = 1;
     }
-    form->TreePage->Load(false, nullptr, form->windowTitle());
+    // The table the self tree's fields are checked against when it is left.
+    TTblInfo goods;
+    tblMan.LoadTblInfo("GOODS", goods, 0);
+    form->TreePage->Load(false, &goods, form->windowTitle());
     form->TfPage->setCurrentWidget(form->TreePage);
     TTfTreePage* page = form->TreePage;
     EXPECT_EQ(page->lbTrees->count(), 2);
@@ -174,6 +177,41 @@ TEST_F(TfListWindows, TheTreesPageInBothModes)
     page->pcTrees->setCurrentWidget(page->TabSheet8);
     EXPECT_EQ(page->pcTrees->currentWidget(), page->tsTreeCommon);
     EXPECT_FALSE(page->eTreeName->isEnabled());
+}
+
+TEST_F(TfListWindows, ATreeIsLeftForAnotherOnlyWhenItPassesTheCheck)
+{
+    TTfInfo info;
+    auto form = Open(info);
+    for (const char* name : {"Первое", "Второе"}) {
+        TTreeInfoItem* tree = info.Trees.Add();
+        tree->TreeName = name;
+        tree->Mode = 0;
+    }
+    form->TreePage->Load(false, nullptr, form->windowTitle());
+    form->TfPage->setCurrentWidget(form->TreePage);
+    TTfTreePage* page = form->TreePage;
+    QStringList boxes;
+    TMessageBoxPresenterScope answer([&](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return IDOK;
+    });
+    // The name emptied: a click on the other tree is refused, the list stays.
+    page->eTreeName->clear();
+    page->lbTrees->setCurrentRow(1);
+    EXPECT_EQ(page->lbTrees->currentRow(), 0);
+    EXPECT_EQ(page->Editor().Current, 0);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(page->eTreeName->text().isEmpty());
+    EXPECT_EQ(info.Trees.GetItem(1)->TreeName, "Второе");
+
+    // Named again: the other tree is shown.
+    boxes.clear();
+    page->eTreeName->setText("Первое");
+    page->lbTrees->setCurrentRow(1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(page->lbTrees->currentRow(), 1);
+    EXPECT_EQ(page->eTreeName->text(), "Второе");
 }
 
 } // namespace tflistform_test

@@ -388,6 +388,38 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
     EXPECT_EQ(w->Info()->CalendarPageShown, 0);
 }
 
+TEST_F(TreeWindow_, GroupsOfASeparateTableAreEditedAndDraggedAsTheDescriptionAllows)
+{
+    struct Case {
+        bool edit, move;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(QStringLiteral("edit %1 move %2").arg(c.edit).arg(c.move).toStdString());
+        const QString alias = QStringLiteral("GT%1%2").arg(c.edit).arg(c.move);
+        const TTfItemPtr item = Form(alias, "GOODS", [c](TTfInfo& info) {
+            TTreeInfoItem* tree = GoodsByGrps(info);
+            tree->AllowAddEdit = c.edit;
+            tree->AllowMove = c.move;
+            TTfToolItem* b = info.ToolBar.Add();
+            b->ButtonId = "MOVE_TO"; // dragging offered
+        });
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* w = qobject_cast<TTfTreeForm*>(item->OpenWindow.data());
+        ASSERT_NE(w, nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        opened << w;
+        w->resize(800, 380);
+        w->show();
+        QApplication::processEvents();
+        TGroupTree& tree = w->Pane()->Tree()->Tree;
+        ASSERT_NE(tree.FindNode("1"), nullptr) << "the groups of GRPS";
+        EXPECT_EQ(w->Pane()->Menu()->findChild<QAction*>("EditGroupItem") != nullptr, c.edit) << "\"Изменить\"";
+        EXPECT_EQ(bool(tree.flags(tree.IndexOf(tree.FindNode("1"))) & Qt::ItemIsEditable), c.edit);
+        EXPECT_EQ(w->TreeDragsNodes(), c.move);
+        SaveScreenshot(w, QStringLiteral("tftree_mode2_%1").arg(alias));
+    }
+}
+
 }  // namespace
 
 // A form shown on its kinds (groups in a table of their own) still keeps the
