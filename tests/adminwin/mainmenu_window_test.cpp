@@ -229,9 +229,12 @@ TEST_F(MainMenuWindowTest, MenuBarPanelsAndPictures)
     // menus of the former build are gone.
     levels[u"ORD"_s] = 2;
     menu().BuildMainMenu();
+    // The former menus go once the event loop comes round.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const qsizetype menus = window.menuBar()->findChildren<QMenu*>().size();
     const qsizetype lineCount = window.menuBar()->findChildren<QAction*>().size();
     menu().BuildMainMenu();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.menuBar()->findChildren<QMenu*>().size(), menus);
     EXPECT_EQ(window.menuBar()->findChildren<QAction*>().size(), lineCount);
     QApplication::processEvents();

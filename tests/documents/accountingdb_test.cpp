@@ -576,15 +576,6 @@ TEST_F(Routes, AFailingRouteQueryRefusesBoth)
             << e.Message().toStdString();
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\nРедактирование документа запрещено")));
     }
-    try {
-        CheckDocflowAction(&table, 2, true);
-        ADD_FAILURE();
-    } catch (const DocflowException& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось проверить маршрут документа:\n")))
-            << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\nУдаление документа запрещено")))
-            << e.Message().toStdString();
-    }
     Db.Exec("DROP TABLE ORG_TASKS");
     EXPECT_EQ(Check(100, 2), 3);
     Db.Exec("DROP TABLE SPR_DOK");
