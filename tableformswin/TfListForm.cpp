@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -227,7 +228,12 @@ void TTfListForm::TfListClick()
 
 void TTfListForm::HeaderSectionClick(int section)
 {
+    const bool sorts = section != m_model.SortColumn;
+    const bool someSelected = m_model.MultiSelect && !TfList->selectedItems().isEmpty();
     m_model.SortBy(section);
+    // A selection sorted by caption moves down by one line.
+    if (sorts && someSelected && section == 1)
+        TfList->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
 void TTfListForm::mnTableClick(QAction* action)

@@ -17,10 +17,12 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -113,6 +115,34 @@ TEST_F(TfListWindows, ChooserAndImportChooser)
     QStringList chosen;
     EXPECT_TRUE(man.ExecuteMaster(nullptr, &alias, &chosen, true, true));
     EXPECT_EQ(chosen, QStringList({"ACTS", "GOODS_TF"}));
+}
+
+TEST_F(TfListWindows, ASelectionSortedByCaptionMovesDownOneLine)
+{
+    QList<QPair<QString, QString>> forms;
+    for (int i = 0; i < 60; ++i)
+        forms.append({QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Форма %1").arg(59 - i, 2, 10, QLatin1Char('0'))});
+    MakeTfDat("TFMAN.DAT", 50, forms);
+    man.SetLoaded(false);
+    OnModal<TTfListForm>([](TTfListForm* form) {
+        form->resize(500, 300);
+        QApplication::processEvents();
+        QScrollBar* bar = form->TfList->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 1);
+        const int top = bar->value();
+        form->TfList->header()->sectionClicked(1);
+        EXPECT_EQ(bar->value(), top) << "sorted by caption without a selection";
+        form->TfList->header()->sectionClicked(0);
+        EXPECT_EQ(bar->value(), top);
+        form->TfList->topLevelItem(0)->setSelected(true);
+        form->TfList->header()->sectionClicked(1);
+        EXPECT_EQ(bar->value(), top + bar->singleStep()) << "sorted by caption with a selection";
+        form->CancelBtn->click();
+    });
+    QString alias;
+    QStringList chosen;
+    man.ExecuteMaster(nullptr, &alias, &chosen, true, true);
 }
 
 TEST_F(TfListWindows, TheProtocolOfAComparison)
