@@ -68,6 +68,11 @@ void TXTable::DoBeforeEdit()
         return;
     if (ReadOnly)
         throw Exception(XTableStringFmt(XTS_ReadOnlyTable, m_tblInfo.Alias));
+    // A record posted since the last commit is on the server already, but
+    // the cache still holds it as new, without the values it was written
+    // with: its update would look for a row with an empty key.
+    if (UpdateStatus() == usInserted)
+        CommitCache();
 }
 
 void TXTable::DoAfterEdit() {}

@@ -196,6 +196,39 @@ TEST_F(XTableStatements_, TheKeyOfANewRecordComesFromItsOwnInsert)
     }
 }
 
+// A record posted with a key the server made is edited and deleted at once,
+// by that key: the read-back key is the record's identity from then on.
+TEST_F(XTableStatements_, ANewRecordIsEditedAndDeletedByItsGeneratedKey)
+{
+    Db.Exec("CREATE TABLE A (AID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Db.Exec("CREATE GENERATOR G_A");
+    Db.Exec("CREATE TRIGGER A_BI FOR A BEFORE INSERT AS BEGIN NEW.AID = GEN_ID(G_A, 1); END");
+    Db.Exec("INSERT INTO A (NAME) VALUES ('старая')");
+    TTblInfo info;
+    DescribeTable(info, "A", {{"AID", 0, 15}, {"NAME", 1}}, "AID");
+    TXTable t;
+    t.SetTblInfo(&info);
+    t.Open();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        t.Append();
+        t.FieldByName("NAME")->SetValue("новая");
+        t.Post();
+        const int key = t.FieldByName("AID")->AsInteger();
+        for (const char* name : {"правленая", "ещё раз"}) {
+            t.Edit();
+            t.FieldByName("NAME")->SetValue(QString::fromUtf8(name));
+            ASSERT_NO_THROW(t.Post());
+            EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT NAME FROM A WHERE AID = %1").arg(key)).toString(),
+                      QString::fromUtf8(name));
+        }
+        EXPECT_EQ(Db.Scalar("SELECT NAME FROM A WHERE AID = 1").toString(), "старая") << "no other row written";
+        ASSERT_NO_THROW(t.Delete());
+        EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM A WHERE AID = %1").arg(key)).toInt(), 0);
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM A").toInt(), 1);
+    }
+}
+
 TEST_F(XTableStatements_, AnInsertScriptWritesTheRecordAgain)
 {
     Db.Exec("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(200), D DATE, N INTEGER)");
