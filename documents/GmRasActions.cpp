@@ -37,7 +37,8 @@ void CarryMonth(TXTable& table, TField* field, const QString& oldMonth, const QS
     try {
         table.SetOrderByName(QString());
         for (table.First(); !table.Eof(); table.Next()) {
-            if (field->AsString() != oldMonth)
+            // The month as kept, without the blanks a wider column pads it with.
+            if (field->AsString().trimmed() != oldMonth)
                 continue;
             table.Edit();
             SetFieldValue(field, TMValue(newMonth), true);

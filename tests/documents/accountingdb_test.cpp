@@ -400,6 +400,18 @@ TEST_F(GmRas, YesChangesOnlyTheRowsOfTheOldMonth)
     EXPECT_EQ(Stored(), "200902 200812 200902 200903 200902");
 }
 
+// A month kept with trailing blanks is the same month.
+TEST_F(GmRas, ARowPaddedWithBlanksIsOfTheOldMonth)
+{
+    Rows.Close();
+    Db.Exec("ALTER TABLE DOCS ALTER GM_RAS TYPE VARCHAR(8)");
+    Db.Exec("UPDATE DOCS SET GM_RAS = '200901  ' WHERE ID = 103");
+    Rows.Open();
+    const TValidInfo info = Change("200901", "200902", IDYES);
+    EXPECT_TRUE(info.Apply);
+    EXPECT_EQ(Stored(), "200902 200812 200902 200903 200902");
+}
+
 TEST_F(GmRas, NoAndCancelLeaveTheRows)
 {
     TValidInfo info = Change("200901", "200902", IDNO);
