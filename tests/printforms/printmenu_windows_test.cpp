@@ -9,14 +9,21 @@
 #include "commonwin/FAskChoice.h"
 #include "printforms/FTfReportForm.h"
 #include "printforms/PrintMenuRun.h"
+#include "queries/QueryForm.h"
+#include "queries/QueryInfo.h"
+#include "querieswin/QueryForm.h"
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableforms/TfWindowCommands.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <tuple>
 
 namespace {
 
@@ -131,6 +138,44 @@ TEST_F(PrintMenuWindowsTest, NoVisibleRowsRefusesThePrintForm)
         QStringLiteral("В табличной форме нет ни одной видимой строки.\nПечатную форму для строки сформировать нельзя")))
         << boxes[0].toStdString();
     delete window;
+}
+
+// The query window's print command without templates opens the grid's
+// print settings for the query's columns, kept under "QFORMS".
+TEST_F(PrintMenuWindowsTest, TheQueryWindowsPrintCommandOpensItsPrintSettings)
+{
+    auto info = std::make_shared<TQueryInfo>();
+    info->Alias = QStringLiteral("GQ");
+    info->Caption = QStringLiteral("Товары запросом");
+    info->DbAlias = Db.Alias;
+    info->SQL = QStringLiteral("SELECT ID, NAME FROM GOODS");
+    for (auto [name, caption, type] : {std::tuple{"ID", "Код", 4}, {"NAME", "Наименование", 1}}) {
+        TFieldDesc* f = info->Fields.Add();
+        f->Name = QString::fromUtf8(name);
+        f->Description = QString::fromUtf8(caption);
+        f->Type = int8_t(type);
+        TTfColumn* c = info->Columns.Add();
+        c->FieldName = f->Name;
+        c->Caption = f->Description;
+    }
+    TQueryForm window(info);
+    window.Create();
+    window.resize(600, 300);
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* settings = qobject_cast<TTfReportForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(settings, nullptr);
+        seen = true;
+        EXPECT_EQ(settings->windowTitle(), QStringLiteral("Распечатка формы:  ") + window.windowTitle());
+        EXPECT_EQ(settings->Setup().StorePath(), "QFORMS\\GQ\\PRINT_SETUP");
+        EXPECT_EQ(settings->ColumnList->count(), 2);
+        EXPECT_EQ(settings->SelCountLabel->text(), "2");
+        SaveScreenshot(settings, QStringLiteral("query-print-settings"));
+        settings->reject();
+    });
+    window.RunCommand(QfCmd::Print);
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 // the chart offered for a report the window filled itself; and the question
 // on leaving changed settings.
 #include "../PdfReadBack.h"
+#include "../Screenshots.h"
 #include "PdfPrinters.h"
 #include "../tables/StructureFixture.h"
 
+#include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "filters/CondGroup.h"
 #include "filters/CondText.h"
@@ -159,6 +161,8 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
     EXPECT_TRUE(chartOffered);
     ASSERT_EQ(PdfPages(pdf.File), 1);
     EXPECT_TRUE(LandscapePdf(pdf.File));
+    if (!ScreenshotFolder().isEmpty())  // the page, for a person to look at
+        QFile::copy(pdf.File, QDir(ScreenshotFolder()).filePath(QStringLiteral("grid-print.pdf")));
     const QString text = PdfText(pdf.File);
     // Title band, the filter's words, the headings in the saved order.
     EXPECT_TRUE(text.contains(QStringLiteral("Цены,"))) << text.toStdString();
@@ -174,10 +178,11 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
     EXPECT_FALSE(text.contains(QStringLiteral("Колонка ID")));
     EXPECT_TRUE(text.contains(QStringLiteral("п/п")));
     // Three rows, then their total in the column's format.
-    for (const char* cell : {"Гайка", "Шайба", "3,25"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(cell)) || text.contains(QString::fromUtf8(cell).replace(u',', u'.')))
-            << cell << "\n" << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("6,75")) || text.contains(QStringLiteral("6.75"))) << text.toStdString();
+    // Numbers in the column's format, as the grid shows them, like their total.
+    const QString total = FormatFloat(QStringLiteral("0.00"), 6.75);
+    for (const QString& cell : {QStringLiteral("Гайка"), QStringLiteral("Шайба"), FormatFloat(QStringLiteral("0.00"), 1.5),
+                                FormatFloat(QStringLiteral("0.00"), 2), total})
+        EXPECT_TRUE(text.contains(cell)) << cell.toStdString() << "\n" << text.toStdString();
     // The rows stay where they were.
     EXPECT_EQ(Table.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
 }
