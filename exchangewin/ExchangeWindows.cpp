@@ -32,7 +32,7 @@ void RegisterExchangeWindows()
     if (!g_dbf)
         g_dbf = std::make_unique<TFunctionHook<ITfDbfExport>>([](QObject* window, TXTable& table) {
             auto* owner = dynamic_cast<IGridOwner*>(window);
-            if (!TfMayExport(owner ? owner->GridInfo() : nullptr, TfExportKind::Dbf)) {
+            if (owner && !owner->GridMayExport(TfExportKind::Dbf)) {
                 ShowMessageBox(TfExportRefusal(TfExportKind::Dbf), QStringLiteral("Экспорт в DBF"),
                                MB_OK | MB_ICONEXCLAMATION);
                 return;

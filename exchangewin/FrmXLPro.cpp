@@ -291,7 +291,7 @@ void TfrmXLPro::Browse()
 
 void ExportToExcel(IGridOwner& owner, const QString& title)
 {
-    if (!TfMayExport(owner.GridInfo(), TfExportKind::Excel)) {
+    if (!owner.GridMayExport(TfExportKind::Excel)) {
         ShowMessageBox(TfExportRefusal(TfExportKind::Excel), QStringLiteral("Экспорт в MS Excel"),
                        MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -6,6 +6,7 @@
 #include "commonwin/Progress.h"
 #include "filters/CondText.h"
 #include "printforms/GridReport.h"
+#include "reports/PrtInfo.h"
 #include "reports/XReport.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfWindowServices.h"
@@ -79,7 +80,8 @@ QPushButton* Button(const QString& text, QWidget* parent, const char* name)
 }  // namespace
 
 TTfReportForm::TTfReportForm(IGridOwner& owner, const QString& alias, const QString& section, QWidget* parent)
-    : QDialog(parent), m_owner(owner), m_setup(owner.GridColumns(), alias, section)
+    : QDialog(parent), m_owner(owner), m_setup(owner.GridColumns(), alias, section),
+      m_printer(std::make_unique<TPrtInfo>())
 {
     resize(420, 360);
     auto* tabs = new QTabWidget(this);
@@ -182,7 +184,7 @@ TTfReportForm::~TTfReportForm() = default;
 void TTfReportForm::ShowForm()
 {
     m_loading = true;
-    m_setup.Load();
+    m_setup.Load(m_printer.get());
     cbNumber->setChecked(m_setup.Numbering);
     m_loading = false;
     SaveBtn->setEnabled(false);
@@ -310,6 +312,15 @@ bool TTfReportForm::PrintBtnClick()
         return false;
     TXReport report(this);
     report.Title = Title;
+    report.GetPrtInfo().Assign(*m_printer);
+    // The title band: the title and the second title on one line.
+    report.Options |= XROption(xoTitleBand);
+    report.OnMeasureBand = [](TXReport& r, TXRBandType, int& height) {
+        height = r.MeasureText(QStringLiteral("Wg"), QRect(0, 0, r.BandWidth, 0)).height();
+    };
+    report.OnDrawBand = [](TXReport& r, TXRBandType, int x, int y) {
+        r.DrawText(r.Title + QStringLiteral(",  ") + r.Title2, QRect(x, y, r.BandWidth, 0));
+    };
     QString topLine;
     if (TXTable* table = m_owner.GridTable(); table && table->FilterGroup.HasConditions())
         topLine = GetDescription(table->FilterGroup);
@@ -330,6 +341,8 @@ bool TTfReportForm::PrintBtnClick()
         ShowMessageBox(NoColumnMessage(), QStringLiteral("Сообщение"), MB_OK | MB_ICONINFORMATION);
         return false;
     }
+    // Filled here: the print dialog offers the chart as well.
+    report.CallerFilled = 1;
     if (PrintReport)
         PrintReport(report);
     else
@@ -381,7 +394,7 @@ void RegisterGridReport()
     if (!g_gridReport)
         g_gridReport = std::make_unique<TFunctionHook<ITfGridReport>>([](QObject* window, const QString& caption) {
             if (auto* owner = dynamic_cast<IGridOwner*>(window))
-                ShowGridReportForm(caption, *owner, owner->GridSourceName(), QString());
+                ShowGridReportForm(caption, *owner, owner->PrintSettingsAlias(), owner->PrintSettingsSection());
         });
     TService<ITfGridReport>::Register(g_gridReport.get());
 }

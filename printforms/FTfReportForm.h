@@ -14,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class QStandardItemModel;
 class IGridOwner;
+class TPrtInfo;
 class TXReport;
 
 class TTfReportForm : public QDialog {
@@ -23,6 +24,8 @@ public:
     ~TTfReportForm() override;
 
     TGridPrintSetup& Setup() { return m_setup; }
+    // The printer settings read with the column choice; the report prints with them.
+    TPrtInfo& PrinterSettings() { return *m_printer; }
     // The list from the settings; what ShowForm does.
     void ShowForm();
     void RefreshList();
@@ -70,6 +73,7 @@ protected:
 private:
     IGridOwner& m_owner;
     TGridPrintSetup m_setup;
+    std::unique_ptr<TPrtInfo> m_printer;
     bool m_loading = false;
 };
 

@@ -4,6 +4,7 @@
 #include "configbase/TfLayout.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
+#include "reports/PrtInfo.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ QString TGridPrintSetup::StorePath() const
     return m_section + u'\\' + m_alias + u'\\' + PartName;
 }
 
-bool TGridPrintSetup::Load()
+bool TGridPrintSetup::Load(TPrtInfo* printer)
 {
     Entries.clear();
     std::vector<bool> listed(m_columns.size(), false);
@@ -83,6 +84,12 @@ bool TGridPrintSetup::Load()
                     break;
                 }
             }
+        }
+        if (printer) {
+            if (part < 0 || !printer->LoadFromBase(base, part))
+                printer->LoadFromBase(base, -1);
+            printer->SettingsFile = file;
+            printer->SettingsPath = StorePath();
         }
         base.Close();
     }

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class TPrtInfo;
+
 struct TGridPrintEntry {
     TGridColumnFacts Column;
     bool Include = false;
@@ -27,7 +29,9 @@ public:
     // The saved choice first (in stored order), then the grid's other
     // columns: included when nothing was saved, else excluded. True when a
     // column was read. A missing store or part gives the default choice.
-    bool Load();
+    // The printer settings, when given, are read from the same part (else
+    // from the store's root) and are saved back there.
+    bool Load(TPrtInfo* printer = nullptr);
     // Writes the part anew; the store is made when missing.
     void Save() const;
 

@@ -14,6 +14,17 @@ uint8_t CaptionAlignOf(int gridAlignment)
     return gridAlignment == 2 ? 1 : gridAlignment == 3 ? 2 : 0;
 }
 
+// The cell as the grid shows it: a number in its column's format.
+QString CellText(const TGridPrintEntry& e)
+{
+    const TField* f = e.Column.Field;
+    if (!f)
+        return QString();
+    if (e.Numeric && !e.Column.DisplayFormat.isEmpty() && !f->IsNull())
+        return FormatFloat(e.Column.DisplayFormat, f->AsFloat());
+    return f->Text();
+}
+
 QString TotalText(const TGridPrintEntry& e)
 {
     if (!e.Column.DisplayFormat.isEmpty())
@@ -76,7 +87,7 @@ bool FillGridReport(TXReport& report, TGridPrintSetup& setup, TDataSet& data, co
             for (size_t c = 0; c < printed.size(); ++c) {
                 TXRColumn* column = report.Columns().GetItem(int(c));
                 TGridPrintEntry* e = printed[c];
-                column->Cell.Text = e ? (e->Column.Field ? e->Column.Field->Text() : QString()) : QString::number(row);
+                column->Cell.Text = e ? CellText(*e) : QString::number(row);
                 if (e && e->Total && e->Column.Field && !e->Column.Field->IsNull())
                     e->Sum += e->Column.Field->AsFloat();
             }

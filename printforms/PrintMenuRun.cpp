@@ -110,7 +110,7 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
             break;
         if (output == TPrintOutput::Excel) {
             // The menu is one more road to the export: it asks the same right.
-            if (!TfMayExport(owner.GridInfo(), TfExportKind::Excel)) {
+            if (!owner.GridMayExport(TfExportKind::Excel)) {
                 ShowMessageBox(TfExportRefusal(TfExportKind::Excel), caption, MB_OK | MB_ICONEXCLAMATION);
                 return -1;
             }
@@ -142,10 +142,10 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
         else
             report.Title = caption;
         if (goOn) {
-            if (TXTable* table = owner.GridTable())
-                PrintReportOverTable(table, report);
-            else
+            if (owner.GridIsQuery())
                 PrintReportOverDataSet(owner.GridDataSet(), &report);
+            else
+                PrintReportOverTable(owner.GridTable(), report);
         }
         break;
     }
@@ -201,16 +201,14 @@ int ShowPrintMenu(QObject* window, int mode, const QString& items, bool typePrin
     try {
         TPrintMenuFacts facts;
         facts.Caption = owner->GridCaption();
+        facts.Alias = owner->PrintAlias();
+        facts.Templates = owner->PrintTemplates();
+        facts.EmptyMessage = owner->PrintEmptyMessage();
         if (TTfInfo* info = owner->GridInfo()) {
             facts.HasDescription = true;
-            facts.Alias = info->Alias;
-            facts.Templates = info->ReportTemplates;
             facts.DescriptionHasPrintForms = !info->PrintForms.trimmed().isEmpty();
-            facts.EmptyMessage = QStringLiteral("В описании табличной формы ") + info->Alias +
-                                 QStringLiteral("\nне указано ни одного шаблона отчета");
-        } else {
-            facts.QueryData = owner->GridDataSet() != nullptr;
         }
+        facts.QueryData = owner->GridIsQuery() && owner->GridDataSet();
         facts.MarkedRows = owner->MarkedRowCount();
         if (TXTable* table = owner->GridTable())
             facts.UserFilter = table->FilterGroup.HasConditions();
@@ -246,6 +244,7 @@ int ShowPrintMenu(QObject* window, int mode, const QString& items, bool typePrin
 
 namespace {
 std::unique_ptr<TFunctionHook<ITfPrintMenu>> g_menu;
+std::unique_ptr<TFunctionHook<IGridPrintMenu>> g_gridMenu;
 }
 
 void RegisterPrintMenu()
@@ -254,11 +253,17 @@ void RegisterPrintMenu()
         g_menu = std::make_unique<TFunctionHook<ITfPrintMenu>>([](QObject* window, TXTable&, TTfInfo&) {
             ShowPrintMenu(window, -1, TPrintMenu::StandardTitle(), true);
         });
+    if (!g_gridMenu)
+        g_gridMenu = std::make_unique<TFunctionHook<IGridPrintMenu>>(
+            [](QObject* window, int mode, const QString& items) { return ShowPrintMenu(window, mode, items, true); });
     TService<ITfPrintMenu>::Register(g_menu.get());
+    TService<IGridPrintMenu>::Register(g_gridMenu.get());
 }
 
 void ReleasePrintMenu()
 {
+    TService<IGridPrintMenu>::Unregister(g_gridMenu.get());
+    g_gridMenu.reset();
     TService<ITfPrintMenu>::Unregister(g_menu.get());
     g_menu.reset();
     g_lastChoice.reset();

@@ -1,12 +1,15 @@
 #include "printforms/ReportOverTable.h"
 
 #include "admin/BranchData.h"
+#include "common/FmtSQL.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "common/WaitBox.h"
 #include "commonwin/AskChoice.h"
 #include "filters/CodeFilters.h"
 #include "platform/Exception.h"
+#include "platform/db/DataSet.h"
+#include "queries/TfQueryUtils.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
 #include "tableforms/BranchFilter.h"
@@ -51,6 +54,64 @@ bool OrderConflicts(TXTable& table, const QString& order)
     } catch (const Exception&) {
         return true;
     }
+}
+
+// The window's filters name the table MAIN; the report reads it under its
+// own name.
+QString WithoutMainQualifier(const QString& text)
+{
+    QString out;
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (QStringView(text).mid(i, 5).compare(u"MAIN.", Qt::CaseInsensitive) == 0 &&
+                   (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == u'_' || text.at(i - 1) == u'.'))) {
+            i += 4;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A filter's parameters, as its query would get them, go in as literals.
+QString WithParameterValues(const TServFilter& filter)
+{
+    if (!filter.OnBeforeQuery)
+        return filter.Condition;
+    TQuery query;
+    query.SetSQL(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + filter.Condition);
+    filter.OnBeforeQuery(&query);
+    QString text = filter.Condition;
+    // Longer names first, so that :A does not eat the start of :AB.
+    std::vector<TParam*> params;
+    for (int i = 0; i < query.Params().Count(); ++i)
+        params.push_back(query.Params().Items(i));
+    std::sort(params.begin(), params.end(),
+              [](const TParam* a, const TParam* b) { return a->Name().size() > b->Name().size(); });
+    for (const TParam* p : params)
+        text.replace(u':' + p->Name(), VariantToSqlText(p->Value()), Qt::CaseInsensitive);
+    return text;
+}
+
+// The table's filter expression in force: its server filters but the key
+// restriction, which the report gets on its own.
+QString FilterExpressionOf(TXTable& table)
+{
+    QString expression;
+    for (const auto& filter : table.ServFilters) {
+        if (!filter->Active || filter->Condition.trimmed().isEmpty() ||
+            filter.get() == table.RestrictionFilters[TXTable::ofRestriction])
+            continue;
+        const QString condition = WithoutMainQualifier(WithParameterValues(*filter));
+        expression += (expression.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND (")) + condition + u')';
+    }
+    return expression;
 }
 
 // Filters copied from elsewhere belong there: the set lets go of them.
@@ -111,6 +172,16 @@ void PrintReportOverTable(TXTable* table, TXReport& report)
 {
     const bool waitShown = IsWaitWindowShown();
     TXRInfo& info = report.Template();
+    // An engine template takes the row's values for parameters named like
+    // the table's fields, without asking, whichever way it is built.
+    if (table && info.TemplateKind == 3)
+        for (int i = 0; i < info.Params.Count(); ++i) {
+            TXRParam* p = info.Params.GetItem(i);
+            if (TField* field = table->FieldByAlias(p->Name)) {
+                p->Value = field->AsString();
+                p->Visible = false;
+            }
+        }
     bool built = false;
     if (table && info.SourceKind == 0 && info.TableAlias == table->GetTblInfo()->Alias) {
         const QString order = info.SortFields.trimmed();
@@ -129,8 +200,11 @@ void PrintReportOverTable(TXTable* table, TXReport& report)
         if (!conflict && (!table->FilterGroup.HasConditions() || keep)) {
             TSaveArea saved(table, saGoBack);
             try {
-                if (!order.isEmpty())
+                if (!order.isEmpty()) {
                     SetOrderByIndexFields(*table, order);
+                    if (table->Restriction.NumKeyFields > 0)
+                        table->SetRestriction(nullptr);
+                }
                 QString source = table->GetTblInfo()->Alias;
                 built = report.BuildReport(table, source, nullptr, QString());
             } catch (const std::exception& e) {
@@ -146,12 +220,20 @@ void PrintReportOverTable(TXTable* table, TXReport& report)
                 filters.Take(QStringLiteral("UserFilter"), std::move(user));
             }
             if (!filters.Has(QStringLiteral("BranchFilter")))
-                if (auto branch = CreateBranchFilter(table))
+                if (auto branch = CreateBranchFilter(table)) {
+                    if (report.MacroTexts().isEmpty())
+                        report.MacroTexts() << branch->GetSqlCondition(table->TableName);
                     filters.Take(QStringLiteral("BranchFilter"), std::move(branch));
+                }
             QString condition;
             if (table->Restriction.NumKeyFields > 0)
                 condition = table->Restriction.BuildWhere(QString(),
                                                           dynamic_cast<const TTblInfo*>(table->GetTblInfo()));
+            const QString expression = FilterExpressionOf(*table);
+            if (!expression.isEmpty()) {
+                const QString rewritten = RewriteNullComparisons(expression);
+                condition = condition.isEmpty() ? rewritten : condition + QStringLiteral(" AND (") + rewritten + u')';
+            }
             QString source;
             built = report.BuildReport(nullptr, source, &filters.Set, condition);
         }
@@ -165,16 +247,6 @@ void PrintReportOverTable(TXTable* table, TXReport& report)
                     filters.Take(QStringLiteral("BranchFilter"), std::move(branch));
             set = &filters.Set;
         }
-        // An engine template takes the row's values for parameters named
-        // like the table's fields, without asking.
-        if (table && info.TemplateKind == 3)
-            for (int i = 0; i < info.Params.Count(); ++i) {
-                TXRParam* p = info.Params.GetItem(i);
-                if (TField* field = table->FieldByAlias(p->Name)) {
-                    p->Value = field->AsString();
-                    p->Visible = false;
-                }
-            }
         QString source;
         built = report.BuildReport(nullptr, source, set, QString());
     }

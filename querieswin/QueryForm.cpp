@@ -7,11 +7,13 @@
 #include "commonwin/WindowPlacement.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/DBTreeView.h"
+#include "controls/GridFacts.h"
 #include "queries/QueryCom.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
+#include "tableforms/TfWindowServices.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "tables/DataSetTools.h"
 #include "tables/TfEventProcedures.h"
@@ -337,11 +339,17 @@ void TQueryForm::WindowCommand(const QString& id)
     } else if (id == QfCmd::Print) {
         if (m_logic->Component() && m_logic->Component()->OnPrintClick)
             m_logic->Component()->OnPrintClick(this);
+        else if (PrintTemplates().trimmed().isEmpty())
+            PrintStandardReport(windowTitle());
         else
-            throw EServiceMissing(QStringLiteral("Печать таблицы запросной формы"));
+            TService<IGridPrintMenu>::Get().Call(this, 1, QStringLiteral("Стандартный отчет по запросной форме"));
     } else if (id == QfCmd::Excel) {
         TLocal_DisableControls off(Query());
-        throw EServiceMissing(QStringLiteral("Экспорт таблицы в MS Excel"));
+        try {
+            TService<IGridExcelExport>::Get().Call(*this, windowTitle());
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+        }
     } else if (id == QfCmd::Help) {
         throw EServiceMissing(QStringLiteral("Контекстная справка"));
     }
@@ -456,6 +464,54 @@ TTfColumn* TQueryForm::ColumnDesc(int column) const
         return nullptr;
     const int tag = Grid->Columns().Items(column)->Tag;
     return tag >= 0 && tag < int(columns.size()) ? columns[size_t(tag)].Desc : nullptr;
+}
+
+std::vector<TGridColumnFacts> TQueryForm::GridColumns() const
+{
+    std::vector<TGridColumnFacts> facts = GridColumnFacts(*Grid);
+    // The query's column descriptions stand for the table-form columns.
+    for (size_t i = 0; i < facts.size(); ++i)
+        facts[i].TfColumn = ColumnDesc(int(i));
+    return facts;
+}
+
+QString TQueryForm::GridSourceName() const
+{
+    const TQueryInfo& info = m_logic->Info();
+    if (info.Alias.isEmpty() || info.Group.isEmpty())
+        return info.Alias;
+    return info.Group + u'.' + info.Alias;
+}
+
+QString TQueryForm::PrintAlias() const
+{
+    return m_logic->Info().Alias;
+}
+
+QString TQueryForm::PrintTemplates() const
+{
+    return m_logic->Info().ReportTemplates;
+}
+
+bool TQueryForm::EndGridEdit()
+{
+    TDataSet* query = Query();
+    if (!query)
+        return false;
+    query->CheckBrowseMode();
+    return query->State() == dsBrowse;
+}
+
+void TQueryForm::PrintStandardReport(const QString& caption)
+{
+    TService<ITfGridReport>::Get().Call(this, caption);
+}
+
+bool TQueryForm::GridMayExport(TfExportKind kind) const
+{
+    if (kind != TfExportKind::Excel)
+        return false;
+    return m_logic->Commands().State(QfCmd::Excel).Enabled;
 }
 
 void TQueryForm::BuildToolButtons()

@@ -6,6 +6,7 @@
 #include "controls/TfCellPainter.h"
 #include "controls/XDBGrid.h"
 #include "queries/QueryForm.h"
+#include "tableforms/GridOwner.h"
 
 #include <QDialog>
 #include <QHash>
@@ -34,7 +35,7 @@ public:
     void DoSortChanged() override { ClearSortMarks(); }
 };
 
-class TQueryForm : public QDialog {
+class TQueryForm : public QDialog, public IGridOwner {
     Q_OBJECT
 public:
     // The result window of the description (nothing is built yet).
@@ -73,6 +74,23 @@ public:
     virtual QColor MarkedRowColor(int row) const;
     // Runs a command as its places do: errors shown, silent aborts quiet.
     void RunCommand(const QString& id);
+
+    // ---- IGridOwner: the print menu, the grid's standard report and the
+    // export take the query's rows, the query's templates and its right.
+    QString GridCaption() const override { return windowTitle(); }
+    TDataSet* GridDataSet() const override { return Query(); }
+    std::vector<TGridColumnFacts> GridColumns() const override;
+    QString GridSourceKind() const override { return QStringLiteral("Запросная форма "); }
+    QString GridSourceName() const override;
+    bool EndGridEdit() override;
+    void PrintStandardReport(const QString& caption) override;
+    bool GridIsQuery() const override { return true; }
+    QString PrintAlias() const override;
+    QString PrintTemplates() const override;
+    QString PrintEmptyMessage() const override { return QString(); }
+    QString PrintSettingsSection() const override { return QStringLiteral("QFORMS"); }
+    QString PrintSettingsAlias() const override { return PrintAlias(); }
+    bool GridMayExport(TfExportKind kind) const override;
 
 protected:
     TQueryForm(std::shared_ptr<TQueryInfo> source, TDataSet* lookupDataSet, QWidget* owner);

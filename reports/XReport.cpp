@@ -261,6 +261,8 @@ TXReport::TXReport(TXReport& source)
     OnQueryInit = source.OnQueryInit;
     m_state = source.m_state;
     Title = source.Title;
+    Title2 = source.Title2;
+    CallerFilled = source.CallerFilled;
     for (int i = 0; i < 4; ++i)
         BandTexts[i] = source.BandTexts[i];
     m_userDataSize = source.m_userDataSize;

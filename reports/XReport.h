@@ -245,7 +245,12 @@ public:
 
     TPrtInfo& GetPrtInfo();
     QString Title;
+    // A second title line the caller may draw in its own title band.
+    QString Title2;
     QString BandTexts[4];
+    // Above 0 when the caller filled the records itself (AddStart ...
+    // AddFinish): the print dialog then offers the chart too.
+    uint8_t CallerFilled = 0;
     int32_t PageNumber = 1;
     // The page-number line of the sheet being printed.
     QString PageNumberText;

@@ -589,7 +589,7 @@ void TPrintDlgForm::SetReport(TXReport& report)
     const TWaitCursor wait;
     m_report = &report;
     const TXRInfo& info = report.Template();
-    DiagramBtn->setEnabled(info.SourceKind != 2);
+    DiagramBtn->setEnabled(info.SourceKind != 2 || report.CallerFilled > 0);
     setWindowTitle(QStringLiteral("Печать отчета:  ") + report.Title);
     if (info.TemplateKind == 3)
         for (QWidget* w : std::initializer_list<QWidget*>{SetupBtn, ViewBtn, DiagramBtn, PrinterGrBox})

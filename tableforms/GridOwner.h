@@ -3,6 +3,7 @@
 // control, the query window) tells the print menu, the grid print and the
 // exports: one small interface instead of each of them knowing the others.
 #include "common/Service.h"
+#include "tableforms/TfWindowLogic.h"
 
 #include <QString>
 
@@ -50,6 +51,32 @@ public:
     // A control inside another window (a procedure of the print menu then
     // runs without a control, as for a detached menu).
     virtual bool GridIsControl() const { return false; }
+    // The rows are a query's (the query window): its templates print over
+    // the query's rows, and the standard report is offered without a
+    // description.
+    virtual bool GridIsQuery() const { return false; }
+
+    // What the print menu lists: the form's alias (the last choice is kept
+    // under it), its report templates (";"-separated) and the message of an
+    // empty list; by default the description's.
+    virtual QString PrintAlias() const;
+    virtual QString PrintTemplates() const;
+    virtual QString PrintEmptyMessage() const;
+    // Where the standard report keeps its column choice: the settings
+    // section ("TFORMS" when empty) and the alias under it.
+    virtual QString PrintSettingsSection() const { return QString(); }
+    virtual QString PrintSettingsAlias() const { return GridSourceName(); }
+
+    // The form's export right; the window, the print menu and the exports
+    // themselves all ask this one.
+    virtual bool GridMayExport(TfExportKind kind) const { return TfMayExport(GridInfo(), kind); }
+};
+
+// The print menu of a window with a grid, with the mode and the items text
+// (the query window's print command); the menu's result.
+class IGridPrintMenu : public IHook<int, QObject*, int, const QString&> {
+public:
+    static QString ServiceName() { return QStringLiteral("Меню печати окна с таблицей"); }
 };
 
 // The grid of a window into MS Excel under a title (empty: the window's

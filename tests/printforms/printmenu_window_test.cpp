@@ -6,8 +6,13 @@
 #include "../Screenshots.h"
 #include "../database/ConfigDBFixture.h"
 
+#include "configbase/ConfigBase.h"
 #include "printforms/FTfReportForm.h"
 #include "printforms/PrintMenuRun.h"
+#include "printforms/RepSelForm.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
+#include "tables/TfEventProcedures.h"
 #include "reports/XReport.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfInfo.h"
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
@@ -30,6 +36,7 @@ public:
     TDataSet* Data = nullptr;
     std::vector<TGridColumnFacts> Columns;
     QStringList Printed;
+    bool Control = false;
 
     QString GridCaption() const override { return windowTitle(); }
     TTfInfo* GridInfo() const override { return Info; }
@@ -37,6 +44,22 @@ public:
     std::vector<TGridColumnFacts> GridColumns() const override { return Columns; }
     QString GridSourceName() const override { return Info ? Info->Alias : QString(); }
     void PrintStandardReport(const QString& caption) override { Printed << caption; }
+    bool GridIsControl() const override { return Control; }
+};
+
+// The procedures the menu runs: each with the control it was given.
+class TProcedureRecorder : public ITfEventProcedures {
+public:
+    std::vector<std::pair<QString, QObject*>> Runs;
+    int WithFormat = 0;
+    bool RunTfEventProcedure(const QString&, TXTable&, bool) override { return true; }
+    bool RunTfEventProcedure(const QString& procedure, TDataSet*, const TTfEventRun& run) override
+    {
+        Runs.emplace_back(procedure, run.Control);
+        WithFormat += run.Scope != nullptr;
+        return true;
+    }
+    bool RunFieldEventProcedure(const QString&, const QString&, TXTable&, const QString&) override { return true; }
 };
 
 class PrintMenuWindowTest : public ConfigDBTest {
@@ -190,6 +213,66 @@ TEST_F(PrintMenuWindowTest, TheMenuDialogAsShown)
     });
     EXPECT_EQ(ShowPrintMenu(&Owner, 1, QStringLiteral("Стандартный отчет по табличной форме;Реестр=R"), true), -1);
     EXPECT_TRUE(seen);
+}
+
+// A procedure of the menu runs with the window as its control, but without
+// one for an embedded control's menu or a detached menu.
+TEST_F(PrintMenuWindowTest, AProcedureRunsWithTheWindowButNotForAControl)
+{
+    QTemporaryDir dir;
+    const QString dat = dir.filePath(QStringLiteral("BP.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, "BP");
+        base.SetPriority(50);
+        TBPInfo info;
+        info.Group = QStringLiteral("Отчеты");
+        info.Alias = QStringLiteral("Печать");
+        info.Text = QStringLiteral("// reportformat decides");
+        info.SaveToBase(base);
+        base.Close();
+    }
+    DoneBPMan();
+    InitBPMan();
+    GlobalBPMan().AddDatFile(dat, 50);
+    GlobalBPMan().Refresh();
+    TProcedureRecorder procedures;
+    TServiceScope<ITfEventProcedures> procedureScope{&procedures};
+    Form.ReportTemplates = QStringLiteral("@Отчеты.Печать");
+
+    // Mode 4: only the procedure, run at once.
+    EXPECT_EQ(ShowPrintMenu(&Owner, 4, QString(), true), 2);
+    Owner.Control = true;
+    EXPECT_EQ(ShowPrintMenu(&Owner, 4, QString(), true), 2);
+    Owner.Control = false;
+    EXPECT_EQ(ShowPrintMenu(&Owner, 12, QString(), true), 2);  // detached
+    ASSERT_EQ(procedures.Runs.size(), 3u);
+    EXPECT_EQ(procedures.Runs[0], std::make_pair(QStringLiteral("Отчеты.Печать"), static_cast<QObject*>(&Owner)));
+    EXPECT_EQ(procedures.Runs[1].second, nullptr);
+    EXPECT_EQ(procedures.Runs[2].second, nullptr);
+    EXPECT_EQ(procedures.WithFormat, 3) << "REPORTFORMAT in small letters still counts";
+    EXPECT_EQ(PrintMenuLastChoice(Form.Alias), "Отчеты.Печать");
+    DoneBPMan();
+}
+
+// The report selection form is an owner of its own: its alias, its
+// template list and its message; no standard report without a grid.
+TEST_F(PrintMenuWindowTest, TheReportSelectionFormOwnsItsMenu)
+{
+    TRepSelForm form;
+    form.setWindowTitle(QStringLiteral("Выбор отчета"));
+    form.DataSet = nullptr;
+    form.Alias = QStringLiteral("СЧЕТА");
+    form.TemplateList = QStringLiteral("НЕТ_ТАКОГО;;нет_такого");
+    form.NoTemplateMessage = QStringLiteral("Нет шаблонов для счетов");
+    Boxes.clear();
+    EXPECT_EQ(ShowPrintMenu(&form, 1, TPrintMenu::StandardTitle(), true), -1);
+    EXPECT_EQ(Boxes, QStringList{"Нет шаблонов для счетов"});
+    // A caller's entry is its one entry: run at once and kept under its alias.
+    EXPECT_EQ(ShowPrintMenu(&form, 1, QStringLiteral("Отчет;Свой=M"), true), 3);
+    EXPECT_EQ(PrintMenuLastChoice(form.Alias), "M");
+    EXPECT_EQ(static_cast<IGridOwner&>(form).GridTable(), nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
 #include "querieswin/QueryForm.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfWindowServices.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "querieswin/QueryWindowServices.h"
 #include "tables/TfEventProcedures.h"
@@ -1244,4 +1246,64 @@ TEST_F(QueryFormTest, TheChooserAndTheViewer)
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("SELECT ID FROM T"));
+}
+
+// The print command opens the grid's standard report under "QFORMS" or,
+// when the query names report templates, the print menu in mode 1; the
+// MS Excel command exports the grid under the caption as a query form's,
+// and the print menu's MS Excel road asks the same right as the command.
+TEST_F(QueryFormTest, PrintAndExcelGoToTheGridServices)
+{
+    Rows();
+    TQueryInfo& reports = Add("REPS", "SELECT ID, NAME FROM T");
+    reports.Caption = "С отчетами";
+    reports.ReportTemplates = "R1;R2";
+    reports.ExcelAccess = 1;  // only the listed users, and nobody is
+    AddField(reports, "ID", "Номер", 4);
+    AddField(reports, "NAME", "Имя", 1);
+    AddColumn(reports, "NAME", "Имя");
+    Save();
+    QStringList settings, menus, exports;
+    THookScope<ITfGridReport> settingsScope{[&](QObject* window, const QString& caption) {
+        auto* owner = dynamic_cast<IGridOwner*>(window);
+        ASSERT_NE(owner, nullptr);
+        settings << caption + u'|' + owner->PrintSettingsSection() + u'|' + owner->PrintSettingsAlias();
+    }};
+    THookScope<IGridPrintMenu> menuScope{[&](QObject* window, int mode, const QString& items) {
+        auto* owner = dynamic_cast<IGridOwner*>(window);
+        menus << QString::number(mode) + u'|' + items + u'|' + owner->PrintAlias() + u'|' + owner->PrintTemplates();
+        return 0;
+    }};
+    THookScope<IGridExcelExport> excelScope{[&](IGridOwner& owner, const QString& title) {
+        exports << title + u'|' + owner.GridSourceKind() + owner.GridSourceName();
+    }};
+
+    auto rows = Open("ROWS");
+    rows->RunCommand(QfCmd::Print);
+    EXPECT_EQ(settings, QStringList{rows->windowTitle() + "|QFORMS|ROWS"});
+    EXPECT_TRUE(menus.isEmpty());
+    rows->RunCommand(QfCmd::Excel);
+    EXPECT_EQ(exports, QStringList{rows->windowTitle() + "|Запросная форма Основная.ROWS"});
+    EXPECT_TRUE(rows->GridMayExport(TfExportKind::Excel));
+    EXPECT_TRUE(rows->GridIsQuery());
+    EXPECT_EQ(rows->GridDataSet(), rows->Query());
+    EXPECT_EQ(rows->GridTable(), nullptr);
+    // Every shown column carries its description, as the standard report needs.
+    const std::vector<TGridColumnFacts> columns = rows->GridColumns();
+    ASSERT_EQ(int(columns.size()), rows->Grid->Columns().Count());
+    for (const TGridColumnFacts& c : columns) {
+        ASSERT_TRUE(c.TfColumn);
+        EXPECT_EQ(c.TfColumn->FieldName, c.Field->FieldName());
+    }
+
+    auto withTemplates = Open("REPS");
+    withTemplates->RunCommand(QfCmd::Print);
+    EXPECT_EQ(menus, QStringList{"1|Стандартный отчет по запросной форме|REPS|R1;R2"});
+    EXPECT_EQ(settings.size(), 1);
+    // No right: the command is off and every road is refused.
+    EXPECT_FALSE(withTemplates->Action(QfCmd::Excel)->isEnabled());
+    EXPECT_FALSE(withTemplates->GridMayExport(TfExportKind::Excel));
+    withTemplates->RunCommand(QfCmd::Excel);
+    EXPECT_EQ(exports.size(), 1);
+    EXPECT_EQ(withTemplates->GridSourceName(), "Основная.REPS");
 }

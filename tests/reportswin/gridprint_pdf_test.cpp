@@ -1,0 +1,244 @@
+// The grid's standard report printed to PDF through Qt's printer and read
+// back with pdftotext and pdfinfo, over a table on a real embedded Firebird:
+// the saved columns in their order, the numbering, the totals row, the user
+// filter's text on top, the printer settings kept with the column choice,
+// the chart offered for a report the window filled itself; and the question
+// on leaving changed settings.
+#include "../PdfReadBack.h"
+#include "../Screenshots.h"
+#include "PdfPrinters.h"
+#include "../tables/StructureFixture.h"
+
+#include "common/SysUtils.h"
+#include "configbase/ConfigBase.h"
+#include "filters/CondGroup.h"
+#include "filters/CondText.h"
+#include "printforms/FTfReportForm.h"
+#include "reports/PrtInfo.h"
+#include "reports/XReport.h"
+#include "reportswin/XRPrintWindows.h"
+#include "tableforms/GridOwner.h"
+#include "tableforms/TfInfo.h"
+#include "tables/XTable.h"
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+class TTableOwner : public QWidget, public IGridOwner {
+public:
+    TXTable* Table = nullptr;
+    std::vector<TGridColumnFacts> Columns;
+    QString GridCaption() const override { return windowTitle(); }
+    TDataSet* GridDataSet() const override { return Table; }
+    TXTable* GridTable() const override { return Table; }
+    std::vector<TGridColumnFacts> GridColumns() const override { return Columns; }
+    QString GridSourceName() const override { return QStringLiteral("PRICES"); }
+    void PrintStandardReport(const QString&) override {}
+};
+
+// "Page size:  841.89 x 595.28 pts (A4)": wider than high.
+bool LandscapePdf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Page size:"))) {
+            const QStringList parts = line.mid(10).simplified().split(u' ');
+            return parts.size() >= 3 && parts[0].toDouble() > parts[2].toDouble();
+        }
+    return false;
+}
+
+class GridPrintPdfTest : public TStructureFixture {
+protected:
+    TTblInfo Info;
+    TXTable Table;
+    TTfInfo Form;
+    TTableOwner Owner;
+    TPdfPrinters pdf;
+    TServiceScope<IPrinterSystem> printers{&pdf};
+    QString Store;
+
+    GridPrintPdfTest()
+    {
+        SetAppPrinter(nullptr);
+        pdf.File = ConfigDir.filePath(QStringLiteral("grid.pdf"));
+        Store = ConfigDir.filePath(QStringLiteral("CONFIG.DAT"));
+        Db.Exec("CREATE TABLE PRICES (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), PRICE DOUBLE PRECISION)");
+        Db.Exec("INSERT INTO PRICES VALUES (1, 'Болт', 1.5)");
+        Db.Exec("INSERT INTO PRICES VALUES (2, 'Гайка', 2)");
+        Db.Exec("INSERT INTO PRICES VALUES (3, 'Шайба', 3.25)");
+        Info.Alias = Info.TableName = QStringLiteral("PRICES");
+        Info.DbAlias = Db.Alias;
+        Info.ServerType = 4;
+        for (const char* name : {"ID", "NAME", "PRICE"}) {
+            TTblField* f = Info.Fields.Add();
+            f->Alias = f->FieldName = QString::fromUtf8(name);
+            f->FieldType = QByteArray(name) == "NAME" ? 1 : 0;
+            f->Length = QByteArray(name) == "NAME" ? 20 : 0;
+        }
+        Table.SetTblInfo(&Info);
+        Table.Open();
+        Owner.Table = &Table;
+        Owner.setWindowTitle(QStringLiteral("Цены"));
+        for (const char* name : {"ID", "NAME", "PRICE"}) {
+            TGridColumnFacts f;
+            f.Field = Table.FieldByName(QString::fromUtf8(name));
+            f.TfColumn = Form.Columns.Add();
+            f.Title = QStringLiteral("Колонка ") + QString::fromUtf8(name);
+            f.Alignment = QByteArray(name) == "NAME" ? 1 : 2;
+            if (QByteArray(name) == "PRICE")
+                f.DisplayFormat = QStringLiteral("0.00");
+            Owner.Columns.push_back(f);
+        }
+        RegisterReportPrintWindows();
+    }
+    ~GridPrintPdfTest() override
+    {
+        ReleaseReportPrintWindows();
+        SetAppPrinter(nullptr);
+    }
+
+    // What the window would have saved: PRICE with its total, then NAME,
+    // numbering on, and the printer "PDF" in landscape.
+    void SaveChoice()
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Store, 512));
+        const int part = base.OpenPath(-1, QStringLiteral("TFORMS\\PRICES\\PRINT_SETUP"), false, true);
+        ASSERT_GE(part, 0);
+        for (auto [name, flag] : {std::pair{"<Number>", true}, {"PRICE", true}, {"NAME", false}}) {
+            const int c = base.OpenCollection(part, QString::fromUtf8(name), true);
+            base.WriteBool(c, 10, flag);
+        }
+        TPrtInfo printer;
+        printer.PrinterName = QStringLiteral("PDF");
+        printer.Landscape = 1;
+        printer.SaveToBase(base, part);
+        base.Close();
+    }
+};
+
+TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
+{
+    SaveChoice();
+    ASSERT_FALSE(HasFatalFailure());
+    TCondItem* item = Table.FilterGroup.Add();
+    item->FieldNames = QStringLiteral("NAME");
+    item->Operator = coEqual;
+    item->Values.SetFromText(QStringLiteral("Болт"), true);
+    ASSERT_TRUE(Table.FilterGroup.HasConditions());
+
+    TTfReportForm form(Owner, QStringLiteral("PRICES"), QString());
+    form.Setup().StoreFile = Store;
+    form.Title = Owner.windowTitle();
+    form.ShowForm();
+    // The saved order first, the rest left out; the printer settings with them.
+    ASSERT_EQ(form.Setup().Entries.size(), 3u);
+    EXPECT_EQ(form.Setup().Entries[0].Column.Title, "Колонка PRICE");
+    EXPECT_EQ(form.Setup().Entries[1].Column.Title, "Колонка NAME");
+    EXPECT_FALSE(form.Setup().Entries[2].Include);
+    EXPECT_TRUE(form.cbNumber->isChecked());
+    EXPECT_EQ(form.PrinterSettings().PrinterName, "PDF");
+    EXPECT_EQ(form.PrinterSettings().Landscape, 1);
+    EXPECT_EQ(form.PrinterSettings().SettingsFile, Store);
+    EXPECT_EQ(form.PrinterSettings().SettingsPath, "TFORMS\\PRICES\\PRINT_SETUP");
+
+    bool chartOffered = false;
+    form.PrintReport = [&](TXReport& report) {
+        TPrintDlgForm dialog;
+        dialog.SetReport(report);
+        chartOffered = dialog.DiagramBtn->isEnabled();
+        report.AddRef();
+        report.Print(nullptr, 1);
+    };
+    ASSERT_TRUE(form.PrintBtnClick());
+    EXPECT_TRUE(chartOffered);
+    ASSERT_EQ(PdfPages(pdf.File), 1);
+    EXPECT_TRUE(LandscapePdf(pdf.File));
+    if (!ScreenshotFolder().isEmpty())  // the page, for a person to look at
+        QFile::copy(pdf.File, QDir(ScreenshotFolder()).filePath(QStringLiteral("grid-print.pdf")));
+    const QString text = PdfText(pdf.File);
+    // Title band, the filter's words, the headings in the saved order.
+    EXPECT_TRUE(text.contains(QStringLiteral("Цены,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Болт"))) << text.toStdString();
+    const QString words = GetDescription(Table.FilterGroup).simplified();
+    ASSERT_FALSE(words.isEmpty());
+    EXPECT_TRUE(text.simplified().contains(words.section(u' ', 0, 0))) << words.toStdString() << "\n" << text.toStdString();
+    const qsizetype price = text.indexOf(QStringLiteral("Колонка PRICE"));
+    const qsizetype name = text.indexOf(QStringLiteral("Колонка NAME"));
+    ASSERT_GE(price, 0);
+    ASSERT_GE(name, 0);
+    EXPECT_LT(price, name);
+    EXPECT_FALSE(text.contains(QStringLiteral("Колонка ID")));
+    EXPECT_TRUE(text.contains(QStringLiteral("п/п")));
+    // Three rows, then their total in the column's format.
+    // Numbers in the column's format, as the grid shows them, like their total.
+    const QString total = FormatFloat(QStringLiteral("0.00"), 6.75);
+    for (const QString& cell : {QStringLiteral("Гайка"), QStringLiteral("Шайба"), FormatFloat(QStringLiteral("0.00"), 1.5),
+                                FormatFloat(QStringLiteral("0.00"), 2), total})
+        EXPECT_TRUE(text.contains(cell)) << cell.toStdString() << "\n" << text.toStdString();
+    // The rows stay where they were.
+    EXPECT_EQ(Table.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+}
+
+TEST_F(GridPrintPdfTest, WithoutSettingsEveryColumnAndNoColumnNoPrint)
+{
+    TTfReportForm form(Owner, QStringLiteral("PRICES"), QString());
+    form.Setup().StoreFile = Store;  // none yet
+    form.ShowForm();
+    EXPECT_EQ(form.SelCountLabel->text(), "3");
+    EXPECT_FALSE(form.cbNumber->isChecked());
+    int printed = 0;
+    form.PrintReport = [&](TXReport&) { ++printed; };
+    form.ExclAllBtnClick();
+    Boxes.clear();
+    EXPECT_FALSE(form.PrintBtnClick());
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].text, "Не выбрано ни одной колонки для печати");
+    EXPECT_EQ(Boxes[0].caption, "Сообщение");
+    EXPECT_EQ(printed, 0);
+}
+
+// Leaving after a change asks "Сохранить настройки?": cancel stays, no
+// leaves the store as it was, yes writes it.
+TEST_F(GridPrintPdfTest, TheQuestionOnLeavingChangedSettings)
+{
+    struct Case {
+        int Answer;
+        bool Closed;
+        bool Saved;
+    };
+    for (const Case& c : {Case{IDCANCEL, false, false}, Case{IDNO, true, false}, Case{IDYES, true, true}}) {
+        QFile::remove(Store);
+        TTfReportForm form(Owner, QStringLiteral("PRICES"), QString());
+        form.Setup().StoreFile = Store;
+        form.ShowForm();
+        form.show();
+        form.ExclBtnClick();
+        ASSERT_TRUE(form.SaveBtn->isEnabled());
+        Boxes.clear();
+        Answers = {c.Answer};
+        form.ExitBtnClick();
+        ASSERT_EQ(Boxes.size(), 1u) << c.Answer;
+        EXPECT_EQ(Boxes[0].text, "Сохранить настройки?");
+        EXPECT_EQ(Boxes[0].caption, "Внимание");
+        EXPECT_EQ(form.isVisible(), !c.Closed) << c.Answer;
+        EXPECT_EQ(QFile::exists(Store), c.Saved) << c.Answer;
+        // Unchanged settings close without a question.
+        if (!c.Closed) {
+            form.SaveBtn->setEnabled(false);
+            Boxes.clear();
+            form.ExitBtnClick();
+            EXPECT_TRUE(Boxes.empty());
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+}
+
+}  // namespace
