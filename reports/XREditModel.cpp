@@ -102,6 +102,9 @@ void TXREditModel::Load()
         special->SetIndex(0);
         CopyTotalLines(Info.TotalLines, special->Lines, special);
     }
+    TypedMergeCondition = Info.MergeCondition;
+    ExpressionEdited = false;
+    CaptionFormulaEdited = false;
     LoadingDone = true;
     m_modified = Info.IsNew && !ViewOnly;
 }
