@@ -171,8 +171,8 @@ TXREditFocus TXREditModel::StoreTemplate(bool save, const TXRGeneralInput& gener
     const TXREditFocus general_ = StoreGeneral(general);
     if (!general_.Ok)
         return general_;
-    if (Stores.Bands)
-        Stores.Bands();
+    if (Stores.Bands && !Stores.Bands())
+        return {false, TXREditPage::Bands, TXREditControl::None};
     Stamp(Info.ChangedBy, Info.ChangedAt);
     if (Stores.Chart)
         Stores.Chart();

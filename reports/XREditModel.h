@@ -53,7 +53,7 @@ struct TXREditPageStores {
     // The selected header element; full checks or lazy ones.
     std::function<bool(bool full)> HeaderItem;
     std::function<bool(bool full)> Group;
-    std::function<void()> Bands;
+    std::function<bool()> Bands;
     std::function<void()> Chart;
 };
 
