@@ -108,6 +108,7 @@ void TXREditForm::BuildElementPages()
     form->addRow(ItemWrapCaptChkBx);
     form->addRow(ItemHiddenChkBx);
     form->addRow(chbFixedCol);
+    form->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     ElementPages->addTab(definition, QStringLiteral("Определение элемента"));
 
     // "Спец. настройка"
@@ -235,6 +236,7 @@ void TXREditForm::BuildElementPages()
     CapExprCheckBtn = Tool(QStringLiteral("✓"), QStringLiteral("Проверить"));
     crossForm->addRow(new QLabel(QStringLiteral("Формула для вычисления заголовка колонки:")));
     crossForm->addRow(Row({edCaptionFormula, CapExprWizardBtn, CapExprCheckBtn}));
+    crossForm->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     ElementPages->addTab(cross, QStringLiteral("Шахматка"));
 
     // Every edit marks the template changed once loading is over.
