@@ -668,6 +668,26 @@ void TXREditForm::ChooseCrossQuery()
     m_shown->CrossQueryAlias = alias;
     edCrossQuery->setText(alias);
     MarkChanged();
+    // The chooser may have changed the queries of that file.
+    if (SameQueryFile(edTitlePath->text(), path))
+        m_model.Info.TitleQuery.Reset(edTitleQuery->text(), edTitlePath->text());
+    if (m_model.Info.SourceKind == 1 && SameQueryFile(m_model.Info.QueryPath, path)) {
+        const QString key = cbCrossKeyField->currentText();
+        const QString field = ColFieldCmb->currentText();
+        LoadSourceQuery();
+        SetSourceTable(m_queryDescLoaded ? m_queryDesc.get() : nullptr);
+        const bool loading = m_loading;
+        m_loading = true;
+        for (QComboBox* combo : {ColFieldCmb, cbCrossKeyField}) {
+            combo->clear();
+            if (m_source)
+                for (const auto& f : m_source->Fields)
+                    combo->addItem(f->FieldName);
+        }
+        SelectText(cbCrossKeyField, key);
+        SelectText(ColFieldCmb, field);
+        m_loading = loading;
+    }
 }
 
 // ---------------------------------------------------------------------------

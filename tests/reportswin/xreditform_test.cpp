@@ -420,6 +420,26 @@ TEST_F(XREditFormTest, BandsPage)
     EXPECT_EQ(model.Info.ReportTitle, QStringList({"первая", "вторая"}));
 }
 
+TEST_F(XREditFormTest, BandMemoDoubleClick)
+{
+    for (const bool viewOnly : {false, true}) {
+        SCOPED_TRACE(viewOnly);
+        TXREditModel model;
+        auto w = Open(model, viewOnly);
+        bool opened = false;
+        w->RunTextWindow = [&opened](QStringList&, const QString&) {
+            opened = true;
+            return false;
+        };
+        w->RepPages->setCurrentIndex(1);
+        if (!viewOnly && !w->BandSwitches[bsHasTitle]->isChecked())
+            w->BandSwitches[bsHasTitle]->click();
+        QTest::mouseDClick(w->BandMemos[0]->viewport(), Qt::LeftButton);
+        EXPECT_EQ(opened, !viewOnly);
+        EXPECT_EQ(w->bnFullScr->isEnabled(), !viewOnly);
+    }
+}
+
 TEST_F(XREditFormTest, BandEditorWindow)
 {
     TXREditModel model;
