@@ -1,5 +1,7 @@
 #include "reports/BandText.h"
 
+#include <algorithm>
+
 #include "common/MessageBox.h"
 #include "evaluator/EvError.h"
 #include "evaluator/Evaluate.h"
@@ -98,7 +100,7 @@ QString QuoteFormulaText(const QString& text)
     return apostrophe + QString(text).replace(apostrophe, QStringLiteral("''")) + apostrophe;
 }
 
-void AddPageConstants(TEvConstMan& constants)
+void AddPageConstants(TEvConstMan& constants, int count)
 {
     static const TEvConstRecord records[] = {
         {QStringLiteral("REPORT_TITLE"), QStringLiteral("НАЗВАНИЕ_ОТЧЕТА"), 1, QString(), QStringLiteral("Название отчета")},
@@ -111,7 +113,7 @@ void AddPageConstants(TEvConstMan& constants)
         {QStringLiteral("FILTERMODE"), QStringLiteral("РЕЖИМ_ОТБОРА"), 1, QString(), QStringLiteral("Режим отбора в дереве")},
         {QStringLiteral("REP_LINES"), QStringLiteral("СТРОК"), 0, QStringLiteral("0"), QStringLiteral("Число строк в отчете")},
     };
-    constants.AddConstants(records, int(std::size(records)), QStringLiteral("Параметры отчета"));
+    constants.AddConstants(records, std::clamp(count, 0, int(std::size(records))), QStringLiteral("Параметры отчета"));
 }
 
 QString BuildMarkedText(const QStringList& lines, TEvaluate& evaluator, const TXRInfo& info, bool showErrors)

@@ -41,8 +41,9 @@ QString BuildBandText(const QStringList& lines, TXRInfo& info, bool showErrors);
 QString BuildReportBandText(const QStringList& lines, TXReport* report, bool showErrors);
 QString NameAfterFirstDot(const QString& text);
 
-// The seven page constants (REPORT_TITLE, PAGE_NUM, ...) declared in the manager.
-void AddPageConstants(TEvConstMan& constants);
+// The page constants (REPORT_TITLE, PAGE_NUM, ...) declared in the manager:
+// all seven, or the first count of them.
+void AddPageConstants(TEvConstMan& constants, int count = 7);
 
 // A text as a formula's text literal: in apostrophes; in double quotes when
 // it holds an apostrophe and no double quote; else in apostrophes with each

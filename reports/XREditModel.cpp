@@ -102,6 +102,9 @@ void TXREditModel::Load()
         special->SetIndex(0);
         CopyTotalLines(Info.TotalLines, special->Lines, special);
     }
+    TypedMergeCondition = Info.MergeCondition;
+    ExpressionEdited = false;
+    CaptionFormulaEdited = false;
     LoadingDone = true;
     m_modified = Info.IsNew && !ViewOnly;
 }
@@ -168,8 +171,8 @@ TXREditFocus TXREditModel::StoreTemplate(bool save, const TXRGeneralInput& gener
     const TXREditFocus general_ = StoreGeneral(general);
     if (!general_.Ok)
         return general_;
-    if (Stores.Bands)
-        Stores.Bands();
+    if (Stores.Bands && !Stores.Bands())
+        return {false, TXREditPage::Bands, TXREditControl::None};
     Stamp(Info.ChangedBy, Info.ChangedAt);
     if (Stores.Chart)
         Stores.Chart();

@@ -7,12 +7,14 @@
 //
 // Inside the editor the report-level total lines are the lines of the group
 // "__SPEC__" put first; a stored template never holds that group.
+#include "reports/XREditPages.h"
 #include "reports/XRInfo.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -51,7 +53,7 @@ struct TXREditPageStores {
     // The selected header element; full checks or lazy ones.
     std::function<bool(bool full)> HeaderItem;
     std::function<bool(bool full)> Group;
-    std::function<void()> Bands;
+    std::function<bool()> Bands;
     std::function<void()> Chart;
 };
 
@@ -159,6 +161,81 @@ public:
     // The selected element stored before the selection or the page moves;
     // a pending restructure is applied after it.
     bool StoreHeaderItem(bool full);
+
+    // Element and column pages. The merge condition as typed on the
+    // general page decides what the summing boxes mean.
+    QString TypedMergeCondition;
+    // The current source description the formulas are checked against.
+    const TTblInfo* Source = nullptr;
+    // The element's settings into the page's controls.
+    void ShowElement(const TXRHeaderItem& item, const TTblInfo* source, TXRElementInput& element,
+                     TXRColumnInput& column) const;
+    TXRElementEnabling ElementEnabling(const TXRHeaderItem* item, const TXRColumnInput& typed) const;
+    // An element is selected, "Выражение" is checked and the column is not
+    // one of line numbers.
+    bool ByColumnsAllowed(const TXRHeaderItem* item, const TXRColumnInput& typed) const;
+    // Every check first; the element (and its column unless withColumn is
+    // off) written only when all pass. lazy: an unedited expression or
+    // caption formula is not checked again.
+    TXRPageStore StoreElement(TXRHeaderItem* item, const TXRElementInput& element, const TXRColumnInput* column,
+                              bool full, const TTblInfo* source);
+    bool ExpressionEdited = false;
+    bool CaptionFormulaEdited = false;
+    // The caption formula must give a text; without errorText the outcome
+    // is shown.
+    bool CheckCaptionFormula(const QString& formula, const QString& crossAlias, const QString& crossPath,
+                             QString* errorText);
+
+    // Groups.
+    void ShowGroup(const TXRGroup& group, TXRGroupInput& input) const;
+    // Checks first, writes only when all pass.
+    TXRPageStore StoreGroup(TXRGroup* group, const TXRGroupInput& input, bool full);
+    // "Новая группа": appended with the next free ID.
+    TXRGroup* NewGroup();
+    // "Удалить" after its question; the group to show next (none when the list empties).
+    TXRGroup* DeleteGroup(TXRGroup* group, bool* deleted = nullptr);
+    bool CanDeleteGroup(const TXRGroup* group, bool noDeleteBox) const;
+    bool MoveGroup(TXRGroup* group, int step);
+    // "Итоги по всем колонкам": the new group, none with a box when no column is numeric.
+    TXRGroup* TotalsByAllColumns();
+    // The lines of one kind, in list order.
+    static std::vector<TXRTotalLine*> LinesOfKind(const TXRGroup& group, int kind);
+    // The three-state box over the footer lines (0 unchecked, 1 grayed, 2 checked).
+    static int OneLineBoxState(const TXRGroup& group);
+    // A click on the box: every footer line takes the opposite of checked.
+    void SetOneLineTotals(TXRGroup& group, bool checked);
+    // "Новая..." (space off) or "Пробел".
+    TXRTotalLine* NewLine(TXRGroup& group, int kind, bool space);
+    // A cancelled band editor on a new line takes it back.
+    void RemoveLine(TXRGroup& group, TXRTotalLine* line);
+    // "Удалить" after its question; the line to select next.
+    TXRTotalLine* DeleteLine(TXRGroup& group, TXRTotalLine* line, bool* deleted = nullptr);
+    // Exchanges the line with its neighbour of the same kind.
+    bool MoveLine(TXRGroup& group, TXRTotalLine* line, int step);
+
+    // Bands.
+    TXRBandsInput ShowBands() const;
+    // Refused only for a title query DAT file outside the DAT folder.
+    bool StoreBands(const TXRBandsInput& input);
+    // The report constants the formula builder offers in a band: the
+    // number of report lines only in the report footer.
+    static int BandConstantCount(int band);
+    // "Вставить формулу...": the selection to replace and the formula the
+    // builder opens on; an empty selection takes the marked formula around
+    // the caret when there is one.
+    struct FormulaSpot {
+        int Start = 0;
+        int Length = 0;
+        QString Formula;
+    };
+    FormulaSpot FindFormulaSpot(const QString& text, int selectionStart, int selectionLength) const;
+    // The built formula between the template's markers.
+    QString MarkedFormula(const QString& formula) const;
+    // "Проверить": empty when the band's formulas are right; else the
+    // message, and the error's place (counted from 1) when it has one.
+    QString CheckBand(const QStringList& lines, int* position);
+    // "Редактировать в окне": the text window's caption.
+    QString BandWindowCaption(const QString& pageCaption) const;
 
 private:
     void ForEachLine(const std::function<void(TXRTotalLine&)>& action, bool lastFirst);

@@ -2,6 +2,7 @@
 #include "evaluator/FormulaBuilder.h"
 #include "reports/ReportMan.h"
 #include "reports/XRInfo.h"
+#include "reports/XREditModel.h"
 
 #include "common/MValue.h"
 #include "common/MessageBox.h"
@@ -188,6 +189,11 @@ bool TXRInfo::CheckFormula(const TTblInfo* tableDescription, const QString& form
     } catch (const std::exception& e) {
         error = QStringLiteral("Сообщение:  ") + MessageOf(e);
     }
+    return FormulaCheckOutcome(error, errorText);
+}
+
+bool FormulaCheckOutcome(const QString& error, QString* errorText)
+{
     if (error.isEmpty()) {
         if (!errorText)
             ShowMessageBox(QStringLiteral("Ошибок нет"), QStringLiteral("Проверка формулы"), MB_ICONINFORMATION);
@@ -198,6 +204,37 @@ bool TXRInfo::CheckFormula(const TTblInfo* tableDescription, const QString& form
     else
         ShowMessageBox(error, QStringLiteral("Ошибка в формуле"), MB_ICONEXCLAMATION);
     return false;
+}
+
+bool TXRInfo::CheckTextFormula(const QString& formula, const QString& crossAlias, const QString& crossPath,
+                               QString& error)
+{
+    error.clear();
+    TEvaluate evaluator(formula, TEvaluate::efCompileOnly | TEvaluate::efDotInNames, false);
+    TEvConstMan constants(&evaluator, false);
+    TRepQueryInfo querySource;
+    TTblInfo description;
+    std::unique_ptr<TDataSet> table;
+    if (!crossAlias.isEmpty()) {
+        const TQueryInfo* query = querySource.GetQueryInfo(crossAlias, crossPath);
+        if (!query)
+            return false;
+        QueryToTblInfo(description, *query, crossAlias);
+        table = std::make_unique<TDescribedFields>(description);
+        table->Open();
+    }
+    PrepareEvaluator(constants, false, table.get(), QString(), table ? &querySource : nullptr, nullptr, 0, nullptr);
+    try {
+        evaluator.CalculateSelf();
+        if (evaluator.GetResult().GetType() != xvtText)
+            error = QStringLiteral("Значение выражение должно быть символьным");
+    } catch (const EEvExcept& e) {
+        error = QStringLiteral("Сообщение:  ") + e.Message() + QStringLiteral("\nПозиция ошибки:  ") +
+                QString::number(e.Position());
+    } catch (const std::exception& e) {
+        error = QStringLiteral("Сообщение:  ") + MessageOf(e);
+    }
+    return true;
 }
 
 bool TXRInfo::EditFormula(const TTblInfo* tableDescription, QString& formula, QObject* owner, int formulaKind,

@@ -50,6 +50,10 @@ enum TXRBandSwitch {
     bsCount
 };
 
+// A formula check's outcome: handed back in errorText, or shown ("Ошибок
+// нет" or the error) without it; true when error is empty.
+bool FormulaCheckOutcome(const QString& error, QString* errorText);
+
 // Lines as the platform's string list gives them as one text: each line
 // followed by a carriage return and a line feed; and back.
 QString LinesToText(const QStringList& lines);
@@ -199,6 +203,12 @@ public:
     static std::unique_ptr<TEvaluate> CompileFormula(TXRInfo& info, const QString& formula, TDataSet* dataSet,
                                                      const TXRGroup* level, TEvConstMan* constants, int* resultType,
                                                      const QString& sourceAlias);
+    // A caption formula of a cross column, over the cross query's fields
+    // when an alias is given. False when that query is not found (the
+    // lookup has told); else error holds why the formula is refused, or
+    // stays empty when it gives a text.
+    bool CheckTextFormula(const QString& formula, const QString& crossAlias, const QString& crossPath,
+                          QString& error);
     // The formula builder over the same context; true with the edited text.
     bool EditFormula(const TTblInfo* tableDescription, QString& formula, QObject* owner, int formulaKind,
                      const TXRGroup* groupContext);

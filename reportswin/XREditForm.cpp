@@ -17,7 +17,10 @@
 #include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QTabBar>
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -114,6 +117,9 @@ TXREditForm::TXREditForm(TXREditModel& model, QWidget* parent)
     resize(920, 580);
 
     m_model.Stores.Chart = [this] { ChartPage->StoreTemplate(m_model.Info); };
+    m_model.Stores.HeaderItem = [this](bool full) { return StoreShownElement(full); };
+    m_model.Stores.Group = [this](bool full) { return StoreShownGroup(full); };
+    m_model.Stores.Bands = [this] { return m_model.StoreBands(BandsInput()); };
     LoadTemplate();
     // Leaving a page stores what it edits; a refused store keeps the page.
     connect(RepPages, &QTabWidget::currentChanged, this, [this](int page) {
@@ -125,7 +131,7 @@ TXREditForm::TXREditForm(TXREditModel& model, QWidget* parent)
         else if (left == int(TXREditPage::Groups) && m_model.Stores.Group)
             stored = m_model.Stores.Group(false);
         else if (left == int(TXREditPage::Bands) && m_model.Stores.Bands)
-            m_model.Stores.Bands();
+            stored = m_model.Stores.Bands();
         if (!stored) {
             const QSignalBlocker block(RepPages);
             RepPages->setCurrentIndex(left);
@@ -136,7 +142,7 @@ TXREditForm::TXREditForm(TXREditModel& model, QWidget* parent)
 
 TXREditForm::~TXREditForm()
 {
-    m_model.Stores.Chart = nullptr;
+    m_model.Stores = TXREditPageStores();
 }
 
 void TXREditForm::BuildGeneralPage()
@@ -223,8 +229,22 @@ void TXREditForm::BuildGeneralPage()
         setWindowTitle(m_model.WindowCaption(RepCaptionEdit->text()));
         MarkChanged();
     });
-    for (QLineEdit* edit : {TblSortingEdit, DSrcFilterEdit, DSrcGroupEdit})
+    for (QLineEdit* edit : {TblSortingEdit, DSrcFilterEdit})
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkChanged(); });
+    // The merge condition decides what the summing boxes of a column mean.
+    connect(DSrcGroupEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.TypedMergeCondition = text;
+        MarkChanged();
+        const TXRColumn* column = m_shown && m_shown->IsLeaf() ? m_shown->Column : nullptr;
+        if (!column)
+            return;
+        const bool merge = !text.trimmed().isEmpty();
+        const QSignalBlocker b1(cbCalcType), b2(cbCalcType1);
+        cbCalcType->setChecked(merge && column->SumKind == 0);
+        cbCalcType1->setChecked(m_model.ByColumnsAllowed(m_shown, ColumnInput()) &&
+                                ((merge && column->SumKind == 3) || column->ByColumns));
+        EnableItemControls();
+    });
     connect(QueryPathEdit, &QLineEdit::textEdited, this, &TXREditForm::QueryPathEditChange);
     connect(TblRbtn, &QRadioButton::clicked, this, [this] { SetSourceKind(0); });
     connect(QueryRbtn, &QRadioButton::clicked, this, [this] { SetSourceKind(1); });
@@ -250,22 +270,9 @@ void TXREditForm::BuildGeneralPage()
 
 void TXREditForm::BuildOtherPages()
 {
-    // "Шапка / подвал": the band texts as the template holds them.
-    auto* bands = new QWidget;
-    auto* bandsLayout = new QVBoxLayout(bands);
-    BandTexts = new QPlainTextEdit;
-    BandTexts->setReadOnly(true);
-    bandsLayout->addWidget(BandTexts);
-    RepPages->addTab(bands, QStringLiteral("Шапка / подвал"));
-
+    BuildBandsPage();
     BuildHeaderPage();
-
-    auto* groups = new QWidget;
-    auto* groupsLayout = new QVBoxLayout(groups);
-    GroupList = new QListWidget;
-    groupsLayout->addWidget(new QLabel(QStringLiteral("Группы:")));
-    groupsLayout->addWidget(GroupList);
-    RepPages->addTab(groups, QStringLiteral("Итоги / субитоги"));
+    BuildGroupsPage();
 
     ChartPage = new TChartPage;
     ChartPage->OnChanged = [this] { MarkChanged(); };
@@ -325,25 +332,20 @@ void TXREditForm::BuildHeaderPage()
     treeLayout->addLayout(buttons);
     layout->addWidget(treeBox, 1);
 
-    ElementPages = new QTabWidget;
-    ElementInfo = new QLabel;
-    ColumnInfo = new QLabel;
-    CrossInfo = new QLabel;
-    for (QLabel* label : {ElementInfo, ColumnInfo, CrossInfo}) {
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(true);
-        label->setMargin(6);
-    }
-    ElementPages->addTab(ElementInfo, QStringLiteral("Определение элемента"));
-    ElementPages->addTab(ColumnInfo, QStringLiteral("Определение"));
-    ElementPages->addTab(CrossInfo, QStringLiteral("Шахматка"));
+    BuildElementPages();
     layout->addWidget(ElementPages, 1);
     RepPages->addTab(page, QStringLiteral("Структура заголовка"));
 
-    connect(HeaderTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        m_model.StoreHeaderItem(false);
-        ShowElement(NodeItem(current));
-    });
+    connect(HeaderTreeView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                // A refused store keeps the element selected.
+                if (!m_model.StoreHeaderItem(false)) {
+                    const QSignalBlocker block(HeaderTreeView);
+                    HeaderTreeView->setCurrentItem(previous);
+                    return;
+                }
+                ShowElement(NodeItem(current));
+            });
     connect(NewItemBtn, &QPushButton::clicked, this, &TXREditForm::NewItemBtnClick);
     connect(AddToSubLvlBtn, &QPushButton::clicked, this, &TXREditForm::AddToSubLvlBtnClick);
     connect(DelItemBtn, &QPushButton::clicked, this, &TXREditForm::DelItemBtnClick);
@@ -387,7 +389,8 @@ void TXREditForm::LoadTemplate()
     ChartPage->LoadTemplate(info);
     FillHeaderTree();
     ShowBands();
-    ShowGroups();
+    ApplyBandFonts();
+    FillGroupList();
     ShowSaveState();
     ElementPages->setCurrentIndex(0);
     RepPages->setCurrentIndex(0);
@@ -405,6 +408,7 @@ void TXREditForm::ShowGeneral()
     TfAliasEdit->setText(TableFormText(info.TableFormAlias));
     BPExcelFinEdit->setText(ProcedureText(info.ExcelFinalProc));
     ShowSource();
+    m_model.TypedMergeCondition = info.SourceKind <= 1 ? DSrcGroupEdit->text() : QString();
 }
 
 void TXREditForm::MakeReadOnly()
@@ -414,36 +418,13 @@ void TXREditForm::MakeReadOnly()
     for (QPlainTextEdit* edit : findChildren<QPlainTextEdit*>())
         edit->setReadOnly(true);
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        if (button != CancelBtn && button != HelpBtn && !RepPages->tabBar()->isAncestorOf(button))
+        if (button != CancelBtn && button != HelpBtn && button != EditLineBtn[0] && button != EditLineBtn[1] &&
+            !qobject_cast<QTabBar*>(button->parentWidget()))
             button->setEnabled(false);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        combo->setEnabled(false);
     ChartPage->setEnabled(false);
     HeaderTreeView->setDragDropMode(QAbstractItemView::NoDragDrop);
-}
-
-void TXREditForm::ShowBands()
-{
-    const TXRInfo& info = m_model.Info;
-    QString text;
-    const std::pair<QString, const QStringList*> bands[] = {
-        {QStringLiteral("Заголовок отчета"), &info.ReportTitle},
-        {QStringLiteral("Заголовок страницы"), &info.PageHeader},
-        {QStringLiteral("Подвал страницы"), &info.PageFooter},
-        {QStringLiteral("Подвал отчета"), &info.ReportFooter}};
-    for (const auto& [caption, lines] : bands)
-        text += QStringLiteral("[") + caption + QStringLiteral("]\n") + lines->join(QLatin1Char('\n')) +
-                QStringLiteral("\n\n");
-    BandTexts->setPlainText(text);
-}
-
-void TXREditForm::ShowGroups()
-{
-    GroupList->clear();
-    const TXRGroups& groups = m_model.Info.Groups;
-    for (int i = 0; i < groups.Count(); ++i) {
-        const TXRGroup* group = groups.GetItem(i);
-        GroupList->addItem((group->Name.isEmpty() ? group->Identifier : group->Name) + QStringLiteral("  (строк: ") +
-                           QString::number(group->Lines.size()) + QStringLiteral(")"));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -498,6 +479,7 @@ void TXREditForm::ShowSource()
 void TXREditForm::SetSourceTable(const TTblInfo* description)
 {
     m_source = description;
+    m_model.Source = description;
     const bool usable = description && !description->Alias.isEmpty() && !m_model.ViewOnly;
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ColsByFldsBtn, FilterWizardBtn, FilterCheckBtn,
                                                                       GroupWizardBtn, GroupCheckBtn})
@@ -719,37 +701,6 @@ void TXREditForm::SelectHeaderItem(TXRHeaderItem* item)
     ShowElement(item);
 }
 
-void TXREditForm::ShowElement(TXRHeaderItem* item)
-{
-    const bool element = item && !item->IsRoot();
-    const bool editable = !m_model.ViewOnly;
-    DelItemBtn->setEnabled(element && editable);
-    ItemMovUpBtn->setEnabled(element && editable);
-    ItemMovDownBtn->setEnabled(element && editable);
-    NewItemBtn->setEnabled(editable);
-    AddToSubLvlBtn->setEnabled(editable);
-    if (!element) {
-        ElementInfo->clear();
-        ColumnInfo->clear();
-        CrossInfo->clear();
-        return;
-    }
-    ElementInfo->setText(QStringLiteral("Идентификатор: %1\nОписание: %2\nЗаголовок: %3")
-                             .arg(item->Name, item->Description, item->Caption));
-    if (item->IsLeaf() && item->Column) {
-        const TXRColumn* column = item->Column;
-        static const QString kinds[] = {QStringLiteral("поле"), QStringLiteral("выражение"),
-                                        QStringLiteral("из другой таблицы"), QStringLiteral("расшифровка поля")};
-        ColumnInfo->setText(QStringLiteral("Псевдоним колонки: %1\nИсточник: %2\nПоле: %3\nВыражение: %4")
-                                .arg(column->Alias, kinds[std::min<int>(column->SourceKind, 3)], column->FieldName,
-                                     column->Expression));
-    } else {
-        ColumnInfo->setText(QStringLiteral("Элемент с подуровнем: колонки нет."));
-    }
-    CrossInfo->setText(item->CrossQueryAlias.isEmpty() ? QString()
-                                                        : QStringLiteral("Запрос: ") + item->CrossQueryAlias);
-}
-
 void TXREditForm::ShowTreeChange(TXRHeaderItem* select, bool focusTree)
 {
     FillHeaderTree();
@@ -867,7 +818,6 @@ void TXREditForm::SaveBtnClick()
         ShowExceptionMessage(this, &e);
     }
     ShowSaveState();
-    ShowGroups();
 }
 
 void TXREditForm::CancelBtnClick()
@@ -939,7 +889,31 @@ bool TXREditForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == HeaderTreeView->viewport() && event->type() == QEvent::Drop) {
+    if (watched == ItemDescEdit && event->type() == QEvent::FocusIn)
+        ItemDescEdit->setProperty("follows", ItemCaptEdit->toPlainText().trimmed() == ItemDescEdit->text().trimmed());
+    if (watched == GroupList && event->type() == QEvent::FocusIn)
+        StoreShownGroup(false);
+    for (int kind = 0; kind < 2; ++kind) {
+        if (watched != LinesList[kind] || event->type() != QEvent::KeyPress)
+            continue;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && EditLineBtn[kind]->isEnabled()) {
+            EditBandLine(kind);
+            return true;
+        }
+        if (key == Qt::Key_Delete && DelLineBtn[kind]->isEnabled()) {
+            DelLineBtnClick(kind);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick)
+        for (QPlainTextEdit* memo : BandMemos)
+            if (memo && watched == memo->viewport()) {
+                if (!m_model.ViewOnly)
+                    bnFullScrClick();
+                return true;
+            }
+    if (HeaderTreeView && watched == HeaderTreeView->viewport() && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         // The tree moves nothing itself: the model decides, the tree is rebuilt.
         drop->setDropAction(Qt::IgnoreAction);

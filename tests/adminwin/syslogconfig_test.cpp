@@ -4,7 +4,7 @@
 #include "Screenshots.h"
 
 #include "adminwin/NewEvent.h"
-#include "adminwin/SimpMemo.h"
+#include "commonwin/SimpMemo.h"
 #include "adminwin/SysLogConfig.h"
 #include "commonwin/ModalRun.h"
 #include "controls/GetButton.h"

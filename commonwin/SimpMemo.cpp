@@ -1,4 +1,4 @@
-#include "adminwin/SimpMemo.h"
+#include "commonwin/SimpMemo.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
