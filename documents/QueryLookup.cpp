@@ -8,7 +8,10 @@
 #include "database/KQuery.h"
 #include "database/SqlNames.h"
 #include "dataset/XTableError.h"
+#include "documents/DocSearch.h"
 #include "documents/PlaceEditActions.h"
+#include "documents/RegisterPositions.h"
+#include "screenforms/MasOb.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/Evaluate.h"
@@ -1136,11 +1139,135 @@ bool TXQueryLookup::ChooseFromQuery(TField* field, const TTblField& column, TCon
 
 bool TXQueryLookup::ChooseFromRegister(TField* field, const TTblField& column, bool interactive)
 {
-    // The register's own choice window comes with the register windows;
-    // until then the number typed is looked up there.
-    (void)field, (void)column, (void)interactive;
-    ShowMessageBox(QStringLiteral("Выбор из реестра документов недоступен"), ChoiceCaption, MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    TXTable& owner = *Owner;
+    TMasOb places;
+    TReePos position{QString()};
+    if (column.LookupRestrict.isEmpty()) {
+        ShowMessageBox(QStringLiteral("В настройках не задана формула \nдля вычисления типа документа"), ChoiceCaption,
+                       MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const bool started = EnsureOwnerEditing();
+    RestrictEvaluator->SetText(column.LookupRestrict);
+    const int type = EvaluateAsInteger(*RestrictEvaluator, &owner, QString());
+    if (type == -1)
+        return false;
+    if (type == 0) {
+        ShowMessageBox(QStringLiteral("Не задан тип документа"), ChoiceCaption, MB_OK | MB_ICONEXCLAMATION);
+        if (started)
+            owner.Cancel();
+        return false;
+    }
+    if (!column.LookupFilter.isEmpty()) {
+        RestrictEvaluator->SetText(column.LookupFilter);
+        EvaluateForDataSet(RestrictEvaluator.get(), &owner, QString());
+    }
+    const int mode = ResolveDocumentPlace(type, column, position);
+    QString number = position.Number;
+    if (!SelectDocument(type, number, &position, mode, &places, 0, nullptr))
+        return false;
+    if (!owner.SetGridEditing(true, field)) {
+        if (started)
+            owner.Cancel();
+        return false;
+    }
+    {
+        TLocal_Change_Bool inCheck(&owner.InRecordCheck, false);
+        TLocal_Change_Bool busy(&Busy, true);
+        if (ChangedFields)
+            ChangedFields->clear();
+        const QString place = QString(column.LookupField).trimmed();
+        if (place.compare(QLatin1String("DOC@NOM_D"), Qt::CaseInsensitive) == 0) {
+            field->SetValue(number);
+        } else if (TMesto* chosen = places.FindMesto(place)) {
+            field->SetValue(chosen->AsText());
+        } else {
+            field->Clear();
+        }
+    }
+    FillFromRegister(column.LookupRestrict, field, ChangedFields, false, interactive, places);
+    owner.SetGridEditing(false, field);
+    return true;
+}
+
+int TXQueryLookup::ResolveDocumentPlace(int docType, const TTblField& column, TReePos& position)
+{
+    TXTable& owner = *Owner;
+    bool first = true, second = true;
+    int filled = 0;
+    auto fillFrom = [&](const TTblField& c) {
+        const QString place = QString(c.LookupField).trimmed().toUpper();
+        if (!c.DataField)
+            return false;
+        if (place == QLatin1String("DOC@NOM_D")) {
+            position.Number = c.DataField->AsString();
+            ++filled;
+            return true;
+        }
+        if (place == QLatin1String("DOC@ID")) {
+            position.DocumentId = c.DataField->AsInteger();
+            ++filled;
+            return true;
+        }
+        return false;
+    };
+    // The field's own place counts as the others do: a register asked for
+    // the number alone would leave any other place empty.
+    if (!fillFrom(column)) {
+        first = false;
+        if (!QString(column.LookupField).contains(QLatin1String("DOC@"), Qt::CaseInsensitive))
+            second = false;
+    }
+    const TTblInfoBase* info = owner.GetTblInfo();
+    for (int i = 0; info && i < info->Fields.Count(); ++i) {
+        const TTblField* other = info->Fields.GetItem(i);
+        if (other == &column || other->LookupSource != 1 || other->LookupLink == 0)
+            continue;
+        if (owner.EvaluateInteger(other->LookupRestrict) != docType)
+            continue;
+        if (!fillFrom(*other)) {
+            first = false;
+            if (!QString(other->LookupField).contains(QLatin1String("DOC@"), Qt::CaseInsensitive))
+                second = false;
+        }
+        if (!first && !second && filled > 1)
+            break;
+    }
+    return first ? 16 : second ? 8 : 0;
+}
+
+void TXQueryLookup::FillFromRegister(const QString& formula, TField* field, QStringList* changed, bool skipOwn,
+                                     bool fill, TMasOb& places)
+{
+    TWaitCursor wait;
+    TXTable& owner = *Owner;
+    const TTblInfoBase* info = owner.GetTblInfo();
+    for (int i = 0; info && i < info->Fields.Count(); ++i) {
+        const TTblField* column = info->Fields.GetItem(i);
+        TField* f2 = column->DataField;
+        if (f2 && f2 == field) {
+            if (!skipOwn)
+                JoinChanged(changed, f2);
+            continue;
+        }
+        if (!fill || !f2 || column->LookupSource != 1 || column->ColumnKind != 0 || column->LookupLink == 0 ||
+            column->LookupRestrict != formula)
+            continue;
+        try {
+            TWritable writable(f2);
+            StartEditing(owner);
+            TLocal_Change_Bool busy(&Busy, true);
+            TMesto* place = places.FindMesto(QString(column->LookupField).trimmed());
+            const QString text = place ? place->AsText() : QString();
+            if (text.isEmpty())
+                f2->Clear();
+            else
+                f2->SetValue(text);
+            JoinChanged(changed, f2);
+        } catch (const std::exception& e) {
+            ShowLinkError(owner, e);
+        }
+    }
 }
 
 bool TXQueryLookup::ChooseFromTableForm(TField* field, const TTblField& column, bool interactive,
@@ -1369,7 +1496,11 @@ public:
     }
     int ReportFieldError(TXTable& dataSet, int kind, TField& field, int mode, const QString& message) override
     {
-        return ::ReportFieldError(dataSet, kind, field, mode, message);
+        // The data set words a duplicate itself when the column has no
+        // message; the dialog shows the value with it.
+        const TTblField* described = dataSet.GetTblField(&field);
+        return ::ReportFieldError(dataSet, kind, field, mode,
+                                  kind == feDuplicate && described ? described->UniqueMessage : message);
     }
     void FillGroupFields(TXTable& dataSet, TDataSet* reference, bool fill, const QString& referenceForm, int group,
                          QStringList* changed, TField* field, bool skipOwn) override

@@ -22,6 +22,8 @@ class TDataSet;
 class TEvaluate;
 class TField;
 class TKQuery;
+class TMasOb;
+class TReePos;
 class TQueryInfo;
 class TSelVals;
 class TTblField;
@@ -75,6 +77,13 @@ public:
     bool EnsureOwnerEditing();
 
     // ---- the choice
+    // The positioning mode of the register's choice (16 by number, 8 by
+    // identifier, 0 none), the position filled from the record.
+    int ResolveDocumentPlace(int docType, const TTblField& column, TReePos& position);
+    // The other register links of the same type formula take the chosen
+    // document's places.
+    void FillFromRegister(const QString& formula, TField* field, QStringList* changed, bool skipOwn, bool fill,
+                          TMasOb& places);
     bool Choose(TField* field, bool interactive, TCondItem* condition, TSelVals* selection, QStringList* changed);
     bool DoChoose(TField* field, bool interactive, TCondItem* condition, TSelVals* selection, QStringList* changed);
 
