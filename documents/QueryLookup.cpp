@@ -1391,6 +1391,19 @@ bool TXQueryLookup::ChooseFromTableForm(TField* field, const TTblField& column, 
     }
     bool answer = true;
     const QString kept = field->AsString();
+    // The data set's own field check may fire the event while the value is
+    // written; the choice then does not fire it again.
+    auto ownCheck = owner.OnFieldCheck;
+    struct TRestoreCheck {
+        TXTable& Owner;
+        std::function<void(TField*, TXTable*)> Saved;
+        ~TRestoreCheck() { Owner.OnFieldCheck = Saved; }
+    } restoreCheck{owner, ownCheck};
+    if (ownCheck)
+        owner.OnFieldCheck = [this, ownCheck](TField* f, TXTable* t) {
+            FieldCheckFired = true;
+            ownCheck(f, t);
+        };
     owner.InRecordCheck = false;
     Busy = true;
     if (ChangedFields)
@@ -1429,9 +1442,10 @@ bool TXQueryLookup::ChooseFromTableForm(TField* field, const TTblField& column, 
         answer = false;
     }
     Busy = false;
+    owner.OnFieldCheck = ownCheck;
     if (answer) {
-        if (!FieldCheckFired && owner.ColumnSettingsOf(column).CheckByProgram && owner.OnFieldCheck)
-            owner.OnFieldCheck(field, &owner);
+        if (!FieldCheckFired && owner.ColumnSettingsOf(column).CheckByProgram && ownCheck)
+            ownCheck(field, &owner);
         owner.InRecordCheck = true;
         FillGroupFields(&reference, interactive, true, form, group, changed ? changed : ChangedFields, field, false);
     }

@@ -1,6 +1,7 @@
 #include "QueryLookupFixture.h"
 
 #include "platform/Exception.h"
+#include "tableforms/TfOpen.h"
 
 using namespace qlookup;
 
@@ -376,4 +377,77 @@ TEST_F(QueryLookupDb, ChoiceRestoresItsStateAfterAnError)
     EXPECT_TRUE(lookup->Busy);
     EXPECT_TRUE(t.InRecordCheck);
     EXPECT_EQ(lookup->ChangedFields, &mine);
+}
+
+namespace {
+
+// The reference table form's window: stands on the code asked for and
+// answers as told.
+class TLookupWindow : public ITfFormWindows {
+public:
+    void BringForward(QObject*) override {}
+    QObject* CreateWindow(TTfOpening&) override { return nullptr; }
+    void ShowWindow(QObject*, bool) override {}
+    void CloseWindow(QObject*) override {}
+    bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+    bool RunLookup(const TTfLookupRun& run) override
+    {
+        Positions << run.KeyValue.toString();
+        if (Choose.isEmpty())
+            return false;
+        return run.DataSet->Locate(QStringLiteral("CODE"), {Choose});
+    }
+    QString Choose;
+    QStringList Positions;
+};
+
+}  // namespace
+
+// F7 on a field linked with a table form: the chosen record's code goes in,
+// the group is filled, OnFieldCheck fires once; closing the form without a
+// choice cancels the edit the choice started.
+TEST_F(QueryLookupDb, TheTableFormChoiceFillsTheGroupAndFiresTheCheckOnce)
+{
+    TLookupServices lent;
+    TLookupWindow window;
+    TServiceScope<ITfFormWindows> windowScope(&window);
+    TXTable t;
+    OpenOrders(t, 3);
+    TXColumnSettings settings;
+    settings.CheckByProgram = true;
+    t.SetColumnSettings(QStringLiteral("GOOD"), settings);
+    int checks = 0;
+    t.OnFieldCheck = [&](TField*, TXTable*) { ++checks; };
+
+    window.Choose = QStringLiteral("B2");
+    QStringList changed;
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, &changed));
+    }
+    EXPECT_EQ(t.FieldByName("GOOD")->AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.FieldByName("GOOD_NAME")->AsString(), QStringLiteral("Болт"));
+    EXPECT_DOUBLE_EQ(t.FieldByName("COST")->AsFloat(), 2.5);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(changed, (QStringList{"GOOD", "GOOD_NAME", "COST"}));
+    t.Post();
+
+    window.Choose.clear();
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_FALSE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.State(), dsBrowse) << "the edit the choice started is cancelled";
+    EXPECT_EQ(window.Positions, (QStringList{QString(), QStringLiteral("B2")})) << "positioned on the value";
+
+    // A condition's selection takes the code and leaves the record alone.
+    window.Choose = QStringLiteral("C3");
+    TSelVals selection;
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, &selection, nullptr));
+    }
+    EXPECT_EQ(selection.Text, QStringLiteral("C3"));
+    EXPECT_EQ(t.FieldByName("GOOD")->AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.State(), dsBrowse);
 }
