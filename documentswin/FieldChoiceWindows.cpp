@@ -131,7 +131,7 @@ void TCalculatorForm::Press(const QString& key)
         }
     } else if (key == QLatin1String("C")) {
         SetValue(0);
-    } else if (key == QLatin1String("±")) {
+    } else if (key == QStringLiteral("±")) {
         Display->setText(NumberText(-Value()));
     } else if (key == QLatin1String("%")) {
         Display->setText(NumberText(m_operation.isEmpty() ? Value() / 100 : m_left * Value() / 100));
