@@ -480,7 +480,10 @@ void TXQueryLookup::AfterCheck(TField* field, const TTblField& column, bool foun
         if (ReportFieldError(owner, feNotInReferenceBook, *field, 0, QString()) != 2)
             throw EAbort();
     }
-    if (found && fireCheck && owner.ColumnSettingsOf(column).CheckByProgram && owner.OnFieldCheck) {
+    // The data set's own check fires the event after this one; fired here
+    // as well it would run twice for one value.
+    if (found && fireCheck && !InDataSetCheck && owner.ColumnSettingsOf(column).CheckByProgram &&
+        owner.OnFieldCheck) {
         owner.OnFieldCheck(field, &owner);
         FieldCheckFired = true;
     }
@@ -1506,6 +1509,7 @@ public:
     void CheckValue(TXTable& dataSet, TField& field) override
     {
         TQueryLookupUse lookup(dataSet);
+        TLocal_Change_Bool inCheck(&lookup->InDataSetCheck, true);
         lookup->CheckValue(&field, true, false, nullptr, amRestore);
     }
     int ReportFieldError(TXTable& dataSet, int kind, TField& field, int mode, const QString& message) override

@@ -99,6 +99,8 @@ public:
     QString FilterScopeName;
     bool FieldCheckFired = false;
     bool KeepChangedList = false;
+    // The data set's field check runs this check (and fires OnFieldCheck itself).
+    bool InDataSetCheck = false;
 
 private:
     bool CheckTableForm(TField* field, const TTblField& column, bool ask, const QVariant* previous, int absentMode);

@@ -451,3 +451,20 @@ TEST_F(QueryLookupDb, TheTableFormChoiceFillsTheGroupAndFiresTheCheckOnce)
     EXPECT_EQ(t.FieldByName("GOOD")->AsString(), QStringLiteral("B2"));
     EXPECT_EQ(t.State(), dsBrowse);
 }
+
+// A typed code found in the reference book fires the field's check event
+// once: the data set's own check fires it.
+TEST_F(QueryLookupDb, ACheckedValueFiresTheCheckEventOnce)
+{
+    TLookupServices lent;
+    TXTable t;
+    OpenOrders(t, 3);
+    TXColumnSettings settings;
+    settings.CheckByProgram = true;
+    t.SetColumnSettings(QStringLiteral("GOOD"), settings);
+    int checks = 0;
+    t.OnFieldCheck = [&](TField*, TXTable*) { ++checks; };
+    EXPECT_EQ(Type(t, "GOOD", QStringLiteral("A1")), QStringLiteral("taken"));
+    EXPECT_EQ(checks, 1);
+    t.Cancel();
+}
