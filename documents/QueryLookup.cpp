@@ -213,6 +213,17 @@ private:
     std::unique_ptr<TExprFilter> m_filter;
 };
 
+// The query of a check or choice closed, its record filter off, on any path.
+struct TCloseQuery {
+    TKQuery& Query;
+    ~TCloseQuery()
+    {
+        Query.SetFiltered(false);
+        Query.SetFilterHandler(nullptr);
+        Query.Close();
+    }
+};
+
 QString QueryCatalogueFile()
 {
     const QString main = GlobalQueryMan().MainFile;
@@ -312,11 +323,11 @@ bool TXQueryLookup::CheckValue(TField* field, bool ask, bool force, const QVaria
     }
     switch (column->LookupSource) {
     case 2: {
+        TCloseQuery closeQuery{*RefQuery};
         const bool found = CheckQueryForm(field, *column, column->LookupField, true);
         if (!RefQuery->Active())
             return true;  // the stored query has no text: told, and passed
         AfterCheck(field, *column, found, ask, true, previous, absentMode, RefQuery.get(), false);
-        RefQuery->Close();
         return true;
     }
     case 1:
@@ -512,11 +523,11 @@ bool TXQueryLookup::CheckLookupColumn(TField* field, bool ask, const QVariant* p
     }
     TXTable& owner = *Owner;
     if (column->LookupSource == 2) {
+        TCloseQuery closeQuery{*RefQuery};
         const bool found = CheckQueryForm(field, *column, QString(column->LookupResult), false);
         if (!RefQuery->Active())
             return true;
         AfterCheck(field, *column, found, ask, false, previous, absentMode, RefQuery.get(), false);
-        RefQuery->Close();
         return found;
     }
     if (column->LookupSource != 0)
@@ -1086,15 +1097,7 @@ bool TXQueryLookup::ChooseFromQuery(TField* field, const TTblField& column, TCon
                        ChoiceCaption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    struct TCloseQuery {
-        TKQuery& Query;
-        ~TCloseQuery()
-        {
-            Query.SetFiltered(false);
-            Query.SetFilterHandler(nullptr);
-            Query.Close();
-        }
-    } closeQuery{*RefQuery};
+    TCloseQuery closeQuery{*RefQuery};
     if (info.Params.Count() > 0 && !selection)
         EnsureOwnerEditing();
     EvalQueryParams(info, &owner);

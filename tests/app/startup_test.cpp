@@ -201,7 +201,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
-                               QStringLiteral("External core module"), QStringLiteral("Menu editor")};
+                               QStringLiteral("External core module"), QStringLiteral("Menu editor"),
+                               QStringLiteral("Field choice windows and the calculator")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -468,3 +468,20 @@ TEST_F(QueryLookupDb, ACheckedValueFiresTheCheckEventOnce)
     EXPECT_EQ(checks, 1);
     t.Cancel();
 }
+
+// A column whose reference book is the form's procedure, outside a table
+// form: the procedure cannot be called, the edit the choice started goes.
+TEST_F(QueryLookupDb, TheReferenceProcedureWithoutItsFormIsRefused)
+{
+    TXTable t;
+    OpenOrders(t, 0);
+    TTfColumn column;
+    column.ProcLookupEvent = true;
+    Column(t, "NOTE").FormColumn = &column;
+    TQueryLookupUse lookup(t);
+    EXPECT_FALSE(lookup->Choose(t.FieldByName("NOTE"), true, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Boxes.join(u'\n'),
+              QStringLiteral("16|Не удалось вызвать бизнес-процедуру вызова справочника для поля 'NOTE'."));
+    EXPECT_EQ(t.State(), dsBrowse);
+    Column(t, "NOTE").FormColumn = nullptr;
+}
