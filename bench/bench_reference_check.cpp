@@ -15,6 +15,7 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
+#include "database/ServerErrorView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,22 @@ public:
     int Asked = 0;
 };
 
+// A server error is a failed benchmark: told, never retried.
+class TErrorsTold : public IServerErrorRequest, public IServerErrorWindow {
+public:
+    std::unique_ptr<IServerErrorWindow> NewWindow() override { return std::make_unique<TErrorsTold>(); }
+    int Execute(const std::exception* error, int, int) override
+    {
+        TServerErrorView view;
+        view.Load(error, 0, 0);
+        QStringList lines{view.MessageText};
+        for (const TDBError& entry : view.Entries)
+            lines << entry.Message;
+        qWarning("%s", qPrintable(lines.join(u'\n')));
+        return esAnswerCancel;
+    }
+};
+
 struct TCheckBench {
     TBenchTableDb Db{QStringLiteral("refcheck.fdb")};
     QTemporaryDir Dir;
@@ -55,16 +72,21 @@ struct TCheckBench {
     TBranches Branches;
     TNoWindows Windows;
     TTblInfo Orders;
+    TErrorsTold Errors;
+    class TKinds : public ITblFieldKinds {
+    public:
+        int FieldKind(const TTblField& field) override { return field.ColumnKind; }
+    } Kinds;
 
     TCheckBench()
     {
         QString columns;
         for (int i = 1; i <= 18; ++i)
             columns += QStringLiteral(", C%1 VARCHAR(20)").arg(i);
-        Db.db->Execute(QStringLiteral("CREATE TABLE GOODS (CODE VARCHAR(10) NOT NULL PRIMARY KEY%1, "
+        Db.db->Execute(QStringLiteral("CREATE TABLE GOODS (CODE VARCHAR(20) NOT NULL PRIMARY KEY%1, "
                                       "X_BRANCH_OFFICE INTEGER)")
                            .arg(columns));
-        Db.db->Execute(QStringLiteral("CREATE TABLE ORD (ID INTEGER NOT NULL PRIMARY KEY, GOOD VARCHAR(10), "
+        Db.db->Execute(QStringLiteral("CREATE TABLE ORD (ID INTEGER NOT NULL PRIMARY KEY, GOOD VARCHAR(20), "
                                       "GOOD_NAME VARCHAR(20), GOOD_UNIT VARCHAR(20))"));
         Db.db->Execute(QStringLiteral("INSERT INTO ORD (ID) VALUES (1)"));
         QString values;
@@ -136,6 +158,10 @@ struct TCheckBench {
         TService<IFieldChoiceWindows>::Register(&Windows);
         RegisterQueryLookupServices();
         RegisterDataSetFormulas();
+        TService<IServerErrorRequest>::Register(&Errors);
+        // A table form's colouring and calculated columns are no table fields.
+        TService<ITblFieldKinds>::Unregister(&Db.kinds);
+        TService<ITblFieldKinds>::Register(&Kinds);
     }
 
     static void Describe(TTblInfo& info, const QString& alias)
@@ -165,10 +191,10 @@ TCheckBench& Bench()
     return bench;
 }
 
-// Codes of branch 1 (odd numbers) spread over the table.
+// Codes of branch 1 (even numbers) spread over the table.
 QString CodeOf(int i)
 {
-    return QStringLiteral("G%1").arg((i * 97 * 2 + 1) % kRows, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("G%1").arg((i * 97 * 2) % kRows, 6, 10, QLatin1Char('0'));
 }
 
 void RunChecks(benchmark::State& state, bool branches)
@@ -177,6 +203,8 @@ void RunChecks(benchmark::State& state, bool branches)
     bench.Branches.On = branches;
     TXTable orders;
     orders.SetTblInfo(&bench.Orders);
+    // The reference books read through the order's own connection.
+    orders.LookupOption1 = state.range(0) != 0;
     orders.Open();
     orders.Edit();
     TField* good = orders.FieldByName(QStringLiteral("GOOD"));
@@ -188,16 +216,15 @@ void RunChecks(benchmark::State& state, bool branches)
         state.SkipWithError("a typed code was not found");
     orders.Cancel();
     state.SetItemsProcessed(state.iterations() * kChecks);
-    state.counters["ms_per_check"] =
-        benchmark::Counter(double(state.iterations()) * kChecks / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_check"] =
+        benchmark::Counter(kChecks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ChecksBranchesOff(benchmark::State& state) { RunChecks(state, false); }
 void BM_ChecksBranchesOn(benchmark::State& state) { RunChecks(state, true); }
 
-BENCHMARK(BM_ChecksBranchesOff)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ChecksBranchesOn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ChecksBranchesOff)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+BENCHMARK(BM_ChecksBranchesOn)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 }  // namespace
 
