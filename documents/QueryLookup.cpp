@@ -602,16 +602,11 @@ void TXQueryLookup::FillLinkedFields(TDataSet* reference, bool fill, QStringList
     FillGroupFields(reference, fill, false, column->LookupForm, column->LookupGroup, changed, field, skipOwn);
 }
 
-void TXQueryLookup::FillGroupFields(TDataSet* reference, bool fill, bool emptyLists, const QString& referenceForm,
-                                    int group, QStringList* changed, TField* field, bool skipOwn)
+void TXQueryLookup::WriteGroup(TField* field, QStringList* changed, bool skipOwn,
+                               const std::function<bool(const TTblField&, TField&)>& write)
 {
     TWaitCursor wait;
-    TXTable& owner = *Owner;
-    if (emptyLists) {
-        ClearedFields.clear();
-        FilledFields.clear();
-    }
-    const TTblInfoBase* info = owner.GetTblInfo();
+    const TTblInfoBase* info = Owner->GetTblInfo();
     for (int i = 0; info && i < info->Fields.Count(); ++i) {
         const TTblField* column = info->Fields.GetItem(i);
         TField* f2 = column->DataField;
@@ -620,32 +615,48 @@ void TXQueryLookup::FillGroupFields(TDataSet* reference, bool fill, bool emptyLi
                 JoinChanged(changed, f2);
             continue;
         }
-        if (!fill || !f2 || f2->Calculated() || column->ColumnKind == 2 || group <= 0 || !reference)
-            continue;
-        const TGroupLink link = GroupLinkOf(*column, group, referenceForm);
-        if (!link.Linked || FilledFields.contains(f2))
+        if (!f2)
             continue;
         try {
             TWritable writable(f2);
-            StartEditing(owner);
-            const QVariant previous = f2->Value();
-            TField* source = ReferenceField(*reference, link.Field);
-            if (!source)
-                throw Exception(QStringLiteral("Поле с именем '") + link.Field +
-                                QStringLiteral("' отсутствует в справочнике, указанном для поля с псевдонимом '") +
-                                column->Alias + u'\'');
-            {
-                TLocal_Change_Bool busy(&Busy, true);
-                WriteField(f2, source->Value());
-            }
-            FilledFields << f2;
-            if (link.Check)
-                CheckValue(f2, false, true, &previous, link.Mode);
-            JoinChanged(changed, f2);
+            if (write(*column, *f2))
+                JoinChanged(changed, f2);
         } catch (const std::exception& e) {
-            ShowLinkError(owner, e);
+            ShowLinkError(*Owner, e);
         }
     }
+}
+
+void TXQueryLookup::FillGroupFields(TDataSet* reference, bool fill, bool emptyLists, const QString& referenceForm,
+                                    int group, QStringList* changed, TField* field, bool skipOwn)
+{
+    TXTable& owner = *Owner;
+    if (emptyLists) {
+        ClearedFields.clear();
+        FilledFields.clear();
+    }
+    WriteGroup(field, changed, skipOwn, [&](const TTblField& column, TField& f2) {
+        if (!fill || f2.Calculated() || column.ColumnKind == 2 || group <= 0 || !reference)
+            return false;
+        const TGroupLink link = GroupLinkOf(column, group, referenceForm);
+        if (!link.Linked || FilledFields.contains(&f2))
+            return false;
+        StartEditing(owner);
+        const QVariant previous = f2.Value();
+        TField* source = ReferenceField(*reference, link.Field);
+        if (!source)
+            throw Exception(QStringLiteral("Поле с именем '") + link.Field +
+                            QStringLiteral("' отсутствует в справочнике, указанном для поля с псевдонимом '") +
+                            column.Alias + u'\'');
+        {
+            TLocal_Change_Bool busy(&Busy, true);
+            WriteField(&f2, source->Value());
+        }
+        FilledFields << &f2;
+        if (link.Check)
+            CheckValue(&f2, false, true, &previous, link.Mode);
+        return true;
+    });
 }
 
 void TXQueryLookup::ClearGroupFields(TField* field, int absentMode, const QVariant* previous,
@@ -1245,35 +1256,20 @@ int TXQueryLookup::ResolveDocumentPlace(int docType, const TTblField& column, TR
 void TXQueryLookup::FillFromRegister(const QString& formula, TField* field, QStringList* changed, bool skipOwn,
                                      bool fill, TMasOb& places)
 {
-    TWaitCursor wait;
-    TXTable& owner = *Owner;
-    const TTblInfoBase* info = owner.GetTblInfo();
-    for (int i = 0; info && i < info->Fields.Count(); ++i) {
-        const TTblField* column = info->Fields.GetItem(i);
-        TField* f2 = column->DataField;
-        if (f2 && f2 == field) {
-            if (!skipOwn)
-                JoinChanged(changed, f2);
-            continue;
-        }
-        if (!fill || !f2 || column->LookupSource != 1 || column->ColumnKind != 0 || column->LookupLink == 0 ||
-            column->LookupRestrict != formula)
-            continue;
-        try {
-            TWritable writable(f2);
-            StartEditing(owner);
-            TLocal_Change_Bool busy(&Busy, true);
-            TMesto* place = places.FindMesto(QString(column->LookupField).trimmed());
-            const QString text = place ? place->AsText() : QString();
-            if (text.isEmpty())
-                f2->Clear();
-            else
-                f2->SetValue(text);
-            JoinChanged(changed, f2);
-        } catch (const std::exception& e) {
-            ShowLinkError(owner, e);
-        }
-    }
+    WriteGroup(field, changed, skipOwn, [&](const TTblField& column, TField& f2) {
+        if (!fill || column.LookupSource != 1 || column.ColumnKind != 0 || column.LookupLink == 0 ||
+            column.LookupRestrict != formula)
+            return false;
+        StartEditing(*Owner);
+        TLocal_Change_Bool busy(&Busy, true);
+        TMesto* place = places.FindMesto(QString(column.LookupField).trimmed());
+        const QString text = place ? place->AsText() : QString();
+        if (text.isEmpty())
+            f2.Clear();
+        else
+            f2.SetValue(text);
+        return true;
+    });
 }
 
 bool TXQueryLookup::ChooseFromTableForm(TField* field, const TTblField& column, bool interactive,

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -116,6 +117,12 @@ private:
     bool RunReferenceProcedure(TField* field, const TTblField& column);
     void WriteField(TField* field, const QVariant& value);
     void JoinChanged(QStringList* changed, TField* field);
+    // The owner's columns in order: the field itself joins the changed list
+    // (unless skipped); every other one goes to the writer, read-only lifted
+    // meanwhile, and joins the list when written. A failure is told and the
+    // next column follows.
+    void WriteGroup(TField* field, QStringList* changed, bool skipOwn,
+                    const std::function<bool(const TTblField&, TField&)>& write);
     // The reference data set takes the shared connection and the options.
     void PrepareReference(TXTable& reference, const QString& table) const;
 };
