@@ -11,6 +11,8 @@
 #include "admin/SystemProcedures.h"
 #include "adminwin/KsReportWindow.h"
 #include "documentswin/CalendarSystemProcedure.h"
+#include "documentswin/FieldChoiceWindows.h"
+#include "documents/QueryLookup.h"
 #include "exchangewin/KladrSystemProcedure.h"
 #include "reportswin/ReportSystemProcedures.h"
 #include "adminwin/MenuEditorWindow.h"
@@ -136,6 +138,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Alias chooser", RegisterAliasChooser},
         {"Metadata in database tables", RegisterConfigBaseDBStores},
         {"Document services", RegisterDocumentServices},
+        {"Reference-book checks and choice", RegisterQueryLookupServices},
         {"Place actions", RegisterPlaceActions},
         {"Accounting month", RegisterAccountingMonth},
         {"Accounting functions", RegisterAccountingLibrary},
@@ -158,6 +161,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"System procedures", RegisterAdminSystemProcedures},
         {"Report system procedures", RegisterReportSystemProcedures},
         {"Calendar system procedure", RegisterCalendarSystemProcedure},
+        {"Field choice windows and the calculator", RegisterFieldChoiceWindows},
         {"KLADR system procedure", RegisterKladrSystemProcedure},
         {"Environment report", RegisterKsReportSystemProcedure},
         {"Menu editor", RegisterMenuEditorWindows},
@@ -175,6 +179,7 @@ TProgramSteps ShutdownSteps()
         {"Menu editor", ReleaseMenuEditorWindows},
         {"Environment report", ReleaseKsReportSystemProcedure},
         {"KLADR system procedure", ReleaseKladrSystemProcedure},
+        {"Field choice windows and the calculator", ReleaseFieldChoiceWindows},
         {"Calendar system procedure", ReleaseCalendarSystemProcedure},
         {"Report system procedures", ReleaseReportSystemProcedures},
         {"System procedures", ReleaseAdminSystemProcedures},
@@ -220,6 +225,7 @@ TProgramSteps ShutdownSteps()
         {"Accounting functions", ReleaseAccountingLibrary},
         {"Accounting month", ReleaseAccountingMonth},
         {"Place actions", ReleasePlaceActions},
+        {"Reference-book checks and choice", ReleaseQueryLookupServices},
         {"Document services", ReleaseDocumentServices},
         {"Main connection", FreeMainConnection},
         {"Logon memory", DATABASE_CONNECT_SAVE::FreeLogonMap},

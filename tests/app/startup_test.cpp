@@ -37,8 +37,6 @@ namespace {
 // Services whose lender is not part of this build yet, each with the work
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
-    {QStringLiteral("Выбор значения поля"),
-     QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
     // The table-type editor's procedure buttons.
     {QStringLiteral("Выбор бизнес-процедуры"),
      QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
@@ -121,7 +119,6 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
     {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
-    {21, QStringLiteral("Reference-book check, choice and field error dialog: the calculator (issue 136)")},
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
 };
@@ -204,7 +201,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Condition dialog windows"), QStringLiteral("Print launch"),
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
-                               QStringLiteral("External core module"), QStringLiteral("Menu editor")};
+                               QStringLiteral("External core module"), QStringLiteral("Menu editor"),
+                               QStringLiteral("Field choice windows and the calculator")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)

@@ -2,6 +2,8 @@
 
 #include "documents/DocSearch.h"
 #include "documents/PartnerChecks.h"
+#include "documents/QueryLookup.h"
+#include "evaluator/DataSetFormulas.h"
 #include "documents/Personnel.h"
 #include "documents/RefChecks.h"
 #include "documents/RefQueries.h"
@@ -665,4 +667,53 @@ TEST(PartnerChoiceClause, ServersPartnersAndBranches)
         EXPECT_EQ(clause.Clause, QString::fromUtf8(c.Clause));
         EXPECT_EQ(clause.PartnerText + u'|' + clause.BranchText, QString::fromUtf8(c.Texts));
     }
+}
+
+// A field linked with the register takes the chosen document's number, or
+// the place its link names; the other links of the same type follow.
+TEST_F(RegisterSearch, TheRegisterChoiceWritesTheNumberOrThePlace)
+{
+    struct Case {
+        const char* Name;
+        const char* Place;
+        const char* OtherPlace;  // BANK's, the number typed there for the other places
+        const char* Typed;
+        bool Result;
+        const char* Written;
+        const char* Other;
+    };
+    const Case cases[] = {
+        {"the number", "DOC@NOM_D", "DOC@NUM", "15", true, "00015", "15"},
+        {"another place, the number found by the other link", "DOC@NUM", "DOC@NOM_D", "00015", true, "15", "00015"},
+        {"a place the register has not", "DOC@NOPE", "DOC@NOM_D", "00015", true, "", "00015"},
+    };
+    RegisterDataSetFormulas();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXTable owner;
+        owner.SetTableAlias(QStringLiteral("PL_TR"));
+        owner.Open();
+        TTblField& rs = *const_cast<TTblField*>(owner.GetTblInfo()->FindField(QStringLiteral("RS1")));
+        TTblField& bank = *const_cast<TTblField*>(owner.GetTblInfo()->FindField(QStringLiteral("BANK")));
+        for (TTblField* f : {&rs, &bank}) {
+            f->LookupSource = 1;
+            f->LookupLink = 2;
+            f->LookupRestrict = QStringLiteral("5");
+        }
+        rs.LookupField = QString::fromLatin1(c.Place);
+        bank.LookupField = QString::fromLatin1(c.OtherPlace);
+        owner.Edit();
+        owner.InRecordCheck = true;
+        owner.FieldByName(rs.LookupField == QLatin1String("DOC@NOM_D") ? "RS1" : "BANK")
+            ->SetValue(QString::fromLatin1(c.Typed));
+        owner.InRecordCheck = false;
+        TQueryLookupUse lookup(owner);
+        QStringList changed;
+        EXPECT_EQ(lookup->Choose(owner.FieldByName("RS1"), true, nullptr, nullptr, &changed), c.Result);
+        EXPECT_EQ(owner.FieldByName("RS1")->AsString(), QString::fromLatin1(c.Written));
+        EXPECT_EQ(owner.FieldByName("BANK")->AsString(), QString::fromLatin1(c.Other));
+        EXPECT_EQ(changed, (QStringList{"RS1", "BANK"}));
+        owner.Cancel();
+    }
+    ReleaseDataSetFormulas();
 }

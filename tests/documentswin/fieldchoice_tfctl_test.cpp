@@ -1,0 +1,181 @@
+// F7 in a cell of a table-form control over a real Firebird table: the
+// money column opens the calculator, the date column the calendar, a
+// plain column says there is no reference book, and a code absent from
+// its reference book brings the field error dialog. Pictures go where
+// TALVEK_SCREENSHOTS says.
+#include "../Screenshots.h"
+#include "../tableforms/TfOpenFixture.h"
+
+#include "commonwin/ModalRun.h"
+#include "common/ConfigAccess.h"
+#include "controls/SmallPickers.h"
+#include "controls/XDBGrid.h"
+#include "documents/PlaceEditActions.h"
+#include "documents/QueryLookup.h"
+#include "documentswin/FieldChoiceWindows.h"
+#include "evaluator/DataSetFormulas.h"
+#include "tableformswin/TfCtl.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using namespace tfopen;
+
+class TNoParams : public IConfigParams {
+public:
+    bool GetInteger(const QString&, int& value) override
+    {
+        value = 0;
+        return true;
+    }
+    bool GetString(const QString&, QString&) override { return false; }
+};
+
+class FieldChoiceInTfCtl : public TfOpenFixture {
+protected:
+    FieldChoiceInTfCtl()
+    {
+        Db.Exec("CREATE TABLE ORD (ID INTEGER NOT NULL PRIMARY KEY, GOOD INTEGER, COST DOUBLE PRECISION, "
+                "DAY_D DATE, NOTE VARCHAR(30))");
+        Db.Exec("INSERT INTO ORD VALUES (1, 1, 12.5, '2026-03-08', 'первый')");
+        Db.Exec("INSERT INTO ORD VALUES (2, 2, 3, '2026-03-09', 'второй')");
+        TTblInfo orders;
+        Describe(orders, "ORD",
+                 {{"ID", 0, nullptr, false, "Номер"}, {"GOOD", 0, nullptr, false, "Товар"},
+                  {"COST", 0, nullptr, false, "Сумма"}, {"DAY_D", 2, nullptr, false, "Дата"},
+                  {"NOTE", 1, nullptr, false, "Примечание"}});
+        orders.FindField("COST")->SubType = 14;
+        TTblField* good = orders.FindField("GOOD");
+        good->LookupLink = 3;
+        good->LookupForm = QStringLiteral("F1");
+        good->LookupField = QStringLiteral("ID");
+        AddTable(orders);
+        Form("F1", "GOODS");
+        Form("ORDF", "ORD");
+        GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+        GlobalTfMan().Tables = &GlobalTblMan();
+        RegisterQueryLookupServices();
+        RegisterFieldChoiceWindows();
+        RegisterDataSetFormulas();
+    }
+    ~FieldChoiceInTfCtl() override
+    {
+        ReleaseDataSetFormulas();
+        ReleaseFieldChoiceWindows();
+        ReleaseQueryLookupServices();
+        FreeGlobalTfMan();
+    }
+    TNoParams noParams;
+    TServiceScope<IConfigParams> paramsScope{&noParams};
+    TTfCtl* InWindow(QWidget& window)
+    {
+        window.resize(560, 220);
+        auto* ctl = new TTfCtl(&window);
+        ctl->Catalogue = &Man;
+        ctl->setGeometry(10, 10, 540, 200);
+        ctl->SetTfAlias("ORDF");
+        ctl->SetActive(true);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+        return ctl;
+    }
+    // The grid's column of the field made current.
+    static void SelectColumn(TTfCtl* ctl, const char* field)
+    {
+        TXDBGrid* grid = ctl->findChild<TXDBGrid*>();
+        ASSERT_NE(grid, nullptr);
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0) {
+                grid->SelectIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no column " << field;
+    }
+};
+
+TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
+{
+    QWidget window;
+    TTfCtl* ctl = InWindow(window);
+    TXTable* data = ctl->DataSet();
+    ASSERT_NE(data, nullptr);
+    SaveScreenshot(&window, QStringLiteral("f7-window"));
+
+    struct Case {
+        const char* Field;
+        bool ThroughControl;  // F7 of the control, else the data set's choice itself
+        const char* Dialog;   // the dialog's class, empty: none
+        const char* Shot;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"COST", true, "TCalculatorForm", "f7-money-calculator", ""},
+        {"DAY_D", false, "TfrmCCalendar", "f7-date-calendar", ""},
+        {"NOTE", false, "", "", "Здесь справочник не предусмотрен!"},
+        {"NOTE", true, "", "", "Здесь справочник не предусмотрен."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        QString seen;
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            seen = QString::fromLatin1(dialog.metaObject()->className());
+            dialog.show();
+            QTest::qWaitForWindowExposed(&dialog);
+            SaveScreenshot(&dialog, QString::fromLatin1(c.Shot));
+            if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
+                calculator->Press(QStringLiteral("*"));
+                calculator->Press(QStringLiteral("2"));
+                calculator->OKBtn->click();
+                return calculator->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        boxes.clear();
+        SelectColumn(ctl, c.Field);
+        if (c.ThroughControl)
+            ctl->RunItem(TfCtlItem::Lookup);
+        else
+            TService<IFieldChoice>::Get().LookupFieldValue(*data, data->FieldByName(QString::fromLatin1(c.Field)),
+                                                           nullptr);
+        EXPECT_EQ(seen, QString::fromLatin1(c.Dialog)) << boxes.join(u'\n').toStdString();
+        if (QLatin1String(c.Field) == QLatin1String("COST"))
+            EXPECT_DOUBLE_EQ(data->FieldByName("COST")->AsFloat(), 25);
+        EXPECT_EQ(boxes.size(), *c.Box ? 1 : 0);
+        if (*c.Box && !boxes.isEmpty())
+            EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.Box))) << boxes.first().toStdString();
+    }
+    if (data->State() != dsBrowse)
+        data->Cancel();
+}
+
+TEST_F(FieldChoiceInTfCtl, AnAbsentCodeBringsTheErrorDialog)
+{
+    QWidget window;
+    TTfCtl* ctl = InWindow(window);
+    TXTable* data = ctl->DataSet();
+    ASSERT_NE(data, nullptr);
+    QString message;
+    TModalPresenterScope presenter([&](QDialog& dialog) {
+        auto* form = qobject_cast<TNotFoundForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        message = form->MsgText->text();
+        form->move(window.geometry().topLeft() + QPoint(120, 40));
+        form->show();
+        QTest::qWaitForWindowExposed(form);
+        SaveScreenshot(form, QStringLiteral("f7-absent-code-dialog"));
+        EXPECT_FALSE(form->IgnoreBtn->isEnabled()) << "a strict link";
+        form->CancelBtn->click();
+        return form->result();
+    });
+    data->Edit();
+    EXPECT_THROW(data->FieldByName("GOOD")->SetValue(77), EAbort);
+    EXPECT_EQ(message, QStringLiteral("Значение '77' в справочнике не найдено"));
+    data->Cancel();
+}
+
+}  // namespace
