@@ -10,6 +10,7 @@
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
 #include "procedures/BPGlobals.h"
+#include "procedures/BPPeriod.h"
 #include "procedures/BPStringList.h"
 #include "procedures/BPTransaction.h"
 #include "procedures/BPValueList.h"
@@ -557,6 +558,7 @@ void RegisterDataLibrary()
 {
     TService<IXFileRunner>::Register(&g_xfileRunner);
     RegisterListBoxClass();
+    RegisterPeriodClass();
     AddClass(QStringLiteral("SQL"), new H_BP_DataSet);
     AddMethod(nullptr, QStringLiteral("RunSQL"), new Exec_RunSQL);
     AddMethod(nullptr, QStringLiteral("RunQuery"), new Exec_RunQuery);
