@@ -39,9 +39,6 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
     {QStringLiteral("Выбор значения поля"),
      QStringLiteral("Stored objects, restructuring, structure check and opening checks")},
-    // The table-type editor's procedure buttons.
-    {QStringLiteral("Выбор бизнес-процедуры"),
-     QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
 };
 
 QStringList Unfilled()
@@ -120,7 +117,6 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // System procedures whose operation is not part of this build yet, each with
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
-    {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
     {21, QStringLiteral("Reference-book check, choice and field error dialog: the calculator (issue 136)")},
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},

@@ -54,13 +54,13 @@ protected:
     }};
 };
 
-const QString Empty = QString::number(EmptyDateValue);
+const QString kEmptyDateText = QString::number(EmptyDateValue);
 
 TEST_F(PeriodTest, ANewObjectAndItsProperties)
 {
     ASSERT_EQ(Run(u"p = BP_Period\nOut p.BegDate, p.EndDate, p.flag, p.BegMayBeEmpty, p.EndMayBeEmpty, p.config"_s), 0)
         << Boxes.join(u'\n').toStdString();
-    EXPECT_EQ(OutLines(), QStringList({u"t:"_s + Empty, u"t:"_s + Empty, u"b:0"_s, u"b:0"_s, u"b:0"_s, u"s:"_s}));
+    EXPECT_EQ(OutLines(), QStringList({u"t:"_s + kEmptyDateText, u"t:"_s + kEmptyDateText, u"b:0"_s, u"b:0"_s, u"b:0"_s, u"s:"_s}));
 
     const QString set = u"p = BP_Period\np.BegDate = \"05.03.2024\"\np.flag = 1\np.config = 7\n"
                         u"p.EndMayBeEmpty = 1 = 1\nOut p.BegDate, p.flag, p.config, p.EndMayBeEmpty"_s;
