@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
+#include "procedures/BPChartOptions.h"
 #include "procedures/BPGlobals.h"
 #include "procedures/BPPeriod.h"
 #include "procedures/BPStringList.h"
@@ -559,6 +560,7 @@ void RegisterDataLibrary()
     TService<IXFileRunner>::Register(&g_xfileRunner);
     RegisterListBoxClass();
     RegisterPeriodClass();
+    RegisterChartOptionsClass();
     AddClass(QStringLiteral("SQL"), new H_BP_DataSet);
     AddMethod(nullptr, QStringLiteral("RunSQL"), new Exec_RunSQL);
     AddMethod(nullptr, QStringLiteral("RunQuery"), new Exec_RunQuery);
