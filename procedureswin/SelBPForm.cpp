@@ -87,6 +87,8 @@ TSelBPForm::TSelBPForm(TBPMan& catalogue, QWidget* owner) : QDialog(owner), Choo
     HeaderControl->setStretchLastSection(true);
     HeaderControl->resizeSection(0, 140);
     HeaderControl->resizeSection(1, 225);
+    // A header keeps its own height; the list takes the rest of the panel.
+    HeaderControl->setFixedHeight(HeaderControl->sizeHint().height());
     inner->addWidget(HeaderControl);
     ListBox = new QListWidget(Panel);
     ListBox->setObjectName(QStringLiteral("ListBox"));

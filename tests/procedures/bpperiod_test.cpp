@@ -17,8 +17,13 @@ protected:
     {
         if (!BPGlobalTables().Classes.Get(u"BP_Period"_s))
             RegisterPeriodClass();
-        if (!BPGlobalTables().Functions.Get(u"Out"_s))
+        // The same helpers as the run fixture's, all or none.
+        if (!BPGlobalTables().Functions.Get(u"Out"_s)) {
             AddMethod(nullptr, u"Out"_s, new TOutFunction);
+            AddMethod(nullptr, u"Echo"_s, new TEchoFunction);
+            AddMethod(nullptr, u"Fill"_s, new TFillFunction);
+            AddMethod(nullptr, u"Abort"_s, new TAbortFunction);
+        }
         OutLines().clear();
     }
     int Run(const QString& text)
