@@ -15,6 +15,7 @@
 #include "database/ReserveDatabase.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
+#include "procedures/BPMan.h"
 #include "queries/QueryMan.h"
 #include "tableforms/TTypeMan.h"
 #include "tableforms/TfMan.h"
@@ -127,6 +128,7 @@ TRegistrations AdminSystemProcedures()
         {14, BatchTableOperations},
         {16, [] { GlobalTTypeMan().ExecuteMaster(nullptr, nullptr, nullptr, false); }},
         {17, [] { GlobalQueryMan().OpenWizard(); }},
+        {18, [] { GlobalBPMan().RunWizard(); }},
         {19, [] { ShowMessageBox(u"Надстройки больше не поддерживаются."_s, QString(), MB_OK); }},
         {22, [] { AdmUser().ChangeUser(); }},
         {24, [] { ReloadedQueryMaster(ProcQueryMan()); }},

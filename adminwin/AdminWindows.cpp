@@ -72,7 +72,7 @@ TAdminWindows g_windows;
 // window widened where an alternative would be cut.
 TFunctionHook<IChoiceRequest> g_choice([](const TChoiceQuestion& q) {
     return AskChoice(q.Caption, q.Question, q.Items.join(u'\n'), q.Selected, q.HelpContext, q.GroupCaption,
-                     q.OkCaption, 0, true, false, true);
+                     q.OkCaption, q.DisabledMask, true, false, true);
 });
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "documents/StdPlaceActions.h"
 #include "adminwin/AdminWindows.h"
 #include "documentswin/DocumentsWindows.h"
+#include "procedureswin/SelBPForm.h"
 #include "screenformswin/ScreenFormWindows.h"
 #include "evaluator/AmountInWords.h"
 #include "commonwin/DbLoginDialog.h"
@@ -144,6 +145,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Accounting functions", RegisterAccountingLibrary},
         {"Calendar", RegisterCalendar},
         {"Documents windows", RegisterDocumentsWindows},
+        {"Procedure windows", RegisterProcedureWindows},
         {"Screen form windows", RegisterScreenFormWindows},
         {"Admin windows", RegisterAdminWindows},
         {"Print launch", RegisterPrintLaunch},
@@ -221,6 +223,7 @@ TProgramSteps ShutdownSteps()
         {"Admin windows", ReleaseAdminWindows},
         {"Screen form windows", ReleaseScreenFormWindows},
         {"Documents windows", ReleaseDocumentsWindows},
+        {"Procedure windows", ReleaseProcedureWindows},
         {"Calendar", ReleaseCalendar},
         {"Accounting functions", ReleaseAccountingLibrary},
         {"Accounting month", ReleaseAccountingMonth},

@@ -18,6 +18,8 @@ struct TChoiceQuestion {
     int HelpContext = 0;
     // The OK button's caption; empty keeps the usual one.
     QString OkCaption;
+    // Bit i disables alternative i.
+    quint32 DisabledMask = 0;
 };
 
 class IChoiceRequest : public IHook<int, const TChoiceQuestion&> {

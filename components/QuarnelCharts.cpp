@@ -174,6 +174,8 @@ bool ChartAllColumnsAsked(const QString& columns)
 
 void TChartOptionsData::RunCommand(int command, const QString& text)
 {
+    if (Forward)
+        return Forward(command, text);
     switch (command) {
     case 1:
         Results.clear();

@@ -69,6 +69,8 @@ struct TChartOptionsData {
     // the page's commands 5 and 6 only.
     std::function<void()> Handler;
     std::vector<std::pair<QString, std::function<void()>>> NamedHandlers;
+    // A chart object of its own (a procedure's) that takes every command.
+    std::function<void(int, const QString&)> Forward;
 
     // The page's commands 1 to 6; any other does nothing.
     void RunCommand(int command, const QString& text);

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "components/WizCatalogues.h"
 #include "components/WizOffered.h"
+#include "procedures/BPChooser.h"
 #include "procedures/BPMan.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
@@ -309,7 +310,7 @@ class TProcedureWizard : public IBPWizard {
 public:
     bool Call(QObject*, QString& alias) override
     {
-        std::shared_ptr<TBPInfo> edited = EditBPInWizard(GlobalBPMan(), alias);
+        std::shared_ptr<TBPInfo> edited = GlobalBPMan().EditInWizard(alias);
         if (!edited)
             return false;
         alias = edited->GetFullAlias();
@@ -317,9 +318,20 @@ public:
     }
 };
 
+// The two wizard calls as the catalogue makes them.
+class TProcedureWizardWindow : public IBPWizardWindow {
+public:
+    std::shared_ptr<TBPInfo> EditBPInWizard(TBPMan& catalogue, const QString& fullAlias) override
+    {
+        return TalvekComponent::EditBPInWizard(catalogue, fullAlias);
+    }
+    bool OpenBPWizard(TBPMan& catalogue) override { return TalvekComponent::OpenBPWizard(catalogue); }
+};
+
 TQueryWizard g_queryWizard;
 TWizardPlaces g_places;
 TProcedureWizard g_procedureWizard;
+TProcedureWizardWindow g_procedureWizardWindow;
 
 }  // namespace
 
@@ -328,6 +340,7 @@ void RegisterWizardHost()
     TService<IQueryWizard>::Register(&g_queryWizard);
     TService<IWizardPlaces>::Register(&g_places);
     TService<IBPWizard>::Register(&g_procedureWizard);
+    TService<IBPWizardWindow>::Register(&g_procedureWizardWindow);
 }
 
 void ReleaseWizardHost()
@@ -335,6 +348,7 @@ void ReleaseWizardHost()
     TService<IQueryWizard>::Unregister(&g_queryWizard);
     TService<IWizardPlaces>::Unregister(&g_places);
     TService<IBPWizard>::Unregister(&g_procedureWizard);
+    TService<IBPWizardWindow>::Unregister(&g_procedureWizardWindow);
 }
 
 }  // namespace TalvekComponent

@@ -1,4 +1,5 @@
 #include "componentswin/CoreModuleServices.h"
+#include "componentswin/ProcedureCharts.h"
 
 #include "commonwin/About.h"
 #include "components/Quarnel.h"
@@ -53,6 +54,7 @@ void RegisterCoreModuleServices()
     TService<ICoreModuleTexts>::Register(&g_texts);
     TService<ITableFormCharts>::Register(&g_charts);
     TService<IProcedureFileService>::Register(&g_files);
+    RegisterProcedureCharts();
 }
 
 void ReleaseCoreModuleServices()
@@ -60,4 +62,5 @@ void ReleaseCoreModuleServices()
     TService<ICoreModuleTexts>::Unregister(&g_texts);
     TService<ITableFormCharts>::Unregister(&g_charts);
     TService<IProcedureFileService>::Unregister(&g_files);
+    ReleaseProcedureCharts();
 }

@@ -150,6 +150,12 @@ void TEmptyForm::CloseWithResult(int code, const QString& text)
 
 void TEmptyForm::RunChartCommand(int command, const QString& text)
 {
+    if (ChartLinked) {
+        // Held for the command: the chart may not die inside its own message.
+        if (std::shared_ptr<TChartOptionsData> chart = ChartLink.lock())
+            chart->RunCommand(command, text);
+        return;
+    }
     if (Chart)
         Chart->RunCommand(command, text);
 }
@@ -211,7 +217,7 @@ void CloseWaitBox(TWaitBox* wait)
 }
 
 int DoWebWork(Quarnel& bridge, const QString& caption, const QString& page, int mode, QString* result,
-              TWaitBox* wait, TChartOptionsData* chart)
+              TWaitBox* wait, TChartOptionsData* chart, std::weak_ptr<TChartOptionsData> chartLink)
 {
     bridge.GetModule(true);
     auto start = reinterpret_cast<QuarnelDoWebWorkFn>(bridge.Lookup("DoWebWork"));
@@ -225,6 +231,10 @@ int DoWebWork(Quarnel& bridge, const QString& caption, const QString& page, int 
     QMdiArea* workspace = modal ? nullptr : MainWorkspace();
     auto* form = new TEmptyForm(nullptr, mode, modal ? start : nullptr, page);
     form->Chart = chart;
+    if (!chartLink.expired()) {
+        form->ChartLink = chartLink;
+        form->ChartLinked = true;
+    }
     form->setWindowTitle(caption.isEmpty() ? QStringLiteral("График") : caption);
     form->ResizeFunction = reinterpret_cast<QuarnelResizeWindowFn>(bridge.Lookup("ResizeWindow"));
     form->CloseFunction = reinterpret_cast<QuarnelCloseWindowFn>(bridge.Lookup("CloseWindow"));

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QFrame;
 class QTimer;
 class QToolButton;
@@ -37,6 +39,10 @@ public:
     QuarnelCloseWindowFn CloseFunction = nullptr;
     QuarnelDoWebWorkFn StartFunction = nullptr;
     TChartOptionsData* Chart = nullptr;
+    // A chart that may die before the window (a procedure's chart object):
+    // once it is gone the page's messages are dropped.
+    std::weak_ptr<TChartOptionsData> ChartLink;
+    bool ChartLinked = false;
 
     QFrame* ToolPanel;
     QToolButton* btnClose;
@@ -69,4 +75,4 @@ void CloseWaitBox(TWaitBox* wait);
 // result code returned and its text in result; otherwise as a document
 // window that stays open, and 0 is returned.
 int DoWebWork(Quarnel& bridge, const QString& caption, const QString& page, int mode, QString* result,
-              TWaitBox* wait, TChartOptionsData* chart);
+              TWaitBox* wait, TChartOptionsData* chart, std::weak_ptr<TChartOptionsData> chartLink = {});

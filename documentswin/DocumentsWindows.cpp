@@ -7,6 +7,7 @@
 #include "documents/DocType.h"
 #include "documentswin/AccountingMonthDialogs.h"
 #include "documentswin/CalendarWindow.h"
+#include "documentswin/FCheckItems.h"
 #include "documentswin/DatePlaceAction.h"
 #include "documentswin/RegisterChoice.h"
 #include "documentswin/SelecTip.h"
@@ -65,6 +66,7 @@ void RegisterDocumentsWindows()
     RegisterDatePlaceAction();
     RegisterRegisterChoice();
     RegisterPeriodRequest();
+    RegisterCheckItemsRequest();
 }
 
 void ReleaseDocumentsWindows()
@@ -75,4 +77,5 @@ void ReleaseDocumentsWindows()
     ReleaseDatePlaceAction();
     ReleaseRegisterChoice();
     ReleasePeriodRequest();
+    ReleaseCheckItemsRequest();
 }

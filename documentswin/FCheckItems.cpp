@@ -1,5 +1,10 @@
 #include "documentswin/FCheckItems.h"
 
+#include "commonwin/Glyphs.h"
+#include "commonwin/ModalRun.h"
+#include "procedures/BPStringList.h"
+
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +13,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 constexpr int kTopHeight = 45;
@@ -126,3 +134,35 @@ void TFCheckItems::FormShow()
         resize(width(), height() - shrink);
     }
 }
+
+bool RunCheckItemsQuestion(TCheckItemsQuestion& question)
+{
+    auto window = std::make_unique<TFCheckItems>(QApplication::activeWindow());
+    for (const TCheckItem& item : question.Items)
+        window->AddItem(item.Text, item.Checked, item.Enabled);
+    const int count = int(question.Items.size());
+    if (count > 7) {
+        const int list = window->height() - window->TopPanel->height() - window->Panel1->height();
+        window->resize(window->width(), window->height() + (list - 2) * std::min(count - 7, 20) / 7);
+    }
+    window->setWindowTitle(question.Caption);
+    window->Label1->setText(question.Explanation);
+    if (!question.ButtonCaption.isEmpty()) {
+        window->BitBtn1->setText(question.ButtonCaption);
+        if (question.ButtonCaption.toUpper().contains(QStringLiteral("ПЕЧАТЬ")))
+            window->BitBtn1->setIcon(MakeGlyph(TGlyph::Print));
+    }
+    ExecModal(*window);
+    if (!window->FContinue)
+        return false;
+    for (int i = 0; i < count; ++i)
+        question.Items[size_t(i)].Checked = window->IsChecked(i);
+    return true;
+}
+
+namespace {
+TFunctionHook<ICheckItemsRequest> g_checkItemsRequest{RunCheckItemsQuestion};
+}  // namespace
+
+void RegisterCheckItemsRequest() { TService<ICheckItemsRequest>::Register(&g_checkItemsRequest); }
+void ReleaseCheckItemsRequest() { TService<ICheckItemsRequest>::Unregister(&g_checkItemsRequest); }

@@ -4,6 +4,8 @@
 // puts in its caption, explanation, button text and items.
 #include <QDialog>
 
+struct TCheckItemsQuestion;
+
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -41,3 +43,11 @@ private:
     void FormShow();
     bool m_fitted = false;
 };
+
+// The check list a procedure asks for ("CheckItems"): the window taller for
+// long lists, up to 27 items without scrolling; true with the states
+// confirmed by "Продолжить".
+bool RunCheckItemsQuestion(TCheckItemsQuestion& question);
+
+void RegisterCheckItemsRequest();
+void ReleaseCheckItemsRequest();

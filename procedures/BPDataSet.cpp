@@ -9,6 +9,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/WholeFile.h"
 #include "procedures/BPError.h"
+#include "procedures/BPFilePath.h"
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
 #include "procedures/BPPrg.h"
@@ -22,12 +23,10 @@
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
 
-#include <QDir>
 #include <QMetaObject>
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 #include <typeinfo>
 
@@ -472,24 +471,6 @@ void StoreFieldValue(TClsObject* target, TValueList& args, bool null)
             dataSet->Cancel();
         throw;
     }
-}
-
-// Files the BLOB members read and write: plain files only, named without "..".
-QString CheckedBlobPath(const QString& path, bool forWriting)
-{
-    const QString cleaned = QDir::cleanPath(path);
-    const QStringList parts = QDir::fromNativeSeparators(path).split(u'/');
-    if (path.isEmpty() || parts.contains(QStringLiteral("..")))
-        throw Exception(QStringLiteral("Недопустимое имя файла ") + path);
-    struct stat info {};
-    const QByteArray local = QFile::encodeName(cleaned);
-    if (::stat(local.constData(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            throw Exception(QStringLiteral("Недопустимое имя файла ") + path);
-    } else if (!forWriting) {
-        throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" не найден"));
-    }
-    return cleaned;
 }
 
 TField& BlobField(TDataSet& dataSet, const QString& name)

@@ -87,6 +87,11 @@ public:
     void FillList(TBPList& list, bool withCaption);
     // Reads the catalogue again into the catalogue list.
     void Refresh();
+    // The procedure in the component library's wizard; its description as
+    // the refreshed catalogue has it, or none when the user cancelled.
+    std::shared_ptr<TBPInfo> EditInWizard(const QString& fullAlias);
+    // The wizard's own window; the catalogue is refreshed afterwards.
+    bool RunWizard();
 
     // From the catalogue list (no load): the description of the full alias,
     // whatever its case.

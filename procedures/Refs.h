@@ -17,7 +17,8 @@ public:
     virtual ~T_MCRef()
     {
         static_assert(sizeof(T) > 0, "the object type must be complete where a reference dies");
-        delete m_object;
+        if (m_owns)
+            delete m_object;
     }
     T_MCRef(const T_MCRef&) = delete;
     T_MCRef& operator=(const T_MCRef&) = delete;
@@ -32,10 +33,13 @@ public:
     }
     // True when this was the last reference.
     bool ReleaseRef() { return --m_count == 0; }
+    // The holder of an object someone else owns: its end leaves the object be.
+    void Borrow() { m_owns = false; }
 
 private:
     T* m_object;
     quint16 m_count = 1;
+    bool m_owns = true;
 };
 
 // A shared reference to a counted holder, or none.
@@ -80,6 +84,16 @@ public:
         if (holder && holder->ReleaseRef())
             delete holder;
     }
+    // A reference to an object that stays its owner's: the last reference
+    // to it frees the holder only.
+    static T_HRef Borrowed(T* object)
+    {
+        T_HRef ref(object);
+        if (ref.m_holder)
+            ref.m_holder->Borrow();
+        return ref;
+    }
+
     T* Get() const { return m_holder ? m_holder->Object() : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return m_holder != nullptr; }

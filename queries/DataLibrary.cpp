@@ -9,7 +9,9 @@
 #include "platform/db/Database.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
+#include "procedures/BPChartOptions.h"
 #include "procedures/BPGlobals.h"
+#include "procedures/BPPeriod.h"
 #include "procedures/BPStringList.h"
 #include "procedures/BPTransaction.h"
 #include "procedures/BPValueList.h"
@@ -557,6 +559,8 @@ void RegisterDataLibrary()
 {
     TService<IXFileRunner>::Register(&g_xfileRunner);
     RegisterListBoxClass();
+    RegisterPeriodClass();
+    RegisterChartOptionsClass();
     AddClass(QStringLiteral("SQL"), new H_BP_DataSet);
     AddMethod(nullptr, QStringLiteral("RunSQL"), new Exec_RunSQL);
     AddMethod(nullptr, QStringLiteral("RunQuery"), new Exec_RunQuery);

@@ -37,9 +37,6 @@ namespace {
 // Services whose lender is not part of this build yet, each with the work
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
-    // The table-type editor's procedure buttons.
-    {QStringLiteral("Выбор бизнес-процедуры"),
-     QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
 };
 
 QStringList Unfilled()
@@ -118,7 +115,6 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // System procedures whose operation is not part of this build yet, each with
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
-    {18, QStringLiteral("ListBox, period dialog, chart options, procedure chooser and wizard launchers (issue 139)")},
     {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
     {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
 };
@@ -202,7 +198,6 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
                                QStringLiteral("External core module"), QStringLiteral("Menu editor"),
-                               QStringLiteral("Field choice windows and the calculator")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
