@@ -147,7 +147,7 @@ void AddPeriodScope(TEvFuncList& list)
 
 void AddFunctionScope(TEvFuncList& list)
 {
-    auto* scope = new TEvIdsBF(QString(), QString());
+    auto* scope = new TEvIdsInOrder;
     const TFunction functions[] = {
         {u"LookSQL", u"РАСШИФР", {{T}, {T}}, T, nullptr, 4, u"Расшифровка значения по справочнику",
          [](R& r, A& a) -> R& { return Put(r, Number_Value(LookupBySql(Text(a, 0), Text(a, 1)))); }},

@@ -5,6 +5,7 @@
 // descriptions, stored queries, these identifiers).
 #include "evaluator/EvIds.h"
 
+#include <algorithm>
 #include <vector>
 
 // An identifier whose value the callback computes at evaluation, kept per
@@ -43,11 +44,27 @@ private:
     TCfgList m_cache;
 };
 
+// A function scope that keeps, beside its name lookup, the order in which
+// its identifiers were registered (the lookup lists them by name).
+class TEvIdsInOrder : public TEvIdsBF {
+public:
+    TEvIdsInOrder() : TEvIdsBF(QString(), QString()) {}
+    void Add(TEvId* id) override
+    {
+        if (id && std::find(m_order.begin(), m_order.end(), id) == m_order.end())
+            m_order.push_back(id);
+        TEvIdsBF::Add(id);
+    }
+    const std::vector<TEvId*>& RegisteredIds() const { return m_order; }
+
+private:
+    std::vector<TEvId*> m_order;
+};
+
 // A scope of configuration identifiers, built like the base-function scope;
 // preparing it empties its identifiers' memories.
-class TEvIdsCfg : public TEvIdsBF {
+class TEvIdsCfg : public TEvIdsInOrder {
 public:
-    TEvIdsCfg() : TEvIdsBF(QString(), QString()) {}
     void Prepare() override;
 };
 

@@ -17,6 +17,8 @@
 #include "screenforms/MasOb.h"
 #include "documents/WorkingDays.h"
 #include "procedures/BPError.h"
+#include "tableforms/BranchFilter.h"
+#include "tableforms/TfOpen.h"
 #include "tables/XTable.h"
 
 namespace accounting {
@@ -212,6 +214,104 @@ TEST_F(AccountingDb, CurrencyCodesAndNames)
     GlobalTblMan().ReleaseUnusedTables();
     EXPECT_EQ(CurrencyText(QString(), 0, false), "RUR") << "the row РУБ of the reference";
     EXPECT_EQ(Requests.size(), 1);
+}
+
+// A blank code is chosen in the reference's table form, standing on the
+// value given; the chosen row fills the record, a cancel changes nothing.
+TEST_F(AccountingDb, BlankCurrencyCodeIsChosenInTheReference)
+{
+    Db.Exec("INSERT INTO SPR_COD VALUES ('001', 'USD', 'Доллар', 'м', 2, 'dollar', 'доллар')");
+    Db.Exec("INSERT INTO SPR_COD VALUES ('  7', 'EUR', 'Евро', 'с', 3, 'euro', 'евро')");
+    const QString tf = Dir.filePath(QStringLiteral("TFMAN.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(tf, 512));
+        base.SetVersion(86, QStringLiteral("TF"));
+        base.SetPriority(50);
+        TTfInfo info;
+        info.Alias = info.TblAlias = QStringLiteral("SPR_COD");
+        info.Caption = QStringLiteral("Валюты");
+        info.CanLookup = true;
+        info.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(tf, 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    struct TFreeForms {
+        ~TFreeForms() { FreeGlobalTfMan(); }
+    } freeForms;
+    class TPicker : public ITfFormWindows {
+    public:
+        void BringForward(QObject*) override {}
+        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
+        void ShowWindow(QObject*, bool) override {}
+        void CloseWindow(QObject*) override {}
+        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+        bool RunLookup(const TTfLookupRun& run) override
+        {
+            Stood << run.KeyField + u'=' + run.KeyValue.toString();
+            return !Pick.isEmpty() && run.DataSet->Locate(QStringLiteral("KOD"), {Pick});
+        }
+        QString Pick;  // empty: the user cancels
+        QStringList Stood;
+    } picker;
+    TServiceScope<ITfFormWindows> pickerScope{&picker};
+    class TAllBranches : public ITableFormBranches {
+    public:
+        bool Enabled() override { return false; }
+        QString CurrentBranchCode() override { return QStringLiteral("*"); }
+        bool IsCommonTable(const QString&) override { return true; }
+        void HideBranchColumns(TXTable&) override {}
+    } branches;
+    TServiceScope<ITableFormBranches> branchesScope{&branches};
+
+    const struct {
+        const char* name;
+        const char* code;
+        const char* position;  // the control's value, or none
+        const char* pick;
+        bool chosen;
+        const char* kod;
+        const char* valuta;
+        const char* form;  // NameForm of form 2
+        const char* stood;
+    } cases[] = {
+        {"chosen without a position", "", nullptr, "  7", true, "  7", "EUR", "евро", "="},
+        {"blanks are blank too; stands on the control's value", "   ", "001", "001", true, "001", "USD", "доллар",
+         "KOD=001"},
+        {"cancelled", "", "001", "", false, "", "", "", "KOD=001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker.Stood.clear();
+        picker.Pick = QString::fromLatin1(c.pick);
+        QString code = QString::fromLatin1(c.code);
+        TValKodInfo info;
+        const TMValue position(QString::fromLatin1(c.position ? c.position : ""));
+        EXPECT_EQ(CheckCurrencyCode(code, 0, info, 2, c.position ? &position : nullptr), c.chosen);
+        EXPECT_EQ(code, c.chosen ? QString::fromLatin1(c.kod) : QString::fromLatin1(c.code));
+        EXPECT_EQ(info.Kod, QString::fromLatin1(c.kod));
+        EXPECT_EQ(info.Valuta, QString::fromLatin1(c.valuta));
+        EXPECT_EQ(info.NameForm, QString::fromUtf8(c.form));
+        EXPECT_EQ(picker.Stood, QStringList{QString::fromLatin1(c.stood)});
+    }
+    // Quiet and with the rouble fallback a blank code is still offered for
+    // a choice: the names of the chosen row, "???" when cancelled.
+    picker.Stood.clear();
+    picker.Pick = QStringLiteral("  7");
+    int rounding = -1;
+    EXPECT_EQ(CurrencyText(QString(), 2, false, &rounding), QStringLiteral("евро"));
+    EXPECT_EQ(rounding, 3);
+    picker.Pick.clear();
+    EXPECT_EQ(CurrencyText(QString(), 2, false, &rounding), QStringLiteral("??? "));
+    EXPECT_EQ(rounding, 0);
+    EXPECT_EQ(picker.Stood.size(), 2);
+    // Form 0 takes "РУБ" and below 0 answers empty: neither asks.
+    EXPECT_EQ(CurrencyText(QString(), 0, false), QStringLiteral("RBL"));
+    EXPECT_EQ(CurrencyText(QString(), -1, false), QString());
+    EXPECT_EQ(picker.Stood.size(), 2);
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'|').toStdString();
 }
 
 TEST_F(AccountingDb, RatesByQueryAndByIndexSearch)
@@ -588,8 +688,25 @@ TEST_F(Routes, AFailingRouteQueryRefusesBoth)
             << e.Message().toStdString();
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\nРедактирование документа запрещено")));
     }
+    // Deleting needs no step query: the task found refuses with its own text.
+    try {
+        CheckDocflowAction(&table, 2, true);
+        ADD_FAILURE();
+    } catch (const DocflowException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Удалять документы, по которым запущен маршрут, запрещено"));
+    }
     Db.Exec("DROP TABLE ORG_TASKS");
     EXPECT_EQ(Check(100, 2), 3);
+    // The task query itself failing refuses the delete as well, saying why.
+    try {
+        CheckDocflowAction(&table, 2, true);
+        ADD_FAILURE();
+    } catch (const DocflowException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось проверить маршрут документа:\n")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("\nУдаление документа запрещено")))
+            << e.Message().toStdString();
+    }
     Db.Exec("DROP TABLE SPR_DOK");
     EXPECT_EQ(Check(101, 1), 4) << "even the type check";
 }

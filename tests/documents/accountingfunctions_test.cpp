@@ -169,7 +169,16 @@ TEST_F(AccountingFunctions, RegisteredScopesInOrder)
         EXPECT_FALSE(id->IsHidden()) << id->GetName().GetText().toStdString();
     }
     EXPECT_EQ(n, 24);
-    // The scope keeps its names by name: all 24, each spelled as registered.
+    // Both scopes keep the order of registration beside their name lookup.
+    auto added = [](TEvIdsBF* scope) {
+        QStringList names;
+        auto* ordered = dynamic_cast<TEvIdsInOrder*>(scope);
+        EXPECT_NE(ordered, nullptr);
+        if (ordered)
+            for (const TEvId* id : ordered->RegisteredIds())
+                names << id->GetName().GetText();
+        return names;
+    };
     QStringList expected;
     for (const char* name : {"LookSQL", "beg_per_date", "end_per_date", "end_per_quart", "BEG_MONTH", "END_MONTH",
                              "FRAGMENT", "LIKE_ME", "PeriodPart", "DaysInPeriod", "PeriodEnd", "AddPeriod",
@@ -177,18 +186,15 @@ TEST_F(AccountingFunctions, RegisteredScopesInOrder)
                              "BranchAccess", "CheckTabBranch", "LOOK_LIST", "FormatFloat", "AGE", "QuartByMonth",
                              "MonthByQuart"})
         expected << QString::fromLatin1(name).toUpper();
-    expected.sort();
+    EXPECT_EQ(added(functions), expected);
+    EXPECT_EQ(added(periods), (QStringList{"BEG_PER", "END_PER"}));
+    // Enumeration goes by name, every registered identifier once.
     QStringList names;
     functions->FirstId();
     for (TEvId* id = functions->NextId(); id; id = functions->NextId())
-        names << id->GetName().GetText().toUpper();
-    names.sort();
+        names << id->GetName().GetText();
+    expected.sort();
     EXPECT_EQ(names, expected);
-    names.clear();
-    periods->FirstId();
-    for (TEvId* id = periods->NextId(); id; id = periods->NextId())
-        names << id->GetName().GetText().toUpper();
-    EXPECT_EQ(names, (QStringList{"BEG_PER", "END_PER"}));
     TEvId* like = functions->FindId(U("похожи"));
     ASSERT_NE(like, nullptr);
     EXPECT_EQ(like->GetType(), evLogical);
