@@ -5,25 +5,49 @@
 #include "screenforms/MasOb.h"
 #include "tables/XTable.h"
 
+namespace {
+
+// Linked values are taken only for a checked link with a group of fields
+// filled from a described reference book.
+bool TakesLinkedValues(const TTblField* described)
+{
+    return described && (described->LookupLink == 2 || described->LookupLink == 3) &&
+           described->LookupGroup > 0 && !described->LookupForm.trimmed().isEmpty();
+}
+
+}  // namespace
+
 void WritePlaceValueToField(TMasOb& places, const TMesto& place, TDataSet* choice, const TMValue& value)
 {
-    (void)choice;
     TXTable* table = places.DataSet;
     TField* field = table && !place.Name.FieldName.isEmpty() ? table->FindField(place.Name.FieldName) : nullptr;
     if (!field)
         return;
     const bool started = table->State() == dsBrowse;
     const bool readOnly = field->ReadOnly;
+    const bool lookupContext = table->GetLookupContextFlag();
+    const auto restore = [&] {
+        field->ReadOnly = readOnly;
+        table->SetLookupContextFlag(lookupContext);
+    };
     try {
         if (started)
             table->Edit();
+        table->SetLookupContextFlag(true);
         field->ReadOnly = false;
         SetFieldValue(field, value);
+        if (choice && TakesLinkedValues(table->GetTblField(field))) {
+            QList<TField*> changed;
+            table->TakeLinkedValues(*choice, field, changed);
+            for (TField* other : changed)
+                if (TMesto* bound = other != field ? places.FindMestoByField(other->FieldName()) : nullptr)
+                    bound->SetValue(TMValue(*other));
+        }
     } catch (...) {
-        field->ReadOnly = readOnly;
+        restore();
         if (started && table->State() != dsBrowse)
             table->Cancel();
         throw;
     }
-    field->ReadOnly = readOnly;
+    restore();
 }

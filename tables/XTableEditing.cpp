@@ -97,6 +97,66 @@ void TXTable::FillFieldGroup(TDataSet* reference, bool fill, const QString& refe
         checks->FillGroupFields(*this, reference, fill, referenceForm, group, changed, field, skipOwn);
 }
 
+namespace {
+
+bool SameForm(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The reference field a linked field takes, empty when it is not linked
+// with that group of that form: a value import of the group and form
+// before its own link.
+QString LinkedReferenceField(const TTblField& linked, int group, const QString& form)
+{
+    for (int i = 0; i < linked.ImportedLookups.Count(); ++i) {
+        const TImportedLookup* entry = linked.ImportedLookups.GetItem(i);
+        if (entry->GroupNo == group && SameForm(entry->Form, form))
+            return entry->Field.trimmed();
+    }
+    if (linked.LookupGroup == group && linked.LookupLink != 0 && SameForm(linked.LookupForm, form))
+        return linked.LookupField.trimmed();
+    return {};
+}
+
+}  // namespace
+
+void TXTable::TakeLinkedValues(TDataSet& choice, TField* field, QList<TField*>& changed)
+{
+    const TTblField* own = GetTblField(field);
+    if (!own || own->LookupGroup <= 0)
+        return;
+    const int group = own->LookupGroup;
+    const QString form = own->LookupForm;
+    for (const auto& linked : WorkingTblInfo().Fields) {
+        TField* target = linked->DataField;
+        if (!target || target == field || linked->ColumnKind == 1 || linked->ColumnKind == 2 ||
+            changed.contains(target))
+            continue;
+        const QString reference = LinkedReferenceField(*linked, group, form);
+        if (reference.isEmpty())
+            continue;
+        const bool readOnly = target->ReadOnly;
+        try {
+            TField* source = choice.FieldByName(reference);
+            target->ReadOnly = false;
+            StartEditing(*this);
+            if (source->IsNull())
+                target->Clear();
+            else
+                target->SetValue(source->Value());
+            changed << target;
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            const auto* plain = dynamic_cast<const Exception*>(&e);
+            ShowTableMessageBox(XTableStringFmt(XTS_LinkSetupError,
+                                                plain ? plain->Message() : QString::fromUtf8(e.what())),
+                                this, QString(), MB_OK | MB_ICONHAND);
+        }
+        target->ReadOnly = readOnly;
+    }
+}
+
 void TXTable::HandleFieldException(void* sender, const std::exception& error)
 {
     if (const auto* internal = dynamic_cast<const EXTableInternal*>(&error)) {

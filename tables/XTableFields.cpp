@@ -255,6 +255,8 @@ namespace {
 
 void CheckReferenceBook(TXTable& table, TField& field)
 {
+    if (table.GetLookupContextFlag())
+        return;
     if (IFieldLookupChecks* checks = TService<IFieldLookupChecks>::Find())
         checks->CheckValue(table, field);
 }
