@@ -14,7 +14,6 @@ QString XTableString(int id)
     case XTS_NoIndex: return QStringLiteral("Невозможно установить индекс '%s':\n%s");
     case XTS_NoTableField: return QStringLiteral("В описании таблицы нет поля '%s'");
     case XTS_NoFieldAlias: return QStringLiteral("Нет поля с псевдонимом '%s'");
-    case XTS_LinkSetupError: return QStringLiteral("Ошибка настройки связи со справочником.\nСообщение:\n%s");
     case XTS_BadTableDescription: return QStringLiteral("Неправильное описание таблицы или табличной формы!\n");
     case XTS_BadExpressionType: return QStringLiteral("Неверный тип выражения:\n'%s'");
     case XTS_NoFieldForPlace:

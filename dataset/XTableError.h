@@ -17,7 +17,6 @@ enum : int {
     XTS_NoIndex = 10019,           // sort order by name: index, message
     XTS_NoTableField = 10021,      // "В описании таблицы нет поля '%s'"
     XTS_NoFieldAlias = 10022,      // "Нет поля с псевдонимом '%s'"
-    XTS_LinkSetupError = 10027,    // "Ошибка настройки связи со справочником.\nСообщение:\n%s"
     XTS_BadTableDescription = 10012, // "Неправильное описание таблицы или табличной формы!\n"
     XTS_BadExpressionType = 10038, // "Неверный тип выражения:\n'%s'"
     XTS_NoFieldForPlace = 10045,   // no field for an element of the array of common places

@@ -3,6 +3,7 @@
 #include "common/FieldAccess.h"
 #include "common/MValue.h"
 #include "screenforms/MasOb.h"
+#include "tables/LinkedValues.h"
 #include "tables/XTable.h"
 
 namespace {
@@ -25,20 +26,20 @@ void WritePlaceValueToField(TMasOb& places, const TMesto& place, TDataSet* choic
         return;
     const bool started = table->State() == dsBrowse;
     const bool readOnly = field->ReadOnly;
-    const bool lookupContext = table->GetLookupContextFlag();
+    const bool lookupContext = GetLookupContextFlag(*table);
     const auto restore = [&] {
         field->ReadOnly = readOnly;
-        table->SetLookupContextFlag(lookupContext);
+        SetLookupContextFlag(*table, lookupContext);
     };
     try {
         if (started)
             table->Edit();
-        table->SetLookupContextFlag(true);
+        SetLookupContextFlag(*table, true);
         field->ReadOnly = false;
         SetFieldValue(field, value);
         if (choice && TakesLinkedValues(table->GetTblField(field))) {
             QList<TField*> changed;
-            table->TakeLinkedValues(*choice, field, changed);
+            TakeLinkedValues(*table, *choice, field, changed);
             for (TField* other : changed)
                 if (TMesto* bound = other != field ? places.FindMestoByField(other->FieldName()) : nullptr)
                     bound->SetValue(TMValue(*other));

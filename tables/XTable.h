@@ -333,16 +333,6 @@ public:
     QStringList LookupSelection;
     void FillFieldGroup(TDataSet* reference, bool fill, const QString& referenceForm, int group, QStringList* changed,
                         TField* field, bool skipOwn);
-    // Set while a value taken from a reference book is written: the field
-    // checks do not ask the reference book about it again.
-    bool GetLookupContextFlag() const { return m_lookupContext; }
-    void SetLookupContextFlag(bool value) { m_lookupContext = value; }
-    // The fields linked with the field's reference book (its group of that
-    // form, or a value import of that group and form) take their reference
-    // fields from the choice data set's current record; the fields so
-    // written go into changed. A field that cannot be filled is told
-    // (10027) and the next one follows.
-    void TakeLinkedValues(TDataSet& choice, TField* field, QList<TField*>& changed);
     // The handler of exceptions raised writing a field from a procedure:
     // the form's internal field error is answered with ReportFieldError and
     // the kept handler comes back; any other goes to the kept handler.
@@ -660,7 +650,6 @@ private:
     void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
 
     TInternalTblInfo m_tblInfo;
-    bool m_lookupContext = false;
     // The work table this data set made: the only one it drops.
     QString m_workTableMade;
     QHash<QString, TXColumnSettings> m_columnSettings;

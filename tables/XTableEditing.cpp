@@ -5,8 +5,11 @@
 
 #include "common/MessageBox.h"
 #include "tables/DataSetUtils.h"
+#include "tables/LinkedValues.h"
 #include "tables/XTableChecks.h"
 #include "tables/XTableGrid.h"
+
+#include <QSet>
 
 bool TXTable::SetGridEditing(bool on, TField* field)
 {
@@ -99,6 +102,14 @@ void TXTable::FillFieldGroup(TDataSet* reference, bool fill, const QString& refe
 
 namespace {
 
+// The tables in their lookup context: only while a chosen value is written,
+// on the user-interface thread.
+QSet<const TXTable*>& LookupContexts()
+{
+    static QSet<const TXTable*> tables;
+    return tables;
+}
+
 bool SameForm(const QString& a, const QString& b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -121,14 +132,27 @@ QString LinkedReferenceField(const TTblField& linked, int group, const QString& 
 
 }  // namespace
 
-void TXTable::TakeLinkedValues(TDataSet& choice, TField* field, QList<TField*>& changed)
+bool GetLookupContextFlag(const TXTable& table)
 {
-    const TTblField* own = GetTblField(field);
+    return LookupContexts().contains(&table);
+}
+
+void SetLookupContextFlag(const TXTable& table, bool value)
+{
+    if (value)
+        LookupContexts().insert(&table);
+    else
+        LookupContexts().remove(&table);
+}
+
+void TakeLinkedValues(TXTable& table, TDataSet& choice, TField* field, QList<TField*>& changed)
+{
+    const TTblField* own = table.GetTblField(field);
     if (!own || own->LookupGroup <= 0)
         return;
     const int group = own->LookupGroup;
     const QString form = own->LookupForm;
-    for (const auto& linked : WorkingTblInfo().Fields) {
+    for (const auto& linked : table.WorkingTblInfo().Fields) {
         TField* target = linked->DataField;
         if (!target || target == field || linked->ColumnKind == 1 || linked->ColumnKind == 2 ||
             changed.contains(target))
@@ -140,7 +164,7 @@ void TXTable::TakeLinkedValues(TDataSet& choice, TField* field, QList<TField*>& 
         try {
             TField* source = choice.FieldByName(reference);
             target->ReadOnly = false;
-            StartEditing(*this);
+            StartEditing(table);
             if (source->IsNull())
                 target->Clear();
             else
@@ -149,9 +173,9 @@ void TXTable::TakeLinkedValues(TDataSet& choice, TField* field, QList<TField*>& 
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
             const auto* plain = dynamic_cast<const Exception*>(&e);
-            ShowTableMessageBox(XTableStringFmt(XTS_LinkSetupError,
-                                                plain ? plain->Message() : QString::fromUtf8(e.what())),
-                                this, QString(), MB_OK | MB_ICONHAND);
+            const QString text = QStringLiteral("Ошибка настройки связи со справочником.\nСообщение:\n") +
+                                 (plain ? plain->Message() : QString::fromUtf8(e.what()));
+            ShowTableMessageBox(text, &table, QString(), MB_OK | MB_ICONHAND);
         }
         target->ReadOnly = readOnly;
     }

@@ -10,6 +10,7 @@
 #include "tableforms/BranchFilter.h"
 #include "tableforms/TfOpen.h"
 #include "tables/XTable.h"
+#include "tables/LinkedValues.h"
 
 #include <tuple>
 
@@ -218,7 +219,7 @@ TEST_F(PartnerChecks, ANegativeModeWritesTheCodeAndItsLinkedFields)
         EXPECT_EQ(doc.FieldByName("PLAT")->AsInteger(), written ? 10 : 0);
         EXPECT_EQ(doc.FieldByName("PLAT_NAME")->AsString(), written ? QStringLiteral("Альфа") : QString());
         EXPECT_EQ(Text(places, "DOC@PNAME"), written ? QStringLiteral("Альфа") : QString());
-        EXPECT_FALSE(doc.GetLookupContextFlag());
+        EXPECT_FALSE(GetLookupContextFlag(doc));
         if (doc.State() != dsBrowse)
             doc.Cancel();
     }

@@ -8,6 +8,7 @@
 #include "screenforms/PlaceControls.h"
 #include "screenforms/PlaceFieldWrite.h"
 #include "tables/XTableChecks.h"
+#include "tables/LinkedValues.h"
 
 namespace {
 
@@ -525,7 +526,7 @@ TEST_F(PlaceData, AChoiceTakesTheLinkedFieldsIntoTheirPlaces)
         EXPECT_EQ(qty.AsInteger(), c.QtyAfter == 7 ? 7 : 0);
         EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 1);
         EXPECT_TRUE(nameField->ReadOnly) << "read-only again";
-        EXPECT_FALSE(table.GetLookupContextFlag());
+        EXPECT_FALSE(GetLookupContextFlag(table));
         EXPECT_TRUE(checks.Checked.isEmpty()) << "chosen values are not checked again";
         ASSERT_EQ(boxes.size(), c.Told ? 1 : 0);
         if (c.Told)
