@@ -269,6 +269,9 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
     ctl->Grid()->setFocus();
     QTest::keyClick(ctl->Grid(), Qt::Key_I, Qt::ControlModifier);
+    // The application keeps the last key event's modifiers: Ctrl is let go,
+    // or a later grid would take every row move for a Ctrl+click.
+    QTest::keyRelease(ctl->Grid(), Qt::Key_Control);
     ctl->RunItem(TfCtlItem::InsertRow);
     EXPECT_EQ(ctl->DataSet()->State(), dsBrowse) << "no row inserted";
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
