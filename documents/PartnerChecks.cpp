@@ -11,6 +11,7 @@
 #include "queries/NamedQueries.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
+#include "screenforms/PlaceFieldWrite.h"
 #include "tableforms/PositionParams.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
@@ -285,9 +286,12 @@ bool CheckPartnerCode(int& code, int choose, TMasOb* places, const QString& grou
     if (!places && !params)
         return true;
 
+    // The code goes into its field as a choice, the partner's linked fields with it.
     if (mode < 0 && places)
-        if (TMesto* key = places->FindMesto(Join(group, QStringLiteral("COD1"))))
-            StoreMestoValue(places, key, true, TMValue(code));
+        if (TMesto* key = places->FindMesto(Join(group, QStringLiteral("COD1")))) {
+            StoreMestoValue(places, key, false, TMValue(code));
+            WritePlaceValueToField(*places, *key, table.get(), TMValue(code));
+        }
     std::unique_ptr<QStringList> skip;
     const QString accountPlace = Join(group, QStringLiteral("RS1"));
     const auto partnerAccount = [&] {

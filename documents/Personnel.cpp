@@ -6,6 +6,7 @@
 #include "documents/PlaceEditActions.h"
 #include "platform/Exception.h"
 #include "screenforms/MasOb.h"
+#include "screenforms/PlaceFieldWrite.h"
 #include "tableforms/PositionParams.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
@@ -63,8 +64,10 @@ void Fill(const QString& number, TXTable* table, TMasOb* places, const QString& 
 {
     const bool write = setFlag != 0;
     if (mode < 0 && places) {
-        if (TMesto* key = places->FindMesto(group + QStringLiteral("@TAB_N")))
-            StoreMestoValue(places, key, true, TMValue(number));
+        if (TMesto* key = places->FindMesto(group + QStringLiteral("@TAB_N"))) {
+            StoreMestoValue(places, key, false, TMValue(number));
+            WritePlaceValueToField(*places, *key, table, TMValue(number));
+        }
     }
     for (int i = 0; i < list.Count(); ++i) {
         TKIParam* item = list.GetItem(i);

@@ -177,8 +177,8 @@ TXRListForm::TXRListForm(TReportMan& man, const TXRListRequest& request, QWidget
     installEventFilter(this);
 
     ChooseTableForm = [](QWidget* owner) {
-        const TTfItemPtr chosen = GlobalTfMan().SelectTableForm(owner, QString(), false, QString());
-        return chosen ? chosen->Alias : QString();
+        QString alias;
+        return GlobalTfMan().ExecuteMaster(owner, &alias, nullptr, false, true) ? alias : QString();
     };
     m_previousOnSaved = m_man.OnSaved;
     m_man.OnSaved = [this] { RefreshSelectedRow(); };

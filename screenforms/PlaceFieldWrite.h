@@ -9,7 +9,10 @@ class TMesto;
 class TMValue;
 
 // Nothing when the array has no data set or the place names no field of
-// it. A failure cancels an edit started here and passes on; the field's
-// read-only state comes back in every case. The choice data set is where a
-// linked field's value would be taken from.
+// it. The value is written as a reference book's choice, not checked
+// against the book again. With a choice data set and a checked link of a
+// group of fields, the linked fields take their values from its current
+// record and the places bound to them follow. A failure cancels an edit
+// started here and passes on; the field's read-only state and the lookup
+// context come back in every case.
 void WritePlaceValueToField(TMasOb& places, const TMesto& place, TDataSet* choice, const TMValue& value);

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -120,6 +121,7 @@ TTfCtl::TTfCtl(QWidget* owner) : QWidget(owner)
 
 TTfCtl::~TTfCtl()
 {
+    DropGridRestoreWatch();
     ReleaseComponent();
     // The grid and the strip go before the data set and the form they show.
     m_painter.reset();
@@ -719,24 +721,88 @@ void TTfCtl::RunItem(const QString& name)
     }
 }
 
+namespace {
+
+// Stands in front of the form's own activation handling until the form is
+// active again: then the grid comes back, the watch goes, and the form's
+// handling runs with the same event.
+class TGridRestoreWatch : public QObject {
+public:
+    TGridRestoreWatch(QObject* owner, std::function<void()> restore)
+        : QObject(owner), m_restore(std::move(restore))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && m_restore) {
+            const std::function<void()> restore = std::move(m_restore);
+            m_restore = nullptr;
+            watched->removeEventFilter(this);
+            deleteLater();
+            restore();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_restore;
+};
+
+}  // namespace
+
+void TTfCtl::DropGridRestoreWatch()
+{
+    if (!m_restoreWatch)
+        return;
+    if (m_restoreWatched)
+        m_restoreWatched->removeEventFilter(m_restoreWatch);
+    delete m_restoreWatch.data();
+}
+
 void TTfCtl::OverGrid(const std::function<void()>& dialog)
 {
+    // A restore still waiting for the form is overtaken: the form's own
+    // handling is what the new dialog puts aside.
+    DropGridRestoreWatch();
     const TDBGridOptions options = m_grid->Options();
     m_grid->SetOptions(options & ~dgCancelOnExit);
     m_grid->setEnabled(false);
-    auto restore = [this, options] {
+    const QPointer<TTfCtl> alive(this);
+    const auto after = [this, alive, options] {
+        if (!alive || !m_grid)
+            return;
         m_grid->SetOptions(options);
         m_grid->setEnabled(true);
-        if (m_grid->isVisible() && m_grid->focusPolicy() != Qt::NoFocus)
-            m_grid->setFocus();
+        const auto restore = [this, alive, options] {
+            if (!alive || !m_grid)
+                return;
+            m_grid->SetOptions(options);
+            m_grid->setEnabled(true);
+            try {
+                if (m_grid->isVisible() && m_grid->isEnabled() && m_grid->focusPolicy() != Qt::NoFocus)
+                    m_grid->setFocus();
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(this, &e);
+            }
+        };
+        QWidget* form = window();
+        if (!form || form->isActiveWindow()) {
+            restore();
+            return;
+        }
+        m_restoreWatched = form;
+        m_restoreWatch = new TGridRestoreWatch(this, restore);
+        form->installEventFilter(m_restoreWatch);
     };
     try {
         dialog();
     } catch (...) {
-        restore();
+        after();
         throw;
     }
-    restore();
+    after();
 }
 
 void TTfCtl::Lookup()
@@ -764,7 +830,9 @@ void TTfCtl::ShowScreenForm()
         return;
     OverGrid([&] {
         if (procedure.isEmpty()) {
-            m_onCallScrForm(this);
+            // A handler that closes the control must not free itself while it runs.
+            const std::function<void(QObject*)> handler = m_onCallScrForm;
+            handler(this);
             return;
         }
         TTfEventRun run;

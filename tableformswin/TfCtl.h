@@ -199,8 +199,13 @@ private:
     void ManageSorts();
     void ShowScreenForm();
     void Lookup();
-    // A dialog over the grid: the grid stands aside while it runs.
+    // A dialog over the grid: the grid stands aside while it runs, and is
+    // focused again at once when the form is active then, else when the
+    // form next becomes active.
     void OverGrid(const std::function<void()>& dialog);
+    void DropGridRestoreWatch();
+    QPointer<QObject> m_restoreWatch;
+    QPointer<QWidget> m_restoreWatched;
     void AddViewReasonItem();
     void RunDeletion(const std::function<void()>& deletion);
     friend void SetTfCtlReadOnly(TTfCtl*, int, const QString&);

@@ -5,8 +5,11 @@
 
 #include "common/MessageBox.h"
 #include "tables/DataSetUtils.h"
+#include "tables/LinkedValues.h"
 #include "tables/XTableChecks.h"
 #include "tables/XTableGrid.h"
+
+#include <QSet>
 
 bool TXTable::SetGridEditing(bool on, TField* field)
 {
@@ -95,6 +98,87 @@ void TXTable::FillFieldGroup(TDataSet* reference, bool fill, const QString& refe
         changed->clear();
     if (IFieldLookupChecks* checks = TService<IFieldLookupChecks>::Find())
         checks->FillGroupFields(*this, reference, fill, referenceForm, group, changed, field, skipOwn);
+}
+
+namespace {
+
+// The tables in their lookup context: only while a chosen value is written,
+// on the user-interface thread.
+QSet<const TXTable*>& LookupContexts()
+{
+    static QSet<const TXTable*> tables;
+    return tables;
+}
+
+bool SameForm(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The reference field a linked field takes, empty when it is not linked
+// with that group of that form: a value import of the group and form
+// before its own link.
+QString LinkedReferenceField(const TTblField& linked, int group, const QString& form)
+{
+    for (int i = 0; i < linked.ImportedLookups.Count(); ++i) {
+        const TImportedLookup* entry = linked.ImportedLookups.GetItem(i);
+        if (entry->GroupNo == group && SameForm(entry->Form, form))
+            return entry->Field.trimmed();
+    }
+    if (linked.LookupGroup == group && linked.LookupLink != 0 && SameForm(linked.LookupForm, form))
+        return linked.LookupField.trimmed();
+    return {};
+}
+
+}  // namespace
+
+bool GetLookupContextFlag(const TXTable& table)
+{
+    return LookupContexts().contains(&table);
+}
+
+void SetLookupContextFlag(const TXTable& table, bool value)
+{
+    if (value)
+        LookupContexts().insert(&table);
+    else
+        LookupContexts().remove(&table);
+}
+
+void TakeLinkedValues(TXTable& table, TDataSet& choice, TField* field, QList<TField*>& changed)
+{
+    const TTblField* own = table.GetTblField(field);
+    if (!own || own->LookupGroup <= 0)
+        return;
+    const int group = own->LookupGroup;
+    const QString form = own->LookupForm;
+    for (const auto& linked : table.WorkingTblInfo().Fields) {
+        TField* target = linked->DataField;
+        if (!target || target == field || linked->ColumnKind == 1 || linked->ColumnKind == 2 ||
+            changed.contains(target))
+            continue;
+        const QString reference = LinkedReferenceField(*linked, group, form);
+        if (reference.isEmpty())
+            continue;
+        const bool readOnly = target->ReadOnly;
+        try {
+            TField* source = choice.FieldByName(reference);
+            target->ReadOnly = false;
+            StartEditing(table);
+            if (source->IsNull())
+                target->Clear();
+            else
+                target->SetValue(source->Value());
+            changed << target;
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            const auto* plain = dynamic_cast<const Exception*>(&e);
+            const QString text = QStringLiteral("Ошибка настройки связи со справочником.\nСообщение:\n") +
+                                 (plain ? plain->Message() : QString::fromUtf8(e.what()));
+            ShowTableMessageBox(text, &table, QString(), MB_OK | MB_ICONHAND);
+        }
+        target->ReadOnly = readOnly;
+    }
 }
 
 void TXTable::HandleFieldException(void* sender, const std::exception& error)

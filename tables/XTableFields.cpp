@@ -18,6 +18,7 @@
 #include "tables/SavePos.h"
 #include "tables/TfEventProcedures.h"
 #include "tables/XTableChecks.h"
+#include "tables/LinkedValues.h"
 
 #include <QRegularExpression>
 
@@ -255,6 +256,8 @@ namespace {
 
 void CheckReferenceBook(TXTable& table, TField& field)
 {
+    if (GetLookupContextFlag(table))
+        return;
     if (IFieldLookupChecks* checks = TService<IFieldLookupChecks>::Find())
         checks->CheckValue(table, field);
 }

@@ -12,6 +12,9 @@
 #include "tableforms/BranchFilter.h"
 #include "tableforms/TfOpen.h"
 #include "tables/XTable.h"
+#include "tables/LinkedValues.h"
+
+#include <tuple>
 
 using namespace lookups;
 
@@ -179,6 +182,49 @@ TEST_F(PartnerChecks, ParameterSetTakesThePartnerRow)
     EXPECT_EQ(info.GetValue(QStringLiteral("PYR3")).AsString(), QStringLiteral("Бета"));
     EXPECT_EQ(info.GetValue(QStringLiteral("RS1")).AsString(), QStringLiteral("40703"));
     EXPECT_THROW(info.GetValue(QStringLiteral("NOPE")), std::exception);
+}
+
+// With a negative mode the code goes into the document's field bound to the
+// group's code place as a choice from the partners: the fields linked with
+// it take the partner row's values, and so do the places bound to them; a
+// positive mode leaves the document's fields alone.
+TEST_F(PartnerChecks, ANegativeModeWritesTheCodeAndItsLinkedFields)
+{
+    Db.Exec("CREATE TABLE DOCP (ID INTEGER NOT NULL PRIMARY KEY, PLAT INTEGER, PLAT_NAME VARCHAR(40))");
+    Db.Exec("INSERT INTO DOCP VALUES (1, 0, NULL)");
+    TTblInfo info;
+    Describe(info, "DOCP", Db.Alias, {{"ID", 4}, {"PLAT", 4}, {"PLAT_NAME", 1, 40}});
+    for (auto [name, type, field] : {std::tuple{"PLAT", 3, "COD1"}, {"PLAT_NAME", 1, "PYR3"}}) {
+        TTblField* f = info.FindField(QString::fromLatin1(name));
+        f->LookupLink = uint8_t(type);
+        f->LookupGroup = 1;
+        f->LookupForm = QStringLiteral("PL_TR");
+        f->LookupField = QString::fromLatin1(field);
+    }
+    for (const int mode : {2, 7}) {
+        SCOPED_TRACE(mode);
+        TXTable doc;
+        doc.SetTblInfo(&info);
+        doc.Open();
+        TMasOb places;
+        places.DataSet = &doc;
+        for (auto [group, name, field] : {std::tuple{"PLAT", "COD1", "PLAT"}, {"PLAT", "PYR3", ""},
+                                          {"DOC", "PNAME", "PLAT_NAME"}})
+            places.AddMesto(MakeRef<TMesto>(TMName(QString::fromLatin1(name), QString::fromLatin1(group), QString(),
+                                                   QString::fromLatin1(name), QString::fromLatin1(field), QString(),
+                                                   QString()),
+                                            0));
+        int code = 10;
+        ASSERT_TRUE(CheckPartnerCode(code, 0, &places, QStringLiteral("PLAT"), qint16(mode), nullptr, nullptr));
+        EXPECT_EQ(Text(places, "PLAT@PYR3"), QStringLiteral("Альфа"));
+        const bool written = mode == 7;
+        EXPECT_EQ(doc.FieldByName("PLAT")->AsInteger(), written ? 10 : 0);
+        EXPECT_EQ(doc.FieldByName("PLAT_NAME")->AsString(), written ? QStringLiteral("Альфа") : QString());
+        EXPECT_EQ(Text(places, "DOC@PNAME"), written ? QStringLiteral("Альфа") : QString());
+        EXPECT_FALSE(GetLookupContextFlag(doc));
+        if (doc.State() != dsBrowse)
+            doc.Cancel();
+    }
 }
 
 TEST_F(PartnerChecks, AKeptBorrowedAccountKeepsItsBankDetails)

@@ -12,6 +12,8 @@
 #include "reports/ReportWindowsService.h"
 #include "reports/XREditModel.h"
 #include "reportswin/XRListForm.h"
+#include "tableforms/TfList.h"
+#include "tableforms/TfMan.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -160,6 +162,45 @@ TEST_F(XRListFormTest, NewTemplatesOfFourKinds)
         QTest::keyClick(w->RepList, Qt::Key_Insert);
         EXPECT_TRUE(opened);
     }
+}
+
+// "новый отчет на основе табл. формы" asks the table-form master as a
+// chooser of one form; nothing is made when none is chosen or the chosen
+// one cannot be read.
+struct TFormMasterAnswer : ITableFormMasterWindow {
+    QString Alias;
+    std::vector<TTfMasterRun> Runs;
+    bool Run(TTfMan&, QObject*, TTfMasterRun& run) override
+    {
+        Runs.push_back(run);
+        run.ChosenAlias = Alias;
+        return !Alias.isEmpty();
+    }
+};
+
+TEST_F(XRListFormTest, TheTableFormIsChosenInTheTableFormMaster)
+{
+    TFormMasterAnswer master;
+    TServiceScope<ITableFormMasterWindow> masterScope{&master};
+    const QString savedFile = GlobalTfMan().CurrentFile();
+    GlobalTfMan().SetCurrentFile(QStringLiteral("TFMAN.DAT"));
+    auto w = Browser();
+    for (const QString& chosen : {QString(), QStringLiteral("NO_SUCH_FORM")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        master.Alias = chosen;
+        master.Runs.clear();
+        NewOfKind(*w, &TXRCreatForm::FromTableFormRb);
+        ASSERT_EQ(master.Runs.size(), 1u);
+        const TTfMasterRun& run = master.Runs.front();
+        EXPECT_EQ(run.Caption, "Выбор шаблона табл. формы  (Файл: TFMAN.DAT)");
+        EXPECT_TRUE(run.Chooser);
+        EXPECT_FALSE(run.MultiSelect);
+        EXPECT_FALSE(run.Importing);
+        EXPECT_TRUE(run.ReadOnly);
+        EXPECT_EQ(windows.Edited, 0);
+        EXPECT_EQ(w->RepList->topLevelItemCount(), 5);
+    }
+    GlobalTfMan().SetCurrentFile(savedFile);
 }
 
 TEST_F(XRListFormTest, SystemTemplatesAndDeletes)

@@ -7,6 +7,8 @@
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
 #include "screenforms/PlaceFieldWrite.h"
+#include "tables/XTableChecks.h"
+#include "tables/LinkedValues.h"
 
 namespace {
 
@@ -424,4 +426,119 @@ TEST_F(PlaceData, AValueWrittenIntoThePlacesField)
         if (table.State() != dsBrowse)
             table.Cancel();
     }
+}
+
+namespace {
+
+// The reference book's check, counted: a value written as a choice is not
+// checked again.
+class TCountedLookupChecks : public IFieldLookupChecks {
+public:
+    void CheckValue(TXTable&, TField& field) override { Checked << field.FieldName(); }
+    int ReportFieldError(TXTable&, int, TField&, int, const QString&) override { return 2; }
+    QStringList Checked;
+};
+
+}  // namespace
+
+// A value chosen from a reference book for a field of a checked link: the
+// fields linked with it (its group of that form, a value import of the
+// group and form) take their values from the choice's current record and
+// the places bound to them follow; a plain choice link, no choice data set
+// or a field without a group takes nothing. A linked field that cannot be
+// filled is told and the others are filled all the same.
+TEST_F(PlaceData, AChoiceTakesTheLinkedFieldsIntoTheirPlaces)
+{
+    Db.Exec("CREATE TABLE REF (KOD VARCHAR(10) NOT NULL, NAIM VARCHAR(20), CNT INTEGER, CONSTRAINT PK_REF PRIMARY KEY (KOD))");
+    Db.Exec("INSERT INTO REF VALUES ('k1', 'Первый', 5)");
+    Db.Exec("INSERT INTO REF VALUES ('k2', 'Второй', 7)");
+    TTblInfo refInfo;
+    xwrite::DescribeTable(refInfo, "REF", {{"KOD", 1}, {"NAIM", 1}, {"CNT", 0}}, "KOD");
+    TXTable choice;
+    choice.SetTblInfo(&refInfo);
+    choice.Open();
+    ASSERT_TRUE(choice.Locate("KOD", {"k2"}));
+
+    const auto link = [this](const char* name, int type, int group, const char* field) {
+        TTblField* f = Info.FindField(QString::fromUtf8(name));
+        f->LookupLink = uint8_t(type);
+        f->LookupGroup = group;
+        f->LookupForm = QStringLiteral("REF_TF");
+        f->LookupField = QString::fromUtf8(field);
+    };
+    link("CODE", 2, 1, "KOD");
+    link("NAME", 1, 1, "NAIM");
+    TImportedLookup* import = Info.FindField("QTY")->ImportedLookups.Add();
+    import->GroupNo = 1;
+    import->Form = QStringLiteral(" ref_tf ");
+    import->Field = QStringLiteral("CNT");
+    link("ID", 3, 2, "KOD");  // another group of the same form: left alone
+    OpenBound();
+
+    TCountedLookupChecks checks;
+    TServiceScope<IFieldLookupChecks> checksScope{&checks};
+    TMesto& code = Add(QStringLiteral("_FIELDS"), QStringLiteral("CODE"), QStringLiteral("CODE"), TMValue(QString()));
+    TMesto& name = Add(QStringLiteral("_FIELDS"), QStringLiteral("NAME"), QStringLiteral("NAME"), TMValue(QString()));
+    TMesto& qty = Add(QStringLiteral("_FIELDS"), QStringLiteral("QTY"), QStringLiteral("QTY"), TMValue(0));
+    TField* nameField = table.FieldByName(QStringLiteral("NAME"));
+    nameField->ReadOnly = true;
+
+    struct Case {
+        const char* Name;
+        int CodeLink;
+        int CodeGroup;
+        bool WithChoice;
+        const char* ImportField;
+        const char* NameAfter;  // NAME and QTY of the record, and their places
+        int QtyAfter;
+        bool Told;
+    };
+    const Case cases[] = {
+        {"a strict link takes its group", 3, 1, true, "CNT", "Второй", 7, false},
+        {"a link that may be ignored takes its group", 2, 1, true, "CNT", "Второй", 7, false},
+        {"a plain choice link takes nothing", 1, 1, true, "CNT", "один", 10, false},
+        {"no choice data set", 2, 1, false, "CNT", "один", 10, false},
+        {"no group", 2, 0, true, "CNT", "один", 10, false},
+        {"a reference field the choice lacks", 2, 1, true, "NOPE", "Второй", 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTblField* codeField = Described("CODE");
+        codeField->LookupLink = uint8_t(c.CodeLink);
+        codeField->LookupGroup = c.CodeGroup;
+        Described("QTY")->ImportedLookups.GetItem(0)->Field = QString::fromUtf8(c.ImportField);
+        table.First();
+        code.Value = TMValue(QStringLiteral("место"));
+        name.Value = TMValue(QStringLiteral("место"));
+        qty.Value = TMValue(0);
+        checks.Checked.clear();
+        boxes.clear();
+
+        WritePlaceValueToField(masOb, code, c.WithChoice ? &choice : nullptr, TMValue(QStringLiteral("k2")));
+
+        EXPECT_EQ(table.State(), dsEdit);
+        EXPECT_EQ(table.FieldByName("CODE")->AsString(), "k2");
+        EXPECT_EQ(code.AsText(), "место") << "the written place is the caller's";
+        EXPECT_EQ(nameField->AsString(), QString::fromUtf8(c.NameAfter));
+        EXPECT_EQ(table.FieldByName("QTY")->AsInteger(), c.QtyAfter);
+        const bool nameTaken = QString::fromUtf8(c.NameAfter) == "Второй";
+        EXPECT_EQ(name.AsText(), nameTaken ? "Второй" : "место");
+        EXPECT_EQ(qty.AsInteger(), c.QtyAfter == 7 ? 7 : 0);
+        EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 1);
+        EXPECT_TRUE(nameField->ReadOnly) << "read-only again";
+        EXPECT_FALSE(GetLookupContextFlag(table));
+        EXPECT_TRUE(checks.Checked.isEmpty()) << "chosen values are not checked again";
+        ASSERT_EQ(boxes.size(), c.Told ? 1 : 0);
+        if (c.Told)
+            EXPECT_TRUE(boxes.front().startsWith("Ошибка настройки связи со справочником.\nСообщение:\n"))
+                << boxes.front().toStdString();
+        table.Cancel();
+    }
+
+    // Written by hand the value is checked: the count above means something.
+    table.First();
+    table.Edit();
+    table.FieldByName("CODE")->SetValue("k1");
+    EXPECT_TRUE(checks.Checked.contains("CODE"));
+    table.Cancel();
 }

@@ -17,10 +17,14 @@
 #include "tableformswin/TfCtl.h"
 #include "commonwin/CommonWindows.h"
 #include "../commonwin/WindowTestUtils.h"
+#include "commonwin/Help.h"
+#include "dataset/XTableError.h"
+#include "tableforms/TfWindowServices.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
@@ -265,6 +269,9 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
     ctl->Grid()->setFocus();
     QTest::keyClick(ctl->Grid(), Qt::Key_I, Qt::ControlModifier);
+    // The application keeps the last key event's modifiers: Ctrl is let go,
+    // or a later grid would take every row move for a Ctrl+click.
+    QTest::keyRelease(ctl->Grid(), Qt::Key_Control);
     ctl->RunItem(TfCtlItem::InsertRow);
     EXPECT_EQ(ctl->DataSet()->State(), dsBrowse) << "no row inserted";
     EXPECT_EQ(ctl->MenuItem(TfCtlItem::AppendRow)->text(), "Новый товар");
@@ -574,6 +581,196 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     SaveScreenshot(menu, "tfctl_menu");
     menu->close();
+}
+
+// The form's own activation handling, counted.
+class TActivatedForm : public QWidget {
+public:
+    int Activations = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++Activations;
+        return QWidget::event(event);
+    }
+};
+
+// A dialog over the grid (here the screen form) puts the grid aside while it
+// runs. The grid comes back at once; it takes the focus again at once when
+// the form is still active, else when the form is next activated, once, and
+// the form's own activation handling runs all the same. A failing dialog
+// gives the grid back too.
+TEST_F(TfCtl_, DialogsOverTheGridGiveTheGridBack)
+{
+    TActivatedForm window;
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(10, 250, 100, 20);
+    TTfCtl* ctl = InWindow(window, 2, "");
+    window.resize(520, 280);
+    TXDBGrid* grid = ctl->Grid();
+    const TDBGridOptions options = grid->Options() | dgCancelOnExit;
+    grid->SetOptions(options);
+    struct Case {
+        const char* Name;
+        bool LeavesTheFormInactive;
+        bool Fails;
+    };
+    const Case cases[] = {
+        {"the form active afterwards", false, false},
+        {"another window active afterwards", true, false},
+        {"a failing dialog, another window active", true, true},
+        {"a failing dialog, the form active", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        grid->setFocus();
+        QWidget other;
+        other.resize(100, 60);
+        bool asideWhileShown = false;
+        ctl->SetOnCallScrForm([&](QObject*) {
+            asideWhileShown = !grid->isEnabled() && !(grid->Options() & dgCancelOnExit);
+            if (c.LeavesTheFormInactive) {
+                other.show();
+                other.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+            }
+            if (c.Fails)
+                throw Exception("Сбой экранной формы");
+        });
+        boxes.clear();
+        ctl->RunItem(TfCtlItem::ScrForm);
+        EXPECT_TRUE(asideWhileShown);
+        EXPECT_EQ(boxes.size(), c.Fails ? 1 : 0);
+        EXPECT_TRUE(grid->isEnabled());
+        EXPECT_EQ(grid->Options(), options);
+        if (!c.LeavesTheFormInactive) {
+            EXPECT_EQ(window.focusWidget(), grid);
+            continue;
+        }
+        EXPECT_NE(window.focusWidget(), grid) << "not before the form is active again";
+        const int activations = window.Activations;
+        other.hide();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(window.focusWidget(), grid);
+        EXPECT_EQ(grid->Options(), options);
+        EXPECT_GT(window.Activations, activations) << "the form's own handling still runs";
+
+        // Once only: the form's next activation leaves the focus where it is.
+        edit->setFocus();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(window.focusWidget(), edit);
+    }
+}
+
+// A command that closes the control (here the screen form destroying the
+// window holding it) touches nothing of it afterwards, in the form still
+// active or not.
+TEST_F(TfCtl_, ACommandThatClosesTheControlLeavesItAlone)
+{
+    for (const bool otherActive : {false, true}) {
+        SCOPED_TRACE(otherActive ? "another window active" : "the form active");
+        auto* window = new QWidget;
+        TTfCtl* ctl = InWindow(*window, 2, "");
+        QPointer<TTfCtl> alive(ctl);
+        QWidget other;
+        ctl->SetOnCallScrForm([&](QObject*) {
+            if (otherActive) {
+                other.show();
+                other.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+            }
+            delete window;
+        });
+        boxes.clear();
+        ctl->RunItem(TfCtlItem::ScrForm);
+        EXPECT_FALSE(alive);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    }
+}
+
+// Printing: a changed edit is posted and an unchanged one cancelled before
+// the print settings open under the title for the control; a record gone
+// from the server is 16010 and prints nothing.
+TEST_F(TfCtl_, PrintingTheGrid)
+{
+    QList<QPair<QObject*, QString>> printed;
+    THookScope<ITfGridReport> report([&](QObject* owner, const QString& title) { printed << qMakePair(owner, title); });
+    auto ctl = Ctl();
+    ctl->SetActive(true);
+    TXTable* d = ctl->DataSet();
+    EXPECT_EQ(ctl->GridSourceName(), "F1");
+
+    d->First();
+    d->Edit();
+    d->FieldByName("NAME")->SetValue("Болт М6");
+    ctl->PrintGrid("Товары");
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), "Болт М6");
+    d->Next();
+    d->Edit();
+    ctl->PrintGrid("Товары снова");
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(printed, (QList<QPair<QObject*, QString>>{{ctl.get(), "Товары"}, {ctl.get(), "Товары снова"}}));
+
+    d->WorkingTblInfo().RefreshBeforeEdit = true;
+    Db.Exec("DELETE FROM GOODS WHERE ID = 2");
+    try {
+        ctl->PrintGrid("Товары");
+        ADD_FAILURE() << "printed a record gone from the server";
+    } catch (const EXTableError& e) {
+        EXPECT_EQ(e.Message(), FormatTableErrorText("GOODS", XTableString(XTS_RecordGone)));
+    }
+    EXPECT_EQ(printed.size(), 2);
+}
+
+// The help of the form's description; a form without help opens none.
+TEST_F(TfCtl_, HelpOfTheForm)
+{
+    Form("FH", "GOODS", [](TTfInfo& info) { info.HelpId = "77@GOODS.HLP"; });
+    QList<THelpCall> calls;
+    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
+        calls << call;
+        return true;
+    });
+    auto plain = Ctl();
+    plain->ShowHelp();
+    EXPECT_TRUE(calls.isEmpty());
+    auto helped = Ctl("FH");
+    helped->ShowHelp();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls[0].WinHelp);
+    EXPECT_EQ(calls[0].Path, "GOODS.HLP");
+    EXPECT_EQ(calls[0].Command, HELP_CONTEXT);
+    EXPECT_EQ(calls[0].Data, 77);
+}
+
+// The size grip is the status bar's, off at first; the border is the grid's,
+// single at first.
+TEST_F(TfCtl_, SizeGripAndBorder)
+{
+    auto ctl = Ctl();
+    EXPECT_FALSE(ctl->SizeGrip());
+    EXPECT_EQ(ctl->BorderStyle(), TTfCtl::bsSingle);
+    ctl->SetSizeGrip(true);
+    EXPECT_TRUE(ctl->SizeGrip());
+    EXPECT_TRUE(ctl->StatusBar()->isSizeGripEnabled());
+    ctl->SetBorderStyle(TTfCtl::bsNone);
+    EXPECT_EQ(ctl->BorderStyle(), TTfCtl::bsNone);
+    EXPECT_EQ(ctl->Grid()->frameShape(), QFrame::NoFrame);
+    ctl->SetSizeGrip(false);
+    ctl->SetBorderStyle(TTfCtl::bsSingle);
+    EXPECT_FALSE(ctl->StatusBar()->isSizeGripEnabled());
+    EXPECT_NE(ctl->Grid()->frameShape(), QFrame::NoFrame);
 }
 
 } // namespace
