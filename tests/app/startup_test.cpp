@@ -198,6 +198,8 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Table-form query utilities"), QStringLiteral("Exchange windows"),
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
                                QStringLiteral("External core module"), QStringLiteral("Menu editor"),
+                               QStringLiteral("Field choice windows and the calculator"),
+                               QStringLiteral("Procedure windows")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
