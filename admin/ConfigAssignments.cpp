@@ -12,6 +12,11 @@
 
 #include <algorithm>
 
+bool ShowConfigBaseDBForm()
+{
+    return TService<IConfigBaseWindow>::Get().ShowConfigBaseDBForm();
+}
+
 std::vector<TModuleEntry>& ProgramModules()
 {
     static std::vector<TModuleEntry> modules{{QStringLiteral("UPGR"), QStringLiteral("ТАЛВЕК: Обновление")}};

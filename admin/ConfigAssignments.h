@@ -8,6 +8,16 @@
 #include <vector>
 
 class TAdmUser;
+
+// The configuration editor's window, modal; true when something was
+// changed. Lent by the window library.
+class IConfigBaseWindow {
+public:
+    static QString ServiceName() { return QStringLiteral("Настройка конфигураций метаданных"); }
+    virtual ~IConfigBaseWindow() = default;
+    virtual bool ShowConfigBaseDBForm() = 0;
+};
+bool ShowConfigBaseDBForm();
 class TDescUser;
 
 // A program module of the installation: the code CFG_APPLICATION stores and

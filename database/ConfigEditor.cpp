@@ -284,6 +284,21 @@ QString TConfigBaseEditor::MetadataHint()
                           "нужный узел дерева конфигураций");
 }
 
+QString TConfigBaseEditor::ConfigurationAlias()
+{
+    return ConfigurationStore().GetTblInfo().DbAlias;
+}
+
+QString TConfigBaseEditor::MetadataAlias()
+{
+    return MetadataStore().GetTblInfo().DbAlias;
+}
+
+QString TConfigBaseEditor::ApplicationAlias()
+{
+    return ApplicationStore().GetTblInfo().DbAlias;
+}
+
 void TConfigBaseEditor::NodeDeleted(TCfgTreeNode* node)
 {
     if (Visible)

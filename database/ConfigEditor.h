@@ -212,9 +212,9 @@ public:
     TStorData& ConfigDataStore() { return FConfigDataStore.Get(); }
     TStorData& MetadataStore() { return FMetadataStore.Get(); }
     TStorData& ApplicationStore() { return FApplicationStore.Get(); }
-    QString ConfigurationAlias() { return ConfigurationStore().GetTblInfo().DbAlias; }
-    QString MetadataAlias() { return MetadataStore().GetTblInfo().DbAlias; }
-    QString ApplicationAlias() { return ApplicationStore().GetTblInfo().DbAlias; }
+    QString ConfigurationAlias();
+    QString MetadataAlias();
+    QString ApplicationAlias();
 
     TCfgTree Configurations;
     TCfgTree Users;
