@@ -6,6 +6,7 @@
 #include "database/DatFilePath.h"
 #include "database/Logon.h"
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 
@@ -20,6 +21,12 @@ bool OperatorIsAdministrator()
 {
     IConfigOperator* op = TService<IConfigOperator>::Find();
     return op && op->IsAdministrator();
+}
+
+QString StoreOnDisk(const QString& path)
+{
+    const QString found = FindExistingPath(path, DatFolder());
+    return found.isEmpty() ? path : found;
 }
 
 QStringList EmptyRow()
@@ -106,7 +113,8 @@ void TDatPathsEditor::SaveCurrentStore()
         const TEntry& entry = Entries[size_t(CurrentIndex)];
         if (!entry.List)
             throw Exception(QStringLiteral("Не найдено хранилище с именем '") + entry.Text + QStringLiteral("'"));
-        Resolver.WritePathStore(entry.List->FullPath, *entry.List);
+        // The store as spelled on disk: another spelling would be a second file.
+        Resolver.WritePathStore(StoreOnDisk(entry.List->FullPath), *entry.List);
     }
     Modified = false;
 }
@@ -337,7 +345,7 @@ void TDatPathsEditor::Convert()
     TPathFileList list;
     Resolver.ReadPathFiles(list);
     for (TPathFileEntry& entry : list) {
-        tables.ReadPathStore(entry.List->FullPath, *entry.List);
+        tables.ReadPathStore(StoreOnDisk(entry.List->FullPath), *entry.List);
         entry.List->ChangeExtension(QStringLiteral("INI"));
         texts.WritePathStore(entry.List->FullPath, *entry.List);
         entry.Text = DatPathFileName(entry.List->FullPath);
