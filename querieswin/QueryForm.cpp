@@ -13,6 +13,7 @@
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
 #include "querieswin/QuerySmallWindows.h"
+#include "tables/ContextHelp.h"
 #include "tables/DataSetTools.h"
 #include "tables/TfEventProcedures.h"
 
@@ -343,7 +344,8 @@ void TQueryForm::WindowCommand(const QString& id)
         TLocal_DisableControls off(Query());
         throw EServiceMissing(QStringLiteral("Экспорт таблицы в MS Excel"));
     } else if (id == QfCmd::Help) {
-        throw EServiceMissing(QStringLiteral("Контекстная справка"));
+        ShowContextHelp(kHelpStoredQuery, m_logic->Component() ? m_logic->Component()->QueryAlias() : QString(),
+                        false, false);
     }
 }
 

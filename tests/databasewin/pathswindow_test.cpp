@@ -97,11 +97,13 @@ TEST_F(PathsWindowTest, TheLogonReachesTheWindowThroughItsLender)
         boxes << r.text;
         return IDOK;
     }};
-    QTimer::singleShot(0, [] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<TfrmPath*>(w); window && window->isVisible())
                 window->BitBtn1->click();
     });
+    closer.start(10);
     EditDatFilePaths(true, false, true);
     ReleasePathsWindow();
     EXPECT_EQ(quits, 1);
