@@ -187,8 +187,6 @@ public:
     // A DAT file's own header priority; 0 when it has none or does not open.
     static int ReadFilePriority(const QString& path);
     bool HasSystemFiles(const QString& storePath);
-    // The paths window over this resolver (the window library lends it).
-    void ShowPathsWindow(bool exitMode, bool noRestartQuestion, bool show);
     // The versions recorded in the configuration parameters come from the
     // caller (0 when none).
     void CheckFileVersions(const QString& programVersion, int recordedVersion1 = 0, int recordedVersion2 = 0);

@@ -46,9 +46,9 @@ void EditDatFilePaths(bool exitMode, bool noRestartQuestion, bool show)
     TService<IDatPathsWindow>::Get().EditDatFilePaths(exitMode, noRestartQuestion, show);
 }
 
-void TDatFilePath::ShowPathsWindow(bool exitMode, bool noRestartQuestion, bool show)
+void ShowPathsWindow(TDatFilePath& resolver, bool exitMode, bool noRestartQuestion, bool show)
 {
-    TService<IDatPathsWindow>::Get().ShowPathsWindow(*this, exitMode, noRestartQuestion, show);
+    TService<IDatPathsWindow>::Get().ShowPathsWindow(resolver, exitMode, noRestartQuestion, show);
 }
 
 TDatPathsEditor::TDatPathsEditor(TDatFilePath& resolver)

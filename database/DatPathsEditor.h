@@ -26,6 +26,8 @@ public:
 
 // Keeps the current folder; the paths window of the global resolver.
 void EditDatFilePaths(bool exitMode, bool noRestartQuestion, bool show);
+// The paths window over a resolver.
+void ShowPathsWindow(TDatFilePath& resolver, bool exitMode, bool noRestartQuestion, bool show);
 
 class TDatPathsEditor {
 public:

@@ -301,7 +301,7 @@ public:
     }
     void EditDatFilePaths(bool exitMode, bool noRestartQuestion, bool show) override
     {
-        GetDatFilePaths()->ShowPathsWindow(exitMode, noRestartQuestion, show);
+        ::ShowPathsWindow(*GetDatFilePaths(), exitMode, noRestartQuestion, show);
     }
 };
 TPathsWindow g_pathsWindow;
