@@ -3,6 +3,7 @@
 #include "admin/AdmUser.h"
 #include "admin/AdminRequests.h"
 #include "admin/BranchData.h"
+#include "admin/ConfigAssignments.h"
 #include "admin/DirectoryClient.h"
 #include "admin/EventLog.h"
 #include "admin/MenuAdmin.h"
@@ -23,6 +24,7 @@
 #include "database/ConfigVersion.h"
 #include "database/DatabaseServices.h"
 #include "database/DatFilePath.h"
+#include "database/DatPathsEditor.h"
 #include "database/Logon.h"
 #include "database/MainConnection.h"
 #include "platform/Exception.h"
@@ -52,10 +54,10 @@ ISessionHost* Host()
     return TService<ISessionHost>::Find();
 }
 
+// The logon's way to the paths window: closing it ends the program.
 void OpenDatPathSettings()
 {
-    if (ISessionHost* host = Host())
-        host->OpenDatPathSettings();
+    EditDatFilePaths(true, false, true);
 }
 
 // An integer switch: a missing parameter reads as off.
@@ -445,7 +447,7 @@ bool TAdmUser::ApplyRoleConfiguration()
         // The paths stay as they are; the logon goes on.
         ShowMessageBox(u"Ошибка при считывании путей к метаданным:\n"_s + ErrorText(e), QString(),
                        MB_OK | MB_ICONHAND);
-        OpenDatPathSettings();
+        ShowConfigBaseDBForm();
         return false;
     }
     return true;

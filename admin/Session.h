@@ -70,8 +70,6 @@ public:
     virtual void SetApplicationTitle(const QString& title) = 0;
     // Builds the main menu anew (after a change of user).
     virtual void BuildMainMenu() = 0;
-    // The settings of the DAT-file paths.
-    virtual void OpenDatPathSettings() = 0;
     // The main window's menu bar and tool panels for the menu to be bound
     // to at logon; null when the window shows no menu of the users'.
     virtual IMainMenuView* MainMenuView() { return nullptr; }

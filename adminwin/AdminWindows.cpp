@@ -1,6 +1,7 @@
 #include "adminwin/AdminWindows.h"
 
 #include "admin/AdminRequests.h"
+#include "adminwin/ConfigBaseDBForm.h"
 #include "adminwin/ConfigFonts.h"
 #include "adminwin/PasswUser.h"
 #include "adminwin/RegUser.h"
@@ -84,6 +85,7 @@ void RegisterAdminWindows()
     TService<IChoiceRequest>::Register(&g_choice);
     RegisterUserListWindow();
     RegisterRoleWindows();
+    RegisterConfigBaseWindow();
     TService<IEventLogSettingsWindow>::Register(&g_windows);
     InstallConfigFontSettings();
 }
@@ -96,5 +98,6 @@ void ReleaseAdminWindows()
     TService<IChoiceRequest>::Unregister(&g_choice);
     ReleaseUserListWindow();
     ReleaseRoleWindows();
+    ReleaseConfigBaseWindow();
     TService<ILogonRequest>::Unregister(&g_windows);
 }

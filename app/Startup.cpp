@@ -69,6 +69,7 @@
 #include "tableformswin/TableFormWindows.h"
 #include "queries/TfQueryUtils.h"
 #include "tableswin/CondForms.h"
+#include "tableswin/ContextHelpWindow.h"
 #include "tableswin/TblLoadForm.h"
 #include "tableswin/TblRestructForm.h"
 #include "tables/TableServices.h"
@@ -114,6 +115,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Table types", RegisterTableTypeServices},
         {"Table-form windows", RegisterTableFormWindows},
         {"Table loading window", RegisterTblLoadWindow},
+        {"Context help window", RegisterContextHelpWindow},
         {"Table editor windows", RegisterTableEditorWindows},
         {"Condition dialog windows", RegisterCondDialogWindows},
         {"Procedure catalogue", RegisterBPServices},
@@ -202,6 +204,7 @@ TProgramSteps ShutdownSteps()
         {"Table-form windows", ReleaseTableFormWindows},
         {"Table editor windows", ReleaseTableEditorWindows},
         {"Table loading window", ReleaseTblLoadWindow},
+        {"Context help window", ReleaseContextHelpWindow},
         {"Condition dialog windows", ReleaseCondDialogWindows},
         {"Table types", ReleaseTableTypeServices},
         {"Table-form catalogue", ReleaseTableFormServices},

@@ -3,9 +3,12 @@
 // Firebird database, walked through the facade: every part, every
 // collection, every property read in ascending order.
 #include "common/DbmsKind.h"
+#include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/ConfigBaseDB.h"
+#include "database/ConfigDB.h"
+#include "database/ConfigEditor.h"
 #include "database/KQuery.h"
 #include "platform/db/Database.h"
 
@@ -183,8 +186,90 @@ void BM_WalkDatabase(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
 }
 
+// The import of the editor against the store's own copy: the same file
+// into a second base of the same tables.
+class TBenchOperator : public IConfigOperator {
+public:
+    QString OperatorCode() override { return QStringLiteral("ADMIN"); }
+    QString OperatorName() override { return QStringLiteral("ADMIN"); }
+    bool IsAdministrator() override { return true; }
+    bool BranchAccessEnabled() override { return false; }
+    int ReadBranchValue(TDescript&) override { return 0; }
+    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
+    void WriteEvent(const QString&, const QString&) override {}
+};
+
+class TBenchDescriptions : public ITblDescriptions {
+public:
+    std::shared_ptr<const TTblInfoBase> GetTblInfo(const QString& alias) override
+    {
+        auto info = std::make_shared<TTblInfoBase>();
+        info->Alias = info->TableName = alias;
+        info->DbAlias = QStringLiteral("TALVEK");
+        info->ServerType = 4;
+        const QStringList fields = alias == QLatin1String("CFG_METADATA")
+                                       ? QStringList{"ID", "DESCRIPTION", "VERSION", "SIGN"}
+                                       : QStringList{"ID", "NAME"};
+        for (const QString& name : fields) {
+            TTblField* f = info->Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->FieldType = name == QLatin1String("ID") || name == QLatin1String("VERSION") ? 0 : 1;
+        }
+        TTblIndex* pk = info->Indexes.Add();
+        pk->IndexName = QStringLiteral("PK_") + alias;
+        pk->KeyFields = QStringLiteral("ID");
+        return info;
+    }
+};
+
+int ImportTarget()
+{
+    static const int id = [] {
+        Bench().Db->Execute(
+            QStringLiteral("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (900, 'Импорт', 1, 'CB')"));
+        return 900;
+    }();
+    return id;
+}
+
+void BM_CopyFromDirect(benchmark::State& state)
+{
+    const int target = ImportTarget();
+    for (auto _ : state) {
+        TConfigBaseFile file;
+        if (!file.Open(Bench().DatPath, false, QString(), 0))
+            state.SkipWithError("cannot open the file");
+        TConfigBaseDB base;
+        base.SetMetadata(target, QStringLiteral("TALVEK"));
+        base.CopyFrom(file);
+        base.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
+}
+
+void BM_ImportThroughEditor(benchmark::State& state)
+{
+    const int target = ImportTarget();
+    TBenchOperator op;
+    TServiceScope<IConfigOperator> opScope(&op);
+    TBenchDescriptions descriptions;
+    TServiceScope<ITblDescriptions> descriptionsScope(&descriptions);
+    TMessageBoxPresenterScope boxes{[](const TMessageBoxRequest&) { return IDOK; }};
+    TConfigBaseEditor editor;
+    editor.Load();
+    int row = -1;
+    for (int i = 0; i < int(editor.Metadata.size()); ++i)
+        if (editor.Metadata[size_t(i)].Id == target)
+            row = i;
+    for (auto _ : state)
+        editor.ImportMetadata(row, Bench().DatPath);
+    state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
+}
+
 BENCHMARK(BM_WalkDat)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WalkDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyFromDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportThroughEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

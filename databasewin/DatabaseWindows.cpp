@@ -8,6 +8,7 @@
 #include "databasewin/CfgParamChoice.h"
 #include "databasewin/DBForm.h"
 #include "databasewin/FrmEServ.h"
+#include "databasewin/PathsWindow.h"
 #include "databasewin/SelAliases.h"
 #include "databasewin/TalvekImage.h"
 #include "databasewin/frmSelectDB.h"
@@ -120,6 +121,7 @@ void RegisterDatabaseWindows()
     TService<IAliasChoiceRequest>::Register(&g_windows);
     TService<IDbSettingsRequest>::Register(&g_windows);
     TService<ILogonSplash>::Register(&g_splash);
+    RegisterPathsWindow();
 }
 
 void ReleaseDatabaseWindows()
@@ -130,5 +132,6 @@ void ReleaseDatabaseWindows()
     TService<IAliasChoiceRequest>::Unregister(&g_windows);
     TService<IDbSettingsRequest>::Unregister(&g_windows);
     TService<ILogonSplash>::Unregister(&g_splash);
+    ReleasePathsWindow();
     g_splash.HideSplash();
 }

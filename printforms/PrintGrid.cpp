@@ -13,7 +13,7 @@
 #include "platform/Exception.h"
 #include "printforms/PrtItem.h"
 #include "printforms/PrtMasob.h"
-#include "printforms/RtfText.h"
+#include "commonwin/RtfText.h"
 #include "printforms/WizPrinter.h"
 #include "queries/NamedQueries.h"
 #include "tables/DataSetTools.h"

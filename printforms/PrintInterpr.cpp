@@ -9,7 +9,7 @@
 #include "printforms/PrintGrid.h"
 #include "printforms/PrtItem.h"
 #include "printforms/PrtMasob.h"
-#include "printforms/RtfText.h"
+#include "commonwin/RtfText.h"
 #include "printforms/WizPrinter.h"
 #include "screenforms/WizRW.h"
 

@@ -15,6 +15,7 @@
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowServices.h"
 #include "querieswin/QuerySmallWindows.h"
+#include "tables/ContextHelp.h"
 #include "tables/DataSetTools.h"
 #include "tables/TfEventProcedures.h"
 
@@ -351,7 +352,8 @@ void TQueryForm::WindowCommand(const QString& id)
             ShowExceptionMessage(&e);
         }
     } else if (id == QfCmd::Help) {
-        throw EServiceMissing(QStringLiteral("Контекстная справка"));
+        ShowContextHelp(kHelpStoredQuery, m_logic->Component() ? m_logic->Component()->QueryAlias() : QString(),
+                        false, false);
     }
 }
 

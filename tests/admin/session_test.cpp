@@ -18,6 +18,7 @@
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
+#include "database/DatPathsEditor.h"
 #include "database/AliasEdit.h"
 #include "database/DatabaseServices.h"
 #include "database/Logon.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-class TSessionHostDouble : public ISessionHost {
+class TSessionHostDouble : public ISessionHost, public IDatPathsWindow {
 public:
     int OpenChildWindows() override { return ChildWindows; }
     TCloseQuery& CloseQuery() override { return Handler; }
@@ -38,7 +39,12 @@ public:
     QString ApplicationTitle() override { return Title; }
     void SetApplicationTitle(const QString& title) override { Title = title; }
     void BuildMainMenu() override { Calls << "menu"; }
-    void OpenDatPathSettings() override { Calls << "dat paths"; }
+    // The paths window, opened by the logon's checks.
+    void ShowPathsWindow(TDatFilePath&, bool, bool, bool) override { Calls << "dat paths window"; }
+    void EditDatFilePaths(bool exitMode, bool noRestartQuestion, bool show) override
+    {
+        Calls << (exitMode && !noRestartQuestion && show ? "dat paths" : "dat paths?");
+    }
     IMainMenuView* MainMenuView() override { return View; }
 
     int ChildWindows = 0;
@@ -155,6 +161,7 @@ protected:
 
     TSessionHostDouble Host;
     TServiceScope<ISessionHost> m_host{&Host};
+    TServiceScope<IDatPathsWindow> m_paths{&Host};
     // The splash: each showing and taking down with the number of message
     // boxes shown by then; taking down a splash that is not up does nothing.
     struct TSplashDouble : ILogonSplash {

@@ -16,7 +16,7 @@
 #include "printforms/PrintGrid.h"
 #include "printforms/PrintPages.h"
 #include "printforms/PrtMasob.h"
-#include "printforms/RtfText.h"
+#include "commonwin/RtfText.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 #include "screenforms/FormTestUtil.h"

@@ -10,7 +10,7 @@
 #include "printforms/PrintPages.h"
 #include "printforms/PrintInterpr.h"
 #include "printforms/PrtItem.h"
-#include "printforms/RtfText.h"
+#include "commonwin/RtfText.h"
 #include "screenforms/FormTestUtil.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "printforms/RtfText.h"
+#include "commonwin/RtfText.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
-// The rich text of print-form text elements: the subset of RTF the form
-// designer writes (paragraphs, fonts, bold, italic, underline, colours,
-// background, alignment, protected runs), read into and written from a
-// QTextDocument.
+// The rich text of print-form text elements and of the context help: the
+// subset of RTF the form designer writes (paragraphs, fonts, bold, italic,
+// underline, colours, background, alignment, protected runs), read into and
+// written from a QTextDocument.
 #include <QByteArray>
 #include <QTextFormat>
 

@@ -1,0 +1,112 @@
+// The configuration editor offscreen on a real embedded Firebird: what it
+// shows, a selection, a new configuration, the assignment panel, and the
+// refusal for anyone but an administrator.
+#include "Screenshots.h"
+#include "../database/ConfigEditorFixture.h"
+
+#include "admin/AdmUser.h"
+#include "adminwin/ConfigBaseDBForm.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+class ConfigBaseWindowTest : public ::testing::Test, public TConfigEditorDb {
+protected:
+    void SetUp() override
+    {
+        Db.Exec("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (1, 'Бухгалтерия')");
+        Db.Exec("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (2, 'Склад')");
+        Db.Exec("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (3, 'Administration')");
+        Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (1, 'Описания таблиц', 86, 'TB')");
+        Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (2, 'Экранные формы', 86, 'TF')");
+        Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (3, 'Запросы', 1, 'CB')");
+        Db.Exec("INSERT INTO CFG_CONFIGDATA (ID, METADATA_ID, NAME) VALUES (1, 1, 'TBLMAN.DAT')");
+        Db.Exec("INSERT INTO CFG_CONFIGDATA (ID, METADATA_ID, NAME) VALUES (1, 2, 'TFMAN.DAT')");
+        Db.Exec("INSERT INTO CFG_APPLICATION (ID, COMPUTER, MODULE, USER_NAME, CFG_ID) "
+                "VALUES (1, 'BUH1', 'UPGR', 'ivanov', 1)");
+        auto user = std::make_unique<TDescUser>();
+        user->Login = "ivanov";
+        user->FullName = "Иванов И.И.";
+        Users.Users.push_back(std::move(user));
+    }
+    TAdmUser Users;
+};
+
+}  // namespace
+
+TEST_F(ConfigBaseWindowTest, ShowsConfigurationsBasesAndAssignments)
+{
+    TfrmConfigBaseDBForm window;
+    window.Editor.UserList = &Users;
+    window.Editor.RoleNames = [] { return QStringList{"Кладовщик"}; };
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Настройка конфигураций метаданных");
+    EXPECT_EQ(window.size(), QSize(583, 539));
+    ASSERT_EQ(window.tvConfiguration->topLevelItemCount(), 3);
+    EXPECT_EQ(window.tvConfiguration->topLevelItem(0)->text(0), "Склад");
+    EXPECT_EQ(window.tvConfiguration->topLevelItem(2)->text(0), "Administration");
+    EXPECT_EQ(window.grMetadata->rowCount(), 3);
+    EXPECT_EQ(window.grMetadata->item(0, 0)->text(), "Описания таблиц");
+    EXPECT_FALSE(window.lbChanges->isVisible());
+    EXPECT_FALSE(window.pnUsers->isVisible());
+
+    window.tvConfiguration->setCurrentItem(window.tvConfiguration->topLevelItem(1));
+    ASSERT_EQ(window.grCfgMetadata->rowCount(), 2);
+    EXPECT_EQ(window.grCfgMetadata->item(0, 0)->text(), "TBLMAN.DAT");
+    EXPECT_EQ(window.grCfgMetadata->item(0, 2)->text(), "TB");
+    EXPECT_EQ(window.lbRightCaption->text(), "Бухгалтерия");
+    SaveScreenshot(&window, "config_editor");
+
+    window.sbShowUsers->setEnabled(true);
+    window.sbShowUsers->click();
+    EXPECT_TRUE(window.pnUsers->isVisible());
+    ASSERT_EQ(window.tvUsers->topLevelItemCount(), 3);
+    EXPECT_EQ(window.tvUsers->topLevelItem(1)->text(0), "ivanov /Иванов И.И./");
+    EXPECT_EQ(window.tvUsers->topLevelItem(2)->text(0), "РОЛЬ:Кладовщик");
+    window.tvUsers->expandAll();
+    window.resize(820, 539);
+    SaveScreenshot(&window, "config_editor_users");
+
+    window.sbtIns->click();
+    EXPECT_EQ(window.tvConfiguration->topLevelItemCount(), 4);
+    EXPECT_TRUE(window.lbChanges->isVisible());
+    EXPECT_EQ(Count("CFG_CONFIGURATION"), 4);
+    EXPECT_EQ(window.lbRightCaption->text(), "Новая конфигурация 4");
+
+    // Closing posts a pending name and deletes no assignment row.
+    window.tvConfiguration->setCurrentItem(window.tvConfiguration->ItemOf(
+        FindConfigurationNode(window.Editor.Configurations.GetFirstNode(), 1)->FNode));
+    window.grCfgMetadata->item(1, 0)->setText("FORMS.DAT");
+    EXPECT_TRUE(window.CfgMetadataEditing());
+    window.sbtExit->click();
+    EXPECT_EQ(Db.Scalar("select NAME from CFG_CONFIGDATA where METADATA_ID = 2").toString(), "FORMS.DAT");
+    EXPECT_EQ(Count("CFG_APPLICATION"), 1);
+}
+
+TEST_F(ConfigBaseWindowTest, AMetadataRowIsAddedAndChecked)
+{
+    TfrmConfigBaseDBForm window;
+    window.show();
+    window.RxSpeedButton1->click();
+    ASSERT_TRUE(window.MetadataEditing());
+    window.sbtPostClick();
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_EQ(Boxes.last(), "Описание метаданных должно быть заполнено.");
+    window.grMetadata->item(3, 0)->setText("Новые метаданные");
+    window.sbtPost->click();
+    EXPECT_FALSE(window.MetadataEditing());
+    EXPECT_EQ(Db.Scalar("select SIGN from CFG_METADATA where DESCRIPTION = 'Новые метаданные'").toString(), "CB");
+    EXPECT_EQ(window.grMetadata->rowCount(), 4);
+}
+
+TEST_F(ConfigBaseWindowTest, OnlyAnAdministratorOpensIt)
+{
+    RegisterConfigBaseWindow();
+    Operator.Administrator = false;
+    EXPECT_FALSE(ShowConfigBaseDBForm());
+    ReleaseConfigBaseWindow();
+    EXPECT_EQ(Boxes, QStringList({"Настройка конфигураций доступна только администратору"}));
+}
