@@ -167,7 +167,8 @@ void TTfTreeFilter::Accept(bool& accepted)
         const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
         const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
         const QString text = field ? field->AsString() : QString();
-        if (text.isEmpty())
+        // A blank group is no group, as the tree's SQL has it.
+        if (text.trimmed().isEmpty())
             continue;
         qsizetype at = -1;
         for (qsizetype k = 0; k < Keys.size() && at < 0; ++k)

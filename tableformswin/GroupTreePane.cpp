@@ -5,6 +5,7 @@
 #include "controls/DBTreeView.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/GroupTree.h"
+#include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
@@ -18,11 +19,11 @@
 
 namespace {
 
-int FieldIndex(const TXTable& dataSet, const TTblInfo& table, const QString& alias)
+int FieldIndex(const TXTable& dataSet, const TTblInfo& table, const QString& alias, int fallback)
 {
     const TTblField* f = alias.trimmed().isEmpty() ? nullptr : table.FindField(alias.trimmed());
     const TField* field = f ? dataSet.FindField(f->FieldName) : nullptr;
-    return field ? field->Index() : 0;
+    return field ? field->Index() : fallback;
 }
 
 // Filter errors about a table the filter does not know stay quiet.
@@ -59,10 +60,19 @@ TGroupTreePane::TGroupTreePane(QWidget* parent) : QWidget(parent)
     m_status->hide();
     layout->addWidget(m_status);
 
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!m_quiet)
-            NodeChanged(true);
-    });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex&, const QModelIndex& before) {
+                if (m_quiet)
+                    return;
+                if (!LeaveEditing()) {
+                    // The records stay those of the node before: so does the tree.
+                    m_quiet = true;
+                    m_tree->setCurrentIndex(before);
+                    m_quiet = false;
+                    return;
+                }
+                NodeChanged(true);
+            });
     connect(m_trees, &QComboBox::activated, this, [this](int index) { SwitchTree(index); });
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (m_menu)
@@ -116,13 +126,19 @@ void TGroupTreePane::Setup(TXTable* dataSet, TTfInfo* info, TXTable* groups, con
         model.Caption2 = tree->ByGroupsCaption;
     TXTable& treeData = *TreeDataSet();
     if (const auto* table = static_cast<const TTblInfo*>(treeData.GetTblInfo())) {
-        model.KeyFieldNo = uint8_t(FieldIndex(treeData, *table, tree->CodeField));
-        model.GroupFieldNo = uint8_t(FieldIndex(treeData, *table, tree->GroupRefField));
-        model.TextFieldNo = uint8_t(FieldIndex(treeData, *table, tree->NameField));
+        model.KeyFieldNo = uint8_t(FieldIndex(treeData, *table, tree->CodeField, 0));
+        model.GroupFieldNo = uint8_t(FieldIndex(treeData, *table, tree->GroupRefField, 1));
+        model.TextFieldNo = uint8_t(FieldIndex(treeData, *table, tree->NameField, 2));
     }
     const auto* table = static_cast<const TTblInfo*>(dataSet->GetTblInfo());
     m_fields = table ? TreeGroupFields(*tree, *table, dataSet) : TTreeGroupFields();
     m_groupField = m_fields.Names.isEmpty() ? QString() : m_fields.Names.back();
+    // Groups of a separate table are the user's to change only as far as
+    // his menu rights to that table go.
+    m_treeReadOnly = ReadOnly;
+    if (tree->Mode == 2)
+        if (ITableFormAccess* access = TService<ITableFormAccess>::Find())
+            m_treeReadOnly = (access->GetTableFormAccess(tree->GroupTable.trimmed()) & 4) != 0;
     m_status->hide();
     if (tree->Mode == 1)
         m_status->show();
@@ -171,16 +187,28 @@ void TGroupTreePane::BuildMenu()
                 (this->*command)();
         };
     };
-    m_menu->addAction(QStringLiteral("Обновить"), this, guarded(&TGroupTreePane::RefreshTree));
     m_editItem = nullptr;
     m_tree->Tree.OnEdited = nullptr;
+    const auto addMode = [&] {
+        if (!m_status->isHidden())
+            m_menu->addAction(QStringLiteral("Режим отбора"), this, guarded(&TGroupTreePane::ToggleSelectionMode));
+    };
+    if (LookupMenu) {
+        // The reference book's order: its tree edits no group.
+        addMode();
+        m_menu->addAction(QStringLiteral("По умолчанию"), this, guarded(&TGroupTreePane::DefNodeItemClick));
+        m_menu->addAction(QStringLiteral("Обновить"), this, guarded(&TGroupTreePane::RefreshTree));
+        if (OnMenuBuilt)
+            OnMenuBuilt(m_menu);
+        return;
+    }
+    m_menu->addAction(QStringLiteral("Обновить"), this, guarded(&TGroupTreePane::RefreshTree));
     if (GroupsEditable()) {
         m_editItem = m_menu->addAction(QStringLiteral("Изменить"), this, guarded(&TGroupTreePane::EditGroupClick));
         m_editItem->setObjectName(QStringLiteral("EditGroupItem"));
         m_tree->Tree.OnEdited = OnRenamed;
     }
-    if (!m_status->isHidden())
-        m_menu->addAction(QStringLiteral("Режим отбора"), this, guarded(&TGroupTreePane::ToggleSelectionMode));
+    addMode();
     m_menu->addAction(QStringLiteral("По умолчанию"), this, guarded(&TGroupTreePane::DefNodeItemClick));
     if (OnMenuBuilt)
         OnMenuBuilt(m_menu);
@@ -189,7 +217,7 @@ void TGroupTreePane::BuildMenu()
 bool TGroupTreePane::GroupsEditable() const
 {
     const TTreeInfoItem* tree = m_info ? m_info->GetCurrentTree() : nullptr;
-    if (!OnRenamed || !tree || ReadOnly)
+    if (!OnRenamed || !tree || m_treeReadOnly)
         return false;
     if (tree->Mode != 1)
         return tree->AllowAddEdit;
@@ -216,6 +244,19 @@ void TGroupTreePane::SelectNode(const TGroupNode* node)
     m_tree->setCurrentIndex(m_tree->IndexOf(node));
 }
 
+bool TGroupTreePane::LeaveEditing()
+{
+    if (!m_dataSet)
+        return true;
+    try {
+        m_dataSet->CheckBrowseMode();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+        return false;
+    }
+    return m_dataSet->State() != dsEdit && m_dataSet->State() != dsInsert;
+}
+
 void TGroupTreePane::NodeChanged(bool user)
 {
     if (!m_dataSet || !m_info || !m_info->GetCurrentTree())
@@ -232,7 +273,7 @@ void TGroupTreePane::NodeChanged(bool user)
             ApplyTreeFilter(*m_dataSet, tree, m_fields, m_filterState, node ? &selection : nullptr);
         }
         if (m_editItem)
-            m_editItem->setEnabled(!ReadOnly && NodePlace(m_tree->Tree, m_tree->Tree.Selected()) > 1);
+            m_editItem->setEnabled(!m_treeReadOnly && NodePlace(m_tree->Tree, m_tree->Tree.Selected()) > 1);
         m_status->setText(SelectionModeText(StrictSelection));
         if (OnSelected)
             OnSelected();

@@ -43,7 +43,13 @@ public:
     bool StatusShown() const;
 
     bool StrictSelection = true;
+    // The tree of a reference book: its menu in the reference book's order.
+    bool LookupMenu = false;
+    // The form's table cannot be written.
     bool ReadOnly = false;
+    // The groups of the current tree cannot be changed: the table's in mode
+    // 1, the group table's by the user's rights in mode 2.
+    bool TreeReadOnly() const { return m_treeReadOnly; }
     // Said before a command of the menu changes data; true stops it.
     std::function<bool()> Locked;
     // After the selection moved the data set.
@@ -73,6 +79,9 @@ public:
 
 private:
     void BuildMenu();
+    // Pending changes of the data set posted (or cancelled); false while it
+    // still edits, and the node may not change.
+    bool LeaveEditing();
     bool GroupsEditable() const;
 
     TDBTreeView* m_tree = nullptr;
@@ -89,4 +98,5 @@ private:
     QString m_groupField;
     QString m_keptFilter;
     bool m_quiet = false;
+    bool m_treeReadOnly = false;
 };

@@ -617,10 +617,10 @@ bool TLookupForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Unlike the button, Enter answers OK on an empty data set too:
-            // the caller finds no record and takes none.
-            ApplyPendingFilter();
-            accept();
+            // Enter chooses as the button does: an empty set offers no
+            // record, and a caller told "chosen" would take whatever its
+            // data set stands on.
+            OkBtnClick();
             return true;
         }
         if (key->modifiers() & Qt::ControlModifier && key->key() == Qt::Key_PageUp) {

@@ -49,6 +49,7 @@ TFTreeLookup::TFTreeLookup(QWidget* owner) : TLookupForm(owner)
 {
     setObjectName(QStringLiteral("FTreeLookup"));
     m_pane = new TGroupTreePane(m_split);
+    m_pane->LookupMenu = true;
     m_split->insertWidget(0, m_pane);
     m_split->setSizes({200, 440});
     m_expand->show();
@@ -115,7 +116,9 @@ void TFTreeLookup::Setup(TXTable* dataSet, TTfInfo* info, TTfCom* component)
         if (!code)
             continue;
         m_treeCodeFields << code->FieldName;
-        if (!tree->FullPathField.trimmed().isEmpty() && code->SubType == 15)
+        if (!tree->FullPathField.trimmed().isEmpty()
+            && (code->SubType == 15
+                || dataSet->GetAutoIncField().compare(code->FieldName, Qt::CaseInsensitive) == 0))
             NewRecordRefusal = QStringLiteral("Добавлять записи в этой форме не допускается");
     }
     if (!info->GetCurrentTree())
@@ -289,6 +292,22 @@ QWidget* MakeDetailPane(QSplitter* split, QLabel*& header, int height)
     return pane;
 }
 
+// The grid part keeps room for the right panel's buttons and the bottom
+// line; the pane below gives way, however far its splitter is dragged.
+void ShowDetailPane(QWidget* window, QSplitter* split, QWidget* gridPart, const QWidget* status, int stored)
+{
+    int least = 4;  // the bottom panel's bevels
+    for (const char* name : {"FindPanel", "ControlPanel2", "BottomPanel"})
+        if (const auto* panel = window->findChild<QWidget*>(QLatin1String(name)))
+            least += panel->height();
+    if (status && !status->isHidden())
+        least += status->height();
+    gridPart->setMinimumHeight(least);
+    split->setCollapsible(0, false);
+    if (stored >= 0)
+        split->setSizes({std::max(least, split->height() - stored), stored});
+}
+
 // Tree variants without a tree: the tree and its button go.
 bool KeepsTree(const TTfInfo& info, bool groupData)
 {
@@ -391,8 +410,7 @@ QString TDetailLookup::HeaderText() const
 void TDetailLookup::ShowEvent()
 {
     TLookupForm::ShowEvent();
-    if (m_info && m_info->DetailPanelHeight >= 0)
-        m_vsplit->setSizes({std::max(100, m_vsplit->height() - m_info->DetailPanelHeight), m_info->DetailPanelHeight});
+    ShowDetailPane(this, m_vsplit, m_gridPanel, m_status, m_info ? m_info->DetailPanelHeight : -1);
 }
 
 void TDetailLookup::FormClose()
@@ -447,8 +465,7 @@ QString TMemoLookup::HeaderText() const
 void TMemoLookup::ShowEvent()
 {
     TLookupForm::ShowEvent();
-    if (m_info && m_info->DetailPanelHeight >= 0)
-        m_vsplit->setSizes({std::max(100, m_vsplit->height() - m_info->DetailPanelHeight), m_info->DetailPanelHeight});
+    ShowDetailPane(this, m_vsplit, m_gridPanel, m_status, m_info ? m_info->DetailPanelHeight : -1);
     m_header->setText(m_info ? m_info->MemoCaption : QString());
     RowChanged();
 }

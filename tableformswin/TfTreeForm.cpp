@@ -4,6 +4,7 @@
 #include "common/WaitBox.h"
 #include "commonwin/AskChoice.h"
 #include "controls/DBTreeView.h"
+#include "controls/GridColumns.h"
 #include "controls/XDBGrid.h"
 #include "platform/Exception.h"
 #include "tableforms/FormLocks.h"
@@ -109,12 +110,8 @@ void TTfTreeForm::SetupTree()
         m_treePlaceItem->setVisible(CalendarOn());
     };
 
-    const TTreeInfoItem* tree = info.GetCurrentTree();
-    if (tree && tree->Mode == 1) {
-        m_codeField = PhysicalName(data, tree->CodeField);
-        m_flagField = PhysicalName(data, tree->GroupFlagField);
-        m_pathField = PhysicalName(data, tree->FullPathField);
-    }
+    m_pane->OnTreeSwitched = [this] { TreeSwitched(); };
+    TakeTreeFields();
     m_selfTrees.clear();
     for (int i = 0; i < info.Trees.Count(); ++i) {
         const TTreeInfoItem* item = info.Trees.GetItem(i);
@@ -161,16 +158,67 @@ void TTfTreeForm::SetupTree()
     offer(update, "UPDATE", canUpdate, data.ReadOnly || (oneTree && !canUpdate));
     const bool moveToOffered = offer(moveTo, "MOVE_TO", !data.ReadOnly, data.ReadOnly);
     m_dragOff = !data.ReadOnly && TreeDragOff(moveToOffered);
-    m_pane->Tree()->setDragEnabled(TreeDragsNodes());
+    TreeCommandsFollow();
+    BindRecordHooks();
+}
 
+void TTfTreeForm::TakeTreeFields()
+{
+    // The code, flag and path of a tree kept in the table itself; a tree of
+    // a separate table has none of them.
+    m_codeField.clear();
+    m_flagField.clear();
+    m_pathField.clear();
+    const TTreeInfoItem* tree = Info()->GetCurrentTree();
+    if (!tree || tree->Mode != 1)
+        return;
+    m_codeField = PhysicalName(*DataSet(), tree->CodeField);
+    m_flagField = PhysicalName(*DataSet(), tree->GroupFlagField);
+    m_pathField = PhysicalName(*DataSet(), tree->FullPathField);
+}
+
+void TTfTreeForm::TreeCommandsFollow()
+{
+    const TXTable& data = *DataSet();
+    if (m_pane->Chooser()->count() > 1 && !data.ReadOnly) {
+        const auto enable = [this](const char* id, bool enabled) {
+            if (QToolButton* button = FindToolButton(QLatin1String(id)))
+                button->setEnabled(enabled);
+            if (QAction* item = findChild<QAction*>(QStringLiteral("Tool_") + QLatin1String(id)))
+                item->setEnabled(enabled);
+        };
+        enable("PARENT", !m_codeField.isEmpty() && !m_flagField.isEmpty());
+        enable("UPDATE", !m_pathField.isEmpty());
+    }
+    m_pane->Tree()->setDragEnabled(TreeDragsNodes());
+    // A code the server generates is not typed in.
+    if (IsSelfTree() && !m_codeField.isEmpty() && !CodeEditable())
+        for (const auto& column : Info()->Columns)
+            if (column->FieldName.compare(m_codeField, Qt::CaseInsensitive) == 0) {
+                column->ReadOnly = true;
+                if (column->GridColumn)
+                    column->GridColumn->SetReadOnly(true);
+            }
+    const TTreeInfoItem* tree = Info()->GetCurrentTree();
     QStringList treeFields = m_pane->GroupFields().Names;
     treeFields << m_codeField;
     if (tree && tree->Mode == 1)
         treeFields << m_pathField << m_flagField;
     treeFields.removeAll(QString());
-    m_newRecordColumn = ::NewRecordColumn(info.Columns, treeFields);
+    m_newRecordColumn = ::NewRecordColumn(Info()->Columns, treeFields);
+}
 
-    BindRecordHooks();
+void TTfTreeForm::TreeSwitched()
+{
+    TakeTreeFields();
+    TreeCommandsFollow();
+    try {
+        FollowOwnerLookup();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    if (TTfCom* component = Component(); component && component->OnTreeSelect)
+        component->OnTreeSelect(this);
 }
 
 void TTfTreeForm::showEvent(QShowEvent* event)
@@ -198,13 +246,13 @@ void TTfTreeForm::showEvent(QShowEvent* event)
 bool TTfTreeForm::TreeDragsNodes() const
 {
     const TTreeInfoItem* tree = Info() ? Info()->GetCurrentTree() : nullptr;
-    if (!tree || DataSet()->ReadOnly || m_dragOff)
+    if (!tree)
         return false;
     if (tree->Mode == 1) {
         const TField* group = DataSet()->FindField(m_pane->GroupField());
-        return group && !group->ReadOnly;
+        return !DataSet()->ReadOnly && !m_dragOff && group && !group->ReadOnly;
     }
-    return tree->AllowMove;
+    return !m_pane->TreeReadOnly() && tree->AllowMove;
 }
 
 TCodeCheck TTfTreeForm::CodeCheck() const
@@ -276,7 +324,9 @@ void TTfTreeForm::BindRecordHooks()
                                 + other->TreeName + u'\'');
         }
         const TGroupTree& model = m_pane->Tree()->Tree;
-        if (current && (!current->GroupingMode || NodePlace(model, model.Selected()) == 0)) {
+        const int place = NodePlace(model, model.Selected());
+        // Node 0 stands for the top group node; a separate table's top node gives no group.
+        if (current && (!current->GroupingMode || place == 0) && (current->Mode == 1 || place == 2)) {
             for (const TGroupCodeAssignment& a :
                  NewRecordGroupCodes(model, model.Selected(), m_pane->GroupFields(), current->TopGroupCode))
                 if (a.Code)
@@ -301,10 +351,17 @@ void TTfTreeForm::BindRecordHooks()
         for (const TSelfTree& self : m_selfTrees)
             if (TField* path = self.PathField.isEmpty() ? nullptr : d->FindField(self.PathField))
                 path->SetAsString(SelfPath(self, d->FieldByName(self.CodeField)->AsString()));
+        const TField* code = IsSelfTree() && !m_codeField.isEmpty() ? d->FindField(m_codeField) : nullptr;
+        m_codeBeforePost = code ? code->AsString() : QString();
     };
     data.AfterPost = [this](TDataSet* d) {
         if (m_internalPost)
             return;
+        // What ran after the post (a refresh, the table's procedure) may have
+        // moved the grid: it goes back to the record just posted.
+        if (const TField* code = CodeEditable() ? d->FindField(m_codeField) : nullptr)
+            if (code->AsString() != m_codeBeforePost)
+                d->Locate(m_codeField, {m_codeBeforePost});
         const TField* flag = m_flagField.isEmpty() ? nullptr : d->FindField(m_flagField);
         if (IsSelfTree() && (!flag || flag->AsString().trimmed() == QStringLiteral("T")))
             UpdatePostedNode(*d);
@@ -409,6 +466,17 @@ void TTfTreeForm::UpdatePostedNode(TDataSet& data)
         parent = model.TopNodes()[1];
     if (!model.UpdateRecordNode(text(model.KeyFieldNo), text(model.GroupFieldNo), text(model.TextFieldNo), parent))
         m_pane->RefreshTree();
+}
+
+bool TTfTreeForm::CodeEditable() const
+{
+    if (!IsSelfTree() || m_codeField.isEmpty())
+        return false;
+    TXTable& data = *DataSet();
+    const TField* code = data.FindField(m_codeField);
+    const TTblField* described = code ? data.GetTblField(code) : nullptr;
+    return code && (!described || described->SubType != 15)
+           && data.GetAutoIncField().compare(m_codeField, Qt::CaseInsensitive) != 0;
 }
 
 bool TTfTreeForm::IsSelfTree() const

@@ -80,6 +80,8 @@ private:
     // tree view, another's by its code after its present path.
     QString SelfPath(const TSelfTree& self, const QString& code) const;
     bool IsSelfTree() const;
+    // A code the user types (not one the server generates).
+    bool CodeEditable() const;
     void UpdatePostedNode(TDataSet& data);
     void StoreGeneratedPath(TXTable& data);
     TGroupTreePane* OwnerLookupTree() const;
@@ -88,12 +90,18 @@ private:
     // and its group chosen again when asked.
     void MoveTree(bool underCalendar, bool rebuild);
     void FollowOwnerLookup();
+    // The current tree's own fields, the commands and the new-record column
+    // it allows; again after each switch of trees.
+    void TakeTreeFields();
+    void TreeCommandsFollow();
+    void TreeSwitched();
     void LeadOwnerLookup();
 
     TGroupTreePane* m_pane = nullptr;
     QWidget* m_treePage = nullptr;
     QAction* m_treePlaceItem = nullptr;
     QString m_codeField, m_flagField, m_pathField;
+    QString m_codeBeforePost;
     std::vector<TSelfTree> m_selfTrees;
     int m_newRecordColumn = 0;
     bool m_dragOff = false;

@@ -138,7 +138,7 @@ TEST(CodeFilters, MapKindsAndNames)
 TEST(CodeFilters, TreeFilterNodes)
 {
     TRowsDataSet ds;
-    ds.Rows = {{"K1", "n1"}, {"K2", "n2"}, {"", ""}};
+    ds.Rows = {{"K1", "n1"}, {"K2", "n2"}, {"", ""}, {" ", " "}};
     ds.Open();
     const QStringList values = {"v1"};
     TTfTreeFilter filter({"KOD", "NAME"}, &values);
@@ -148,11 +148,12 @@ TEST(CodeFilters, TreeFilterNodes)
     filter.KeyValues = {"v1", "other"};
 
     // Rows: K1 matches by key and value; K2 misses its key, its name n2 is a
-    // key with no value asked; the empty row has nothing to test.
+    // key with no value asked; the empty row and the blank one have nothing
+    // to test (a blank group is no group).
     const struct {
         int node;
         const char* accepted;
-    } cases[] = {{0, "111"}, {1, "001"}, {2, "110"}};
+    } cases[] = {{0, "1111"}, {1, "0011"}, {2, "1100"}};
     for (const auto& c : cases) {
         filter.NodeIndex = c.node;
         QString got;

@@ -245,12 +245,52 @@ protected:
     static TTreeInfoItem* GoodsByGrps(TTfInfo& info)
     {
         Tree(info, 2, "GRP", "GRPS");
-        TTreeInfoItem* tree = info.Trees.GetItem(0);
+        TTreeInfoItem* tree = info.Trees.GetItem(info.Trees.Count() - 1);
         tree->CodeField = "ID";
         tree->GroupRefField = "ID";
         tree->NameField = "NAME";
         tree->TopGroupCode = "0";
         tree->StartGroup = 0;
+        return tree;
+    }
+    // ITEMS: groups kept in the table itself, by "GRP", flagged "T":
+    // A (A1 in it) and B; rows r1 in A, r2 in A1, r3 in B.
+    void AddItems()
+    {
+        Db.Exec("CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, GRP VARCHAR(10), NAME VARCHAR(30), "
+                "FLAG CHAR(1), FPATH VARCHAR(60), KIND VARCHAR(2))");
+        for (const char* row : {"('A', '', 'Материалы', 'T', NULL)", "('A1', 'A', 'Металл', 'T', NULL)",
+                                "('B', '', 'Услуги', 'T', NULL)", "('r1', 'A', 'Лист', NULL, NULL)",
+                                "('r2', 'A1', 'Пруток', NULL, NULL)", "('r3', 'B', 'Доставка', NULL, NULL)"})
+            Db.Exec(QStringLiteral("INSERT INTO ITEMS (CODE, GRP, NAME, FLAG, FPATH) VALUES ") + QString::fromUtf8(row));
+        DescribeItems(false);
+    }
+    // ITEMS described again, with the date column "D" when asked (the
+    // column itself is the caller's).
+    void DescribeItems(bool withDate)
+    {
+        TTblInfo items;
+        Describe(items, "ITEMS",
+                 {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
+                  {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
+                  {"FPATH", 1, nullptr, false, "Путь"}});
+        TTblField* last = items.Fields.Add();
+        last->Alias = last->FieldName = withDate ? QStringLiteral("D") : QStringLiteral("KIND");
+        last->FieldType = withDate ? 2 : 1;
+        last->Caption = withDate ? QStringLiteral("Дата") : QStringLiteral("Вид");
+        last->Length = withDate ? 0 : 30;
+        AddTable(items);
+    }
+    // A tree whose groups are rows of the form's own table, by "GRP".
+    static TTreeInfoItem* OwnGroupsTree(TTfInfo& info, const QString& code)
+    {
+        Tree(info, 1, "GRP", QString());
+        TTreeInfoItem* tree = info.Trees.GetItem(info.Trees.Count() - 1);
+        tree->CodeField = code;
+        tree->NameField = "NAME";
+        tree->GroupFlagField = "FLAG";
+        tree->FullPathField = "FPATH";
+        tree->StartGroup = 1;
         return tree;
     }
 

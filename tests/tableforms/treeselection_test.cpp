@@ -179,6 +179,37 @@ TEST_F(TreeSelection_, ANodeSelectsItsRecordsStrictOrThroughOnBothModes)
     }
 }
 
+TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
+{
+    TXTable t;
+    t.SetTblInfo(&G1);
+    t.Open();
+    TGroupTree tree;
+    Build(tree, t, Tree1);
+    Tree1.CodeFilter = true;
+    const TTreeGroupFields fields = TreeGroupFields(Tree1, G1, &t);
+    struct Case {
+        const char* what;
+        TGroupNode* node;
+        bool through;
+        QStringList keys;
+    } const cases[] = {
+        {"node 1: top groups, null and blank groups", tree.TopNodes()[1], false, {"A", "B", "r4", "r5"}},
+        {"strict", tree.FindNode("A"), false, {"A1", "r1"}},
+        {"through", tree.FindNode("A"), true, {"A1", "A11", "r1", "r2", "r3"}},
+    };
+    TTreeFilterState state;
+    for (const Case& c : cases) {
+        const TTreeNodeSelection node = NodeSelection(tree, c.node, c.through, Tree1.TopGroupCode);
+        ApplyTreeFilter(t, Tree1, fields, state, &node);
+        ASSERT_NE(state.ProgramFilter, nullptr);
+        EXPECT_EQ(Keys(t), c.keys) << c.what;
+    }
+    ApplyTreeFilter(t, Tree1, fields, state, nullptr);
+    EXPECT_EQ(Keys(t).size(), 10) << "taken away again";
+    RemoveTreeFilter(t, state);
+}
+
 TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
 {
     TTreeGroupFields numeric;

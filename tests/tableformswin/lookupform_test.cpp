@@ -19,6 +19,7 @@
 #include "tableformswin/GroupTreePane.h"
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
+#include "tableformswin/TfTreeForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -135,7 +137,7 @@ TEST_F(LookupWindow_, ReadOnlyAccessAndPartialLookupsTakeTheEditCommandsAway)
     });
 }
 
-TEST_F(LookupWindow_, OnAnEmptySetTheButtonKeepsTheWindowButEnterAnswersOk)
+TEST_F(LookupWindow_, OnAnEmptySetTheButtonAndEnterBeepAndKeepTheWindow)
 {
     Form("F1", "GOODS", [](TTfInfo& info) {
         info.Restrict.KeyFields[0] = "GRP";
@@ -143,18 +145,31 @@ TEST_F(LookupWindow_, OnAnEmptySetTheButtonKeepsTheWindowButEnterAnswersOk)
         info.Restrict.NumKeyFields = info.Restrict.NumKeyVals = 1;
     });
     TXTable dataSet;
-    int afterOk = -1;
-    bool openAfterOk = false;
-    EXPECT_TRUE(Run("F1", dataSet, [&](TLookupForm* w) {
+    int afterOk = -1, afterEnter = -1;
+    bool openAfterOk = false, openAfterEnter = false;
+    EXPECT_FALSE(Run("F1", dataSet, [&](TLookupForm* w) {
         ASSERT_TRUE(w->DataSet()->IsEmpty());
         w->Button("OkBtn")->click();
         afterOk = w->result();
         openAfterOk = w->isVisible();
         QTest::keyClick(w->Grid(), Qt::Key_Enter);
-    })) << "Enter answers OK without the emptiness test";
+        afterEnter = w->result();
+        openAfterEnter = w->isVisible();
+        w->reject();
+    })) << "nothing chosen";
     EXPECT_EQ(afterOk, 0) << "the button beeps";
     EXPECT_TRUE(openAfterOk);
-    EXPECT_TRUE(dataSet.IsEmpty()) << "the caller finds no record";
+    EXPECT_EQ(afterEnter, 0) << "Enter beeps as the button does";
+    EXPECT_TRUE(openAfterEnter);
+
+    // With rows, Enter chooses the current one.
+    Form("F2", "GOODS");
+    TXTable rows;
+    EXPECT_TRUE(Run("F2", rows, [&](TLookupForm* w) {
+        w->DataSet()->Locate("ID", {2});
+        QTest::keyClick(w->Grid(), Qt::Key_Return);
+    }));
+    EXPECT_EQ(rows.FieldByName("ID")->AsInteger(), 2);
 }
 
 TEST_F(LookupWindow_, TheWindowShrinksNoFurtherThanItsButtonsAndKeepsThemCentred)
@@ -225,6 +240,148 @@ TEST_F(LookupWindow_, TheTreeSelectsTheGroupsRecordsAndChoosesAGroupRecordOfItsO
     EXPECT_EQ(second, (QStringList{"2", "15", "20"}));
 }
 
+TEST_F(LookupWindow_, OkOnAGroupOfItsOwnTableChoosesTheGroupsRecordInItsParentGroup)
+{
+    AddItems();
+    Form("FI", "ITEMS", [](TTfInfo& info) { OwnGroupsTree(info, "CODE"); });
+    TXTable dataSet;
+    QString shownGroup;
+    const bool chosen = Run("FI", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        TGroupTree& tree = w->Tree()->Tree;
+        w->Pane()->SelectNode(tree.FindNode("A1"));
+        QApplication::processEvents();
+        EXPECT_EQ(Rows(*w->DataSet()), QStringList{"r2"}) << "the group's records";
+        w->TreeActive = true;
+        w->OkTreeClick();
+        shownGroup = tree.GetSelectedKey();
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dataSet.FieldByName("CODE")->AsString(), "A1") << "the group's own record";
+    EXPECT_EQ(shownGroup, "A") << "the tree stands on the group above it";
+
+    // Groups of a separate table are no records of the form: a beep.
+    Form("FT", "GOODS", [](TTfInfo& info) { GoodsByGrps(info); });
+    TXTable goods;
+    EXPECT_FALSE(Run("FT", goods, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        w->Pane()->SelectNode(w->Tree()->Tree.FindNode("2"));
+        w->TreeActive = true;
+        w->OkTreeClick();
+        EXPECT_NE(w->result(), QDialog::Accepted);
+        w->reject();
+    }));
+}
+
+// The table form opened from a tree lookup ("Редактировать в табличной форме").
+class TreeWindowOfLookup_ : public LookupWindow_ {
+protected:
+    TreeWindowOfLookup_() { RegisterTfWindows(); }
+    ~TreeWindowOfLookup_() override
+    {
+        SetTfModalHook(nullptr);
+        ReleaseTfWindows();
+    }
+    // GOODS by GRPS twice: "Группы" by filter, starting on group 1, and
+    // "Ключом" by key restriction; the lookup opens on the second when asked.
+    void TwoTrees(bool lookupOnKey = false)
+    {
+        Form("FS", "GOODS", [lookupOnKey](TTfInfo& info) {
+            TTreeInfoItem* byFilter = GoodsByGrps(info);
+            byFilter->StartGroup = 2;
+            byFilter->SetDefaultLookup(!lookupOnKey);
+            TTreeInfoItem* byKey = GoodsByGrps(info);
+            byKey->TreeName = "Ключом";
+            byKey->GroupingMode = 1;
+            byKey->SetDefaultNormal(false);
+            byKey->SetDefaultLookup(lookupOnKey);
+        });
+    }
+    static QString Selected(TGroupTreePane* pane)
+    {
+        const TGroupTree& tree = pane->Tree()->Tree;
+        const int place = NodePlace(tree, tree.Selected());
+        return place == 2 ? tree.GetSelectedKey() : QStringLiteral("node %1").arg(place);
+    }
+    static void Switch(TGroupTreePane* pane, const QString& name)
+    {
+        ASSERT_TRUE(pane->SwitchTree(pane->Chooser()->findText(name))) << name.toStdString();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(TreeWindowOfLookup_, TheTreeWindowStartsOnTheLookupsGroupAndBringsItsOwnBack)
+{
+    Form("FT", "GOODS", [](TTfInfo& info) { GoodsByGrps(info); });
+    QString start, back;
+    QStringList inLookup, inWindow, backInLookup;
+    SetTfModalHook([&](TTfWndForm* form) {
+        auto* w = qobject_cast<TTfTreeForm*>(form);
+        ASSERT_NE(w, nullptr) << "the form's tree window";
+        w->resize(800, 380);
+        w->show();
+        QApplication::processEvents();
+        start = Selected(w->Pane());
+        inWindow = Rows(*w->DataSet());
+        SaveScreenshot(w, "lookup_tree_window_follows");
+        w->Pane()->SelectNode(w->Pane()->Tree()->Tree.FindNode("1"));
+        QApplication::processEvents();
+        w->close();
+    });
+    TXTable dataSet;
+    Run("FT", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        w->Pane()->SelectNode(w->Tree()->Tree.FindNode("2"));
+        QApplication::processEvents();
+        inLookup = Rows(*w->DataSet());
+        w->EditBtnClick(0);
+        back = Selected(w->Pane());
+        backInLookup = Rows(*w->DataSet());
+        SaveScreenshot(w, "lookup_tree_led_back");
+        w->reject();
+    });
+    EXPECT_EQ(inLookup, (QStringList{"2", "15", "20"})) << "choosing a group selects its records";
+    EXPECT_EQ(start, "2") << "the window starts where the lookup's tree stands";
+    EXPECT_EQ(inWindow, (QStringList{"2", "15", "20"}));
+    EXPECT_EQ(back, "1") << "closing brings the lookup's tree to the window's group";
+    EXPECT_EQ(backInLookup, QStringList{"1"});
+}
+
+TEST_F(TreeWindowOfLookup_, AfterASwitchOfTreesTheWindowFollowsTheLookupAgain)
+{
+    TwoTrees(false);
+    QStringList seen;
+    SetTfModalHook([&](TTfWndForm* form) {
+        auto* w = qobject_cast<TTfTreeForm*>(form);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        QApplication::processEvents();
+        const auto note = [&] { seen << Selected(w->Pane()) + ": " + Rows(*w->DataSet()).join(u' '); };
+        note();
+        Switch(w->Pane(), "Ключом");
+        note();
+        Switch(w->Pane(), "Группы");
+        note();
+        w->close();
+    });
+    TXTable dataSet;
+    Run("FS", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->TreeChooser()->currentText(), "Группы");
+        EXPECT_EQ(Selected(w->Pane()), "1") << "start group 2: the first group";
+        w->Pane()->SelectNode(w->Tree()->Tree.FindNode("2"));
+        QApplication::processEvents();
+        w->EditBtnClick(0);
+        w->reject();
+    });
+    EXPECT_EQ(seen, (QStringList{"2: 2 15 20", "node 0: 1 2 15 20", "2: 2 15 20"}))
+        << "another tree than the lookup's: all records; the lookup's again: its group, not the start group";
+}
+
 TEST_F(LookupWindow_, TheMemoPaneShowsTheNamedFieldsOfTheRow)
 {
     Form("FM", "GOODS", [](TTfInfo& info) {
@@ -275,6 +432,18 @@ TEST_F(LookupWindow_, TheDetailPaneFollowsTheRowAndFallsBackToTheDetailCaption)
         EXPECT_FALSE(ctl->MenuItem(TfCtlItem::AppendRow)->isVisible());
         EXPECT_FALSE(ctl->Grid()->Options() & dgEditing);
         SaveScreenshot(w, "lookup_detail");
+        // The pane dragged up stops where the grid part would lose its buttons' room.
+        auto* split = w->findChild<QSplitter*>("RxSplitter2");
+        ASSERT_NE(split, nullptr);
+        w->resize(720, 700);
+        QApplication::processEvents();
+        split->setSizes({10, 2000});
+        QApplication::processEvents();
+        int least = 0;
+        for (const char* name : {"FindPanel", "ControlPanel2", "BottomPanel"})
+            least += w->findChild<QWidget*>(name)->height();
+        EXPECT_GE(w->findChild<QWidget*>("GridPanel")->height(), least);
+        EXPECT_GT(w->findChild<QWidget*>("DetailPanel")->height(), 120) << "the pane grew as far as it may";
         w->reject();
     });
 }

@@ -5,7 +5,10 @@
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
+#include "../commonwin/WindowTestUtils.h"
+#include "commonwin/FAskChoice.h"
 #include "controls/DBTreeView.h"
+#include "controls/GridColumns.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/GroupTree.h"
 #include "tableforms/TfInfo.h"
@@ -15,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -29,18 +33,7 @@ class TreeWindow_ : public TfOpenFixture {
 protected:
     TreeWindow_()
     {
-        Db.Exec("CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, GRP VARCHAR(10), NAME VARCHAR(30), "
-                "FLAG CHAR(1), FPATH VARCHAR(60), KIND VARCHAR(2))");
-        for (const char* row : {"('A', '', 'Материалы', 'T', NULL)", "('A1', 'A', 'Металл', 'T', NULL)",
-                                "('B', '', 'Услуги', 'T', NULL)", "('r1', 'A', 'Лист', NULL, NULL)",
-                                "('r2', 'A1', 'Пруток', NULL, NULL)", "('r3', 'B', 'Доставка', NULL, NULL)"})
-            Db.Exec(QStringLiteral("INSERT INTO ITEMS (CODE, GRP, NAME, FLAG, FPATH) VALUES ") + QString::fromUtf8(row));
-        TTblInfo items;
-        tfopen::Describe(items, "ITEMS",
-                         {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
-                          {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
-                          {"FPATH", 1, nullptr, false, "Путь"}, {"KIND", 1, nullptr, false, "Вид"}});
-        AddTable(items);
+        AddItems();
         RegisterTfWindows();
     }
     ~TreeWindow_() override
@@ -92,17 +85,11 @@ protected:
         w->Pane()->SelectNode(tree.FindNode(code));
         QApplication::processEvents();
     }
-    // A tree whose groups are rows of the form's own table, by "GRP".
-    static TTreeInfoItem* OwnGroupsTree(TTfInfo& info, const QString& code)
+    // ITEMS with a date column for the calendar.
+    void AddDate()
     {
-        Tree(info, 1, "GRP", QString());
-        TTreeInfoItem* tree = info.Trees.GetItem(info.Trees.Count() - 1);
-        tree->CodeField = code;
-        tree->NameField = "NAME";
-        tree->GroupFlagField = "FLAG";
-        tree->FullPathField = "FPATH";
-        tree->StartGroup = 1;
-        return tree;
+        Db.Exec("ALTER TABLE ITEMS ADD D DATE");
+        DescribeItems(true);
     }
     // A second tree whose groups stand in a table of their own.
     void AddKinds()
@@ -229,6 +216,60 @@ TEST_F(TreeWindow_, ParentMakesAGroupAndUpdateWritesEveryPathUntilStopped)
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM ITEMS WHERE CODE = 'r3'").toString(), "B/r3");
 }
 
+TEST_F(TreeWindow_, ParentAsksWhereARowOfNoGroupBecomesAGroup)
+{
+    Db.Exec("INSERT INTO ITEMS (CODE, GRP, NAME) VALUES ('r8', 'ZZ', 'Сирота')");
+    enum Place { None, UnderTop, BesideTop };
+    struct Case {
+        int choice;
+        const char* flag;
+        const char* group;
+        Place place;
+    } const cases[] = {
+        {-1, "", "ZZ", None}, {0, "", "ZZ", None}, {1, "T", "", UnderTop}, {2, "T", "ZZ", BesideTop}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Db.Exec("UPDATE ITEMS SET FLAG = NULL, GRP = 'ZZ' WHERE CODE = 'r8'");
+        TTfTreeForm* w = Open();
+        ASSERT_NE(w, nullptr);
+        TGroupTree& tree = w->Pane()->Tree()->Tree;
+        w->Pane()->SelectNode(tree.TopNodes()[0]);
+        QApplication::processEvents();
+        TXTable& t = *w->DataSet();
+        ASSERT_TRUE(t.Locate("CODE", {"r8"}));
+        QStringList asked;
+        OnModal<TFAskChoice>([&](TFAskChoice* dialog) {
+            asked << dialog->windowTitle() << dialog->AskLabel->text() << dialog->Alternatives()
+                  << QString::number(dialog->ItemIndex());
+            if (c.choice == 0)
+                SaveScreenshot(dialog, "tftree_parent_choice");
+            if (c.choice < 0) {
+                dialog->reject();
+                return;
+            }
+            dialog->SetItemIndex(c.choice);
+            dialog->OkButton->click();
+        });
+        w->MakeGroup();
+        EXPECT_EQ(asked, (QStringList{"Создание группы", "Эта строка не отнесена ни к одной группе",
+                                      "Отказаться от формирования группы", "Отнести строку к корневой группе",
+                                      "Создать группу на нулевом уровне", "0"}));
+        EXPECT_EQ(Db.Scalar("SELECT COALESCE(FLAG, '') FROM ITEMS WHERE CODE = 'r8'").toString().trimmed(), c.flag);
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'r8'").toString(), c.group);
+        const TGroupNode* node = tree.FindNode("r8");
+        if (c.place == None) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        ASSERT_NE(node, nullptr);
+        if (c.place == UnderTop)
+            EXPECT_EQ(node->Parent, tree.TopNodes()[1]);
+        else
+            EXPECT_TRUE(!node->Parent && node->Row > 1) << "beside the top group node";
+        EXPECT_EQ(t.FieldByName("CODE")->AsString(), "r8") << "the grid stays on the row";
+    }
+}
+
 TEST_F(TreeWindow_, PathsAreWrittenOnClosingWhenTheTreeSaysSo)
 {
     TTfTreeForm* w = Open(true);
@@ -321,13 +362,7 @@ TEST_F(TreeWindow_, WithoutMoveToTheTreeDragsNothingAndNewRecordsStartInTheNameC
 
 TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
 {
-    Db.Exec("ALTER TABLE ITEMS ADD D DATE");
-    TTblInfo items;
-    tfopen::Describe(items, "ITEMS",
-                     {{"CODE", 1, nullptr, false, "Код"}, {"GRP", 1, nullptr, false, "Группа"},
-                      {"NAME", 1, nullptr, false, "Наименование"}, {"FLAG", 1, nullptr, false, "Группа?"},
-                      {"FPATH", 1, nullptr, false, "Путь"}, {"D", 2, nullptr, false, "Дата"}});
-    AddTable(items);
+    AddDate();
     TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
         info.Calendar.DateField = "D";
         info.Calendar.CalendarShown = true;
@@ -388,14 +423,106 @@ TEST_F(TreeWindow_, TheTreeStandsUnderTheCalendarOrOnItsOwnTab)
     EXPECT_EQ(w->Info()->CalendarPageShown, 0);
 }
 
+TEST_F(TreeWindow_, TheTreeOpensUnderTheCalendarWhereTheUserLeftIt)
+{
+    AddDate();
+    const auto open = [this] {
+        return Open(false, {}, -1, [](TTfInfo& info) {
+            info.Calendar.DateField = "D";
+            info.Calendar.CalendarShown = true;
+        });
+    };
+    // How the window stands: the tree's parent, its own tab shown, the
+    // calendar on, the place item's text and whether it is offered.
+    const auto stands = [](TTfTreeForm* w) {
+        auto* pages = w->findChild<QTabWidget*>("Panel1Pages");
+        QWidget* calendar = pages->findChild<QWidget*>("tsCalendar");
+        QWidget* own = pages->findChild<QWidget*>("tsTree");
+        QAction* place = w->Pane()->Menu()->findChild<QAction*>("TreePlaceItem");
+        QStringList seen;
+        seen << (w->Pane()->parentWidget() == calendar ? "under the calendar" : "on its tab")
+             << (pages->isTabVisible(pages->indexOf(own)) ? "tab shown" : "tab hidden")
+             << (w->CalendarOn() ? "calendar on" : "calendar off") << (place ? place->text() : "no item")
+             << (place && place->isVisible() ? "offered" : "not offered");
+        if (w->Pane()->parentWidget() == calendar && pages->currentWidget() != calendar)
+            seen << "the calendar page not current";
+        return seen.join(", ");
+    };
+    TTfTreeForm* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(stands(w), "on its tab, tab shown, calendar on, Под календарем, offered");
+    w->Pane()->Menu()->findChild<QAction*>("TreePlaceItem")->trigger();
+    w->close();
+
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(stands(w), "under the calendar, tab hidden, calendar on, На своей закладке, offered")
+        << "opened where it was left";
+    EXPECT_EQ(w->Pane()->Tree()->Tree.Selected(), w->Pane()->Tree()->Tree.TopNodes()[1]) << "start group 1";
+    SaveScreenshot(w, "tftree_opened_under_calendar");
+    ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));  // the calendar put away
+    w->close();
+    EXPECT_EQ(w->Info()->CalendarPageShown, 1) << "the place is kept while the calendar is away";
+
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(stands(w), "on its tab, tab shown, calendar off, Под календарем, not offered")
+        << "without the calendar the tree keeps its own tab";
+    ASSERT_TRUE(w->Commands().Run(TfCmd::Calendar));
+    EXPECT_EQ(stands(w), "under the calendar, tab hidden, calendar on, На своей закладке, offered");
+}
+
+TEST_F(TreeWindow_, TheNodeStaysWhileTheTableCannotLeaveItsEdit)
+{
+    TTfTreeForm* w = Open();
+    ASSERT_NE(w, nullptr);
+    Select(w, "A");
+    TXTable& t = *w->DataSet();
+    t.Insert();
+    t.FieldByName("NAME")->SetAsString("Без кода");  // the server refuses a row without its key
+    boxes.clear();
+    Select(w, "B");
+    EXPECT_EQ(boxes.size(), 1) << "the failed post is shown";
+    TGroupTree& tree = w->Pane()->Tree()->Tree;
+    EXPECT_EQ(tree.Selected(), tree.FindNode("A")) << "the tree stays on the group of the records shown";
+    EXPECT_EQ(w->Pane()->Tree()->currentIndex(), tree.IndexOf(tree.FindNode("A")));
+    EXPECT_EQ(t.State(), dsInsert) << "the new row is kept for the user to finish";
+    t.FieldByName("CODE")->SetAsString("r9");
+    Select(w, "B");
+    EXPECT_EQ(tree.Selected(), tree.FindNode("B"));
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM ITEMS WHERE CODE = 'r9'").toString(), "A") << "posted on the way";
+}
+
+TEST_F(TreeWindow_, ATreeWhoseGroupTableCannotBeOpenedLeavesTheOldTreeInForce)
+{
+    TTfTreeForm* w = Open(false, {}, -1, [](TTfInfo& info) {
+        TTreeInfoItem* gone = KindsTree(info, "KIND");
+        gone->GroupTable = "NO_SUCH_TABLE";
+        gone->SetDefaultNormal(false);
+    });
+    ASSERT_NE(w, nullptr);
+    Select(w, "A");
+    const QStringList before = Codes(*w->DataSet());
+    QComboBox* chooser = w->Pane()->Chooser();
+    ASSERT_EQ(chooser->count(), 2);
+    EXPECT_FALSE(w->Pane()->SwitchTree(chooser->findText("Виды")));
+    EXPECT_EQ(chooser->currentText(), "Группы");
+    EXPECT_EQ(w->Info()->GetCurrentTree()->Mode, 1);
+    EXPECT_EQ(w->Pane()->Tree()->Tree.Selected(), w->Pane()->Tree()->Tree.FindNode("A"));
+    EXPECT_EQ(Codes(*w->DataSet()), before) << "its selection in force";
+}
+
 TEST_F(TreeWindow_, GroupsOfASeparateTableAreEditedAndDraggedAsTheDescriptionAllows)
 {
     struct Case {
         bool edit, move;
+        int groupAccess;
     };
-    for (const Case c : {Case{true, false}, Case{false, true}}) {
-        SCOPED_TRACE(QStringLiteral("edit %1 move %2").arg(c.edit).arg(c.move).toStdString());
-        const QString alias = QStringLiteral("GT%1%2").arg(c.edit).arg(c.move);
+    for (const Case c : {Case{true, false, 2}, Case{false, true, 2}, Case{true, true, 4}}) {
+        SCOPED_TRACE(QStringLiteral("edit %1 move %2 access %3").arg(c.edit).arg(c.move).arg(c.groupAccess).toStdString());
+        services.Access["GRPS"] = c.groupAccess;
+        const bool readOnly = c.groupAccess & 4;
+        const QString alias = QStringLiteral("GT%1%2%3").arg(c.edit).arg(c.move).arg(c.groupAccess);
         const TTfItemPtr item = Form(alias, "GOODS", [c](TTfInfo& info) {
             TTreeInfoItem* tree = GoodsByGrps(info);
             tree->AllowAddEdit = c.edit;
@@ -413,9 +540,10 @@ TEST_F(TreeWindow_, GroupsOfASeparateTableAreEditedAndDraggedAsTheDescriptionAll
         QApplication::processEvents();
         TGroupTree& tree = w->Pane()->Tree()->Tree;
         ASSERT_NE(tree.FindNode("1"), nullptr) << "the groups of GRPS";
-        EXPECT_EQ(w->Pane()->Menu()->findChild<QAction*>("EditGroupItem") != nullptr, c.edit) << "\"Изменить\"";
-        EXPECT_EQ(bool(tree.flags(tree.IndexOf(tree.FindNode("1"))) & Qt::ItemIsEditable), c.edit);
-        EXPECT_EQ(w->TreeDragsNodes(), c.move);
+        EXPECT_EQ(w->Pane()->Menu()->findChild<QAction*>("EditGroupItem") != nullptr, c.edit && !readOnly)
+            << "\"Изменить\"";
+        EXPECT_EQ(bool(tree.flags(tree.IndexOf(tree.FindNode("1"))) & Qt::ItemIsEditable), c.edit && !readOnly);
+        EXPECT_EQ(w->TreeDragsNodes(), c.move && !readOnly) << "read-only by the rights to the group table";
         SaveScreenshot(w, QStringLiteral("tftree_mode2_%1").arg(alias));
     }
 }
@@ -511,6 +639,14 @@ TEST_F(TreeWindow_, ARowWithAGeneratedCodeGetsItsPathOnceTheCodeIsKnown)
     t.FieldByName("NAME")->SetAsString("Лист");
     t.Post();
     EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 11) << "the generated code read back";
+    const TTfColumn* id = nullptr;
+    for (const auto& column : w->Info()->Columns)
+        if (column->FieldName == u"ID")
+            id = column.get();
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(id->ReadOnly) << "a generated code is not typed in";
+    ASSERT_NE(id->GridColumn, nullptr);
+    EXPECT_TRUE(id->GridColumn->GetReadOnly());
     EXPECT_EQ(Db.Scalar("SELECT FPATH FROM NUMS WHERE ID = 11").toString(), "1/11") << boxes.join("\n").toStdString();
     EXPECT_EQ(t.State(), dsBrowse);
 }
