@@ -1,5 +1,7 @@
 #include "admin/MenuAdmin.h"
 
+#include <unordered_map>
+
 #include "admin/AdmUser.h"
 #include "common/PlatformInfo.h"
 #include "common/TextUtils.h"
@@ -12,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -507,12 +510,44 @@ void TCustMenuItems::CheckPositions() const
             DatIntegerValue(item->Position);
 }
 
+namespace {
+
+// What makes items stand for one another (`TCustMenuItem::SameAction`),
+// worked out once per item: a level compares every item with every other.
+struct TActionKey {
+    QString Text;
+    QString Caption;  // only for items without an action
+    QString Parent;
+    bool operator==(const TActionKey&) const = default;
+};
+
+class TActionKeys {
+public:
+    const TActionKey& Of(const TCustMenuItem* item)
+    {
+        auto [at, added] = m_keys.try_emplace(item);
+        if (added) {
+            at->second.Text = item->GetActionText();
+            if (at->second.Text == kNoAction)
+                at->second.Caption = item->Caption;
+            at->second.Parent = item->GetParentPath();
+        }
+        return at->second;
+    }
+
+private:
+    std::unordered_map<const TCustMenuItem*, TActionKey> m_keys;
+};
+
+}  // namespace
+
 void TCustMenuItems::Merge()
 {
     std::vector<TCustMenuItem*> order;
     order.reserve(m_list.size());
     for (const auto& item : m_list)
         order.push_back(item.get());
+    TActionKeys keys;
 
     // Of the items that stand for one another the ones of the highest
     // priority show; equal priorities all stay.
@@ -522,7 +557,7 @@ void TCustMenuItems::Merge()
         bool higher = false;
         std::vector<TCustMenuItem*> lower;
         for (TCustMenuItem* y : m_shown) {
-            if (y == x || !(separator ? x->Code == y->Code : x->SameAction(*y)))
+            if (y == x || !(separator ? x->Code == y->Code : keys.Of(x) == keys.Of(y)))
                 continue;
             duplicated = true;
             if (y->Priority > x->Priority)
