@@ -191,30 +191,30 @@ TTfTreePage::TTfTreePage(TTfInfo& info, TTfMan& forms, TTblMan& tables, QWidget*
     selfLayout->addStretch(1);
     TreePropBook->addWidget(self); // grmSelf
 
-    auto* spec = new QWidget;
-    auto* specLayout = new QVBoxLayout(spec);
-    auto* specForm = new QFormLayout;
-    GroupTableAlias = FieldEdit(spec, specForm, c.L15, [this](QLineEdit*) { ChooseGroupTable(); });
+    auto* special = new QWidget;
+    auto* specialLayout = new QVBoxLayout(special);
+    auto* specialForm = new QFormLayout;
+    GroupTableAlias = FieldEdit(special, specialForm, c.L15, [this](QLineEdit*) { ChooseGroupTable(); });
     B8 = qobject_cast<QPushButton*>(GroupTableAlias->property("dots").value<QObject*>());
-    GroupCodeFieldAliasSpec = FieldEdit(spec, specForm, c.Label3, chooseSelf);
-    TopGroupAliasSpec = FieldEdit(spec, specForm, c.L18);
+    GroupCodeFieldAliasSpecial = FieldEdit(special, specialForm, c.Label3, chooseSelf);
+    TopGroupAliasSpecial = FieldEdit(special, specialForm, c.L18);
     const auto chooseGroup = [this](QLineEdit* e) { ChooseGroupField(e); };
-    CodeFieldAliasSpec = FieldEdit(spec, specForm, c.L13, chooseGroup);
-    GroupRefAlias = FieldEdit(spec, specForm, c.L17, chooseGroup);
-    NameFieldAliasSpec = FieldEdit(spec, specForm, c.L16, chooseGroup);
-    edKindAlias = FieldEdit(spec, specForm, c.lbKindAlias, chooseGroup);
-    for (QLineEdit* e : {CodeFieldAliasSpec, GroupRefAlias, NameFieldAliasSpec, edKindAlias})
-        m_specButtons.push_back(qobject_cast<QPushButton*>(e->property("dots").value<QObject*>()));
-    specLayout->addLayout(specForm);
+    CodeFieldAliasSpecial = FieldEdit(special, specialForm, c.L13, chooseGroup);
+    GroupRefAlias = FieldEdit(special, specialForm, c.L17, chooseGroup);
+    NameFieldAliasSpecial = FieldEdit(special, specialForm, c.L16, chooseGroup);
+    edKindAlias = FieldEdit(special, specialForm, c.lbKindAlias, chooseGroup);
+    for (QLineEdit* e : {CodeFieldAliasSpecial, GroupRefAlias, NameFieldAliasSpecial, edKindAlias})
+        m_specialButtons.push_back(qobject_cast<QPushButton*>(e->property("dots").value<QObject*>()));
+    specialLayout->addLayout(specialForm);
     FilterMode = RadioGroup(c.FilterMode, c.FilterModeItems, FilterModeGroup, this);
-    specLayout->addWidget(FilterMode);
+    specialLayout->addWidget(FilterMode);
     CanSetupSelection = new QCheckBox(c.CanSetupSelection);
     DisableAddEdit = new QCheckBox(c.DisableAddEdit);
     DisableMove = new QCheckBox(c.DisableMove);
     for (QCheckBox* b : {CanSetupSelection, DisableAddEdit, DisableMove})
-        specLayout->addWidget(b);
-    specLayout->addStretch(1);
-    TreePropBook->addWidget(spec); // grmSpec
+        specialLayout->addWidget(b);
+    specialLayout->addStretch(1);
+    TreePropBook->addWidget(special); // grmSpecial
     pcTrees->addTab(TabSheet8, c.TabSheet8);
 
     // " Список деревьев ".
@@ -344,12 +344,12 @@ TTfTreePage::TTfTreePage(TTfInfo& info, TTfMan& forms, TTblMan& tables, QWidget*
     });
     connect(GroupTableAlias, &QLineEdit::textChanged, this, [this](const QString& text) {
         const bool on = !text.isEmpty() && !m_ed.ReadOnly;
-        for (QLineEdit* e : {CodeFieldAliasSpec, GroupRefAlias, NameFieldAliasSpec, TopGroupAliasSpec, edKindAlias}) {
+        for (QLineEdit* e : {CodeFieldAliasSpecial, GroupRefAlias, NameFieldAliasSpecial, TopGroupAliasSpecial, edKindAlias}) {
             e->setEnabled(!text.isEmpty());
             if (text.isEmpty())
                 Put(e, QString());
         }
-        for (QPushButton* b : m_specButtons)
+        for (QPushButton* b : m_specialButtons)
             b->setEnabled(on);
         DataChanged();
     });
@@ -425,16 +425,16 @@ void TTfTreePage::PutView()
         const QSignalBlocker block(GroupTableAlias);
         GroupTableAlias->setText(v.GroupTable);
     }
-    Put(GroupCodeFieldAliasSpec, v.GroupCodeSpec);
-    Put(TopGroupAliasSpec, v.TopSpec);
-    Put(CodeFieldAliasSpec, v.CodeSpec);
+    Put(GroupCodeFieldAliasSpecial, v.GroupCodeSpec);
+    Put(TopGroupAliasSpecial, v.TopSpec);
+    Put(CodeFieldAliasSpecial, v.CodeSpec);
     Put(GroupRefAlias, v.GroupRef);
-    Put(NameFieldAliasSpec, v.NameSpec);
+    Put(NameFieldAliasSpecial, v.NameSpec);
     Put(edKindAlias, v.Kind);
     const bool groups = !v.GroupTable.isEmpty();
-    for (QLineEdit* e : {CodeFieldAliasSpec, GroupRefAlias, NameFieldAliasSpec, TopGroupAliasSpec, edKindAlias})
+    for (QLineEdit* e : {CodeFieldAliasSpecial, GroupRefAlias, NameFieldAliasSpecial, TopGroupAliasSpecial, edKindAlias})
         e->setEnabled(groups);
-    for (QPushButton* b : m_specButtons)
+    for (QPushButton* b : m_specialButtons)
         b->setEnabled(groups && !m_ed.ReadOnly);
     SetIndex(FilterModeGroup, v.FilterMode);
     FilterMode->setEnabled(v.FilterControlsEnabled && !m_ed.ReadOnly);
@@ -474,11 +474,11 @@ void TTfTreePage::ReadView()
     v.GroupMessage = MsgSecondPart->text();
     v.UpdatePath = chkUpdatePath->isChecked();
     v.GroupTable = GroupTableAlias->text();
-    v.GroupCodeSpec = GroupCodeFieldAliasSpec->text();
-    v.TopSpec = TopGroupAliasSpec->text();
-    v.CodeSpec = CodeFieldAliasSpec->text();
+    v.GroupCodeSpec = GroupCodeFieldAliasSpecial->text();
+    v.TopSpec = TopGroupAliasSpecial->text();
+    v.CodeSpec = CodeFieldAliasSpecial->text();
     v.GroupRef = GroupRefAlias->text();
-    v.NameSpec = NameFieldAliasSpec->text();
+    v.NameSpec = NameFieldAliasSpecial->text();
     v.Kind = edKindAlias->text();
     v.FilterMode = FilterModeGroup->checkedId();
     v.CanSetupSelection = CanSetupSelection->isChecked();
@@ -541,10 +541,10 @@ void TTfTreePage::Focus(TTfTreeFocus focus)
     case TTfTreeFocus::NameSelf: edit = NameFieldAliasSelf; break;
     case TTfTreeFocus::GroupFlag: edit = GroupIdentFieldAlias; break;
     case TTfTreeFocus::FullPath: edit = FullPathFieldAlias; break;
-    case TTfTreeFocus::GroupCodeSpec: edit = GroupCodeFieldAliasSpec; break;
+    case TTfTreeFocus::GroupCodeSpec: edit = GroupCodeFieldAliasSpecial; break;
     case TTfTreeFocus::GroupTable: edit = GroupTableAlias; break;
-    case TTfTreeFocus::NameSpec: edit = NameFieldAliasSpec; break;
-    case TTfTreeFocus::CodeSpec: edit = CodeFieldAliasSpec; break;
+    case TTfTreeFocus::NameSpec: edit = NameFieldAliasSpecial; break;
+    case TTfTreeFocus::CodeSpec: edit = CodeFieldAliasSpecial; break;
     case TTfTreeFocus::GroupRef: edit = GroupRefAlias; break;
     case TTfTreeFocus::Kind: edit = edKindAlias; break;
     default: return;
@@ -559,7 +559,7 @@ void TTfTreePage::ChooseSelfField(QLineEdit* edit)
     if (!m_table)
         return;
     const QString old = edit->text();
-    const bool list = edit == GroupCodeFieldAliasSpec;
+    const bool list = edit == GroupCodeFieldAliasSpecial;
     m_tracking = false;
     const TTblField* field = SelectTableField(*m_table, this, list ? QString() : old);
     m_tracking = true;

@@ -75,11 +75,11 @@ public:
     QCheckBox* chkUpdatePath;
     // Mode 2.
     QLineEdit* GroupTableAlias;
-    QLineEdit* GroupCodeFieldAliasSpec;
-    QLineEdit* TopGroupAliasSpec;
-    QLineEdit* CodeFieldAliasSpec;
+    QLineEdit* GroupCodeFieldAliasSpecial;
+    QLineEdit* TopGroupAliasSpecial;
+    QLineEdit* CodeFieldAliasSpecial;
     QLineEdit* GroupRefAlias;
-    QLineEdit* NameFieldAliasSpec;
+    QLineEdit* NameFieldAliasSpecial;
     QLineEdit* edKindAlias;
     QGroupBox* FilterMode;
     QButtonGroup* FilterModeGroup;
@@ -93,7 +93,7 @@ private:
     TTblMan& m_tables;
     const TTblInfo* m_table = nullptr;
     bool m_tracking = false;
-    std::vector<QPushButton*> m_specButtons;
+    std::vector<QPushButton*> m_specialButtons;
 
     void PutView();
     void ReadView();

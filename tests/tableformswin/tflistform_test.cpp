@@ -171,12 +171,12 @@ TEST_F(TfListWindows, TheTreesPageInBothModes)
         self->CodeField = "KOD";
         self->GroupRefField = "NAME";
         self->NameField = "NAME";
-        TTreeInfoItem* spec = info.Trees.Add();
-        spec->TreeName = "Отдельная таблица";
-        spec->Mode = 2;
-        spec->GroupTable = "GOODS";
-        spec->GroupCodeFields = "KOD";
-        spec->FilterMode = 1;
+        TTreeInfoItem* special = info.Trees.Add();
+        special->TreeName = "Отдельная таблица";
+        special->Mode = 2;
+        special->GroupTable = "GOODS";
+        special->GroupCodeFields = "KOD";
+        special->FilterMode = 1;
     }
     // The table the self tree's fields are checked against when it is left.
     TTblInfo goods;
