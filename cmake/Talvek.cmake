@@ -22,6 +22,14 @@ if(TALVEK_UNITY)
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 
+# Off: nothing carries line tables (CI's build, which debugs nothing: a
+# failing check still names its line, a crash's back trace names functions
+# only). They are a third of an optimised compile's time.
+option(TALVEK_LINE_TABLES "Line tables in the RelWithDebInfo build" ON)
+if(NOT TALVEK_LINE_TABLES)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g0>)
+endif()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" TALVEK_HAVE_LLD)
 if(TALVEK_HAVE_LLD)
@@ -86,8 +94,9 @@ function(talvek_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   # A test's own code is set-up and checks; what it tests comes optimised
-  # from the libraries. -O1 compiles it a third faster than -O2.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # from the libraries. Unoptimised it compiles in two thirds of -O1's time
+  # and runs no slower (the whole suite: the same CPU seconds).
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   talvek_view(${T_VIEW} view)
   target_include_directories(${name} PRIVATE ${view} ${PROJECT_SOURCE_DIR}/tests)
   get_target_property(core ${T_VIEW} TALVEK_CORE)
