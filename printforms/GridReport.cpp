@@ -5,6 +5,7 @@
 #include "reports/XRCell.h"
 #include "reports/XRHeader.h"
 #include "reports/XReport.h"
+#include "tables/TblDescOps.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ bool FillGridReport(TXReport& report, TGridPrintSetup& setup, TDataSet& data, co
                 TXRColumn* column = report.Columns().GetItem(int(c));
                 TGridPrintEntry* e = printed[c];
                 column->Cell.Text = e ? CellText(*e) : QString::number(row);
+                // The type tells the chart and the workbook a number from a text.
+                if (e && e->Column.Field) {
+                    int subType = 0;
+                    column->ValueType = uint8_t(MapDataSetFieldType(e->Column.Field->DataType(), subType));
+                }
                 if (e && e->Total && e->Column.Field && !e->Column.Field->IsNull())
                     e->Sum += e->Column.Field->AsFloat();
             }

@@ -21,6 +21,7 @@
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
+#include "tableforms/TTypeMan.h"
 #include "tables/TfEventProcedures.h"
 #include "tables/XTable.h"
 
@@ -98,9 +99,18 @@ void WriteLastChoice(const QString& alias, const QString& value)
     ConfigDB().SetDescriptString(LastChoiceDescript(alias), value, 1, EncodeDate(2095, 12, 7), EncodeDate(1900, 1, 1));
 }
 
+// The print hooks of the table type the grid's table description names.
+const TTTypeMan::TPrintHooks* TypePrintHooks(IGridOwner& owner)
+{
+    TXTable* table = owner.GridTable();
+    const TTblInfoBase* info = table ? table->GetTblInfo() : nullptr;
+    return info && !info->TableType.isEmpty() ? GlobalTTypeMan().FindPrintHooks(info->TableType) : nullptr;
+}
+
 int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int index, TPrintOutput output,
              bool typePrint, const TPrintMenuPrepare& prepare)
 {
+    const TTTypeMan::TPrintHooks* hooks = TypePrintHooks(owner);
     const TPrintMenuEntry& entry = menu.Entries().at(size_t(index));
     const QString caption = owner.GridCaption();
     switch (entry.Kind) {
@@ -125,7 +135,11 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
         TTfInfo* info = owner.GridInfo();
         if (!table || !info)
             return -1;
-        Q_UNUSED(typePrint);
+        const int rowScope = entry.Kind == TPrintMenuEntry::Rows ? 2 : 1;
+        if (typePrint && hooks && hooks->Print) {
+            hooks->Print(*info, table, rowScope);
+            break;
+        }
         if (table->Bof() && table->Eof())
             throw EXTableError::Res(QString(), XTS_NoVisibleRow);
         TService<IDocumentPrint>::Get().PrintDocument(
@@ -141,6 +155,8 @@ int RunEntry(IGridOwner& owner, QObject* window, const TPrintMenu& menu, int ind
             goOn = prepare(report);
         else
             report.Title = caption;
+        if (goOn && hooks && hooks->PrepareReport)
+            hooks->PrepareReport(report, owner.GridDataSet());
         if (goOn) {
             if (owner.GridIsQuery())
                 PrintReportOverDataSet(owner.GridDataSet(), &report);
@@ -212,6 +228,10 @@ int ShowPrintMenu(QObject* window, int mode, const QString& items, bool typePrin
         facts.MarkedRows = owner->MarkedRowCount();
         if (TXTable* table = owner->GridTable())
             facts.UserFilter = table->FilterGroup.HasConditions();
+        if (const TTTypeMan::TPrintHooks* hooks = TypePrintHooks(*owner)) {
+            facts.TypePrintCaption = hooks->Caption;
+            facts.TypeHasPrintFunction = bool(hooks->Print);
+        }
         TPrintMenu menu(mode, items, facts);
         std::unique_ptr<TWaitCursor> hourglass = std::make_unique<TWaitCursor>();
         menu.Build(PrintMenuLastChoice(facts.Alias), CatalogueOfProgram());

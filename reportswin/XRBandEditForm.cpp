@@ -154,8 +154,8 @@ TXREditForm2::TXREditForm2(TXRBandEditModel& model, QWidget* owner) : QDialog(ow
     ItemPages->addTab(itemSpecial, QStringLiteral("Спец. настройка"));
     itemsLayout->addWidget(ItemPages, 3);
 
-    auto* columns = new QGroupBox(QStringLiteral(" Колонки отчета "));
-    auto* columnsLayout = new QVBoxLayout(columns);
+    ColumnsGrBx = new QGroupBox(QStringLiteral(" Колонки отчета "));
+    auto* columnsLayout = new QVBoxLayout(ColumnsGrBx);
     ColumnsList = new QListWidget;
     columnsLayout->addWidget(ColumnsList, 1);
     CheckColmBtn = new QPushButton(QStringLiteral("Присоединить"));
@@ -166,7 +166,7 @@ TXREditForm2::TXREditForm2(TXRBandEditModel& model, QWidget* owner) : QDialog(ow
         b->setEnabled(false);
         columnsLayout->addWidget(b);
     }
-    itemsLayout->addWidget(columns, 2);
+    itemsLayout->addWidget(ColumnsGrBx, 2);
     Pages->addTab(itemsPage, QStringLiteral("Список элементов полосы"));
 
     auto* special = new QWidget;
@@ -286,6 +286,17 @@ TXREditForm2::TXREditForm2(TXRBandEditModel& model, QWidget* owner) : QDialog(ow
     });
     ItemsList->installEventFilter(this);
     ColumnsList->installEventFilter(this);
+    // The column group as a whole gains and loses the focus: moving between
+    // the list and its buttons is neither; another window taking the focus
+    // (a dialog of this one) is not leaving the group either.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const bool wasIn = old && ColumnsGrBx->isAncestorOf(old);
+        const bool isIn = now && ColumnsGrBx->isAncestorOf(now);
+        if (isIn && !wasIn && (!old || old->window() == this))
+            ColumnsGrBxEnter();
+        else if (wasIn && !isIn && now && now->window() == this)
+            ColumnsGrBxExit();
+    });
 
     ShowLine();
     Pages->setCurrentIndex(std::clamp(m_model.PageIndex, 0, 2));
@@ -546,6 +557,19 @@ void TXREditForm2::SetColumnButtons(const TXRBandEditModel::ColumnButtons& butto
     CreatTextByColmBtn->setEnabled(buttons.Text);
 }
 
+void TXREditForm2::ColumnsGrBxEnter()
+{
+    ColumnsFocused = true;
+    ColumnsListClick();
+}
+
+void TXREditForm2::ColumnsGrBxExit()
+{
+    ColumnsFocused = false;
+    PaintColumns();
+    SetColumnButtons({});
+}
+
 void TXREditForm2::ColumnsListClick()
 {
     if (m_model.ViewOnly)
@@ -685,8 +709,6 @@ bool TXREditForm2::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && watched == ItemsList)
         StoreItem();
-    if (event->type() == QEvent::FocusIn && watched == ColumnsList)
-        ColumnsListClick();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == ItemsList && key == Qt::Key_Delete && DelItemBtn->isEnabled()) {

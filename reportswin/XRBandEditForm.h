@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -42,6 +43,8 @@ public:
     void NewItemBtnClick();
     void DelItemBtnClick(bool ask);
     void ColumnsListClick();
+    void ColumnsGrBxEnter();
+    void ColumnsGrBxExit();
     void ToggleColumn();
     void CreatTotalByColmBtnClick();
     void CreatTextByColmBtnClick();
@@ -79,6 +82,7 @@ public:
     QCheckBox* chbItalic = nullptr;
     QCheckBox* chbUnderline = nullptr;
     QLineEdit* ItemIDEdit = nullptr;
+    QGroupBox* ColumnsGrBx = nullptr;
     QListWidget* ColumnsList = nullptr;
     QPushButton* CheckColmBtn = nullptr;
     QPushButton* ClearColmBtn = nullptr;
@@ -105,4 +109,6 @@ private:
 
     TXRBandEditModel& m_model;
     bool m_closing = false;
+    // The column group has the focus: its list shows the selection.
+    bool ColumnsFocused = false;
 };

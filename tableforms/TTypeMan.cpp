@@ -325,6 +325,19 @@ TTTypeItemPtr TTTypeMan::FindItem(const QString& name)
     return m_items.Find(name);
 }
 
+void TTTypeMan::SetPrintHooks(const QString& name, TPrintHooks hooks)
+{
+    m_printHooks.insert(name.toLower(), std::move(hooks));
+}
+
+const TTTypeMan::TPrintHooks* TTTypeMan::FindPrintHooks(const QString& name)
+{
+    if (name.isEmpty() || m_printHooks.isEmpty() || !FindItem(name))
+        return nullptr;
+    const auto it = m_printHooks.constFind(name.toLower());
+    return it == m_printHooks.constEnd() ? nullptr : &it.value();
+}
+
 namespace {
 
 void FillNames(TTTypeList* list, bool withFile, int count, const std::function<TTTypeItemPtr(int)>& at)

@@ -28,7 +28,10 @@
 
 class QObject;
 class TConfigBase;
+class TDataSet;
 class TTfCom;
+class TTfInfo;
+class TXReport;
 class TTTypeItem;
 using TTTypeItemPtr = std::shared_ptr<TTTypeItem>;
 
@@ -190,6 +193,21 @@ public:
     // Error box captioned "Менеджер типов таблиц", with a beep.
     static void ShowError(const QString& text);
 
+    // What a module that knows a type adds to the printing of its tables:
+    // the caption of its document print, a print function that replaces the
+    // document print (row scope 1 the current row, 2 the marked or filtered
+    // ones), and a preparation of every report template printed over them.
+    // Kept by designation, whatever the letter case, so a reload keeps them.
+    struct TPrintHooks {
+        QString Caption;
+        std::function<void(TTfInfo& info, TDataSet* data, int rowScope)> Print;
+        std::function<void(TXReport& report, TDataSet* data)> PrepareReport;
+    };
+    void SetPrintHooks(const QString& name, TPrintHooks hooks);
+    // The hooks of a type the catalogue lists; null for an unknown type or
+    // one without hooks.
+    const TPrintHooks* FindPrintHooks(const QString& name);
+
     // Lines "file=priority" in registration order.
     QStringList DatFiles;
     // The main file: "TBLTYPES.DAT" of the current folder until a load.
@@ -211,6 +229,7 @@ private:
 
     TTTypeCollect m_items;
     bool m_loaded = false;
+    QHash<QString, TPrintHooks> m_printHooks;  // lower-case designation
 };
 
 Q_DECLARE_METATYPE(TTTypeItemPtr)

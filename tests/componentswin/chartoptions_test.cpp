@@ -8,6 +8,9 @@
 #include "common/MessageBox.h"
 #include "componentswin/ProcedureCharts.h"
 #include "componentswin/WebForm.h"
+#include "configbase/ConfigBase.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
 #include "procedures/BPChartOptions.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
@@ -16,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -238,6 +242,33 @@ TEST_F(ChartOptions_, SetHandlerLooksTheAliasUp)
     BP_ChartOptions chart;
     EXPECT_EQ(Call(chart, "SetHandler", {xVar("Нет.Такой")}), QString());
     EXPECT_EQ(boxes, QStringList({u"Не удалось найти ВП с псевдонимом \"Нет.Такой\""_s}));
+
+    // A known procedure: the chart must have been initialised; nothing is kept.
+    QTemporaryDir dir;
+    const QString dat = dir.filePath(u"BP.DAT"_s);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, "BP");
+        base.SetPriority(50);
+        TBPInfo info;
+        info.Group = u"Графики"_s;
+        info.Alias = u"Щелчок"_s;
+        info.Text = u"// a click on the chart"_s;
+        info.SaveToBase(base);
+        base.Close();
+    }
+    DoneBPMan();
+    InitBPMan();
+    GlobalBPMan().AddDatFile(dat, 50);
+    GlobalBPMan().Refresh();
+    boxes.clear();
+    EXPECT_EQ(Call(chart, "SetHandler", {xVar("Графики.Щелчок")}), u"! График не инициализирован"_s);
+    ASSERT_EQ(Call(chart, "Init"), QString());
+    EXPECT_EQ(Call(chart, "SetHandler", {xVar("Графики.Щелчок")}), QString());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    DoneBPMan();
+    InitBPMan();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableforms/TfWindowCommands.h"
+#include "tableforms/TTypeMan.h"
+#include "tableforms/TableTypeButtons.h"
+#include "tableforms/TfButton.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -138,6 +141,65 @@ TEST_F(PrintMenuWindowsTest, NoVisibleRowsRefusesThePrintForm)
         QStringLiteral("В табличной форме нет ни одной видимой строки.\nПечатную форму для строки сформировать нельзя")))
         << boxes[0].toStdString();
     delete window;
+}
+
+// A table whose type prints its own documents: the menu offers the type's
+// caption even without print forms, and the type's function prints the row
+// instead of the document print; without the type-print permission the
+// document print runs as for any table.
+TEST_F(PrintMenuWindowsTest, ATableTypesPrintFunctionReplacesTheDocumentPrint)
+{
+    const QString types = Dir.filePath(QStringLiteral("TBLTYPES.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(types, 512));
+        base.SetVersion(86, QStringLiteral("TT"));
+        const int part = base.OpenPart(-1, QStringLiteral("TblTypes"), true);
+        TTTypeInfo type;
+        type.Name = QStringLiteral("НАКЛ");
+        type.Write(base, part);
+        base.ClosePart(part);
+        base.Close();
+    }
+    FreeGlobalTTypeMan();
+    GlobalTTypeMan().AddDatFile(types, 50);
+    struct : ITableTypeButtons {
+        void ReadTypeButtons(const QString&, TTfToolBar& buttons) override { buttons.Clear(); }
+    } noButtons;
+    TServiceScope<ITableTypeButtons> buttonsScope{&noButtons};
+    std::vector<int> printed;
+    GlobalTTypeMan().SetPrintHooks(QStringLiteral("накл"),
+                                   {QStringLiteral("Накладную по строке"),
+                                    [&](TTfInfo&, TDataSet* data, int rowScope) {
+                                        EXPECT_TRUE(data);
+                                        printed.push_back(rowScope);
+                                    },
+                                    {}});
+    TTblInfo goods;
+    ASSERT_TRUE(GlobalTblMan().FillTblInfo(QStringLiteral("GOODS"), goods, 0));
+    goods.TableType = QStringLiteral("Накл");
+    AddTable(goods);
+    const TTfItemPtr item = Form("GT", "GOODS");
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
+    auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    ASSERT_TRUE(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList entries;
+    SetPrintMenuDialog([&](const TPrintMenuAsk& ask, TPrintOutput& output) {
+        entries = ask.Alternatives;
+        output = TPrintOutput::Printer;
+        return 0;
+    });
+    EXPECT_EQ(ShowPrintMenu(window, -1, QStringLiteral("Стандартный отчет по табличной форме"), true), 1);
+    EXPECT_EQ(entries.value(0), QStringLiteral("Накладную по строке"));
+    EXPECT_EQ(printed, std::vector<int>{1});
+
+    // Not allowed to replace it: the document print is asked for, not the type.
+    boxes.clear();
+    ShowPrintMenu(window, -1, QStringLiteral("Стандартный отчет по табличной форме"), false);
+    EXPECT_EQ(printed, std::vector<int>{1});
+    delete window;
+    FreeGlobalTTypeMan();
 }
 
 // The query window's print command without templates opens the grid's

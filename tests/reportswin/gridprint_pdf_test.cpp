@@ -154,6 +154,11 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
         TPrintDlgForm dialog;
         dialog.SetReport(report);
         chartOffered = dialog.DiagramBtn->isEnabled();
+        // Number, then the columns' description types: PRICE a number, NAME a text.
+        ASSERT_EQ(report.Columns().Count(), 3);
+        EXPECT_EQ(report.Columns().GetItem(0)->ValueType, xvtText);
+        EXPECT_EQ(report.Columns().GetItem(1)->ValueType, xvtNumber);
+        EXPECT_EQ(report.Columns().GetItem(2)->ValueType, xvtText);
         report.AddRef();
         report.Print(nullptr, 1);
     };

@@ -481,4 +481,38 @@ TEST_F(XREditFormTest, BandEditorWindow)
     SaveScreenshot(&text, "report-editor-text-dialog");
 }
 
+// The four column buttons work only while the column group has the focus:
+// moving between its list and buttons keeps them, leaving the group turns
+// them off, coming back sets them from the selected column again.
+TEST_F(XREditFormTest, BandEditorColumnGroupFocus)
+{
+    TXREditModel model;
+    auto w = Open(model);
+    TXRGroup* special = model.Info.Groups.FindGroup(SpecialGroupID);
+    ASSERT_TRUE(special);
+    TXRBandEditModel editor(model.Info, *special, *special->Lines[0], w->SourceDescription(), false);
+    TXREditForm2 band(editor, w.get());
+    band.show();
+    QApplication::setActiveWindow(&band);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&band));
+    band.Pages->setCurrentIndex(1);
+    band.NewItemBtn->click();
+    band.ColumnsList->setCurrentRow(0);
+    band.ColumnsList->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(band.CheckColmBtn->isEnabled());
+    EXPECT_TRUE(band.CreatTextByColmBtn->isEnabled());
+    band.CheckColmBtn->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(band.CheckColmBtn->isEnabled());
+    band.ItemNameEdit->setFocus();
+    QCoreApplication::processEvents();
+    for (QPushButton* b : {band.CheckColmBtn, band.ClearColmBtn, band.CreatTotalByColmBtn, band.CreatTextByColmBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    band.ColumnsList->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(band.CheckColmBtn->isEnabled());
+    EXPECT_FALSE(band.ClearColmBtn->isEnabled());
+}
+
 }  // namespace
