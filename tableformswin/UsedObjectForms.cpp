@@ -4,6 +4,7 @@
 #include "procedures/BPError.h"
 #include "procedures/BPUsedObject.h"
 #include "screenforms/PlaceControls.h"
+#include "tableforms/MarkedRowFunctions.h"
 #include "tableforms/TfCom.h"
 #include "tableformswin/GroupTreePane.h"
 #include "tableformswin/TfCtl.h"
@@ -92,8 +93,33 @@ private:
 
 TUsedObjectForms g_forms;
 
+class TControlMarkedRows : public IControlMarkedRows {
+public:
+    TInsList* MarkedRows(const TDataSet* dataSet) override
+    {
+        TTfCtl* control = FindControl(dataSet);
+        return control ? control->MarkedRows() : nullptr;
+    }
+    void RepaintGrid(const TDataSet* dataSet) override
+    {
+        TTfCtl* control = FindControl(dataSet);
+        if (control && control->Grid())
+            control->Grid()->viewport()->update();
+    }
+};
+
+TControlMarkedRows g_controlMarks;
+
 }  // namespace
 
-void RegisterUsedObjectForms() { TService<IUsedObjectForms>::Register(&g_forms); }
+void RegisterUsedObjectForms()
+{
+    TService<IUsedObjectForms>::Register(&g_forms);
+    TService<IControlMarkedRows>::Register(&g_controlMarks);
+}
 
-void ReleaseUsedObjectForms() { TService<IUsedObjectForms>::Unregister(&g_forms); }
+void ReleaseUsedObjectForms()
+{
+    TService<IControlMarkedRows>::Unregister(&g_controlMarks);
+    TService<IUsedObjectForms>::Unregister(&g_forms);
+}
