@@ -2,8 +2,20 @@
 // rows: a procedure walking an "SQL" object and summing a field by member
 // name (should stay under one second), and 10,000 RunSQL updates with two
 // %-references beside the same bound updates through the data-access layer
-// (RunSQL should stay within 1.5 times of them).
+// (RunSQL should stay within 1.5 times of them). Then the same walk marking
+// every tenth row, over "UsedObject" of a table form's data set beside an
+// "SQL" object (the used object should stay within 1.1 times).
 #include "BenchFirebird.h"
+#include "../tests/database/CheckedLogonUsers.h"
+
+#include "common/DatabaseConnectSave.h"
+#include "database/XTableRecord.h"
+#include "procedures/BPDataSet.h"
+#include "procedures/BPUsedObject.h"
+#include "tableforms/InsList.h"
+#include "tableforms/MarkedRowFunctions.h"
+#include "tableforms/TfCom.h"
+#include "tables/XTable.h"
 
 #include "common/MessageBox.h"
 #include "database/MainConnection.h"
@@ -114,6 +126,115 @@ void BM_BoundUpdatesThroughTheLayer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BoundUpdatesThroughTheLayer)->Unit(benchmark::kMillisecond);
+
+// The marked rows of a table-form window, without the window.
+class TMarkingWindow : public QObject, public ITfComWindow {
+public:
+    TInsList* MarkedRowList() const override { return const_cast<TInsList*>(&List); }
+    TInsList List;
+};
+
+// MarkRow obj: the current row of the object's data set marked as the
+// table form's "InsCurrent" marks it.
+class TMarkRow : public TFunction {
+public:
+    TMarkRow() : TFunction(QStringLiteral("MarkRow"), 1) {}
+    void Execute(TValueList& args, TClsObject*) override
+    {
+        xVar value;
+        args.Item(0).GetValue(value);
+        if (auto* object = dynamic_cast<BP_DataSet*>(value.AsObject().Get()))
+            ToggleCurrentRowMark(object->DataSet());
+    }
+};
+
+class TPlainKinds : public ITblFieldKinds {
+public:
+    int FieldKind(const TTblField&) override { return 0; }
+};
+
+struct TFormTable {
+    TPlainKinds kinds;
+    TCheckedUsers users;
+    TTblInfo info;
+    TXTable table;
+    TTfCom component;
+    TMarkingWindow window;
+    TFormTable()
+    {
+        Bench();
+        TService<ITblFieldKinds>::Register(&kinds);
+        TService<ILogonUsers>::Register(&users);
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        RegisterUsedObjectMaker();
+        if (!BPGlobalTables().Functions.Get(QStringLiteral("MarkRow")))
+            AddMethod(nullptr, QStringLiteral("MarkRow"), new TMarkRow);
+        info.Alias = info.TableName = "T";
+        info.DbAlias = "BENCHDB";
+        info.ServerType = 4;
+        for (const char* name : {"ID", "AMOUNT"}) {
+            TTblField* f = info.Fields.Add();
+            f->Alias = f->FieldName = name;
+        }
+        TTblIndex* key = info.Indexes.Add();
+        key->KeyFields = "ID";
+        key->Primary = true;
+        table.SetTblInfo(&info);
+        table.Open();
+        table.OwnerForm = &component;
+        component.Table = &table;
+        component.Window = &window;
+        window.List.Attach(table.FieldByName("ID"));
+    }
+};
+
+TFormTable& FormTable()
+{
+    static TFormTable form;
+    return form;
+}
+
+QString MarkingWalk(const QString& object)
+{
+    return QString("s = 0\n"
+                   "k = 0\n"
+                   "%1.goFirst\n"
+                   "for i = 1 to %1.Count\n"
+                   "  s = s + %1.AMOUNT\n"
+                   "  k = k + 1\n"
+                   "  if k = 10 then\n"
+                   "    MarkRow %1\n"
+                   "    k = 0\n"
+                   "  end if\n"
+                   "  %1.goNext\n"
+                   "next i\n")
+        .arg(object);
+}
+
+void BM_WalkSqlObjectMarkingEveryTenthRow(benchmark::State& state)
+{
+    FormTable();
+    const QString text = "q = SQL(\"select ID, AMOUNT from T\")\n" + MarkingWalk("q");
+    for (auto _ : state)
+        if (RunText(text) != 0)
+            state.SkipWithError("the procedure failed");
+}
+BENCHMARK(BM_WalkSqlObjectMarkingEveryTenthRow)->Unit(benchmark::kMillisecond);
+
+void BM_WalkUsedObjectMarkingEveryTenthRow(benchmark::State& state)
+{
+    TFormTable& form = FormTable();
+    const QString text = MarkingWalk("UsedObject");
+    for (auto _ : state) {
+        form.window.List.Clear();
+        BPPrg program(text, static_cast<TDataSet*>(&form.table), true, nullptr);
+        if (program.RunProgram() != 0)
+            state.SkipWithError("the procedure failed");
+    }
+    if (form.window.List.Count() != kRows / 10)
+        state.SkipWithError("not every tenth row was marked");
+}
+BENCHMARK(BM_WalkUsedObjectMarkingEveryTenthRow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

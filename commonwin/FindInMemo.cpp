@@ -36,7 +36,7 @@ bool FindIn(Edit* memo, const QString& text, bool caseSensitive, bool forward)
     const int start = cur.selectionStart();
     const int pos = FindInText(whole, start, cur.selectionEnd() - start, text, caseSensitive, forward);
     if (pos < 0) {
-        ShowMessageBox(QStringLiteral("Не найдено."), QString(), MB_ICONINFORMATION);
+        ShowWarningMessage(QStringLiteral("Не найдено."));
         return false;
     }
     cur.setPosition(pos);

@@ -1,4 +1,5 @@
 #include "documents/CurrencyName.h"
+#include "documents/DocflowCheck.h"
 
 #include "documents/ConfigIdentifiers.h"
 
@@ -166,10 +167,12 @@ void RegisterDocumentServices()
 {
     TService<ICurrencyNames>::Register(&g_currencyNames);
     RegisterConfigDBSupport();
+    RegisterDocflowCheck();
 }
 
 void ReleaseDocumentServices()
 {
     TService<ICurrencyNames>::Unregister(&g_currencyNames);
     ReleaseConfigDBSupport();
+    ReleaseDocflowCheck();
 }

@@ -3,6 +3,7 @@
 #include "database/KQuery.h"
 #include "database/RecordSql.h"
 #include "procedures/BPError.h"
+#include "procedures/BPUsedObject.h"
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
@@ -183,3 +184,13 @@ int CheckDocflowAction(TDataSet* dataSet, int action, bool raise)
                                             "Редактирование документа запрещено"),
                              raise);
 }
+
+namespace {
+// The route check a procedure's "AskDocflowForAction" asks for, raising.
+TFunctionHook<IDocflowActionCheck> g_docflowCheck(
+    [](TDataSet* dataSet, int action) { return CheckDocflowAction(dataSet, action, true); });
+}  // namespace
+
+void RegisterDocflowCheck() { TService<IDocflowActionCheck>::Register(&g_docflowCheck); }
+
+void ReleaseDocflowCheck() { TService<IDocflowActionCheck>::Unregister(&g_docflowCheck); }

@@ -24,3 +24,7 @@ bool IsOrgTasksTable(TDataSet* dataSet);
 bool IsRouteTask(TDataSet* dataSet);
 // To the standard error stream.
 void LogDocflowError(const std::exception& error, const QString& sql);
+
+// Lends the check to procedures.
+void RegisterDocflowCheck();
+void ReleaseDocflowCheck();

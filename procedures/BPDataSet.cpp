@@ -7,6 +7,7 @@
 #include "database/RecordSql.h"
 #include "platform/CodePage.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetLife.h"
 #include "platform/WholeFile.h"
 #include "procedures/BPError.h"
 #include "procedures/BPFilePath.h"
@@ -45,10 +46,7 @@ BP_DataSet& DataSetObjectOf(TClsObject* target)
 // The target's data set; a member that needs one fails without it.
 TDataSet& DataSetOf(TClsObject* target)
 {
-    TDataSet* dataSet = DataSetObjectOf(target).DataSet();
-    if (!dataSet)
-        RaiseParamError();
-    return *dataSet;
+    return DataSetOfObject(DataSetObjectOf(target));
 }
 
 TXTable* TableOf(TDataSet* dataSet)
@@ -363,36 +361,6 @@ PBPObject StorageFor(TDataSet* dataSet)
 }
 
 // ------------------------------------------------------------ members
-
-template <class F>
-class TExec : public TFunction {
-public:
-    TExec(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void Execute(TValueList& args, TClsObject* target) override { m_run(args, target); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddExec(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TExec<F>(caption, argCount, run));
-}
-
-template <class F>
-class TGet : public TFunction {
-public:
-    TGet(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void GetValue(TValueList& args, TClsObject* target, xVar& result) override { m_run(args, target, result); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddGet(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TGet<F>(caption, argCount, run));
-}
 
 // "Insert" and "Append": as a value false on any error, shown; as a
 // statement a refusal by a handler is "Добавление записей запрещено".
@@ -799,7 +767,7 @@ BP_DataSet::~BP_DataSet()
         }
         return;
     }
-    TXTable* table = TableOf(m_dataSet);
+    TXTable* table = TableOf(DataSet());
     if (!CloseOnDestroy || !table || !table->OwnerForm || !table->OwnerForm->IsBound())
         return;
     // A window locked by its running event procedure closes when the lock ends.
@@ -810,10 +778,29 @@ BP_DataSet::~BP_DataSet()
     CloseFormWindow(table);
 }
 
+void BP_DataSet::SetDataSet(TDataSet* dataSet)
+{
+    m_dataSet = dataSet;
+    m_watched = dataSet != nullptr;
+    m_alive = DataSetLifeToken(dataSet);
+}
+
 void BP_DataSet::TakeDataSet(std::unique_ptr<TDataSet> dataSet)
 {
     m_own = std::move(dataSet);
     m_dataSet = m_own.get();
+    m_watched = false;
+    m_alive.reset();
+}
+
+TDataSet& DataSetOfObject(const BP_DataSet& object)
+{
+    if (object.DataSetGone())
+        RaiseClosed();
+    TDataSet* dataSet = object.DataSet();
+    if (!dataSet)
+        RaiseParamError();
+    return *dataSet;
 }
 
 void CheckDataSetOpen(const TDataSet* dataSet)

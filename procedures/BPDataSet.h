@@ -21,9 +21,11 @@ public:
     BP_DataSet();
     ~BP_DataSet() override;
 
-    TDataSet* DataSet() const { return m_dataSet; }
-    // A data set that another object owns.
-    void SetDataSet(TDataSet* dataSet) { m_dataSet = dataSet; }
+    // Null once a data set that another object owns has been destroyed.
+    TDataSet* DataSet() const { return DataSetGone() ? nullptr : m_dataSet; }
+    // A data set that another object owns; the object watches it die.
+    void SetDataSet(TDataSet* dataSet);
+    bool DataSetGone() const { return m_watched && m_alive.expired(); }
     // A data set the object owns: closed and freed with it.
     void TakeDataSet(std::unique_ptr<TDataSet> dataSet);
     bool OwnsDataSet() const { return m_own != nullptr; }
@@ -33,12 +35,17 @@ public:
 
 private:
     TDataSet* m_dataSet = nullptr;
+    bool m_watched = false;
+    std::weak_ptr<const void> m_alive;
     std::unique_ptr<TDataSet> m_own;
     std::shared_ptr<TDataSetLink> m_link = std::make_shared<TDataSetLink>();
 };
 
 // The procedure error "Источник данных закрыт" unless the data set is open.
 void CheckDataSetOpen(const TDataSet* dataSet);
+// The object's data set; "Источник данных закрыт" when it has been
+// destroyed, a parameter error when the object never had one.
+TDataSet& DataSetOfObject(const BP_DataSet& object);
 
 // Opens the object's data set when closed and gives the object its field
 // members, "Fields", for a table data set "TableName" and "DataBase", and

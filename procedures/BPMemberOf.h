@@ -29,3 +29,54 @@ public:
 private:
     TRead m_read;
 };
+
+// Members made from a function: a statement, a value, or a value whose
+// statement form discards it.
+template <class F>
+class TExec : public TFunction {
+public:
+    TExec(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
+    void Execute(TValueList& args, TClsObject* target) override { m_run(args, target); }
+
+private:
+    F m_run;
+};
+
+template <class F>
+class TGet : public TFunction {
+public:
+    TGet(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
+    void GetValue(TValueList& args, TClsObject* target, xVar& result) override { m_run(args, target, result); }
+
+private:
+    F m_run;
+};
+
+template <class F>
+class TGetOrExec : public TGet<F> {
+public:
+    using TGet<F>::TGet;
+    void Execute(TValueList& args, TClsObject* target) override
+    {
+        xVar ignored;
+        this->GetValue(args, target, ignored);
+    }
+};
+
+template <class F>
+void AddExec(TClsObject* object, const char* name, int argCount, F run, const QString& caption = QString())
+{
+    AddMethod(object, QString::fromLatin1(name), new TExec<F>(caption, argCount, run));
+}
+
+template <class F>
+void AddGet(TClsObject* object, const char* name, int argCount, F run, const QString& caption = QString())
+{
+    AddMethod(object, QString::fromLatin1(name), new TGet<F>(caption, argCount, run));
+}
+
+template <class F>
+void AddGetOrExec(TClsObject* object, const char* name, int argCount, F run, const QString& caption = QString())
+{
+    AddMethod(object, QString::fromLatin1(name), new TGetOrExec<F>(caption, argCount, run));
+}

@@ -2,6 +2,7 @@
 
 #include "database/DatFilePath.h"
 #include "procedures/BPMan.h"
+#include "procedures/BPUsedObject.h"
 #include "procedures/TfEventProcedures.h"
 
 namespace {
@@ -24,10 +25,12 @@ void RegisterBPServices()
     InitBPMan();
     TService<IDatCatalogue<TBPMan>>::Register(&g_catalogue);
     RegisterTfEventProcedures();
+    RegisterUsedObjectMaker();
 }
 
 void ReleaseBPServices()
 {
+    ReleaseUsedObjectMaker();
     ReleaseTfEventProcedures();
     TService<IDatCatalogue<TBPMan>>::Unregister(&g_catalogue);
     DoneBPMan();

@@ -28,6 +28,13 @@ public:
     virtual void EndForm() = 0;
     // Switches the shown form to view mode.
     virtual void SetViewMode() = 0;
+    // The shown form's data and its places changed since loaded or saved.
+    virtual bool IsModified() const { return false; }
+    virtual bool PlacesModified() const { return false; }
+    // With save the form's data is saved; without, its places are validated.
+    virtual void SaveData(bool save) { (void)save; }
+    // The places the shown form works on; null before it shows.
+    virtual TMasOb* FormPlaces() const { return nullptr; }
     // Called with the data set and a direction (0 new record, 1 next, -1
     // previous) when the user moves on from the form; empty: no stepping.
     std::function<void(TDataSet*, int)> StepRecord;

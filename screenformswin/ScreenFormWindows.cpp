@@ -38,6 +38,20 @@ public:
         if (TInterpForm* window = m_interpreter.Window())
             window->SetViewMode(QString());
     }
+    bool IsModified() const override { return m_interpreter.Window() && m_interpreter.Window()->Modified; }
+    bool PlacesModified() const override
+    {
+        return m_interpreter.Window() && m_interpreter.Window()->MasOb().Modified;
+    }
+    void SaveData(bool save) override
+    {
+        if (TInterpForm* window = m_interpreter.Window())
+            window->SaveData(save, true);
+    }
+    TMasOb* FormPlaces() const override
+    {
+        return m_interpreter.Window() ? &m_interpreter.Window()->MasOb() : nullptr;
+    }
 
 private:
     TFormInterpr m_interpreter;

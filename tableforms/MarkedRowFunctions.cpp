@@ -14,12 +14,30 @@ ITfComWindow* WindowOf(TDataSet* dataSet)
     return window ? dynamic_cast<ITfComWindow*>(window) : nullptr;
 }
 
+// A table-form window's list; else an embedded control's.
+TInsList* ListOf(TDataSet* dataSet)
+{
+    if (!dataSet)
+        return nullptr;
+    if (ITfComWindow* window = WindowOf(dataSet))
+        return window->MarkedRowList();
+    IControlMarkedRows* controls = TService<IControlMarkedRows>::Find();
+    return controls ? controls->MarkedRows(dataSet) : nullptr;
+}
+
+void RepaintGridOf(TDataSet* dataSet)
+{
+    if (ITfComWindow* window = WindowOf(dataSet))
+        window->RepaintGrid();
+    else if (IControlMarkedRows* controls = TService<IControlMarkedRows>::Find())
+        controls->RepaintGrid(dataSet);
+}
+
 }  // namespace
 
 TInsList* GetMarkedRowList(TDataSet* dataSet)
 {
-    ITfComWindow* window = WindowOf(dataSet);
-    return window ? window->MarkedRowList() : nullptr;
+    return ListOf(dataSet);
 }
 
 bool IsCurrentRowMarked(TDataSet* dataSet)
@@ -38,7 +56,7 @@ void ClearMarkedRows(TDataSet* dataSet)
 {
     if (TInsList* list = GetMarkedRowList(dataSet)) {
         list->Clear();
-        WindowOf(dataSet)->RepaintGrid();
+        RepaintGridOf(dataSet);
     }
 }
 
@@ -46,7 +64,7 @@ void MarkAllRows(TDataSet* dataSet)
 {
     if (TInsList* list = GetMarkedRowList(dataSet)) {
         list->MarkAll();
-        WindowOf(dataSet)->RepaintGrid();
+        RepaintGridOf(dataSet);
     }
 }
 
@@ -55,6 +73,6 @@ void ToggleCurrentRowMark(TDataSet* dataSet)
     if (TInsList* list = GetMarkedRowList(dataSet)) {
         if (list->KeyField())
             list->ToggleKey(list->KeyField()->AsString());
-        WindowOf(dataSet)->RepaintGrid();
+        RepaintGridOf(dataSet);
     }
 }

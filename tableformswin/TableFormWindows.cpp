@@ -17,6 +17,7 @@
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfListForm.h"
 #include "tableformswin/TfWndForm.h"
+#include "tableformswin/UsedObjectForms.h"
 #include "tableformswin/ViewModes.h"
 #include "commonwin/ValListForm.h"
 #include "tableformswin/XTotCalc.h"
@@ -75,6 +76,7 @@ void RegisterTableFormWindows()
     RegisterLookupWindows();
     RegisterManageSortsWindow();
     RegisterViewModes();
+    RegisterUsedObjectForms();
 }
 
 void ReleaseTableFormWindows()
@@ -83,6 +85,7 @@ void ReleaseTableFormWindows()
     TService<IQuickTotalsWindow>::Unregister(&g_quickTotals);
     TService<IFormLockQuery>::Unregister(&g_formLockQuery);
     ReleaseTfPopupMenus();
+    ReleaseUsedObjectForms();
     // Windows still locked get their close handling back; their filed work
     // is dropped.
     FormLocks().Clear();

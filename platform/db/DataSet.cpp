@@ -1,4 +1,5 @@
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetLife.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/FbStatement.h"
@@ -204,6 +205,7 @@ TDataSet::~TDataSet()
         } catch (...) {
         }
     }
+    ExpireDataSetLifeToken(this);
 }
 
 void TDataSet::Open()

@@ -329,6 +329,7 @@ TEST_F(ProtocolTest, FindPanelSearchesTheProtocolAndReportsNoMatch)
     dlg.bFindClick();
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не найдено."));
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONEXCLAMATION) << "a miss is a warning";
     EXPECT_EQ(dlg.Protocol->textCursor().selectionStart(), 10) << "selection unchanged";
 
     dlg.EditMenuPopup();

@@ -1,0 +1,130 @@
+// "ShowSFP" of a procedure's "UsedObject" over a Firebird table form: the
+// screen form named in the call opens through the form interpreter,
+// read-only and maximised, and the description's options are gone after.
+#include "../screenforms/FormTestUtil.h"
+#include "../tableforms/TfOpenFixture.h"
+#include "../ConfigParamsDouble.h"
+#include "Screenshots.h"
+
+#include "evaluator/Evaluate.h"
+#include "procedures/BPPrg.h"
+#include "procedures/BPUsedObject.h"
+#include "screenforms/MBases.h"
+#include "screenforms/WMan.h"
+#include "screenformswin/FormInterpr.h"
+#include "screenformswin/ScreenFormWindows.h"
+#include "tableforms/TfCom.h"
+#include "tableforms/TfInfo.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+TPropValue Caption(const QString& text) { return TPropValue(fpCaption, Variant(text)); }
+
+class UsedObjectScreenForm : public tfopen::TfOpenFixture {
+protected:
+    UsedObjectScreenForm()
+    {
+        FreeMBases();
+        CreateMBases();
+        CreateBaseFunctionScopes();
+        CreateUserFunctionList();
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), Dir.filePath(QStringLiteral("MASOB.DAT")));
+        FreeFormStores();
+        RegisterDatFilePath(QStringLiteral("FORMS.DAT"), Dir.filePath(QStringLiteral("FORMS.DAT")));
+        GlobalFormStore()->UsePriorities = false;
+        RegisterScreenFormWindows();
+        RegisterUsedObjectMaker();
+    }
+    ~UsedObjectScreenForm() override
+    {
+        ReleaseUsedObjectMaker();
+        ReleaseScreenFormWindows();
+        FreeFormStores();
+        RegisterDatFilePath(QStringLiteral("FORMS.DAT"), QString());
+        RegisterDatFilePath(QStringLiteral("MASOB.DAT"), QString());
+        DestroyUserFunctionList();
+        DestroyBaseFunctionScopes();
+        FreeMBases();
+    }
+
+    void StoreForm(const QString& alias, const QString& caption, const QByteArray& stream)
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Dir.filePath(QStringLiteral("FORMS.DAT")), 512));
+        base.SetVersion(86, QStringLiteral("SC"));
+        base.SetPriority(50);
+        const int part = base.OpenPart(-1, alias, true);
+        const int form = base.OpenCollection(part, QStringLiteral("Form"), true);
+        base.WriteString(form, 3, caption);
+        base.WriteString(form, 2, QStringLiteral("GOODS"));
+        base.CloseCollection(form);
+        const int controls = base.OpenCollection(part, QStringLiteral("Controls"), true);
+        base.WriteBinary(controls, 0, stream.constData(), int(stream.size()));
+        base.CloseCollection(controls);
+        base.ClosePart(part);
+        base.Close();
+    }
+
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+};
+
+TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
+{
+    TTestForm card;
+    card.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 420, 200});
+    card.HasTree = true;
+    card.Controls = {
+        TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("Title"), {16, 16, 400, 36},
+                     {Caption(QStringLiteral("Карточка товара для просмотра"))}),
+        TTestElement(QStringLiteral("TWizCtlButton"), QStringLiteral("SaveButton"), {16, 60, 140, 86},
+                     {Caption(QStringLiteral("Сохранить"))}),
+    };
+    StoreForm(QStringLiteral("GOODS_VIEW"), QStringLiteral("Товар (просмотр)"), WriteForm(card));
+
+    TXTable table;
+    table.SetTableAlias(QStringLiteral("GOODS"));
+    table.Open();
+    TTfInfo info;
+    info.Alias = QStringLiteral("F_GOODS");
+    info.ScreenForms = QStringLiteral("GOODS_CARD");
+    TTfCom component;
+    component.Table = &table;
+    component.TfInfo = &info;
+    table.OwnerForm = &component;
+
+    bool seen = false;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<TInterpForm*>(top);
+            if (!window || !window->isVisible())
+                continue;
+            seen = true;
+            EXPECT_EQ(window->windowTitle(), QStringLiteral("Товар (просмотр)"));
+            EXPECT_TRUE(window->ReadOnly);
+            EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+            EXPECT_TRUE(info.ScreenFormOptions.On);
+            const QString folder = qEnvironmentVariable("TALVEK_SCREENSHOTS");
+            if (!folder.isEmpty())
+                SaveScreenshot(window, QStringLiteral("usedobject_showsfp_readonly_maximised"));
+            window->done(mrCancel);
+        }
+    });
+    BPPrg program;
+    PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
+    TValueList args;
+    args.AddConst(xVar("RF"));
+    args.AddConst(xVar("GOODS_VIEW"));
+    args.AddConst(xVar(""));
+    xVar result;
+    used->FindMethod(QStringLiteral("ShowSFP"))->CallGetValue(args, used.Get(), result);
+    EXPECT_TRUE(seen) << boxes.join('\n').toStdString();
+    EXPECT_FALSE(info.ScreenFormOptions.On);
+    EXPECT_TRUE(info.ScreenFormOptions.Alias.isEmpty());
+    table.OwnerForm = nullptr;
+}
+
+}  // namespace
