@@ -1,6 +1,6 @@
-// The chooser "Бизнес-процедуры" as the editors open it through the
-// procedure-chooser service: its rows in two columns, the group box, sorting
-// by a header click, the count, OK, cancel and an empty catalogue.
+// The chooser "Бизнес-процедуры": its rows in two columns, the group box,
+// sorting by a header click, the count, OK, cancel and an empty catalogue;
+// the procedure-chooser service the editors call.
 #include "Screenshots.h"
 #include "../procedures/CatalogueTestUtil.h"
 
@@ -116,19 +116,38 @@ TEST_F(SelBPForm_, ChoosingSortingAndFiltering)
     EXPECT_EQ(alias, u"Печать"_s);
 }
 
-// The program's catalogue without procedure files, as the editors open it.
+// A procedure file with no procedures: the window still opens, empty.
 TEST_F(SelBPForm_, AnEmptyCatalogue)
 {
+    Make({});
     QString alias;
-    EXPECT_FALSE(Choose(alias, [](TSelBPForm& form) {
+    bool shown = false;
+    EXPECT_FALSE(Choose(alias, [&](TSelBPForm& form) {
+        shown = true;
         EXPECT_EQ(form.ListBox->count(), 0);
         EXPECT_FALSE(form.OkBtn->isEnabled());
         EXPECT_EQ(form.StatusLabel->text(), u"0 шаблон(а,ов)"_s);
         SaveScreenshot(&form, u"selbpform_empty"_s);
         form.OkBtnClick();
         return form.result();
-    }, true));
+    }));
+    EXPECT_TRUE(shown) << boxes.join(u'\n').toStdString();
     EXPECT_TRUE(alias.isEmpty());
+}
+
+// The editors' service over the program's catalogue whose procedure file is
+// missing: the error is shown, nothing chosen, no window.
+TEST_F(SelBPForm_, TheEditorsServiceShowsAMissingFile)
+{
+    QString alias = u"прежний"_s;
+    EXPECT_FALSE(Choose(alias, [](TSelBPForm& form) {
+        ADD_FAILURE() << "no window over a missing file";
+        return form.result();
+    }, true));
+    EXPECT_EQ(alias, u"прежний"_s);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(u"Не могу открыть файл с описаниями бизнес-процедур:\n"_s))
+        << boxes[0].toStdString();
 }
 
 }  // namespace
