@@ -6,6 +6,8 @@
 // list; what a failed run leaves behind.
 #include "DocxTestUtil.h"
 #include "PrintDbFixture.h"
+#include "Screenshots.h"
+#include "../common/RequestTestUtils.h"
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
@@ -13,7 +15,17 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "controls/GetButton.h"
+#include "controls/GetCheckBox.h"
+#include "controls/GetComboBox.h"
+#include "controls/GetRadioGroup.h"
+#include "platform/Registry.h"
+#include "printforms/FWordIntrp.h"
 #include "printforms/OfficeRunner.h"
+#include "printforms/AnyParams.h"
+#include "printforms/PrintInterpr.h"
+#include "printforms/WizPrinter.h"
+#include "printforms/WordPrintSettings.h"
 #include "printforms/WordGenerator.h"
 #include "printforms/WordServer.h"
 #include "printforms/ZipArchive.h"
@@ -24,7 +36,13 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -495,6 +513,200 @@ TEST_F(WordGenerationTest, ServerRefusesWhatIsNoWordDocument)
     EXPECT_EQ(server.GetDocumentVar(QStringLiteral("v")), QString());
     EXPECT_FALSE(server.ExistingBookmark(QStringLiteral("b")));
     EXPECT_EQ(server.NextField(), 0);
+}
+
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST(WordPrintSettings, SwitchVersionsAndTypes)
+{
+    TTempUserSettings settings;
+    QStringList shown;
+    TMessageBoxPresenterScope boxes{[&shown](const TMessageBoxRequest& r) {
+        shown << r.text;
+        return IDOK;
+    }};
+    struct TEngine {
+        const char* What;
+        int Value;  // -99: absent
+        int Read;
+        bool Usable;
+    } engines[] = {{"absent", -99, 0, true}, {"0", 0, 0, true}, {"-1", -1, -1, false}, {"2", 2, 2, true}};
+    for (const TEngine& c : engines) {
+        if (c.Value == -99)
+            QSettings().clear();
+        else
+            RegWriteInteger(WordPrintKey, QStringLiteral("EngineVersion"), c.Value);
+        shown.clear();
+        EXPECT_EQ(ReadWordEngineVersion(), c.Read) << c.What;
+        EXPECT_EQ(CheckWordPrinting(true, -1), c.Usable) << c.What;
+        EXPECT_EQ(shown, c.Usable ? QStringList()
+                                  : QStringList{QStringLiteral("Не установлена поддержка печати через Microsoft Word.\n"
+                                                               "Формирование или печать документа невозможна.")})
+            << c.What;
+    }
+    RegWriteInteger(WordPrintKey, QStringLiteral("EngineVersion"), 0);
+    shown.clear();
+    EXPECT_FALSE(CheckWordPrinting(false, 17));
+    EXPECT_TRUE(shown.isEmpty());
+    WriteWordEngineVersion(true);
+    EXPECT_EQ(ReadWordEngineVersion(), -1);
+    WriteWordEngineVersion(false);
+    EXPECT_EQ(ReadWordEngineVersion(), 2);
+    EXPECT_TRUE(ReadWordShowDialog());
+    WriteWordShowDialog(false);
+    EXPECT_FALSE(ReadWordShowDialog());
+
+    const std::pair<const char*, bool> types[] = {{"doc", true}, {".DOCX", true}, {".dOc", true}, {"odt", false},
+                                                  {".", false},  {" ", false},    {".rtf", false}};
+    for (const auto& [ext, word] : types)
+        EXPECT_EQ(IsWordDocumentType(QString::fromUtf8(ext), false), word) << ext;
+    shown.clear();
+    IsWordDocumentType(QStringLiteral("odt"), true);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Тип документа odt не соответствует документу Microsoft Word.")});
+
+    const std::pair<const char*, int> progIds[] = {{"Word.Application.11", 11}, {"Word.Application.8", 8},
+                                                   {"Word.Application.16", 16}, {"Word.Application", 0}, {"", 0}};
+    for (const auto& [id, version] : progIds)
+        EXPECT_EQ(WordVersionOfProgId(QString::fromUtf8(id)), version) << id;
+    EXPECT_EQ(GetWordVersion(), 16);
+    QString text;
+    EXPECT_EQ(GetWordVersionText(text), 16);
+    EXPECT_EQ(text, QStringLiteral("2016 (16.0)"));
+    EXPECT_EQ(WordVersionText(13), QStringLiteral("13"));
+    TWordVersionList list;
+    FillWordVersionList(list);
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_EQ(WordVersionDisplayText(*list[0]), QStringLiteral("Microsoft Word 7.0 (Office 95)"));
+    EXPECT_EQ(WordVersionDisplayText(*list[8]), QStringLiteral("Microsoft Word 2016 (Office 2016)"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(WordVersionOfIndex(WordVersionIndex(list[size_t(i)]->Version)), list[size_t(i)]->Version);
+}
+
+TEST(WordPrintSettings, VersionChoiceAndSettingsWindow)
+{
+    TTempUserSettings settings;
+    struct TCase {
+        int Current;
+        int Preselected;
+        bool Ok;
+        int Result;
+    } cases[] = {{16, 8, true, 16}, {13, -1, false, -1}, {12, 5, true, 12}};
+    for (const TCase& c : cases) {
+        int seen = -2;
+        QTimer::singleShot(50, [&] {
+            auto* w = qobject_cast<TFWordVersion*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            seen = w->gcbVersions->ItemIndex();
+            if (c.Current == 16)
+                SaveScreenshot(w, QStringLiteral("word_version"));
+            if (c.Ok)
+                w->gbOk->click();
+            else
+                w->GetButton2->click();
+        });
+        EXPECT_EQ(ChooseWordVersion(c.Current), c.Result) << c.Current;
+        EXPECT_EQ(seen, c.Preselected) << c.Current;
+    }
+    // the switch and the flag are written the moment they change
+    TSetWordPrt window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Поддержка печати через Microsoft Word 2016 (16.0)."));
+    EXPECT_EQ(window.rbPrtSupport->ItemIndex(), 0);
+    EXPECT_TRUE(window.cbShowDialog->Checked());
+    window.rbPrtSupport->ClickItem(1);
+    EXPECT_EQ(ReadWordEngineVersion(), 2);
+    window.rbPrtSupport->ClickItem(0);
+    EXPECT_EQ(ReadWordEngineVersion(), -1);
+    window.cbShowDialog->Toggle();
+    EXPECT_FALSE(ReadWordShowDialog());
+    window.show();
+    SaveScreenshot(&window, QStringLiteral("word_print_settings"));
+    TSetWordPrt on;
+    EXPECT_EQ(on.rbPrtSupport->ItemIndex(), 0);
+    WriteWordEngineVersion(false);
+    TSetWordPrt again;
+    EXPECT_EQ(again.rbPrtSupport->ItemIndex(), 1);
+}
+
+TEST_F(WordGenerationTest, WindowRunsOnceAndOffersTheDocument)
+{
+    TTempUserSettings settings;
+    const QString templ = Template(QStringLiteral("w.docx"), P(R("Ответ: ") + Fml("6*7")));
+    TFWordIntrp window(Settings(templ));
+    ASSERT_FALSE(window.WordUnavailable);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Накладная"));
+    EXPECT_EQ(window.eFileName->text(), templ);
+    EXPECT_FALSE(window.bPrint->isEnabled());
+    EXPECT_FALSE(window.bPDF->isEnabled());
+    bool seen = false;
+    auto status = window.Generation().Status;
+    window.Generation().Status = [&](const QString& text) {
+        status(text);
+        if (text == QStringLiteral("Формирование...") && !seen) {
+            seen = true;
+            SaveScreenshot(&window, QStringLiteral("word_generation_running"));
+        }
+    };
+    int done = 0;
+    window.AfterGenerate = [&done](TFWordIntrp*) { ++done; };
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return done == 1; }));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(window.lStatus->text(), QStringLiteral("Документ сформирован"));
+    EXPECT_EQ(window.bStop->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(window.bPDF->isEnabled());
+    EXPECT_TRUE(window.bEdit->isEnabled());
+    SaveScreenshot(&window, QStringLiteral("word_generation_done"));
+    const QString document = window.Generation().WorkFile;
+    EXPECT_EQ(TextOf(document), QStringLiteral("Ответ: 42|"));
+    EXPECT_TRUE(window.ProposedPdfName().endsWith(QStringLiteral("w.pdf")));
+    window.bStop->click();
+    EXPECT_FALSE(QFileInfo::exists(document));
+}
+
+TEST_F(WordGenerationTest, ReachedByThePrintInterpreter)
+{
+    TTempUserSettings settings;
+    RegisterWordGenerator();
+    EXPECT_TRUE(DocumentFacts().IsWordDocument(QStringLiteral(".docx")));
+    EXPECT_TRUE(DocumentFacts().WordUsable());
+    EXPECT_EQ(DocumentFacts().WordVersion(), 16);
+    const QString templ = Template(QStringLiteral("i.docx"), P(Fml(QStringLiteral("ПАРАМ*2"))));
+    TWizPrinter setup{QString()};
+    setup.LoadPapers(true);
+    TPrintInterpr in(nullptr, &Ev, setup);
+    in.TemplateFile = templ;
+    in.Caption = QStringLiteral("Накладная");
+    TAnyParam* param = AddAnyParam(in.Params, QStringLiteral("ПАРАМ"));
+    param->SetValueText(QStringLiteral("21"), 0);
+    param->SetAsk(false);
+    // the file without a window, in the work folder; "..\" is the folder above the configuration's
+    QDir(Dir.path()).mkdir(QStringLiteral("conf"));
+    DatFolderOf.DatFolder = Dir.filePath(QStringLiteral("conf")) + QLatin1Char('/');
+    Params.Values[QStringLiteral("cfg_p_rab")] = QStringLiteral("..\\work");
+    const QString made = in.MakeDocumentFile();
+    EXPECT_EQ(made, Dir.filePath(QStringLiteral("work/i.docx")));
+    EXPECT_EQ(TextOf(made), QStringLiteral("42|"));
+    EXPECT_EQ(in.MakeDocumentFile(), Dir.filePath(QStringLiteral("work/i1.docx")));
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* w = qobject_cast<TFWordIntrp*>(QApplication::activeModalWidget()))
+            if (w->bStop->text() == QStringLiteral("Закрыть"))
+                w->bStop->click();
+    });
+    closer.start();
+    EXPECT_EQ(in.Run(prShow, false, nullptr, false, nullptr), 1);
+    ReleaseWordGenerator();
+    EXPECT_FALSE(DocumentFacts().Generate);
 }
 
 }  // namespace wordgeneration_test
