@@ -363,9 +363,12 @@ void TWIntrpThread::RunAfterProcedure()
 {
     if (m_w.Word.AfterProcedure.isEmpty())
         return;
+    // the document just made: the output file when one was asked for
+    const QString& output = m_g.Settings.OutputFile;
+    const QString made = output.isEmpty() || IsPdf(output) ? m_w.WorkFile : output;
     TEvIdsBF scope(QStringLiteral("PARAMS"), QString());
     scope.Add(new TEvIdConst(TEvSId(QStringLiteral("PF_FILE")), TEvSId(QStringLiteral("ФАЙЛ_ПФ")),
-                             Number_Value(m_w.WorkFile), QString()));
+                             Number_Value(made), QString()));
     scope.Add(new TEvIdConst(TEvSId(QStringLiteral("PF_NAME")), TEvSId(QStringLiteral("ИМЯ_ПФ")),
                              Number_Value(m_w.Word.Alias), QString()));
     try {
