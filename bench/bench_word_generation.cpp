@@ -3,6 +3,7 @@
 // written (copy, document variables, field walk, rows, pack), against the
 // OpenOffice generator filling the same content as an .odt. No office
 // program is run.
+#include "BenchOfficeTemplates.h"
 #include "BenchTableDb.h"
 
 #include "common/ConfigAccess.h"
@@ -35,18 +36,6 @@ constexpr int Rows = 1000;
 constexpr int Fields = 50;
 const QString Sep(QChar(0x00BB));
 constexpr std::array<const char*, 5> Formulas = {"A * 2", "B + A", "C / 4", "A * B - C", "NAME"};
-
-struct TServices {
-    struct TRounding : IRoundingSwitch {
-        bool UseRoundN() override { return false; }
-    } Rounding;
-    struct TParams : IConfigParams {
-        bool GetInteger(const QString&, int&) override { return false; }
-        bool GetString(const QString&, QString&) override { return false; }
-    } Params;
-    TServiceScope<IRoundingSwitch> RoundingScope{&Rounding};
-    TServiceScope<IConfigParams> ParamsScope{&Params};
-};
 
 QString Marker(const QStringList& parts) { return parts.join(Sep); }
 
@@ -105,16 +94,8 @@ void WriteDocx(const QString& path)
 
 // ---- the same content as an OpenOffice template
 
-QString Ph(const QString& marker)
-{
-    return QStringLiteral("<text:placeholder text:placeholder-type=\"text\">&lt;") + marker.toHtmlEscaped() +
-           QStringLiteral("&gt;</text:placeholder>");
-}
-
-QString Cell(const QString& text)
-{
-    return QStringLiteral("<table:table-cell><text:p>") + text + QStringLiteral("</text:p></table:table-cell>");
-}
+QString Ph(const QString& marker) { return OdfPlaceholder(marker); }
+QString Cell(const QString& text) { return OdfCell(text); }
 
 void WriteOdt(const QString& path)
 {
@@ -177,7 +158,7 @@ struct TBench {
         DestroyBaseFunctionScopes();
     }
 
-    TServices services;
+    TOfficeBenchServices services;
     TBenchTableDb db{QStringLiteral("word.fdb")};
     TQueryDatFolder folder;
     TServiceScope<TQueryDatFolder> folderScope{&folder};
