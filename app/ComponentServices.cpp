@@ -4,6 +4,8 @@
 #include "commonwin/Help.h"
 #include "components/Component.h"
 #include "components/FastReport.h"
+#include "components/Quarnel.h"
+#include "documents/DocumentFiles.h"
 #include "components/WizHost.h"
 #include "components/WizServices.h"
 #include "adminwin/ConfigFonts.h"
@@ -69,6 +71,10 @@ public:
 
 TWizardWindows g_wizardWindows;
 
+// Attached documents of the file server come through the file-server module.
+TFunctionHook<IDocumentServerFetch> g_documentFetch{
+    [](const QString& id, int& code) { return TheQuarnel().GetFile(id, code); }};
+
 }  // namespace
 
 void RegisterComponentServices()
@@ -76,12 +82,14 @@ void RegisterComponentServices()
     TService<TalvekComponent::IComponentHelp>::Register(&g_help);
     TService<TalvekComponent::IWizardWindows>::Register(&g_wizardWindows);
     TalvekComponent::RegisterWizardHost();
+    TService<IDocumentServerFetch>::Register(&g_documentFetch);
 }
 
 void ReleaseComponentServices()
 {
     TService<TalvekComponent::IComponentHelp>::Unregister(&g_help);
     TService<TalvekComponent::IWizardWindows>::Unregister(&g_wizardWindows);
+    TService<IDocumentServerFetch>::Unregister(&g_documentFetch);
     TalvekComponent::ReleaseWizardHost();
     FreeFastReportVariables();
 }

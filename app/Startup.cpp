@@ -54,6 +54,7 @@
 #include "queries/TabTranQueryLender.h"
 #include "querieswin/QueryWindowServices.h"
 #include "printforms/FOOIntrp.h"
+#include "printforms/FWordIntrp.h"
 #include "printforms/PrintLaunch.h"
 #include "printforms/QueryParamHistoryLender.h"
 #include "reports/ReportServices.h"
@@ -152,6 +153,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Admin windows", RegisterAdminWindows},
         {"Print launch", RegisterPrintLaunch},
         {"OpenOffice generator", RegisterOpenOfficeGenerator},
+        {"Word generator", RegisterWordGenerator},
         {"Engine aliases", LoadProgramEngineAliases},
         {"Database login dialog", InstallDbLoginDialog},
         {"Logon memory", DATABASE_CONNECT_SAVE::CreateLogonMap},
@@ -190,6 +192,7 @@ TProgramSteps ShutdownSteps()
         {"Masters", ReleaseMasters},
         {"Workbench commands", ReleaseWorkbenchCommands},
         {"Main window commands", ReleaseMainFormCommands},
+        {"Word generator", ReleaseWordGenerator},
         {"OpenOffice generator", ReleaseOpenOfficeGenerator},
         {"Print launch", ReleasePrintLaunch},
         {"Menu and roles", ReleaseMenuServices},

@@ -3,6 +3,7 @@
 // capital, a labelled value, a value added to a total) against the same
 // formulas evaluated by the evaluator alone. Each item keeps its own
 // evaluator, as a document's markers do.
+#include "BenchOfficeTemplates.h"
 #include "common/ConfigAccess.h"
 #include "common/NumUtils.h"
 #include "common/SysUtils.h"
@@ -18,17 +19,7 @@ namespace {
 
 constexpr int Records = 100000;
 
-struct TServices {
-    struct TRounding : IRoundingSwitch {
-        bool UseRoundN() override { return false; }
-    } Rounding;
-    struct TParams : IConfigParams {
-        bool GetInteger(const QString&, int&) override { return false; }
-        bool GetString(const QString&, QString&) override { return false; }
-    } Params;
-    TServiceScope<IRoundingSwitch> RoundingScope{&Rounding};
-    TServiceScope<IConfigParams> ParamsScope{&Params};
-};
+using TServices = TOfficeBenchServices;
 
 // The record's values, changed between records.
 class TRecord : public TEvIdsBF {

@@ -2,6 +2,7 @@
 // a footer total, generated end to end (copy, unpack, formulas, rewrite,
 // pack) from a stored query on Firebird, against the same 10,000
 // evaluations through EvaluateFormulaText alone.
+#include "BenchOfficeTemplates.h"
 #include "BenchTableDb.h"
 
 #include "common/ConfigAccess.h"
@@ -31,28 +32,8 @@ constexpr int Rows = 2000;
 const QString Sep(QChar(0x00BB));
 constexpr std::array<const char*, 5> Formulas = {"A * 2", "B + A", "C / 4", "A * B - C", "NAME"};
 
-struct TServices {
-    struct TRounding : IRoundingSwitch {
-        bool UseRoundN() override { return false; }
-    } Rounding;
-    struct TParams : IConfigParams {
-        bool GetInteger(const QString&, int&) override { return false; }
-        bool GetString(const QString&, QString&) override { return false; }
-    } Params;
-    TServiceScope<IRoundingSwitch> RoundingScope{&Rounding};
-    TServiceScope<IConfigParams> ParamsScope{&Params};
-};
-
-QString Ph(const QString& marker)
-{
-    return QStringLiteral("<text:placeholder text:placeholder-type=\"text\">&lt;") + marker.toHtmlEscaped() +
-           QStringLiteral("&gt;</text:placeholder>");
-}
-
-QString Cell(const QString& text)
-{
-    return QStringLiteral("<table:table-cell><text:p>") + text + QStringLiteral("</text:p></table:table-cell>");
-}
+QString Ph(const QString& marker) { return OdfPlaceholder(marker); }
+QString Cell(const QString& text) { return OdfCell(text); }
 
 void WriteTemplate(const QString& path)
 {
@@ -114,7 +95,7 @@ struct TBench {
         DestroyBaseFunctionScopes();
     }
 
-    TServices services;
+    TOfficeBenchServices services;
     TBenchTableDb db{QStringLiteral("oo.fdb")};
     TQueryDatFolder folder;
     TServiceScope<TQueryDatFolder> folderScope{&folder};

@@ -75,6 +75,20 @@ const TDeclaration kReports[] = {
     {"cfg_APreview", "Сразу открывать предварительный просмотр отчета", "0", true, cfgInteger},
 };
 
+// The Word generator's two switches, "T" on.
+const TDeclaration kWordPrint[] = {
+    {"kfg_WordAView", "Автоматическое открытие предпросмотра", "F", false, cfgText},
+    {"kfg_WordOnErr", "Автоматическое открытие Word при ошибках", "T", false, cfgText},
+};
+
+// The editor of attached documents: 1 the desktop's default program, 2 the
+// office program, 3 the program "cfg_edit", other values the desktop's
+// "open".
+const TDeclaration kDocumentEditor[] = {
+    {"cfg_editor", "Редактор документов: 1-по умолчанию, 2-MS Word, 3-программа", "1", true, cfgInteger},
+    {"cfg_edit", "Путь к редактору документов", "", true, cfgText},
+};
+
 // The key service's range and time-out, always read from the database.
 const TDeclaration kKeyService[] = {
     {"cid_DBEGIN", "Начало диапазона новых ID", "0", false, cfgInteger, true},
@@ -113,6 +127,16 @@ const TDescriptList& ReportDescripts()
     return Declared(QStringLiteral("reports"), std::begin(kReports), std::end(kReports));
 }
 
+const TDescriptList& WordPrintDescripts()
+{
+    return Declared(QStringLiteral("word print"), std::begin(kWordPrint), std::end(kWordPrint));
+}
+
+const TDescriptList& DocumentEditorDescripts()
+{
+    return Declared(QStringLiteral("document editor"), std::begin(kDocumentEditor), std::end(kDocumentEditor));
+}
+
 const TDescriptList& KeyDescripts()
 {
     return Declared(QStringLiteral("key service"), std::begin(kKeyService), std::end(kKeyService));
@@ -140,6 +164,8 @@ void RegisterConfigParams()
     db.RegisterOnce(KeyDescripts());
     db.RegisterOnce(TableFormDescripts());
     db.RegisterOnce(ReportDescripts());
+    db.RegisterOnce(WordPrintDescripts());
+    db.RegisterOnce(DocumentEditorDescripts());
     TService<IConfigParams>::Register(&db);
 }
 

@@ -839,7 +839,7 @@ void TOOIntrpThread::OnTableOpen(const QString& marker)
     } else if (kind.left(8) == QLatin1String("TableSQL")) {
         m_kind = TKind::Stored;
         const QString dat = m_table->Option.isEmpty() ? QStringLiteral("QUERIES.DAT") : m_table->Option;
-        std::unique_ptr<TQuery> query = OpenDatQuery(dat, m_table->SourceName, nullptr, QString(), QString());
+        std::unique_ptr<TQuery> query = OpenDatQuery(dat, m_table->SourceName, m_macroValues, QString(), QString());
         m_table->ApplyQueryParams(query->Params(), ev);
         query->Open();
         m_tableData = std::move(query);
@@ -958,18 +958,10 @@ bool TOOIntrpThread::OnRowFetch()
                 item.Constant->SetValue(
                     Number_Value(NumberOf(item.Constant) + compiled.GetResult().GetValue().AsFloat()));
             } catch (const EEvExcept& e) {
-                const QString text = QStringLiteral("<<ОШИБКА В ФОРМУЛЕ '") + item.Formula + QStringLiteral("': поз.") +
-                                     QString::number(e.Position()) + QStringLiteral(" \"") + e.Message() +
-                                     QStringLiteral("\">>");
-                ShowWarningMessage(QStringLiteral("Ошибка при вычислении функции таблицы:\n") + text);
-                if (TEvalProt* protocol = ev.GetProtocol())
-                    protocol->Add(e.Message(), true, e.Position());
+                TableFormulaFailed(item.Formula, &e, e);
                 item.Failed = true;
             } catch (const Exception& e) {
-                const QString text = QStringLiteral("<<ОШИБКА: ") + e.Message() + QStringLiteral(">>");
-                ShowWarningMessage(QStringLiteral("Ошибка при вычислении функции таблицы:\n") + text);
-                if (TEvalProt* protocol = ev.GetProtocol())
-                    protocol->Add(e.Message(), true, 0);
+                TableFormulaFailed(item.Formula, nullptr, e);
                 item.Failed = true;
             }
         }
@@ -978,6 +970,19 @@ bool TOOIntrpThread::OnRowFetch()
         throw;
     }
     return false;
+}
+
+void TOOIntrpThread::TableFormulaFailed(const QString& formula, const EEvExcept* evaluatorError,
+                                        const Exception& error)
+{
+    const QString text = evaluatorError
+                             ? QStringLiteral("<<ОШИБКА В ФОРМУЛЕ '") + formula + QStringLiteral("': поз.") +
+                                   QString::number(evaluatorError->Position()) + QStringLiteral(" \"") +
+                                   error.Message() + QStringLiteral("\">>")
+                             : QStringLiteral("<<ОШИБКА: ") + error.Message() + QStringLiteral(">>");
+    ShowWarningMessage(QStringLiteral("Ошибка при вычислении функции таблицы:\n") + text);
+    if (TEvalProt* protocol = m_g.Settings.Evaluator->GetProtocol())
+        protocol->Add(error.Message(), true, evaluatorError ? evaluatorError->Position() : 0);
 }
 
 void TOOIntrpThread::OnRowNext()

@@ -9,6 +9,8 @@
 #include "printforms/PrintInterpr.h"
 #include "printforms/PrtItem.h"
 
+#include "platform/Exception.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -102,7 +104,7 @@ public:
     // The folder of the generation's documents.
     QString DocumentFolder() const { return m_documents.path(); }
 
-private:
+protected:
     friend class TOOIntrpThread;
     QTemporaryDir m_documents;
     TOOIntrpThread* m_run = nullptr;
@@ -142,7 +144,13 @@ public:
     int32_t TableDataOp(int32_t code, TMasOb* places, void* extra);
     QString WritePicture(const class TPrintImageItem& item);
 
-private:
+protected:
+    // A table formula failed: warned and written to the protocol; the item
+    // is marked failed by the caller. evaluatorError is null for other
+    // exceptions.
+    virtual void TableFormulaFailed(const QString& formula, const class EEvExcept* evaluatorError,
+                                    const Exception& error);
+
     enum class TKind { None, List, Query, Form, Stored };
     struct TFormulaItem {
         TEvIdConst* Constant;  // owned by the document scope
@@ -206,6 +214,8 @@ private:
     TPrtItogList m_columnTotals;
     std::map<QString, std::unique_ptr<TPrintFmlItem>> m_fmlItems;
     std::vector<std::pair<TEvIdConst*, class TField*>> m_rowFields;
+    // The macro values of a "TableSQL" query; null for none.
+    const QStringList* m_macroValues = nullptr;
     // Last: the programs hand their identifiers back to scopes freed after them.
     std::vector<std::pair<TEvIds*, bool>> m_compiledScopes;
     std::map<QString, std::unique_ptr<TEvaluate>> m_compiled;

@@ -170,6 +170,8 @@ QStringList TOfficeRunner::ConvertArguments(const QString& file, const QString& 
         filter = QStringLiteral("odt:writer8");
     else if (format == QLatin1String("doc"))
         filter = QStringLiteral("doc:MS Word 97");
+    else if (format == QLatin1String("docx"))
+        filter = QStringLiteral("docx:MS Word 2007 XML");
     return {QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
             QStringLiteral("--outdir"), folder, file};
 }

@@ -47,7 +47,8 @@ public:
     explicit TOfficeRunner(int timeLimitSeconds = 120) : m_timeLimit(timeLimitSeconds) {}
 
     // The file converted into the folder as "odt" (writer8), "pdf"
-    // (writer_pdf_Export) or "doc" (MS Word 97); the path of the result.
+    // (writer_pdf_Export), "doc" (MS Word 97) or "docx" (MS Word 2007 XML);
+    // the path of the result.
     QString Convert(const QString& file, const QString& format, const QString& folder) const;
     // One print run per copy on the default printer; none for copies < 1.
     void Print(const QString& file, int copies) const;

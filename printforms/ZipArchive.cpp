@@ -144,6 +144,12 @@ QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause)
         cause = ZipErrorText(zip_get_error(archive));
         return QByteArray();
     }
+    // a part is read whole into memory: an entry that claims more is refused
+    constexpr zip_uint64_t MaxEntrySize = zip_uint64_t(512) * 1024 * 1024;
+    if (stat.size > MaxEntrySize) {
+        cause = QStringLiteral("часть '") + QString::fromUtf8(stat.name) + QStringLiteral("' слишком велика");
+        return QByteArray();
+    }
     zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!file) {
         cause = ZipErrorText(zip_get_error(archive));

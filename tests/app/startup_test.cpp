@@ -200,7 +200,7 @@ const QSet<QString> Lending = {QStringLiteral("Common windows"), QStringLiteral(
                                QStringLiteral("Query windows"), QStringLiteral("Screen form windows"),
                                QStringLiteral("External core module"), QStringLiteral("Menu editor"),
                                QStringLiteral("Field choice windows and the calculator"),
-                               QStringLiteral("Procedure windows")};
+                               QStringLiteral("Procedure windows"), QStringLiteral("Word generator")};
 
 // Each step of the list matters: leaving one out leaves its services empty.
 TEST(Startup, LeavingOutARegistrationIsSeen)
