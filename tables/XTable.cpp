@@ -247,6 +247,8 @@ void TXTable::ConnectDatabase(TDatabase* database)
     } else {
         m_ownDatabase = std::make_unique<TDatabase>(database->Session());
         m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
+        // Opened and closed with the data set, often for a moment.
+        m_ownDatabase->ReuseAttachment = true;
     }
     m_privateDatabase = m_ownDatabase.get();
     TSession* session = database->Session() ? database->Session() : &TSession::Default();

@@ -40,6 +40,19 @@ public:
     // Unique among all connections of the process, never reused: prepared
     // statements remember it to know whether they still belong here.
     quint64 Serial() const { return m_serial; }
+    const TOptions& Options() const { return m_options; }
+
+    // For an attachment kept after its database closed (AttachmentPool.h).
+    // Whether it still answers and still reaches the file it was made on
+    // (not one dropped, removed or put in its place since).
+    bool Alive();
+    bool SameFileAsAttached() const;
+    // Rolls back what runs and forgets what the session kept: its context
+    // variables and the rows of its temporary tables; false when any of it
+    // fails (the attachment is then of no further use).
+    bool ResetSession();
+    // Taken up again: statements of its earlier use no longer belong here.
+    void Renew();
 
     // What the statements of this connection keep between preparations;
     // only they know its contents. Let go with the connection.
@@ -83,6 +96,11 @@ private:
     bool IsTransactionActive(qint64 number);
 
     quint64 m_serial;
+    TOptions m_options;
+    // The file's device and inode when attached; none for a server's path.
+    bool m_fileKnown = false;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     Firebird::ThrowStatusWrapper m_status;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;

@@ -1,0 +1,24 @@
+#pragma once
+// Attachments of closed private databases, kept for the next opening with the
+// same parameters: attaching and detaching cost the embedded engine some
+// milliseconds, which a data set that opens a connection of its own for a
+// moment would pay every time. An attachment comes back as a fresh one would
+// be: nothing running, no session state, a new serial. Kept attachments go at
+// shut-down and before a database file is made or dropped, and one whose file
+// is no longer the one it attached to is never given out.
+#include "platform/db/FbConnection.h"
+
+#include <memory>
+
+namespace FbAttachmentPool {
+
+// A kept attachment made with these options (nullptr when none answers).
+std::unique_ptr<TFbConnection> Take(const TFbConnection::TOptions& options);
+// Keeps the attachment of a closing database, or detaches it when it cannot
+// be reset, the pool for its options is full or the program is ending.
+void Give(std::unique_ptr<TFbConnection> connection);
+// Detaches every kept attachment.
+void Drain();
+int KeptCount();
+
+}  // namespace FbAttachmentPool
