@@ -267,6 +267,10 @@ TFbConnection::~TFbConnection()
         std::lock_guard guard(g_attachedLock);
         std::erase(g_attached, m_attachment);
     }
+    if (m_resetOut)
+        m_resetOut->release();
+    if (m_reset)
+        m_reset->release();
     if (m_transaction)
         FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
     if (m_attachment)
@@ -323,39 +327,40 @@ bool TFbConnection::ResetSession()
     if (!m_attachment)
         return false;
     ITransaction* tx = nullptr;
-    IMetadataBuilder* builder = nullptr;
-    IMessageMetadata* meta = nullptr;
     bool reset = false;
     try {
         if (m_transaction)
             Rollback();
-        builder = FbMaster()->getMetadataBuilder(&m_status, 1);
-        builder->setType(&m_status, 0, SQL_LONG + 1);
-        builder->setLength(&m_status, 0, sizeof(ISC_LONG));
-        meta = builder->getMetadata(&m_status);
-        std::vector<unsigned char> out(meta->getMessageLength(&m_status), 0);
-        const unsigned valueAt = meta->getOffset(&m_status, 0);
-        const unsigned nullAt = meta->getNullOffset(&m_status, 0);
         // Read only: its end writes nothing, which a commit to a file with
         // forced writes would wait for.
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
         tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb);
-        m_attachment->execute(&m_status, tx, 0, kReset, SQL_DIALECT_V6, nullptr, nullptr, meta, out.data());
+        if (!m_reset) {
+            IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
+            struct TRelease {
+                IMetadataBuilder* b;
+                ~TRelease() { b->release(); }
+            } guard{builder};
+            builder->setType(&m_status, 0, SQL_LONG + 1);
+            builder->setLength(&m_status, 0, sizeof(ISC_LONG));
+            m_resetOut = builder->getMetadata(&m_status);
+            m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0);
+        }
+        std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
+        m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
         tx->commit(&m_status);
         tx = nullptr;
         ISC_LONG kept = 1;
-        std::memcpy(&kept, out.data() + valueAt, sizeof kept);
-        reset = *reinterpret_cast<const ISC_SHORT*>(out.data() + nullAt) == 0 && kept == 0;
+        ISC_SHORT null = -1;
+        std::memcpy(&kept, out.data() + m_resetOut->getOffset(&m_status, 0), sizeof kept);
+        std::memcpy(&null, out.data() + m_resetOut->getNullOffset(&m_status, 0), sizeof null);
+        reset = null == 0 && kept == 0;
     } catch (const FbException&) {
     } catch (const EDatabaseError&) {
     }
     if (tx)
         FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_status); });
-    if (meta)
-        meta->release();
-    if (builder)
-        builder->release();
     return reset;
 }
 

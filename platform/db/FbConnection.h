@@ -110,6 +110,9 @@ private:
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
     std::unique_ptr<TStatementMemo> m_statementMemo;
+    // The reset's statement and its output, prepared at the first reset.
+    Firebird::IStatement* m_reset = nullptr;
+    Firebird::IMessageMetadata* m_resetOut = nullptr;
 };
 
 // The transaction one piece of work runs in: the connection's explicit one
