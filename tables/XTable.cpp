@@ -12,6 +12,7 @@
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
 #include "filters/CondMatch.h"
+#include "platform/db/AttachmentPool.h"
 #include "platform/db/Database.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
@@ -248,7 +249,7 @@ void TXTable::ConnectDatabase(TDatabase* database)
         m_ownDatabase = std::make_unique<TDatabase>(database->Session());
         m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
         // Opened and closed with the data set, often for a moment.
-        m_ownDatabase->ReuseAttachment = true;
+        SetReuseAttachment(*m_ownDatabase, true);
     }
     m_privateDatabase = m_ownDatabase.get();
     TSession* session = database->Session() ? database->Session() : &TSession::Default();

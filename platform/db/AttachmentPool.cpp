@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -61,7 +62,25 @@ void Sweep(TPool& pool, std::vector<std::unique_ptr<TFbConnection>>& leaving)
     }
 }
 
+std::mutex g_reusingLock;
+std::unordered_set<const TDatabase*> g_reusing;
+
 }  // namespace
+
+void SetReuseAttachment(const TDatabase& database, bool reuse)
+{
+    std::lock_guard guard(g_reusingLock);
+    if (reuse)
+        g_reusing.insert(&database);
+    else
+        g_reusing.erase(&database);
+}
+
+bool ReusesAttachment(const TDatabase& database)
+{
+    std::lock_guard guard(g_reusingLock);
+    return g_reusing.count(&database) != 0;
+}
 
 namespace FbAttachmentPool {
 
@@ -99,8 +118,11 @@ void Give(std::unique_ptr<TFbConnection> connection)
     TPool& pool = Pool();
     // Kept attachments need the engine, which does not outlive the
     // application object: without one, or when ending, nothing is kept.
-    if (!QCoreApplication::instance() || TTerminationWatch::Requested() || !connection->SameFileAsAttached()
-        || !connection->ResetSession())
+    // A statement still prepared on it, or triggers it fired, would go on
+    // holding the tables they use (no attachment could drop them): such an
+    // attachment is detached, as before.
+    if (!QCoreApplication::instance() || TTerminationWatch::Requested() || connection->LiveStatements()->loadRelaxed() != 0
+        || connection->Changed() || !connection->SameFileAsAttached() || !connection->ResetSession())
         return;
     std::vector<std::unique_ptr<TFbConnection>> leaving;
     std::lock_guard guard(pool.Lock);

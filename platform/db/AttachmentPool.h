@@ -10,6 +10,14 @@
 
 #include <memory>
 
+class TDatabase;
+
+// Whether closing the database keeps its Firebird attachment for the next
+// opening with the same parameters (a data set's own connection, opened and
+// closed often); off unless asked, and forgotten with the database.
+void SetReuseAttachment(const TDatabase& database, bool reuse);
+bool ReusesAttachment(const TDatabase& database);
+
 namespace FbAttachmentPool {
 
 // A kept attachment made with these options (nullptr when none answers).

@@ -100,10 +100,6 @@ public:
     // more) for a row that another one holds before the lock conflict is
     // raised; 0: it does not wait.
     int LockTimeout = 0;
-    // A Firebird connection of a database opened and closed often (a data
-    // set's own): closing keeps its attachment for the next opening with the
-    // same parameters, which takes it up reset instead of attaching anew.
-    bool ReuseAttachment = false;
     // Called before connecting when LoginPrompt is on; fills "USER NAME" and
     // "PASSWORD" in the login parameters.
     std::function<void(TDatabase* sender, QStringList& loginParams)> OnLogin;

@@ -5,6 +5,7 @@
 // transaction, and work outside it runs in a transaction of its own.
 #include "platform/db/DbError.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QString>
 
@@ -53,6 +54,16 @@ public:
     bool ResetSession();
     // Taken up again: statements of its earlier use no longer belong here.
     void Renew();
+    // Statements prepared here and not yet let go: they hold the engine's
+    // locks on what they use (a table another attachment would drop).
+    // Shared with the statements, which may outlive the connection.
+    using TLiveCount = std::shared_ptr<QAtomicInt>;
+    const TLiveCount& LiveStatements() const { return m_live; }
+    // Whether anything but a plain select ran here: the engine then keeps
+    // the triggers it fired, and the tables stay in use for this
+    // attachment's own change of their metadata.
+    void NoteChange() { m_changed = true; }
+    bool Changed() const { return m_changed; }
 
     // What the statements of this connection keep between preparations;
     // only they know its contents. Let go with the connection.
@@ -96,6 +107,8 @@ private:
     bool IsTransactionActive(qint64 number);
 
     quint64 m_serial;
+    TLiveCount m_live = std::make_shared<QAtomicInt>(0);
+    bool m_changed = false;
     TOptions m_options;
     // The file's device and inode when attached; none for a server's path.
     bool m_fileKnown = false;

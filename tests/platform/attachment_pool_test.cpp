@@ -26,7 +26,7 @@ protected:
         d->DatabaseName = name;
         d->AliasName = db->Alias;
         d->Params = params;
-        d->ReuseAttachment = true;
+        SetReuseAttachment(*d, true);
         d->Open();
         return d;
     }
@@ -51,13 +51,9 @@ TEST_F(AttachmentPool, AClosedPrivateDatabaseComesBackResetAsANewConnection)
     auto d = Private();
     const qint64 id = AttachmentId("PRIV");
     const int generation = d->OpenGeneration();
-    TQuery count;
-    count.DatabaseName = "PRIV";
-    count.SetSQL("SELECT COUNT(*) FROM T");
-    count.Prepare();
     d->Execute("SELECT RDB$SET_CONTEXT('USER_SESSION', 'MARK', 'left') FROM RDB$DATABASE");
     d->StartTransaction();
-    d->Execute("INSERT INTO T VALUES (1)");
+    EXPECT_EQ(Scalar("PRIV", "SELECT COUNT(*) FROM T").toInt(), 0);
     d->Close();
     EXPECT_EQ(FbAttachmentPool::KeptCount(), 1);
 
@@ -67,8 +63,32 @@ TEST_F(AttachmentPool, AClosedPrivateDatabaseComesBackResetAsANewConnection)
     EXPECT_GT(d->OpenGeneration(), generation);
     EXPECT_FALSE(d->InTransaction());
     EXPECT_TRUE(Scalar("PRIV", "SELECT RDB$GET_CONTEXT('USER_SESSION', 'MARK') FROM RDB$DATABASE").isNull());
-    count.Open();  // prepared again: the statement of the earlier use is stale
-    EXPECT_EQ(count.Fields(0)->AsInteger(), 0) << "what ran uncommitted is rolled back";
+}
+
+TEST_F(AttachmentPool, OnlyAnAttachmentThatReadAndHoldsNoStatementIsKept)
+{
+    // A change fires triggers the engine keeps, and a prepared statement
+    // holds its tables: either would keep a table from being dropped.
+    auto d = Private();
+    d->Execute("INSERT INTO T VALUES (1)");
+    d->Close();
+    EXPECT_EQ(FbAttachmentPool::KeptCount(), 0) << "a change ran";
+    d->Open();
+    {
+        TQuery count;
+        count.DatabaseName = "PRIV";
+        count.SetSQL("SELECT COUNT(*) FROM T");
+        count.Prepare();
+        d->Close();
+        EXPECT_EQ(FbAttachmentPool::KeptCount(), 0) << "a statement is still prepared";
+    }
+    d->Open();
+    EXPECT_EQ(Scalar("PRIV", "SELECT COUNT(*) FROM T").toInt(), 1);
+    d->Close();
+    ASSERT_EQ(FbAttachmentPool::KeptCount(), 1);
+    // The kept one read T: dropping it elsewhere lets it go first.
+    EXPECT_NO_THROW(db->Exec("DROP TABLE T"));
+    EXPECT_EQ(FbAttachmentPool::KeptCount(), 0);
 }
 
 TEST_F(AttachmentPool, OnlyTheSameOptionsShareAnAttachmentAndOnlyAFewAreKept)
@@ -122,29 +142,34 @@ TEST_F(AttachmentPool, ADroppedOrReplacedFileIsNeverReachedThroughAKeptAttachmen
 {
     Private().reset();
     ASSERT_EQ(FbAttachmentPool::KeptCount(), 1);
-    // The file replaced by another database: a kept attachment would still
-    // reach the removed one and hold it.
+    // The file made anew: a kept attachment would still reach the removed
+    // one and hold it.
     const QString path = db->Path;
     db->Db->Close();
     ASSERT_TRUE(QFile::remove(path));
     CreateFirebirdDatabase(path);
     EXPECT_EQ(FbAttachmentPool::KeptCount(), 0);
+    db->Db->Open();
+    db->Exec("CREATE TABLE FRESH (ID INTEGER)");
     auto d = Private();
-    d->Execute("CREATE TABLE FRESH (ID INTEGER)");
+    EXPECT_EQ(Scalar("PRIV", "SELECT COUNT(*) FROM FRESH").toInt(), 0);
     d.reset();
     ASSERT_EQ(FbAttachmentPool::KeptCount(), 1);
     // Replaced by a copy, which nothing in the layer sees being made.
+    db->Db->Close();
     const QString copy = path + ".copy";
     ASSERT_TRUE(QFile::copy(path, copy));
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(copy, path));
+    db->Db->Open();
+    db->Exec("INSERT INTO FRESH VALUES (1)");
     d = Private();
-    d->Execute("INSERT INTO FRESH VALUES (1)");
     EXPECT_EQ(FbAttachmentPool::KeptCount(), 0) << "the stale attachment left the pool";
-    EXPECT_EQ(Scalar("PRIV", "SELECT COUNT(*) FROM FRESH").toInt(), 1);
+    EXPECT_EQ(Scalar("PRIV", "SELECT COUNT(*) FROM FRESH").toInt(), 1) << "it reads the file now at the path";
     d.reset();
     // Dropping needs the file free of every attachment.
     ASSERT_EQ(FbAttachmentPool::KeptCount(), 1);
+    db->Db->Close();
     EXPECT_NO_THROW(DropFirebirdDatabase(path));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(FbAttachmentPool::KeptCount(), 0);
