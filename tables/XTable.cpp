@@ -248,8 +248,8 @@ void TXTable::ConnectDatabase(TDatabase* database)
     } else {
         m_ownDatabase = std::make_unique<TDatabase>(database->Session());
         m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
-        // Opened and closed with the data set, often for a moment.
-        SetReuseAttachment(*m_ownDatabase, true);
+        // Opened and closed with the data set, for a moment when asked.
+        SetReuseAttachment(*m_ownDatabase, FbAttachmentPool::TReuseScope::Active());
     }
     m_privateDatabase = m_ownDatabase.get();
     TSession* session = database->Session() ? database->Session() : &TSession::Default();

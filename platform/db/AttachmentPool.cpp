@@ -84,6 +84,14 @@ bool ReusesAttachment(const TDatabase& database)
 
 namespace FbAttachmentPool {
 
+namespace {
+thread_local int t_reuseDepth = 0;
+}
+
+TReuseScope::TReuseScope() { ++t_reuseDepth; }
+TReuseScope::~TReuseScope() { --t_reuseDepth; }
+bool TReuseScope::Active() { return t_reuseDepth > 0; }
+
 std::unique_ptr<TFbConnection> Take(const TFbConnection::TOptions& options)
 {
     TPool& pool = Pool();

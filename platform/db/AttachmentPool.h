@@ -20,6 +20,20 @@ bool ReusesAttachment(const TDatabase& database);
 
 namespace FbAttachmentPool {
 
+// While one lives, the data sets that make a connection of their own mark
+// it for reuse: only short-lived data sets that read ask for it (a reference
+// book's check), since an attachment keeps every table it has read in use
+// for the engine, and one of a data set left open would keep another
+// connection from dropping or altering them.
+class TReuseScope {
+public:
+    TReuseScope();
+    ~TReuseScope();
+    TReuseScope(const TReuseScope&) = delete;
+    TReuseScope& operator=(const TReuseScope&) = delete;
+    static bool Active();
+};
+
 // A kept attachment made with these options (nullptr when none answers).
 std::unique_ptr<TFbConnection> Take(const TFbConnection::TOptions& options);
 // Keeps the attachment of a closing database, or detaches it when it cannot
