@@ -18,6 +18,7 @@
 #include "evaluator/ExprFilter.h"
 #include "filters/CondGroup.h"
 #include "queries/QueryInfo.h"
+#include "platform/db/AttachmentPool.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryParamFormulas.h"
 #include "tableforms/BranchFilter.h"
@@ -278,8 +279,12 @@ void TXQueryLookup::PrepareReference(TXTable& reference, const QString& table) c
     reference.LookupOption1 = LookupOption1;
     reference.NoOpenChecks = LookupOption2;
     reference.LookupOption2 = LookupOption2;
-    if (!table.isEmpty())
+    if (!table.isEmpty()) {
+        // A check's reference book is read for a moment, often: its own
+        // connection is taken from the ones kept.
+        FbAttachmentPool::TReuseScope reuse;
         reference.SetTableAlias(table);
+    }
 }
 
 void TXQueryLookup::JoinChanged(QStringList* changed, TField* field)

@@ -12,6 +12,7 @@
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
 #include "filters/CondMatch.h"
+#include "platform/db/AttachmentPool.h"
 #include "platform/db/Database.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
@@ -247,6 +248,8 @@ void TXTable::ConnectDatabase(TDatabase* database)
     } else {
         m_ownDatabase = std::make_unique<TDatabase>(database->Session());
         m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
+        // Opened and closed with the data set, for a moment when asked.
+        SetReuseAttachment(*m_ownDatabase, FbAttachmentPool::TReuseScope::Active());
     }
     m_privateDatabase = m_ownDatabase.get();
     TSession* session = database->Session() ? database->Session() : &TSession::Default();

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/AttachmentPool.h"
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/Termination.h"
@@ -166,6 +167,7 @@ TDatabase::TDatabase(TSession* session)
 TDatabase::~TDatabase()
 {
     Close();
+    SetReuseAttachment(*this, false);
     m_session->Unregister(this);
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::removeDatabase(m_connection);
@@ -259,7 +261,10 @@ void TDatabase::Open()
         o.RoleName = ParamValue(params, QStringLiteral("ROLE NAME"));
         o.CharSet = ParamValue(params, QStringLiteral("CHARACTER SET"));
         try {
-            m_fb = std::make_unique<TFbConnection>(o);
+            if (ReusesAttachment(*this))
+                m_fb = FbAttachmentPool::Take(o);
+            if (!m_fb)
+                m_fb = std::make_unique<TFbConnection>(o);
         } catch (const EDatabaseError& e) {
             throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
                                  TDbErrorKind::ConnectFailed, e.NativeCode(), e.GdsCode());
@@ -297,7 +302,10 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     if (m_fb) {
-        m_fb.reset();  // rolls back what is running, then detaches
+        if (ReusesAttachment(*this))
+            FbAttachmentPool::Give(std::move(m_fb));  // rolled back and reset, or detached
+        else
+            m_fb.reset();  // rolls back what is running, then detaches
         ++m_txGeneration;
     }
     if (QSqlDatabase::contains(m_connection)) {
@@ -422,6 +430,8 @@ void CreateFirebirdDatabase(const QString& path, const QString& userName, const 
                             const QString& charset)
 {
     const QString statement = QStringLiteral("CREATE DATABASE");
+    // A kept attachment must not go on holding a file removed before.
+    FbAttachmentPool::Drain();
     try {
         TFbParameterBlock dpb(userName, password);
         dpb.Builder->insertInt(dpb.Status.get(), isc_dpb_page_size, pageSize);
@@ -441,6 +451,8 @@ void CreateFirebirdDatabase(const QString& path, const QString& userName, const 
 
 void DropFirebirdDatabase(const QString& path, const QString& userName, const QString& password)
 {
+    // The engine drops only a file nobody else is attached to.
+    FbAttachmentPool::Drain();
     try {
         TFbParameterBlock dpb(userName, password);
         Firebird::IAttachment* att =

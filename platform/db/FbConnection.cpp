@@ -6,7 +6,9 @@
 #include <QAtomicInteger>
 
 #include <algorithm>
+#include <cstring>
 #include <ibase.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <vector>
 
@@ -215,6 +217,10 @@ TFbConnection::TFbConnection(const TOptions& options)
     }
     m_charSetId = cs->Id;
     m_codePage = cs->CodePage;
+    m_options = options;
+    m_options.CharSet = m_charSet;
+    if (m_options.UserName.isEmpty())
+        m_options.UserName = QStringLiteral("SYSDBA");
     m_codec = m_codePage == "windows-1251" ? TCodec::Cp1251 : m_codePage == "UTF-8" ? TCodec::Utf8 : TCodec::Other;
     try {
         IUtil* util = FbMaster()->getUtilInterface();
@@ -234,6 +240,13 @@ TFbConnection::TFbConnection(const TOptions& options)
             dpb->insertString(&m_status, isc_dpb_sql_role_name, options.RoleName.toUtf8().constData());
         dpb->insertString(&m_status, isc_dpb_lc_ctype, cs->Name);
         const QByteArray path = options.Path.toUtf8();
+        // Before attaching: a file put in its place afterwards is another one.
+        struct stat file;
+        if (::stat(path.constData(), &file) == 0) {
+            m_fileKnown = true;
+            m_fileDevice = quint64(file.st_dev);
+            m_fileInode = quint64(file.st_ino);
+        }
         m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
                                                                    dpb->getBufferLength(&m_status),
                                                                    dpb->getBuffer(&m_status));
@@ -254,6 +267,10 @@ TFbConnection::~TFbConnection()
         std::lock_guard guard(g_attachedLock);
         std::erase(g_attached, m_attachment);
     }
+    if (m_resetOut)
+        m_resetOut->release();
+    if (m_reset)
+        m_reset->release();
     if (m_transaction)
         FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
     if (m_attachment)
@@ -262,6 +279,92 @@ TFbConnection::~TFbConnection()
     m_attachment = nullptr;
     m_status.dispose();
 }
+
+bool TFbConnection::SameFileAsAttached() const
+{
+    if (!m_fileKnown)
+        return true;  // a server's file: its engine keeps it
+    struct stat file;
+    return ::stat(m_options.Path.toUtf8().constData(), &file) == 0 && quint64(file.st_dev) == m_fileDevice
+        && quint64(file.st_ino) == m_fileInode && file.st_nlink > 0;
+}
+
+bool TFbConnection::Alive()
+{
+    if (!m_attachment)
+        return false;
+    try {
+        m_attachment->ping(&m_status);
+        return true;
+    } catch (const FbException&) {
+        return false;
+    }
+}
+
+bool TFbConnection::ResetSession()
+{
+    // Context variables of the session go; rows a temporary table keeps
+    // across commits cannot go without its delete triggers firing, so a
+    // session holding any is not taken up again.
+    static const char kReset[] =
+        "EXECUTE BLOCK RETURNS (KEPT INTEGER) AS "
+        "DECLARE N VARCHAR(80) CHARACTER SET UNICODE_FSS; "
+        "DECLARE T VARCHAR(63) CHARACTER SET UNICODE_FSS; "
+        "DECLARE D INTEGER; "
+        "BEGIN "
+        "  KEPT = 0; "
+        "  FOR SELECT MON$VARIABLE_NAME FROM MON$CONTEXT_VARIABLES "
+        "      WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION AND MON$TRANSACTION_ID IS NULL INTO :N DO "
+        "    D = RDB$SET_CONTEXT('USER_SESSION', :N, NULL); "
+        "  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_TYPE = 4 INTO :T DO "
+        "  BEGIN "
+        "    D = NULL; "
+        "    EXECUTE STATEMENT 'SELECT FIRST 1 1 FROM \"' || REPLACE(:T, '\"', '\"\"') || '\"' INTO :D; "
+        "    IF (D IS NOT NULL) THEN KEPT = 1; "
+        "  END "
+        "  SUSPEND; "
+        "END";
+    if (!m_attachment)
+        return false;
+    ITransaction* tx = nullptr;
+    bool reset = false;
+    try {
+        if (m_transaction)
+            Rollback();
+        // Read only: its end writes nothing, which a commit to a file with
+        // forced writes would wait for.
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                     isc_tpb_nowait};
+        tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb);
+        if (!m_reset) {
+            IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
+            struct TRelease {
+                IMetadataBuilder* b;
+                ~TRelease() { b->release(); }
+            } guard{builder};
+            builder->setType(&m_status, 0, SQL_LONG + 1);
+            builder->setLength(&m_status, 0, sizeof(ISC_LONG));
+            m_resetOut = builder->getMetadata(&m_status);
+            m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0);
+        }
+        std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
+        m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
+        tx->commit(&m_status);
+        tx = nullptr;
+        ISC_LONG kept = 1;
+        ISC_SHORT null = -1;
+        std::memcpy(&kept, out.data() + m_resetOut->getOffset(&m_status, 0), sizeof kept);
+        std::memcpy(&null, out.data() + m_resetOut->getNullOffset(&m_status, 0), sizeof null);
+        reset = null == 0 && kept == 0;
+    } catch (const FbException&) {
+    } catch (const EDatabaseError&) {
+    }
+    if (tx)
+        FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_status); });
+    return reset;
+}
+
+void TFbConnection::Renew() { m_serial = g_serial.fetchAndAddRelaxed(1) + 1; }
 
 void TFbConnection::CancelRunningStatements()
 {

@@ -5,6 +5,7 @@
 // transaction, and work outside it runs in a transaction of its own.
 #include "platform/db/DbError.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QString>
 
@@ -40,6 +41,29 @@ public:
     // Unique among all connections of the process, never reused: prepared
     // statements remember it to know whether they still belong here.
     quint64 Serial() const { return m_serial; }
+    const TOptions& Options() const { return m_options; }
+
+    // For an attachment kept after its database closed (AttachmentPool.h).
+    // Whether it still answers and still reaches the file it was made on
+    // (not one dropped, removed or put in its place since).
+    bool Alive();
+    bool SameFileAsAttached() const;
+    // Rolls back what runs and forgets what the session kept: its context
+    // variables and the rows of its temporary tables; false when any of it
+    // fails (the attachment is then of no further use).
+    bool ResetSession();
+    // Taken up again: statements of its earlier use no longer belong here.
+    void Renew();
+    // Statements prepared here and not yet let go: they hold the engine's
+    // locks on what they use (a table another attachment would drop).
+    // Shared with the statements, which may outlive the connection.
+    using TLiveCount = std::shared_ptr<QAtomicInt>;
+    const TLiveCount& LiveStatements() const { return m_live; }
+    // Whether anything but a plain select ran here: the engine then keeps
+    // the triggers it fired, and the tables stay in use for this
+    // attachment's own change of their metadata.
+    void NoteChange() { m_changed = true; }
+    bool Changed() const { return m_changed; }
 
     // What the statements of this connection keep between preparations;
     // only they know its contents. Let go with the connection.
@@ -83,6 +107,13 @@ private:
     bool IsTransactionActive(qint64 number);
 
     quint64 m_serial;
+    TLiveCount m_live = std::make_shared<QAtomicInt>(0);
+    bool m_changed = false;
+    TOptions m_options;
+    // The file's device and inode when attached; none for a server's path.
+    bool m_fileKnown = false;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     Firebird::ThrowStatusWrapper m_status;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
@@ -92,6 +123,9 @@ private:
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
     std::unique_ptr<TStatementMemo> m_statementMemo;
+    // The reset's statement and its output, prepared at the first reset.
+    Firebird::IStatement* m_reset = nullptr;
+    Firebird::IMessageMetadata* m_resetOut = nullptr;
 };
 
 // The transaction one piece of work runs in: the connection's explicit one

@@ -1,5 +1,7 @@
 #include "platform/db/FbStatement.h"
 
+#include "platform/db/AttachmentPool.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -251,7 +253,7 @@ QString LeadingWord(const QString& sql)
 }  // namespace
 
 TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction, const QString& sql)
-    : m_connection(connection), m_serial(connection.Serial()), m_sql(sql)
+    : m_connection(connection), m_serial(connection.Serial()), m_live(connection.LiveStatements()), m_sql(sql)
 {
     const QByteArray text = connection.Encode(sql, QStringLiteral("The statement"));
     ThrowStatusWrapper& st = connection.Status();
@@ -328,6 +330,7 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         Release();
         throw err;
     }
+    m_live->ref();  // counted once made: a failed one holds nothing
 }
 
 namespace {
@@ -453,7 +456,11 @@ TFbStatement::TSlot TFbStatement::SlotOf(ThrowStatusWrapper& st, IMessageMetadat
     return s;
 }
 
-TFbStatement::~TFbStatement() { Release(); }
+TFbStatement::~TFbStatement()
+{
+    Release();
+    m_live->deref();
+}
 
 void TFbStatement::Release()
 {
@@ -489,8 +496,21 @@ qint64 TFbStatement::RowsAffected()
     }
 }
 
+void TFbStatement::NoteKind()
+{
+    if (m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd)
+        return;
+    m_connection.NoteChange();
+    // An idle kept attachment still holds the tables it has used: a change
+    // of metadata without waiting (a procedure's included) would find them
+    // in use.
+    if (m_type == isc_info_sql_stmt_ddl || m_type == isc_info_sql_stmt_exec_procedure)
+        FbAttachmentPool::Drain();
+}
+
 void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
+    NoteKind();
     TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     try {
@@ -508,6 +528,7 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
 
 qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow)
 {
+    NoteKind();
     TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     const size_t n = m_outs.size();

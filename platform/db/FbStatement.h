@@ -76,6 +76,8 @@ private:
     bool LayOutInput(TInput& input, bool allUtf8);
     static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
+    // Tells the connection what kind of statement runs on it.
+    void NoteKind();
     // Fills an input message with the values; the message to run with.
     TInput& Bind(const TFbWork& work, const std::vector<TValue>& values);
     // False when a text does not fit the connection's character set.
@@ -87,6 +89,7 @@ private:
 
     TFbConnection& m_connection;
     quint64 m_serial;
+    TFbConnection::TLiveCount m_live;
     QString m_sql;
     Firebird::IStatement* m_statement = nullptr;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
