@@ -249,7 +249,7 @@ void TXTable::ConnectDatabase(TDatabase* database)
         m_ownDatabase = std::make_unique<TDatabase>(database->Session());
         m_ownDatabase->DatabaseName = QStringLiteral("TMP") + MakeTickCountId();
         // Opened and closed with the data set, for a moment when asked.
-        SetReuseAttachment(*m_ownDatabase, FbAttachmentPool::TReuseScope::Active());
+        m_ownDatabase->ReuseAttachment = FbAttachmentPool::TReuseScope::Active();
     }
     m_privateDatabase = m_ownDatabase.get();
     TSession* session = database->Session() ? database->Session() : &TSession::Default();

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -62,25 +61,7 @@ void Sweep(TPool& pool, std::vector<std::unique_ptr<TFbConnection>>& leaving)
     }
 }
 
-std::mutex g_reusingLock;
-std::unordered_set<const TDatabase*> g_reusing;
-
 }  // namespace
-
-void SetReuseAttachment(const TDatabase& database, bool reuse)
-{
-    std::lock_guard guard(g_reusingLock);
-    if (reuse)
-        g_reusing.insert(&database);
-    else
-        g_reusing.erase(&database);
-}
-
-bool ReusesAttachment(const TDatabase& database)
-{
-    std::lock_guard guard(g_reusingLock);
-    return g_reusing.count(&database) != 0;
-}
 
 namespace FbAttachmentPool {
 

@@ -10,14 +10,6 @@
 
 #include <memory>
 
-class TDatabase;
-
-// Whether closing the database keeps its Firebird attachment for the next
-// opening with the same parameters (a data set's own connection, opened and
-// closed often); off unless asked, and forgotten with the database.
-void SetReuseAttachment(const TDatabase& database, bool reuse);
-bool ReusesAttachment(const TDatabase& database);
-
 namespace FbAttachmentPool {
 
 // While one lives, the data sets that make a connection of their own mark

@@ -167,7 +167,6 @@ TDatabase::TDatabase(TSession* session)
 TDatabase::~TDatabase()
 {
     Close();
-    SetReuseAttachment(*this, false);
     m_session->Unregister(this);
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::removeDatabase(m_connection);
@@ -261,7 +260,7 @@ void TDatabase::Open()
         o.RoleName = ParamValue(params, QStringLiteral("ROLE NAME"));
         o.CharSet = ParamValue(params, QStringLiteral("CHARACTER SET"));
         try {
-            if (ReusesAttachment(*this))
+            if (ReuseAttachment)
                 m_fb = FbAttachmentPool::Take(o);
             if (!m_fb)
                 m_fb = std::make_unique<TFbConnection>(o);
@@ -302,7 +301,7 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     if (m_fb) {
-        if (ReusesAttachment(*this))
+        if (ReuseAttachment)
             FbAttachmentPool::Give(std::move(m_fb));  // rolled back and reset, or detached
         else
             m_fb.reset();  // rolls back what is running, then detaches

@@ -95,6 +95,10 @@ public:
     QStringList Params;   // merged over the alias's parameters
     bool LoginPrompt = false;
     bool KeepConnection = true;
+    // Closing keeps the Firebird attachment for the next opening with the
+    // same parameters (a short-lived data set's own connection); off unless
+    // asked.
+    bool ReuseAttachment = false;
     TTransIsolation TransIsolation = tiReadCommitted;
     // Seconds a Firebird transaction waits at least (and at most about one
     // more) for a row that another one holds before the lock conflict is

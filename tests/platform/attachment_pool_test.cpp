@@ -26,7 +26,7 @@ protected:
         d->DatabaseName = name;
         d->AliasName = db->Alias;
         d->Params = params;
-        SetReuseAttachment(*d, true);
+        d->ReuseAttachment = true;
         d->Open();
         return d;
     }
