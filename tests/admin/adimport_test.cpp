@@ -1,0 +1,205 @@
+// The import of a directory unit's users on Firebird: logins taken and cut,
+// entries skipped, users present by login or by directory name, new users
+// stored closed one by one with their audit rows, and the protocol.
+#include "TestSlapd.h"
+#include "UsersFixture.h"
+
+#include "admin/ADImport.h"
+#include "admin/UserList.h"
+#include "configbase/ConfigBase.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
+
+using namespace testslapd;
+
+namespace {
+
+class ADImportTest : public UsersFixture {
+protected:
+    void SetUp() override
+    {
+        UsersFixture::SetUp();
+        REQUIRE_TEST_SLAPD(Shared());
+        Directory = std::make_unique<TDirectoryScope>(Shared().Uri);
+        MakeTables(false, false);
+        DescribeUsersTable(30);
+        // Ivanov's login is known without a directory name; Petrov's
+        // directory name belongs to another login.
+        AddUser("ivanov@corp.example", "", "Иванов");
+        AddUser("old", "CN=Petrov,OU=Staff,DC=corp,DC=example", "Старый");
+        AdmUser().ReloadUsers();
+    }
+    void TearDown() override
+    {
+        Directory.reset();
+        FreeGlobalTblMan();
+        UsersFixture::TearDown();
+    }
+    void AddUser(const QString& login, const QString& ident, const QString& name)
+    {
+        AdmUser().Users.push_back(TUserListModel::MakeUser(login, ident, utSimple, name));
+        AdmUser().SaveUser(*AdmUser().Users.back(), false);
+    }
+    void DescribeUsersTable(int loginLength)
+    {
+        FreeGlobalTblMan();
+        const QString path = Path(QStringLiteral("TBLMAN%1.DAT").arg(++m_files));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 256));
+        base.SetVersion(86, QStringLiteral("TB"));
+        base.SetPriority(50);
+        TTblInfo info;
+        info.Alias = "CFG_USERACCS";
+        info.TableName = "CFG_USERACCS";
+        info.DbAlias = Fb->Alias;
+        info.ServerType = 4;
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = "LOGIN";
+        f->FieldType = 1;
+        f->Length = loginLength;
+        info.WriteParts(base, -1, false);
+        base.Close();
+        GlobalTblMan().SetUsePriorities(false);
+        GlobalTblMan().SetDatFiles({{path, 0}});
+    }
+    TADImport Import(const QString& base, const QString& group)
+    {
+        TLDAP ldap;
+        ldap.OnStatus = [](const QString&) {};
+        ldap.SetSearchBase(base);
+        TADImport import;
+        import.Run(ldap, group, TADImport::LoginLength());
+        import.Finish();
+        return import;
+    }
+    QString Stored(const QString& login) const
+    {
+        return Scalar("select FIO || '|' || ADM from CFG_USERACCS where LOGIN = '" + login + "'").toString();
+    }
+
+    std::unique_ptr<TDirectoryScope> Directory;
+    int m_files = 0;
+};
+
+TEST_F(ADImportTest, UnitImportedWithItsProtocol)
+{
+    TLogScope log;
+    const QString me = GetWindowsUserName();
+    const TADImport import = Import(kStaff, QString());
+    const QStringList expected{
+        "Результаты импорта пользователей из AD.",
+        "Организационная единица пользователей: " + kStaff,
+        "Группа AD: ",
+        "",
+        "Найдено пользователей: 8",
+        "Добавлено пользователей: 4",
+        "Присутствуют в списке: 2",
+        "Пропущено записей: 2",  // Sidorov (no account name) and TALVEK
+        "",
+        "ivanov@corp.example: идентификатор AD \"cn=Ivanov," + kStaff + "\" отличается от сохраненного в списке \"\"",
+        "petrov: идентификатор AD \"cn=Petrov," + kStaff + "\" используется пользователем \"old\"",
+        "star: добавлен",
+        "stark: добавлен",
+        "averyveryverylongloginname_exc: добавлен",  // cut to the 30 of LOGIN
+        me + ": добавлен",
+    };
+    EXPECT_EQ(import.Protocol, expected);
+    EXPECT_EQ(import.Added, 4);
+
+    // Stored closed, the name the display name or else the login, the
+    // directory name kept; the existing users untouched.
+    EXPECT_EQ(Stored("star"), "Звезда|3");
+    EXPECT_EQ(Stored("stark"), "stark|3");
+    EXPECT_EQ(Stored("averyveryverylongloginname_exc"), "Длинный|3");
+    EXPECT_EQ(Stored("ivanov@corp.example"), "Иванов|2");
+    EXPECT_EQ(Stored("petrov"), "");
+    AdmUser().ReloadUsers();
+    ASSERT_NE(AdmUser().UserByLogin("star"), nullptr);
+    EXPECT_EQ(AdmUser().UserByLogin("star")->ADIdent, "cn=Star*(x)," + kStaff);
+    EXPECT_EQ(AdmUser().UserByLogin("old")->ADIdent, "CN=Petrov,OU=Staff,DC=corp,DC=example");
+    // One audit row per user added.
+    EXPECT_EQ(std::count_if(log.Log->Lines.begin(), log.Log->Lines.end(), [](const QString& l) { return l.endsWith("|star"); }), 1) << log.Log->Lines.join('\n').toStdString();
+    EXPECT_EQ(log.Log->Lines.size(), 4) << log.Log->Lines.join('\n').toStdString();
+
+    // A second import finds them all present.
+    const TADImport again = Import(kStaff, QString());
+    EXPECT_EQ(again.Added, 0);
+    EXPECT_EQ(again.Present, 6);
+    EXPECT_EQ(again.Protocol[11], "star: присутствует в списке");
+}
+
+TEST_F(ADImportTest, GroupMembersOnlyAndEmptySearch)
+{
+    const QString admins = "cn=Admins," + kGroups;
+    EXPECT_EQ(TADImport::SearchFilter(admins),
+              "(&(objectCategory=person)(objectClass=user)(cn=*)(memberOf=" + admins + "))");
+    EXPECT_EQ(TADImport::SearchFilter("x*)(cn=*"),
+              "(&(objectCategory=person)(objectClass=user)(cn=*)(memberOf=x\\2a\\29\\28cn=\\2a))");
+    const TADImport members = Import(kStaff, admins);
+    EXPECT_EQ(members.Protocol[2], "Группа AD: " + admins);
+    EXPECT_EQ(members.Protocol[4], "Найдено пользователей: 3");
+    EXPECT_EQ(members.Added, 2);  // Star*(x) and the operator; Ivanov is present
+
+    // A pattern typed as a group finds nobody instead of everybody.
+    EXPECT_EQ(Import(kStaff, "*").Found, 0);
+
+    const TADImport none = Import(kEmpty, QString());
+    EXPECT_EQ(none.Protocol,
+              QStringList({"Результаты импорта пользователей из AD.", "Организационная единица пользователей: " + kEmpty,
+                           "Группа AD: ", "", "Найдено пользователей: 0"}));
+}
+
+TEST_F(ADImportTest, LoginLengthComesFromTheTableDescription)
+{
+    for (const auto& [declared, used] : {std::pair{30, 30}, {12, 12}, {0, 30}}) {
+        DescribeUsersTable(declared);
+        EXPECT_EQ(TADImport::LoginLength(), used) << declared;
+    }
+    DescribeUsersTable(12);
+    const TADImport import = Import(kStaff, QString());
+    EXPECT_TRUE(import.Protocol.contains("averyveryver: добавлен")) << import.Protocol.join('\n').toStdString();
+    // Cut before the comparison: ivanov@corp. is a new login.
+    EXPECT_TRUE(import.Protocol.contains("ivanov@corp.: добавлен")) << import.Protocol.join('\n').toStdString();
+}
+
+// A user the database refuses ends the import; those stored before stay and
+// are listed.
+TEST_F(ADImportTest, FailureKeepsTheUsersAdded)
+{
+    DescribeUsersTable(40);  // longer than the column of the table
+    TLDAP ldap;
+    ldap.OnStatus = [](const QString&) {};
+    ldap.SetSearchBase(kStaff);
+    TADImport import;
+    EXPECT_THROW(import.Run(ldap, QString(), TADImport::LoginLength()), std::exception);
+    import.Finish();
+    EXPECT_EQ(import.Added, 2);
+    EXPECT_EQ(import.Protocol.mid(11), QStringList({"star: добавлен", "stark: добавлен"}));
+    EXPECT_EQ(import.Protocol[5], "Добавлено пользователей: 2");
+    EXPECT_EQ(Stored("stark"), "stark|3");
+    EXPECT_EQ(AdmUser().UserByLogin("averyveryverylongloginname_exceeding@cor"), nullptr);
+}
+
+TEST_F(ADImportTest, PresenceByLoginOrDirectoryName)
+{
+    const struct {
+        const char* login;
+        QString dn;
+        bool present;
+        QString reason;
+    } cases[] = {
+        {"IVANOV@CORP.EXAMPLE", "cn=Ivanov," + kStaff, true,
+         "идентификатор AD \"cn=Ivanov," + kStaff + "\" отличается от сохраненного в списке \"\""},
+        {"someone", "cn=Petrov," + kStaff, true,
+         "идентификатор AD \"cn=Petrov," + kStaff + "\" используется пользователем \"old\""},
+        {"old", "cn=petrov," + kStaff, true, "присутствует в списке"},
+        {"new", "cn=New," + kStaff, false, ""},
+    };
+    for (const auto& c : cases) {
+        QString reason = "stale";
+        EXPECT_EQ(TADImport::IsUserPresent(c.login, c.dn, reason), c.present) << c.login;
+        EXPECT_EQ(reason, c.reason) << c.login;
+    }
+}
+
+}  // namespace
