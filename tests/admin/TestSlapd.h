@@ -4,7 +4,10 @@
 // attributes and an LDIF built here. One server per test program, started
 // on first use and stopped at exit; a test skips only when slapd is absent.
 #include "admin/LDAP.h"
+#include "configbase/ConfigBase.h"
 #include "platform/IniFile.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,6 +244,30 @@ public:
 };
 
 }  // namespace testslapd
+
+// The table description of "CFG_USERACCS" with its LOGIN of that length,
+// the only one the table manager knows.
+inline void DescribeUsersTable(const QString& path, const QString& dbAlias, int loginLength)
+{
+    FreeGlobalTblMan();
+    TConfigBase base;
+    ASSERT_TRUE(base.Create(path, 256));
+    base.SetVersion(86, QStringLiteral("TB"));
+    base.SetPriority(50);
+    TTblInfo info;
+    info.Alias = QStringLiteral("CFG_USERACCS");
+    info.TableName = QStringLiteral("CFG_USERACCS");
+    info.DbAlias = dbAlias;
+    info.ServerType = 4;
+    TTblField* f = info.Fields.Add();
+    f->Alias = f->FieldName = QStringLiteral("LOGIN");
+    f->FieldType = 1;
+    f->Length = loginLength;
+    info.WriteParts(base, -1, false);
+    base.Close();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{path, 0}});
+}
 
 // Skips the test when there is no slapd to run; fails when it would not start.
 #define REQUIRE_TEST_SLAPD(server)                                 \

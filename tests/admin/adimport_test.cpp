@@ -6,9 +6,6 @@
 
 #include "admin/ADImport.h"
 #include "admin/UserList.h"
-#include "configbase/ConfigBase.h"
-#include "tables/TblInfo.h"
-#include "tables/TblMan.h"
 
 using namespace testslapd;
 
@@ -42,25 +39,7 @@ protected:
     }
     void DescribeUsersTable(int loginLength)
     {
-        FreeGlobalTblMan();
-        const QString path = Path(QStringLiteral("TBLMAN%1.DAT").arg(++m_files));
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(path, 256));
-        base.SetVersion(86, QStringLiteral("TB"));
-        base.SetPriority(50);
-        TTblInfo info;
-        info.Alias = "CFG_USERACCS";
-        info.TableName = "CFG_USERACCS";
-        info.DbAlias = Fb->Alias;
-        info.ServerType = 4;
-        TTblField* f = info.Fields.Add();
-        f->Alias = f->FieldName = "LOGIN";
-        f->FieldType = 1;
-        f->Length = loginLength;
-        info.WriteParts(base, -1, false);
-        base.Close();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{path, 0}});
+        ::DescribeUsersTable(Path(QStringLiteral("TBLMAN%1.DAT").arg(++m_files)), Fb->Alias, loginLength);
     }
     TADImport Import(const QString& base, const QString& group)
     {
