@@ -6,6 +6,8 @@
 #include "tables/TblInfo.h"
 #include "tables/TblMan.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 int TADImport::LoginLength()
@@ -43,6 +45,86 @@ bool TADImport::IsUserPresent(const QString& login, const QString& dn, QString& 
     return false;
 }
 
+namespace {
+
+const QChar kSeparator(0x1);
+
+// The key of a directory name as CompareNames sees it: its components with
+// "CN=" put before a bare name, case folded; the first n components only.
+QStringList NameComponents(const QString& name, bool prefixed)
+{
+    QString full = name;
+    if (prefixed && !full.startsWith(u"CN="_s, Qt::CaseInsensitive))
+        full.prepend(u"CN="_s);
+    QStringList parts;
+    if (!SplitDN(full, parts))
+        return {};
+    for (QString& p : parts)
+        p = p.toCaseFolded();
+    return parts;
+}
+
+QString RawKey(const QString& name)
+{
+    return kSeparator + name.toCaseFolded();
+}
+
+void Keep(QHash<QString, int>& index, const QString& key, int at)
+{
+    if (!index.contains(key))
+        index.insert(key, at);
+}
+
+}  // namespace
+
+TUserPresence::TUserPresence()
+{
+    for (const auto& user : AdmUser().Users)
+        Add(*user);
+}
+
+void TUserPresence::Add(const TDescUser& user)
+{
+    const int at = int(m_users.size());
+    m_users.push_back(&user);
+    Keep(m_logins, user.Login.toCaseFolded(), at);
+    if (user.ADIdent.isEmpty())
+        return;
+    Keep(m_names, RawKey(user.ADIdent), at);
+    const QStringList parts = NameComponents(user.ADIdent, true);
+    if (!parts.isEmpty())
+        Keep(m_names, parts.join(kSeparator), at);
+}
+
+bool TUserPresence::IsUserPresent(const QString& login, const QString& dn, QString& reason) const
+{
+    reason.clear();
+    // The first user, in list order, that matches by login or by name
+    // decides, as in the walk over the list.
+    const int byLogin = m_logins.value(login.toCaseFolded(), -1);
+    int byName = m_names.value(RawKey(dn), -1);
+    const QStringList parts = NameComponents(dn, false);
+    QString prefix;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        prefix += (i ? QString(kSeparator) : QString()) + parts[i];
+        const int at = m_names.value(prefix, -1);
+        if (at >= 0 && (byName < 0 || at < byName))
+            byName = at;
+    }
+    if (byLogin < 0 && byName < 0)
+        return false;
+    const int first = byLogin < 0 ? byName : byName < 0 ? byLogin : std::min(byLogin, byName);
+    const TDescUser& user = *m_users[size_t(first)];
+    if (first == byName) {
+        reason = first == byLogin ? u"присутствует в списке"_s
+                                  : u"идентификатор AD \""_s + dn + u"\" используется пользователем \""_s
+                                        + user.Login + u'"';
+        return true;
+    }
+    reason = u"идентификатор AD \""_s + dn + u"\" отличается от сохраненного в списке \""_s + user.ADIdent + u'"';
+    return true;
+}
+
 void TADImport::Begin(const QString& base, const QString& group, int found)
 {
     Found = found;
@@ -53,6 +135,12 @@ void TADImport::Begin(const QString& base, const QString& group, int found)
 }
 
 void TADImport::AddEntry(const TLDAPEntry& entry, int loginLength)
+{
+    TUserPresence presence;
+    AddEntry(entry, loginLength, presence);
+}
+
+void TADImport::AddEntry(const TLDAPEntry& entry, int loginLength, TUserPresence& presence)
 {
     QString login = entry.FirstValue(u"userPrincipalName"_s).left(loginLength);
     if (login.isEmpty())
@@ -66,7 +154,7 @@ void TADImport::AddEntry(const TLDAPEntry& entry, int loginLength)
     if (name.isEmpty())
         name = login;
     QString reason;
-    if (IsUserPresent(login, ident, reason)) {
+    if (presence.IsUserPresent(login, ident, reason)) {
         Protocol << login + u": "_s + reason;
         ++Present;
         return;
@@ -80,6 +168,7 @@ void TADImport::AddEntry(const TLDAPEntry& entry, int loginLength)
         adm.Users.pop_back();
         throw;
     }
+    presence.Add(*adm.Users.back());
     ++Added;
     Protocol << login + u": добавлен"_s;
     const TNewUserEvent event(login);
@@ -100,7 +189,8 @@ void TADImport::Run(TLDAP& ldap, const QString& group, int loginLength)
     const QString filter = SearchFilter(group);
     TLDAPEntries entries = ldap.SearchFromBase(filter);
     Begin(ldap.GetSearchBase(), group, int(entries.size()));
+    TUserPresence presence;
     for (const auto& entry : entries)
-        AddEntry(*entry, loginLength);
+        AddEntry(*entry, loginLength, presence);
     TLDAP::FreeEntries(entries);
 }

@@ -5,8 +5,29 @@
 // and the result is a protocol of text lines.
 #include "admin/LDAP.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
+
+class TDescUser;
+
+// The answers of TADImport::IsUserPresent for many entries at once: the
+// users' logins and directory names indexed, so that an entry costs a few
+// look-ups instead of a walk over every user. Users appended to the list
+// after it was built are added with Add.
+class TUserPresence {
+public:
+    TUserPresence();
+    void Add(const TDescUser& user);
+    bool IsUserPresent(const QString& login, const QString& dn, QString& reason) const;
+
+private:
+    std::vector<const TDescUser*> m_users;
+    QHash<QString, int> m_logins;
+    QHash<QString, int> m_names;
+};
 
 class TADImport {
 public:
@@ -27,6 +48,7 @@ public:
     void Begin(const QString& base, const QString& group, int found);
     // One found entry: skipped, present or added.
     void AddEntry(const TLDAPEntry& entry, int loginLength);
+    void AddEntry(const TLDAPEntry& entry, int loginLength, TUserPresence& presence);
     // The summary lines, when the protocol has entry lines.
     void Finish();
 

@@ -161,6 +161,9 @@ TEST_F(ADImportTest, FailureKeepsTheUsersAdded)
 
 TEST_F(ADImportTest, PresenceByLoginOrDirectoryName)
 {
+    AddUser("prefix", "Short", "");
+    AddUser("twice", "CN=Twice", "");
+    AddUser("second", "cn=twice,OU=Staff", "");
     const struct {
         const char* login;
         QString dn;
@@ -173,12 +176,85 @@ TEST_F(ADImportTest, PresenceByLoginOrDirectoryName)
          "идентификатор AD \"cn=Petrov," + kStaff + "\" используется пользователем \"old\""},
         {"old", "cn=petrov," + kStaff, true, "присутствует в списке"},
         {"new", "cn=New," + kStaff, false, ""},
+        // A name is a prefix of the entry's; the first user in the list decides.
+        {"short", "cn=Short,ou=Sub," + kStaff, true,
+         "идентификатор AD \"cn=Short,ou=Sub," + kStaff + "\" используется пользователем \"prefix\""},
+        {"twice", "cn=Twice," + kStaff, true, "присутствует в списке"},
+        {"second", "cn=Twice," + kStaff, true,
+         "идентификатор AD \"cn=Twice," + kStaff + "\" используется пользователем \"twice\""},
+        {"second", "cn=Other," + kStaff, true,
+         "идентификатор AD \"cn=Other," + kStaff + "\" отличается от сохраненного в списке \"cn=twice,OU=Staff\""},
     };
+    // The index the import uses answers as the walk over the list does.
+    const TUserPresence presence;
     for (const auto& c : cases) {
         QString reason = "stale";
         EXPECT_EQ(TADImport::IsUserPresent(c.login, c.dn, reason), c.present) << c.login;
         EXPECT_EQ(reason, c.reason) << c.login;
+        QString indexed = "stale";
+        EXPECT_EQ(presence.IsUserPresent(c.login, c.dn, indexed), c.present) << c.login;
+        EXPECT_EQ(indexed, c.reason) << c.login;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The directory lent to the logon and the role check: the system user's
+// whole name picks the user, and whole group names grant the roles.
+class DirectoryLenderTest : public CheckUserTest {
+protected:
+    void SetUp() override
+    {
+        CheckUserTest::SetUp();
+        REQUIRE_TEST_SLAPD(Shared());
+        Directory = std::make_unique<TDirectoryScope>(Shared().Uri);
+        for (const auto& [name, group] :
+             {std::pair{"BUH", "cn=accountants,ou=groups,dc=corp,dc=example"}, {"KAS", "CN=Admins,OU=Groups,DC=corp,DC=example"},
+              {"PART", "CN=Admins,OU=Groups"}, {"NONE", ""}}) {
+            TRoleInfo role;
+            role.RoleName = name;
+            role.ADGroup = group;
+            role.Item = GlobalRoleMan().GetItems().Add();
+            GlobalRoleMan().SaveRole(role);
+        }
+    }
+    void TearDown() override
+    {
+        Directory.reset();
+        CheckUserTest::TearDown();
+    }
+    std::unique_ptr<TDirectoryScope> Directory;
+    TLdapDirectory Client;
+};
+
+TEST_F(DirectoryLenderTest, LogonByDirectoryNameAndRolesByGroups)
+{
+    TServiceScope<IDirectoryClient> scope(&Client);
+    // "near" holds only the beginning of the name: the prefix match of
+    // CompareNames would take him.
+    WriteFileUsers({{G2, "near", "", "", "CN=Operator,OU=Staff", 1},
+                    {G1, "Ivan", "", "", "CN=OPERATOR, OU=Staff, DC=corp, DC=example", 1}});
+    TLogonInfo info;
+    AdmUser().LogonDialog(info);
+    EXPECT_TRUE(AdmUser().AutoLogon);
+    EXPECT_EQ(info.UserName, "Ivan");
+    EXPECT_EQ(AdmUser().DirectoryName, "cn=Operator," + kStaff);
+    ASSERT_TRUE(AdmUser().CheckUser({"Ivan", "", "TALVEK"}));
+    EXPECT_TRUE(AdmUser().Current.HasRole("KAS"));
+    EXPECT_FALSE(AdmUser().Current.HasRole("PART")) << "a group name is compared whole";
+    EXPECT_FALSE(AdmUser().Current.HasRole("BUH"));
+
+    // Any user by his directory name, as the access report asks.
+    TDescUser ivanov;
+    ivanov.ADIdent = "cn=Ivanov," + kStaff;
+    AdmUser().AddDirectoryRoles(ivanov, Client);
+    EXPECT_EQ(ivanov.Roles, QStringList({"BUH", "KAS"}));
+    TDescUser nobody;
+    nobody.ADIdent = "Nobody*";
+    AdmUser().AddDirectoryRoles(nobody, Client);
+    EXPECT_TRUE(nobody.Roles.isEmpty());
 }
 
 }  // namespace
