@@ -337,6 +337,7 @@ QString TLDAP::Mechanism() const
 
 void TLDAP::Fail(const QString& text, int code)
 {
+    m_lastError = code;
     Disconnect();
     throw Exception(text + ErrorText(code));
 }
@@ -645,9 +646,16 @@ QStringList TLdapDirectory::GetUserGroups(const QString& name)
     QStringList groups;
     TLDAP ldap;
     ldap.FindDomainController();
-    if (ldap.ServerUri().isEmpty())
+    if (ldap.ServerUri().isEmpty() || name.trimmed().isEmpty())
         return groups;
-    ldap.GetUserGroups(name, &groups);
+    try {
+        ldap.GetUserGroups(name, &groups);
+    } catch (const Exception&) {
+        // A name the directory does not know has no groups; any other
+        // failure is reported.
+        if (ldap.LastError() != LDAP_NO_SUCH_OBJECT && ldap.LastError() != LDAP_INVALID_DN_SYNTAX)
+            throw;
+    }
     return groups;
 }
 

@@ -137,6 +137,8 @@ public:
     QString ServerUri() const;
     // The SASL mechanism of the bind.
     QString Mechanism() const;
+    // The library's code of the last failure; 0 after none.
+    int LastError() const { return m_lastError; }
 
     // Where the running count of a paged search goes: the shared wait
     // window's status line unless a test looks at it.
@@ -151,6 +153,7 @@ private:
     void Status(const QString& text);
 
     bool m_located = false;
+    int m_lastError = 0;
     QString m_controllerAddress;
     QString m_controllerName;
     QString m_domainName;
