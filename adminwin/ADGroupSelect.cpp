@@ -199,6 +199,7 @@ void TFADGroupSelect::Build()
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(460);
+    adjustSize();
 
     connect(SpeedButton1, &QPushButton::clicked, this, &TFADGroupSelect::SpeedButton1Click);
     connect(btnOk, &QPushButton::clicked, this, [this] {
@@ -225,11 +226,9 @@ void TFADGroupSelect::SetMode(int mode)
         cbOU->setText(m_ldap->GetGroupBaseUnit());
     } else if (mode == 2) {
         setWindowTitle(u"Пользователи Active Directory"_s);
-        if (pnGroupName->isVisibleTo(this) || !pnGroupName->isHidden()) {
-            const int height = pnGroupName->sizeHint().height();
-            pnGroupName->hide();
-            resize(width(), std::max(minimumSizeHint().height(), this->height() - height));
-        }
+        // The window shrinks by the hidden panel.
+        pnGroupName->hide();
+        adjustSize();
         cbOU->setText(m_ldap->GetSearchBase());
     }
     if (cbOU->text().isEmpty())
