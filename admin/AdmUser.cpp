@@ -493,7 +493,7 @@ bool TAdmUser::LogonDialog(TLogonInfo& info)
         if (!name.isEmpty()) {
             LoadUsersFromFile();
             for (const auto& user : Users) {
-                if (!user->ADIdent.isEmpty() && user->ADIdent.compare(name, Qt::CaseInsensitive) == 0) {
+                if (!user->ADIdent.isEmpty() && directory->CompareNames(user->ADIdent, name)) {
                     userName = user->Login;
                     AutoLogon = true;
                     DirectoryName = name;

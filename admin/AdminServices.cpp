@@ -6,6 +6,7 @@
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
 #include "admin/EventLog.h"
+#include "admin/LDAP.h"
 #include "admin/RoleListReport.h"
 #include "admin/RoundSwitch.h"
 #include "admin/Session.h"
@@ -115,6 +116,7 @@ void RegisterAdminServices()
     RegisterRoleListReportService();
     RegisterTableFormBranches();
     RegisterEventLogForms();
+    RegisterDirectoryClient();
 }
 
 void ReleaseAdminServices()
@@ -134,5 +136,6 @@ void ReleaseAdminServices()
     ReleaseRoleListReportService();
     ReleaseTableFormBranches();
     ReleaseEventLogForms();
+    ReleaseDirectoryClient();
     TBranchData::Finalize();
 }

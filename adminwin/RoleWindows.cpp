@@ -1,4 +1,5 @@
 #include "adminwin/RoleWindows.h"
+#include "adminwin/ADGroupSelect.h"
 #include "adminwin/WindowKeys.h"
 
 #include "common/MessageBox.h"
@@ -50,7 +51,13 @@ TRoleEditForm::TRoleEditForm(TRoleEditModel& model, QWidget* owner) : QDialog(ow
     form->addRow(u"Обозначение"_s, RoleNameEdit);
     form->addRow(u"Наименование"_s, RoleDescEdit);
     form->addRow(QString(), RoleEnabledCheckBox);
-    form->addRow(u"Группа AD"_s, edADGroup);
+    BitBtn3 = new QPushButton(u"…"_s, sheet);
+    BitBtn3->setToolTip(u"Выбрать группу"_s);
+    BitBtn3->setFixedWidth(28);
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addWidget(edADGroup, 1);
+    groupRow->addWidget(BitBtn3);
+    form->addRow(u"Группа AD"_s, groupRow);
     OkBtn = new QPushButton(u"OK"_s, this);
     CancelBtn = new QPushButton(u"Отменить"_s, this);
     SaveBtn = new QPushButton(u"Сохранить"_s, this);
@@ -69,6 +76,7 @@ TRoleEditForm::TRoleEditForm(TRoleEditModel& model, QWidget* owner) : QDialog(ow
     for (QLineEdit* edit : {RoleNameEdit, RoleDescEdit, edADGroup})
         connect(edit, &QLineEdit::textEdited, this, &TRoleEditForm::Changed);
     connect(RoleEnabledCheckBox, &QCheckBox::clicked, this, &TRoleEditForm::Changed);
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { GuardedRoleAction([this] { BitBtn3Click(); }); });
     connect(OkBtn, &QPushButton::clicked, this, [this] {
         GuardedRoleAction([this] {
             if (Model.Ok())
@@ -108,6 +116,15 @@ void TRoleEditForm::Changed()
     Model.Changed();
     setWindowTitle(Model.Caption());
     SaveBtn->setEnabled(Model.SaveEnabled);
+}
+
+void TRoleEditForm::BitBtn3Click()
+{
+    TFADGroupSelect chooser(this, 1);
+    if (ExecModal(chooser) != QDialog::Accepted)
+        return;
+    edADGroup->setText(chooser.edGroupName->text());
+    Changed();
 }
 
 void TRoleEditForm::reject()

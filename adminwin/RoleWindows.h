@@ -23,12 +23,15 @@ public:
     QLineEdit* RoleDescEdit;
     QCheckBox* RoleEnabledCheckBox;
     QLineEdit* edADGroup;
+    QPushButton* BitBtn3;  // "Выбрать группу"
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
     QPushButton* SaveBtn;
     QPushButton* HelpBtn;  // the editor has no help topic of its own
 
     void OnShowSetup();
+    // The directory group chosen in the chooser.
+    void BitBtn3Click();
 
 protected:
     void reject() override;

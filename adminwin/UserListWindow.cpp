@@ -1,7 +1,12 @@
 #include "adminwin/UserListWindow.h"
 #include "adminwin/WindowKeys.h"
 
+#include "adminwin/ADGroupSelect.h"
+
+#include "admin/ADImport.h"
 #include "admin/RoleEdit.h"
+#include "common/ProtocolView.h"
+#include "common/WaitBox.h"
 #include "common/MessageBox.h"
 #include "commonwin/ModalRun.h"
 #include "platform/Exception.h"
@@ -65,13 +70,19 @@ TFDescUser::TFDescUser(QWidget* owner) : QDialog(owner)
     EFIO->setMaxLength(35);
     edADIdentifier = new QLineEdit(this);
     edADIdentifier->setToolTip(u"Идентификатор пользователя в Active Directory"_s);
+    BitBtn3 = new QPushButton(u"…"_s, this);
+    BitBtn3->setToolTip(u"Выбрать пользователя"_s);
+    BitBtn3->setFixedWidth(28);
+    auto* adRow = new QHBoxLayout;
+    adRow->addWidget(edADIdentifier, 1);
+    adRow->addWidget(BitBtn3);
     RGAdm = TypeGroup(u"Признак по умолчанию"_s, Types, this, 2);
     BitBtn1 = new QPushButton(u"Сохранить"_s, this);
     BitBtn2 = new QPushButton(u"Отменить"_s, this);
     auto* form = new QFormLayout;
     form->addRow(u"Идентификатор пользователя :"_s, EName);
     form->addRow(u"Фамилия, Имя, Отчество пользователя :"_s, EFIO);
-    form->addRow(u"Идентификатор в Active Directory"_s, edADIdentifier);
+    form->addRow(u"Идентификатор в Active Directory"_s, adRow);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -82,6 +93,7 @@ TFDescUser::TFDescUser(QWidget* owner) : QDialog(owner)
     layout->addLayout(buttons);
     setMinimumWidth(480);
     connect(BitBtn1, &QPushButton::clicked, this, &TFDescUser::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn3Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
         Saved = false;
         reject();
@@ -115,6 +127,21 @@ void TFDescUser::BitBtn1Click()
     accept();
 }
 
+void TFDescUser::BitBtn3Click()
+{
+    TFADGroupSelect chooser(this, 0);
+    chooser.edGroupName->setText(edADIdentifier->text());
+    if (ExecModal(chooser) == QDialog::Rejected)
+        return;
+    // OK without the list keeps the name typed in the chooser.
+    const TDirectoryObject& chosen = chooser.Selected;
+    edADIdentifier->setText(chosen.DN.isEmpty() ? chooser.edGroupName->text() : chosen.DN);
+    if (EName->text().isEmpty())
+        EName->setText(chosen.Account.left(EName->maxLength()));
+    if (EFIO->text().isEmpty())
+        EFIO->setText(chosen.Display.left(EFIO->maxLength()));
+}
+
 // ---------------------------------------------------------------- the list
 
 TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
@@ -146,6 +173,7 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
     AddRoleBtn = new QPushButton(u"Добавить роль"_s, users);
     DeleteRoleBtn = new QPushButton(u"Удалить роль"_s, users);
     btnModules = new QPushButton(u"По модулям"_s, users);
+    btnImport = new QPushButton(u"Импорт"_s, users);
 
     auto* heads = new QHBoxLayout;
     heads->setSpacing(0);
@@ -166,7 +194,10 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
     roleButtons->addWidget(AddRoleBtn);
     roleButtons->addWidget(DeleteRoleBtn);
     right->addLayout(roleButtons);
-    right->addWidget(btnModules);
+    auto* lastButtons = new QHBoxLayout;
+    lastButtons->addWidget(btnImport);
+    lastButtons->addWidget(btnModules);
+    right->addLayout(lastButtons);
     auto* page = new QHBoxLayout(users);
     page->addLayout(left, 3);
     page->addLayout(right, 2);
@@ -220,6 +251,7 @@ TFListUser::TFListUser(QWidget* owner) : QDialog(owner)
             Model.TypeFocused = false;
         });
     });
+    connect(btnImport, &QPushButton::clicked, this, &TFListUser::btnImportClick);
     connect(btnModules, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             Model.ByModules();
@@ -342,6 +374,56 @@ void TFListUser::BitBtn5Click()
         ShowMessageBox(error, u"Ошибка ввода"_s, MB_OK | MB_ICONINFORMATION);
     }
     FillGrid();
+}
+
+void TFListUser::btnImportClick()
+{
+    ClearOnDeactivate = false;
+    TWaitBox wait;
+    std::unique_ptr<TFADGroupSelect> chooser;
+    try {
+        chooser = std::make_unique<TFADGroupSelect>(this, 1);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        ClearOnDeactivate = true;
+        return;
+    }
+    if (ExecModal(*chooser) != QDialog::Accepted) {
+        ClearOnDeactivate = true;
+        return;
+    }
+    TADImport import;
+    auto showProtocol = [&import] {
+        import.Finish();
+        TProtocolView view(&import.Protocol, u"Импорт пользователей из Active Directory"_s);
+        view.Execute(0x110, 800);
+    };
+    try {
+        const QString group = chooser->edGroupName->text().trimmed();
+        wait.Push(u"Импорт пользователей из Active Directory"_s);
+        const int loginLength = TADImport::LoginLength();
+        QApplication::processEvents();
+        TLDAP& ldap = chooser->Client();
+        ldap.FindDomainController();
+        // The remembered unit is what the chooser offers.
+        ldap.SetSearchBase(ldap.GetUserBaseUnit());
+        chooser->SetMode(2);
+        if (ExecModal(*chooser) == QDialog::Rejected) {
+            ClearOnDeactivate = true;
+            return;
+        }
+        ldap.SetUserBaseUnit(chooser->cbOU->text());
+        ldap.SetSearchBase(chooser->cbOU->text());
+        import.Run(ldap, group, loginLength);
+        showProtocol();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(&e);
+        // Those stored before the error are listed.
+        if (!import.Protocol.isEmpty())
+            showProtocol();
+    }
+    FillGrid();
+    ClearOnDeactivate = true;
 }
 
 // ---------------------------------------------------------------- service

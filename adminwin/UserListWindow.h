@@ -24,6 +24,7 @@ public:
     QLineEdit* EName;
     QLineEdit* EFIO;
     QLineEdit* edADIdentifier;
+    QPushButton* BitBtn3;  // "Выбрать пользователя"
     QGroupBox* RGAdm;
     QButtonGroup* Types;
     QPushButton* BitBtn1;  // save
@@ -34,6 +35,8 @@ public:
     TUserCard Card() const;
     // "Сохранить": the two main entries are required, then asked.
     void BitBtn1Click();
+    // The directory user: his name, and the login and full name when empty.
+    void BitBtn3Click();
 };
 
 class TFListUser : public QDialog {
@@ -57,6 +60,7 @@ public:
     QListWidget* clbRoles;
     QPushButton* AddRoleBtn;
     QPushButton* DeleteRoleBtn;
+    QPushButton* btnImport;   // "Импорт"
     QPushButton* btnModules;  // "По модулям"
     QSpinBox* edMinPasswordLength;
     QSpinBox* edPeriodOfValidity;
@@ -66,6 +70,10 @@ public:
     void FillGrid();
     void BitBtn1Click();
     void BitBtn5Click();
+    // The users of a directory unit added, closed, with a protocol.
+    void btnImportClick();
+    // Cleared while the import's windows are open.
+    bool ClearOnDeactivate = true;
     // The card shown modally; tests answer it in code.
     std::function<void(TFDescUser&)> RunCard;
 

@@ -3,6 +3,7 @@
 // question, date, old-server switch and rollback, and the fitting of the
 // object and directory names to their columns.
 #include "AccessReportFixture.h"
+#include "TestSlapd.h"
 
 #include "../platform/RecordingSqlDriver.h"
 
@@ -358,6 +359,28 @@ TEST_F(AccessMenuTest, RowsByRightsModel)
         rep.AddMenuRows();
         EXPECT_EQ(Rows(rtMenu, true), c.Expected);
     }
+}
+
+// With the directory lent, a user's directory groups give him their roles
+// in the report: the role's own row (type 0) and his.
+TEST_F(AccessMenuTest, DirectoryRolesWithTheClientLent)
+{
+    REQUIRE_TEST_SLAPD(testslapd::Shared());
+    testslapd::TDirectoryScope directory(testslapd::Shared().Uri);
+    TLdapDirectory client;
+    TServiceScope<IDirectoryClient> scope(&client);
+    WriteRoles({{"DIR", "Каталог", "cn=Admins,ou=Groups,dc=corp,dc=example"},
+                {"HALF", "Часть", "cn=Admins,ou=Groups"}});
+    WriteFileUsers({{G4, "olga", "Ольгина", "", "cn=Operator,ou=Staff,dc=corp,dc=example", 2}});
+    Rights.Value = 1;
+    BuildMenu({{"W", "Склад", nullptr, alkWhite, {{nullptr, "DIR", aclReadOnly}, {nullptr, "HALF", aclFull}}}});
+    TUserAccessRep rep;
+    rep.Prepare();
+    rep.AddMenuRows();
+    // adm's stored name is unknown to the directory: no groups, no error.
+    EXPECT_EQ(Rows(rtMenu, true),
+              (QStringList{"DIR|Склад|Просмотр|0", "HALF|Склад|Редактирование|0", "adm|Склад|Нет доступа|1",
+                           "ivan|Склад|Нет доступа|1", "olga|Склад|Просмотр|1", "petr|Склад|Нет доступа|1"}));
 }
 
 // The role row takes the role's description and directory group; a user's
