@@ -168,9 +168,13 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
 {
     TCfgDescriptor& d = Descriptors[size_t(handle)];
     // The image never changes under a fixed base, nor does a directory read
-    // from it: the next opening of it takes it as it stands.
+    // from it: the next opening of it takes it as it stands. Only the one
+    // released last (a reader's group, released after its item) is kept,
+    // so that the others' buffers serve the loads as before.
     if (m_frozen && d.InUse() && d.Kind == cdkPart && !(d.Flags & cdfChanged) && !d.Blocks.empty() &&
         d.Blocks.front() != 0) {
+        for (TCfgDescriptor& other : Descriptors)
+            other.KeptDirectory = 0;
         d.Flags = 0;
         d.KeptDirectory = d.Blocks.front();
         return;
