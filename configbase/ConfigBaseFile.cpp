@@ -146,15 +146,40 @@ const TCfgDescriptor* TConfigBaseFile::GetHandleInfo(int handle)
 
 int TConfigBaseFile::TakeDescriptor()
 {
-    for (int i = 0; i < DatHandleCount; ++i)
-        if (!Descriptors[size_t(i)].InUse())
+    // A free one that keeps no directory first.
+    int kept = -1;
+    for (int i = 0; i < DatHandleCount; ++i) {
+        TCfgDescriptor& d = Descriptors[size_t(i)];
+        if (d.InUse())
+            continue;
+        if (d.KeptDirectory == 0)
             return i;
+        if (kept < 0)
+            kept = i;
+    }
+    if (kept >= 0) {
+        Descriptors[size_t(kept)].KeptDirectory = 0;
+        return kept;
+    }
     FileError(QStringLiteral("Нет свободных описаний."));
 }
 
 void TConfigBaseFile::ReleaseDescriptor(int handle)
 {
     TCfgDescriptor& d = Descriptors[size_t(handle)];
+    // The image never changes under a fixed base, nor does a directory read
+    // from it: the next opening of it takes it as it stands. Only the one
+    // released last (a reader's group, released after its item) is kept,
+    // so that the others' buffers serve the loads as before.
+    if (m_frozen && d.InUse() && d.Kind == cdkPart && !(d.Flags & cdfChanged) && !d.Blocks.empty() &&
+        d.Blocks.front() != 0) {
+        for (TCfgDescriptor& other : Descriptors)
+            other.KeptDirectory = 0;
+        d.Flags = 0;
+        d.KeptDirectory = d.Blocks.front();
+        return;
+    }
+    d.KeptDirectory = 0;
     d.Flags = 0;
     d.Length = 0;
     d.Blocks.clear();
@@ -324,8 +349,16 @@ void TConfigBaseFile::CheckCollection(TCfgDescriptor& d)
 
 int TConfigBaseFile::LoadObject(uint16_t firstBlock, uint8_t kind, int handle)
 {
+    if (handle < 0 && kind == cdkPart && m_frozen)
+        for (int i = 0; i < DatHandleCount; ++i)
+            if (TCfgDescriptor& kept = Descriptors[size_t(i)]; !kept.InUse() && kept.KeptDirectory == firstBlock) {
+                kept.KeptDirectory = 0;
+                kept.Flags = cdfInUse;
+                return i;
+            }
     if (handle < 0)
         handle = TakeDescriptor();
+    Descriptors[size_t(handle)].KeptDirectory = 0;
     TCfgDescriptor& d = Descriptors[size_t(handle)];
     try {
         d.Kind = kind;

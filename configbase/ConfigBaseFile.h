@@ -97,6 +97,10 @@ struct TCfgDescriptor {
     bool FromImage = false;
     std::shared_ptr<const Dat::TImage> Image;
     int32_t ImageBlockSize = 0;
+    // Released, a directory of a base that reads a fixed image keeps its
+    // bytes and hint: the first block of its chain, else 0. A catalogue
+    // opens each group's directory again for every description in it.
+    uint16_t KeptDirectory = 0;
 
     bool InUse() const { return Flags & cdfInUse; }
 };

@@ -407,6 +407,7 @@ void TConfigBaseFile::CloseFile()
     m_cacheStart = m_cacheSize = 0;
     m_image.reset();
     for (TCfgDescriptor& d : Descriptors) {
+        d.KeptDirectory = 0;
         d.FromImage = false;
         d.Image.reset();
     }

@@ -177,6 +177,8 @@ void TConfigBaseFile::LeaveFile()
 
 void TConfigBaseFile::SyncShared()
 {
+    for (TCfgDescriptor& d : Descriptors)
+        d.KeptDirectory = 0;
     TDatOpenFile* file = m_share;
     if (file->Holder && file->Holder != this)
         file->Holder->EndTurn();

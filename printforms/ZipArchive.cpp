@@ -206,8 +206,12 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
                 zip_source_free(data);
             fail(ZipErrorText(zip_get_error(archive.get())));
         }
-        // the fastest level: a generated document is packed once and read once
-        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+        // The fastest level: a generated document is packed once and read
+        // once. Asked as ZIP_CM_DEFLATE, libzip drops the level of a part
+        // that the template held deflated already (content.xml always) and
+        // packs it at its default level, several times slower; the default
+        // method deflates as well and keeps the level.
+        zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFAULT, 1);
     }
     if (zip_close(archive.get()) != 0)
         fail(ZipErrorText(zip_get_error(archive.get())));

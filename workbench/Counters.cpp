@@ -147,6 +147,22 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
 
 void TWorkbench::HideIdentical()
 {
+    // Thousands of objects go: the views take the trees once at the end
+    // instead of a removal notice per object, each of which walks the view.
+    struct TOneUpdate {
+        TUpgradeTree* a;
+        TUpgradeTree* b;
+        TOneUpdate(TUpgradeTree* x, TUpgradeTree* y) : a(x), b(y)
+        {
+            a->BeginUpdate();
+            b->BeginUpdate();
+        }
+        ~TOneUpdate()
+        {
+            a->EndUpdate();
+            b->EndUpdate();
+        }
+    } update(tvNew, tvCur);
     struct TEventsOff {
         bool& flag;
         explicit TEventsOff(bool& f) : flag(f) { flag = false; }
@@ -259,19 +275,8 @@ void TWorkbench::HideIdentical()
 
 void TWorkbench::HideIdenticalCommand()
 {
-    tvNew->BeginUpdate();
-    tvCur->BeginUpdate();
     {
         TWaitBox box(QStringLiteral("Удаление одинаковых..."), {}, Owner);
-        struct TRepaint {
-            TUpgradeTree* a;
-            TUpgradeTree* b;
-            ~TRepaint()
-            {
-                a->EndUpdate();
-                b->EndUpdate();
-            }
-        } repaint{tvNew, tvCur};
         HideIdentical();
     }
     UpdateCounters();

@@ -246,3 +246,48 @@ TEST_F(DatImageTest, ALargeFileIsReadWholeOnceARun)
     EXPECT_LT(loaded - opened, size + size / 4);
     EXPECT_TRUE(messages.isEmpty());
 }
+
+// Readers over a fixed image open a group's directory again for every item
+// in it and take it as it stands; a base opened again over a later version
+// of the file reads the directory anew.
+TEST_F(DatImageTest, ADirectoryKeptUnderAFixedImageGoesWithIt)
+{
+    const QString groups = Path(QStringLiteral("groups.dat"));
+    const auto add = [&](const QString& item) {
+        TConfigBaseFile base;
+        ASSERT_TRUE(QFileInfo::exists(groups) ? base.Open(groups, false, QString(), 0) : base.Create(groups, 512));
+        const int group = base.OpenPart(0, QStringLiteral("G"), true);
+        base.ClosePart(base.OpenPart(group, item, true));
+        base.ClosePart(group);
+        base.Close();
+    };
+    const auto opens = [](TConfigBaseFile& base, const QString& item) {
+        const int group = base.OpenPart(0, QStringLiteral("G"), false);
+        const int part = base.OpenPart(group, item, false);
+        if (part >= 0)
+            base.ClosePart(part);
+        base.ClosePart(group);
+        return part >= 0;
+    };
+    for (int n = 0; n < 40; ++n)
+        add(QStringLiteral("A%1").arg(n));
+    TConfigBaseFile reader;
+    {
+        TConfigBaseFile first;
+        ASSERT_TRUE(first.OpenReadOnly(true, groups, false, QString(), 0));
+        ASSERT_TRUE(first.ShareWholeFile());
+        ASSERT_TRUE(reader.OpenImageOf(first));
+        for (int n = 0; n < 40; ++n)
+            EXPECT_TRUE(opens(reader, QStringLiteral("A%1").arg(n)));
+        EXPECT_FALSE(opens(reader, QStringLiteral("B")));
+        EXPECT_TRUE(opens(reader, QStringLiteral("A0")));
+        reader.Close();
+    }
+    add(QStringLiteral("B"));
+    TConfigBaseFile first;
+    ASSERT_TRUE(first.OpenReadOnly(true, groups, false, QString(), 0));
+    ASSERT_TRUE(first.ShareWholeFile());
+    ASSERT_TRUE(reader.OpenImageOf(first));
+    EXPECT_TRUE(opens(reader, QStringLiteral("B")));
+    EXPECT_TRUE(opens(reader, QStringLiteral("A39")));
+}

@@ -56,6 +56,41 @@ TEST(ZipArchive, UnpackAndPackBack)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Документ 1.odt")});
 }
 
+// The template's content.xml is deflated already; its rewritten copy goes
+// back deflated at the fastest level, not at the library's default one.
+TEST(ZipArchive, ARewrittenPartIsDeflatedAtTheFastestLevel)
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; i < 10000; ++i)
+        content += "<table:table-cell><text:p>" + QByteArray::number(i * 37 % 1000) + ".00</text:p></table:table-cell>";
+    const auto deflated = [](const QString& doc) {
+        int error = 0;
+        zip_t* archive = zip_open(doc.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        EXPECT_EQ(zip_stat(archive, "content.xml", 0, &stat), 0);
+        zip_discard(archive);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+        return stat.comp_size;
+    };
+    // What the default level makes of it, and the template as it comes.
+    const QString reference = dir.filePath(QStringLiteral("reference.zip"));
+    WriteZip(reference, {{QStringLiteral("content.xml"), content}});
+    const QString doc = dir.filePath(QStringLiteral("t.odt"));
+    WriteZip(doc, {{QStringLiteral("mimetype"), QByteArrayLiteral("application/vnd.oasis.opendocument.text")},
+                   {QStringLiteral("content.xml"), content.left(5000)}});
+    ASSERT_LT(deflated(doc), 5000u);
+
+    const QString parts = dir.filePath(QStringLiteral("parts"));
+    UnpackArchive(doc, {QStringLiteral("content.xml")}, parts);
+    WriteFile(parts + QStringLiteral("/content.xml"), content);
+    PackArchive(parts, {QStringLiteral("content.xml")}, doc);
+    EXPECT_EQ(ReadArchiveEntry(doc, QStringLiteral("content.xml")), content);
+    // The fastest level leaves more bytes than the default one.
+    EXPECT_GT(deflated(doc), deflated(reference));
+}
+
 TEST(ZipArchive, FailuresNameTheDocument)
 {
     QTemporaryDir dir;
