@@ -7,7 +7,12 @@
 #include "admin/AdmUser.h"
 #include "adminwin/ConfigBaseDBForm.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QLabel>
 #include <QToolButton>
 
@@ -34,6 +39,45 @@ protected:
     }
     TAdmUser Users;
 };
+
+// Starts the source's drag and hands its own data to the target as the
+// platform would: the offscreen platform runs no drag loop, so the drag,
+// still waiting for its deletion, is found on the source once started.
+// True when the target took the drop.
+bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* target, QTreeWidgetItem* item)
+{
+    const QList<QDrag*> before = source->findChildren<QDrag*>();
+    start();
+    QDrag* drag = nullptr;
+    for (QDrag* d : source->findChildren<QDrag*>())
+        if (!before.contains(d))
+            drag = d;
+    EXPECT_NE(drag, nullptr) << "the source started no drag";
+    if (!drag || !drag->mimeData())
+        return false;
+    target->scrollToItem(item);
+    const QPoint at = target->visualItemRect(item).center();
+    EXPECT_EQ(target->itemAt(at), item) << "the drop point lies on the item";
+    const QMimeData* data = drag->mimeData();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &move);
+    bool dropped = false;
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &drop);
+        dropped = drop.isAccepted();
+    }
+    QApplication::processEvents();
+    return dropped;
+}
+
+QTreeWidgetItem* ItemNamed(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
 
 }  // namespace
 
@@ -109,4 +153,56 @@ TEST_F(ConfigBaseWindowTest, OnlyAnAdministratorOpensIt)
     EXPECT_FALSE(ShowConfigBaseDBForm());
     ReleaseConfigBaseWindow();
     EXPECT_EQ(Boxes, QStringList({"Настройка конфигураций доступна только администратору"}));
+}
+
+TEST_F(ConfigBaseWindowTest, DragsPutBasesIntoConfigurationsAndConfigurationsOntoComputers)
+{
+    TfrmConfigBaseDBForm window;
+    window.Editor.UserList = &Users;
+    window.Editor.RoleNames = [] { return QStringList{"Кладовщик"}; };
+    window.resize(820, 539);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.sbShowUsers->setEnabled(true);
+    window.sbShowUsers->click();
+    window.tvUsers->expandAll();
+    QApplication::processEvents();
+
+    // "Запросы" onto "Склад": the base joins that configuration.
+    window.grMetadata->setCurrentCell(2, 0);
+    QTreeWidgetItem* store = ItemNamed(window.tvConfiguration, "Склад");
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvConfiguration, store));
+    EXPECT_EQ(Count("CFG_CONFIGDATA", "ID = 2 AND METADATA_ID = 3"), 1);
+
+    // A base is no configuration of a computer: the users' tree refuses it.
+    // (Each change shows the trees anew: their items are found again.)
+    window.tvUsers->expandAll();
+    QTreeWidgetItem* computer = ItemNamed(window.tvUsers, "BUH1");
+    ASSERT_NE(computer, nullptr);
+    EXPECT_FALSE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvUsers, computer));
+    EXPECT_EQ(Count("CFG_APPLICATION", "CFG_ID = 1"), 1);
+
+    // "Склад" onto ivanov's computer: the computer's row takes it.
+    store = ItemNamed(window.tvConfiguration, "Склад");
+    window.tvUsers->expandAll();
+    computer = ItemNamed(window.tvUsers, "BUH1");
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(computer, nullptr);
+    window.tvConfiguration->setCurrentItem(store);
+    const auto pressAndMove = [&] {
+        QWidget* viewport = window.tvConfiguration->viewport();
+        const QPointF from = window.tvConfiguration->visualItemRect(store).center();
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF to = from + QPointF(0, 10 * step);
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+    };
+    EXPECT_TRUE(DragOnto(pressAndMove, window.tvConfiguration, window.tvUsers, computer));
+    EXPECT_EQ(Db.Scalar("select CFG_ID from CFG_APPLICATION where ID = 1").toInt(), 2);
 }
