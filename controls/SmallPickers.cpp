@@ -5,8 +5,6 @@
 #include "common/StruErrRequest.h"
 #include "commonwin/ModalRun.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,21 +66,19 @@ TNotFoundForm::TNotFoundForm(QWidget* owner) : QDialog(owner)
     EnrollBtn->setEnabled(false);
     CancelBtn = Button(this, QStringLiteral("&Отменить"), QRect(6, 136, 145, 28));
     IgnoreBtn = Button(this, QStringLiteral("&Игнорировать"), QRect(155, 136, 145, 28));
-    // A wider font than the form was drawn for: the buttons and the window
-    // grow to the longest caption rather than cut it.
-    int buttonW = LookupBtn->width();
-    for (QPushButton* b : {LookupBtn, EnrollBtn, CancelBtn, IgnoreBtn})
-        buttonW = std::max(buttonW, b->sizeHint().width());
-    if (buttonW > LookupBtn->width()) {
-        const int grow = 2 * (buttonW - LookupBtn->width());
-        setFixedSize(width() + grow, height());
-        panel->resize(panel->width() + grow, panel->height());
-        MsgText->resize(MsgText->width() + grow, MsgText->height());
-        for (QPushButton* b : {LookupBtn, CancelBtn})
-            b->resize(buttonW, b->height());
-        for (QPushButton* b : {EnrollBtn, IgnoreBtn})
-            b->setGeometry(6 + buttonW + 4, b->y(), buttonW, b->height());
-    }
+    // The form keeps its size; in a font wider than the one it was drawn
+    // for the buttons take a smaller one rather than cut their captions.
+    QFont font = LookupBtn->font();
+    const auto fits = [&] {
+        for (QPushButton* b : {LookupBtn, EnrollBtn, CancelBtn, IgnoreBtn}) {
+            b->setFont(font);
+            if (b->sizeHint().width() > b->width())
+                return false;
+        }
+        return true;
+    };
+    while (!fits() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
     connect(LookupBtn, &QPushButton::clicked, this, &TNotFoundForm::LookupBtnClick);
     connect(EnrollBtn, &QPushButton::clicked, this, &TNotFoundForm::EnrollBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TNotFoundForm::reject);
