@@ -40,11 +40,18 @@ protected:
     TAdmUser Users;
 };
 
+QTreeWidgetItem* ItemNamed(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 // Starts the source's drag and hands its own data to the target as the
 // platform would: the offscreen platform runs no drag loop, so the drag,
 // still waiting for its deletion, is found on the source once started.
-// True when the target took the drop.
-bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* target, QTreeWidgetItem* item)
+// The target's item is looked for once the drag started: starting it may
+// show the trees anew. True when the target took the drop.
+bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* target, const QString& itemText)
 {
     const QList<QDrag*> before = source->findChildren<QDrag*>();
     start();
@@ -54,6 +61,11 @@ bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* 
             drag = d;
     EXPECT_NE(drag, nullptr) << "the source started no drag";
     if (!drag || !drag->mimeData())
+        return false;
+    target->expandAll();
+    QTreeWidgetItem* item = ItemNamed(target, itemText);
+    EXPECT_NE(item, nullptr) << itemText.toStdString();
+    if (!item)
         return false;
     target->scrollToItem(item);
     const QPoint at = target->visualItemRect(item).center();
@@ -71,12 +83,6 @@ bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* 
     }
     QApplication::processEvents();
     return dropped;
-}
-
-QTreeWidgetItem* ItemNamed(QTreeWidget* tree, const QString& text)
-{
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 }  // namespace
@@ -170,39 +176,36 @@ TEST_F(ConfigBaseWindowTest, DragsPutBasesIntoConfigurationsAndConfigurationsOnt
 
     // "Запросы" onto "Склад": the base joins that configuration.
     window.grMetadata->setCurrentCell(2, 0);
-    QTreeWidgetItem* store = ItemNamed(window.tvConfiguration, "Склад");
-    ASSERT_NE(store, nullptr);
-    EXPECT_TRUE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvConfiguration, store));
+    EXPECT_TRUE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvConfiguration, "Склад"));
     EXPECT_EQ(Count("CFG_CONFIGDATA", "ID = 2 AND METADATA_ID = 3"), 1);
 
     // A base is no configuration of a computer: the users' tree refuses it.
-    // (Each change shows the trees anew: their items are found again.)
-    window.tvUsers->expandAll();
-    QTreeWidgetItem* computer = ItemNamed(window.tvUsers, "BUH1");
-    ASSERT_NE(computer, nullptr);
-    EXPECT_FALSE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvUsers, computer));
+    EXPECT_FALSE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvUsers, "BUH1"));
     EXPECT_EQ(Count("CFG_APPLICATION", "CFG_ID = 1"), 1);
 
     // "Склад" onto ivanov's computer: the computer's row takes it.
-    store = ItemNamed(window.tvConfiguration, "Склад");
-    window.tvUsers->expandAll();
-    computer = ItemNamed(window.tvUsers, "BUH1");
+    QTreeWidgetItem* store = ItemNamed(window.tvConfiguration, "Склад");
     ASSERT_NE(store, nullptr);
-    ASSERT_NE(computer, nullptr);
     window.tvConfiguration->setCurrentItem(store);
     const auto pressAndMove = [&] {
+        QTreeWidgetItem* from = ItemNamed(window.tvConfiguration, "Склад");
+        ASSERT_NE(from, nullptr);
+        window.tvConfiguration->scrollToItem(from);
         QWidget* viewport = window.tvConfiguration->viewport();
-        const QPointF from = window.tvConfiguration->visualItemRect(store).center();
-        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::LeftButton,
+        const QPointF at = window.tvConfiguration->visualItemRect(from).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &press);
         for (int step = 1; step <= 3; ++step) {
-            const QPointF to = from + QPointF(0, 10 * step);
+            const QPointF to = at + QPointF(10 * step, 0);
             QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                              Qt::NoModifier);
             QApplication::sendEvent(viewport, &move);
         }
     };
-    EXPECT_TRUE(DragOnto(pressAndMove, window.tvConfiguration, window.tvUsers, computer));
-    EXPECT_EQ(Db.Scalar("select CFG_ID from CFG_APPLICATION where ID = 1").toInt(), 2);
+    EXPECT_TRUE(DragOnto(pressAndMove, window.tvConfiguration, window.tvUsers, "BUH1"));
+    EXPECT_EQ(window.tvConfiguration->currentItem()->text(0), "Склад") << "the dragged configuration";
+    EXPECT_EQ(Db.Scalar("select list(CFG_ID) from CFG_APPLICATION where COMPUTER = 'BUH1' and USER_NAME = 'ivanov'")
+                  .toString(),
+              "2");
 }
