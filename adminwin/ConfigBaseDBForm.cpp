@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 const QString kDragMime = QStringLiteral("application/x-talvek-config-editor");
@@ -113,17 +115,22 @@ void TCfgTreeView::Show(TCfgTree& tree)
             expanded.insert(NodeOf(*it));
     m_tree = &tree;
     clear();
+    // Made once per showing: a large tree would otherwise load each picture
+    // once per node.
+    static const QStyle::StandardPixmap pictures[] = {QStyle::SP_DirIcon, QStyle::SP_ComputerIcon,
+                                                      QStyle::SP_DirHomeIcon, QStyle::SP_DesktopIcon,
+                                                      QStyle::SP_DirLinkIcon, QStyle::SP_FileDialogDetailedView};
+    QIcon icons[std::size(pictures)];
+    for (size_t i = 0; i < std::size(pictures); ++i)
+        icons[i] = style()->standardIcon(pictures[i]);
     std::function<void(TCfgTreeNode*, QTreeWidgetItem*)> add = [&](TCfgTreeNode* node, QTreeWidgetItem* parent) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, node->Text);
         item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(node)));
-        static const QStyle::StandardPixmap pictures[] = {QStyle::SP_DirIcon, QStyle::SP_ComputerIcon,
-                                                          QStyle::SP_DirHomeIcon, QStyle::SP_DesktopIcon,
-                                                          QStyle::SP_DirLinkIcon};
         if (node->Image >= 0 && node->Image < 5)
-            item->setIcon(0, style()->standardIcon(pictures[node->Image]));
+            item->setIcon(0, icons[node->Image]);
         else if (dynamic_cast<TConfigurationNode*>(node->Data))
-            item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+            item->setIcon(0, icons[5]);
         if (node->Data && node->Data->CanEdit())
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         for (int i = 0; i < node->Count(); ++i)

@@ -2,6 +2,9 @@
 // once in a DAT file and once in the configuration tables of an embedded
 // Firebird database, walked through the facade: every part, every
 // collection, every property read in ascending order.
+#include "BenchConfigServices.h"
+#include "BenchFirebird.h"
+
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,12 +28,8 @@ constexpr int Parts = 100;
 constexpr int CollectionsPerPart = 30;
 constexpr int Properties = 10;
 
+// Beside the core tables: the parts, collections and properties of a base.
 const char* const kTables[] = {
-    "CREATE TABLE CFG_CONFIGURATION (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60))",
-    "CREATE TABLE CFG_CONFIGDATA (ID INTEGER NOT NULL, METADATA_ID INTEGER NOT NULL, NAME VARCHAR(60), "
-    "PRIMARY KEY (ID, METADATA_ID))",
-    "CREATE TABLE CFG_METADATA (ID INTEGER NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(255), VERSION INTEGER, "
-    "SIGN VARCHAR(2), PRIORITY INTEGER)",
     "CREATE TABLE CFG_PART (ID INTEGER NOT NULL PRIMARY KEY, METADATA_ID INTEGER, OWNER_ID INTEGER, NAME VARCHAR(60))",
     "CREATE TABLE CFG_COLLECTION (ID INTEGER NOT NULL PRIMARY KEY, PART_ID INTEGER, NAME VARCHAR(60), "
     "METADATA_ID INTEGER)",
@@ -37,16 +37,10 @@ const char* const kTables[] = {
     "\"VALUE\" VARCHAR(255), PRIMARY KEY (COLLECTION_ID, ID))",
     "CREATE TABLE CFG_BLB_PROPERTY (ID INTEGER NOT NULL, COLLECTION_ID INTEGER NOT NULL, \"VALUE\" BLOB SUB_TYPE 0, "
     "PRIMARY KEY (ID, COLLECTION_ID))",
-    "CREATE TABLE ID_SRVC (TABLENAME VARCHAR(60) NOT NULL PRIMARY KEY, ID INTEGER, ID_VALUE INTEGER)",
-};
-
-class TBenchCatalog : public IDbmsCatalog {
-public:
-    TDatabase* Db = nullptr;
-    TDatabase* SystemDatabase() override { return Db; }
-    bool FindTableServerType(const QString&, int&) override { return false; }
-    QString FindTableOfDbAlias(const QString&) override { return {}; }
-    bool IsStandardAlias(const QString&) override { return false; }
+    // Parts and collections are looked up by owner and name: without these
+    // every lookup read the whole table and a second import ran for minutes.
+    "CREATE INDEX CFG_PART_OWNER ON CFG_PART (OWNER_ID, NAME)",
+    "CREATE INDEX CFG_COLLECTION_PART ON CFG_COLLECTION (PART_ID, NAME)",
 };
 
 struct TBench {
@@ -59,7 +53,10 @@ struct TBench {
     {
         DatPath = Dir.filePath(QStringLiteral("BENCH.DAT"));
         const QString fdb = Dir.filePath(QStringLiteral("bench.fdb"));
-        CreateFirebirdDatabase(fdb);
+        // Every new key commits on the key service's own connection: with
+        // forced writes each of them waited for the disk, and the import ran
+        // for minutes.
+        CreateUnforcedFirebirdDatabase(fdb);
         TSession::Default().AddAlias({QStringLiteral("TALVEK"), QStringLiteral("INTRBASE"),
                                       {QStringLiteral("SERVER NAME=") + fdb, QStringLiteral("USER NAME=SYSDBA")}});
         Db = std::make_unique<TDatabase>();
@@ -68,6 +65,8 @@ struct TBench {
         Catalog.Db = Db.get();
         TService<IDbmsCatalog>::Register(&Catalog);
         RegisterConfigBaseDBStores();
+        for (const char* sql : kCfgCoreTables)
+            Db->Execute(QString::fromUtf8(sql));
         for (const char* sql : kTables)
             Db->Execute(QString::fromUtf8(sql));
         Db->Execute(QStringLiteral("INSERT INTO CFG_CONFIGURATION (ID, NAME) VALUES (1, 'BENCH')"));
@@ -188,17 +187,6 @@ void BM_WalkDatabase(benchmark::State& state)
 
 // The import of the editor against the store's own copy: the same file
 // into a second base of the same tables.
-class TBenchOperator : public IConfigOperator {
-public:
-    QString OperatorCode() override { return QStringLiteral("ADMIN"); }
-    QString OperatorName() override { return QStringLiteral("ADMIN"); }
-    bool IsAdministrator() override { return true; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
-    void WriteEvent(const QString&, const QString&) override {}
-};
-
 class TBenchDescriptions : public ITblDescriptions {
 public:
     std::shared_ptr<const TTblInfoBase> GetTblInfo(const QString& alias) override
@@ -241,7 +229,14 @@ void BM_CopyFromDirect(benchmark::State& state)
             state.SkipWithError("cannot open the file");
         TConfigBaseDB base;
         base.SetMetadata(target, QStringLiteral("TALVEK"));
-        base.CopyFrom(file);
+        try {
+            base.CopyFrom(file);
+        } catch (const std::exception& e) {
+            static std::string error;
+            error = e.what();
+            state.SkipWithError(error.c_str());
+            break;
+        }
         base.Close();
     }
     state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
@@ -261,8 +256,16 @@ void BM_ImportThroughEditor(benchmark::State& state)
     for (int i = 0; i < int(editor.Metadata.size()); ++i)
         if (editor.Metadata[size_t(i)].Id == target)
             row = i;
-    for (auto _ : state)
-        editor.ImportMetadata(row, Bench().DatPath);
+    for (auto _ : state) {
+        try {
+            editor.ImportMetadata(row, Bench().DatPath);
+        } catch (const std::exception& e) {
+            static std::string error;
+            error = e.what();
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations() * Parts * CollectionsPerPart);
 }
 

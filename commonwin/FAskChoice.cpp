@@ -164,6 +164,22 @@ void TFAskChoice::FormShow()
             break;
         }
     }
+    // Alternatives never cut: a font wider than the one the window was drawn
+    // for widens the window to the longest of them.
+    {
+        const int client = AskGroup->contentsRect().width();
+        int needed = client;
+        for (QRadioButton* r : m_radios)
+            needed = std::max(needed, r->sizeHint().width() + 10 + 14);
+        if (needed > client) {
+            const int grow = needed - client;
+            resize(width() + grow, height());
+            Arrange();
+            AskLabel->resize(AskLabel->width() + grow, AskLabel->height());
+            for (QPushButton* b : {OkButton, CancelButton, HelpButton})
+                b->move(b->x() + grow / 2, b->y());
+        }
+    }
     if (AskLabel->text().isEmpty()) {
         TopPanel->hide();
         resize(width(), height() - m_topHeight);

@@ -66,6 +66,19 @@ TNotFoundForm::TNotFoundForm(QWidget* owner) : QDialog(owner)
     EnrollBtn->setEnabled(false);
     CancelBtn = Button(this, QStringLiteral("&Отменить"), QRect(6, 136, 145, 28));
     IgnoreBtn = Button(this, QStringLiteral("&Игнорировать"), QRect(155, 136, 145, 28));
+    // The form keeps its size; in a font wider than the one it was drawn
+    // for the buttons take a smaller one rather than cut their captions.
+    QFont font = LookupBtn->font();
+    const auto fits = [&] {
+        for (QPushButton* b : {LookupBtn, EnrollBtn, CancelBtn, IgnoreBtn}) {
+            b->setFont(font);
+            if (b->sizeHint().width() > b->width())
+                return false;
+        }
+        return true;
+    };
+    while (!fits() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
     connect(LookupBtn, &QPushButton::clicked, this, &TNotFoundForm::LookupBtnClick);
     connect(EnrollBtn, &QPushButton::clicked, this, &TNotFoundForm::EnrollBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TNotFoundForm::reject);

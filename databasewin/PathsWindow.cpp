@@ -1,13 +1,18 @@
 #include "databasewin/PathsWindow.h"
 
+#include "admin/MenuAdmin.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "database/DatFileDesc.h"
 #include "database/DatFilePath.h"
 #include "database/Logon.h"
 #include "platform/Exception.h"
+#include "reports/FRWrapper.h"
+
+#include <cstdlib>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -276,6 +281,22 @@ void TfrmPath::closeEvent(QCloseEvent* event)
 
 namespace {
 
+// The paths take effect only in a new run: the document windows close, the
+// report engine's bridge goes, the application quits and, when the
+// program's own ending is in force, the process ends even before the main
+// loop runs (the logon check shows this window before it).
+void EndProgram()
+{
+    GlobalMenuAdmin().CloseAllMdiChildren();
+    RecreateFRWrapper();
+    ITerminateAction* action = TService<ITerminateAction>::Find();
+    const bool ownEnding = !action || action == &EventLoopsEnd();
+    TerminateApplication();
+    QCoreApplication::processEvents();
+    if (ownEnding)
+        std::exit(0);
+}
+
 class TPathsWindow : public IDatPathsWindow {
 public:
     void ShowPathsWindow(TDatFilePath& resolver, bool exitMode, bool noRestartQuestion, bool show) override
@@ -297,7 +318,7 @@ public:
             throw EAbort();
         }
         if (endProgram)
-            TerminateApplication();
+            EndProgram();
     }
     void EditDatFilePaths(bool exitMode, bool noRestartQuestion, bool show) override
     {

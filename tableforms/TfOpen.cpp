@@ -350,7 +350,10 @@ bool TTfMan::ShowFormModal(QObject* owner, const TTfInfo& info, bool recordMode,
         // Also hides "SETOPL".
         SetViewMode(opening, 56);
         phase = TPhase::DataSet;
-        ConfigureDataSet(opening, authorize, !recordMode, false, !recordMode);
+        // A tree lookup's own tree takes the part of the restriction on its
+        // group field; any other owner's restriction switches that tree off.
+        const bool treeLookup = caller == TTfOpenCaller::LookupWindow && owner && owner->inherits("TFTreeLookup");
+        ConfigureDataSet(opening, authorize, !recordMode, treeLookup, !recordMode);
         phase = TPhase::Window;
         ITfFormWindows& windows = TService<ITfFormWindows>::Get();
         if (recordMode) {

@@ -357,8 +357,9 @@ void TTfTreeForm::BindRecordHooks()
     data.AfterPost = [this](TDataSet* d) {
         if (m_internalPost)
             return;
-        // What ran after the post (a refresh, the table's procedure) may have
-        // moved the grid: it goes back to the record just posted.
+        // The table's before-post procedure and record check run after the
+        // code was remembered and may change it: the table goes back to the
+        // record of the remembered code.
         if (const TField* code = CodeEditable() ? d->FindField(m_codeField) : nullptr)
             if (code->AsString() != m_codeBeforePost)
                 d->Locate(m_codeField, {m_codeBeforePost});

@@ -236,3 +236,23 @@ TEST_F(ConfigAssignmentsTest, DeletingAConfigurationTakesItsAssignmentNodesAndRo
     // The computers stay, without an assignment.
     EXPECT_EQ(Child(RootOf(e->Users, "ivanov /Иванов И.И./"), Module)->Item(0)->Count(), 0);
 }
+
+TEST_F(ConfigAssignmentsTest, AnUnreadableAssignmentOpensTheConfigurationEditor)
+{
+    class TEditorWindow : public IConfigBaseWindow {
+    public:
+        bool ShowConfigBaseDBForm() override
+        {
+            ++Opened;
+            return false;
+        }
+        int Opened = 0;
+    } window;
+    TServiceScope<IConfigBaseWindow> windowScope(&window);
+    AdmUser().Current.Login = "ivanov";
+    Db.Exec("DROP TABLE CFG_APPLICATION");
+    EXPECT_FALSE(AdmUser().ApplyRoleConfiguration());
+    EXPECT_EQ(window.Opened, 1);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.first().startsWith("Ошибка при считывании путей к метаданным:\n")) << Boxes.first().toStdString();
+}

@@ -7,7 +7,12 @@
 #include "admin/AdmUser.h"
 #include "adminwin/ConfigBaseDBForm.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QLabel>
 #include <QToolButton>
 
@@ -34,6 +39,51 @@ protected:
     }
     TAdmUser Users;
 };
+
+QTreeWidgetItem* ItemNamed(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Starts the source's drag and hands its own data to the target as the
+// platform would: the offscreen platform runs no drag loop, so the drag,
+// still waiting for its deletion, is found on the source once started.
+// The target's item is looked for once the drag started: starting it may
+// show the trees anew. True when the target took the drop.
+bool DragOnto(const std::function<void()>& start, QWidget* source, QTreeWidget* target, const QString& itemText)
+{
+    const QList<QDrag*> before = source->findChildren<QDrag*>();
+    start();
+    QDrag* drag = nullptr;
+    for (QDrag* d : source->findChildren<QDrag*>())
+        if (!before.contains(d))
+            drag = d;
+    EXPECT_NE(drag, nullptr) << "the source started no drag";
+    if (!drag || !drag->mimeData())
+        return false;
+    target->expandAll();
+    QTreeWidgetItem* item = ItemNamed(target, itemText);
+    EXPECT_NE(item, nullptr) << itemText.toStdString();
+    if (!item)
+        return false;
+    target->scrollToItem(item);
+    const QPoint at = target->visualItemRect(item).center();
+    EXPECT_EQ(target->itemAt(at), item) << "the drop point lies on the item";
+    const QMimeData* data = drag->mimeData();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &move);
+    bool dropped = false;
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &drop);
+        dropped = drop.isAccepted();
+    }
+    QApplication::processEvents();
+    return dropped;
+}
 
 }  // namespace
 
@@ -109,4 +159,53 @@ TEST_F(ConfigBaseWindowTest, OnlyAnAdministratorOpensIt)
     EXPECT_FALSE(ShowConfigBaseDBForm());
     ReleaseConfigBaseWindow();
     EXPECT_EQ(Boxes, QStringList({"Настройка конфигураций доступна только администратору"}));
+}
+
+TEST_F(ConfigBaseWindowTest, DragsPutBasesIntoConfigurationsAndConfigurationsOntoComputers)
+{
+    TfrmConfigBaseDBForm window;
+    window.Editor.UserList = &Users;
+    window.Editor.RoleNames = [] { return QStringList{"Кладовщик"}; };
+    window.resize(820, 539);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.sbShowUsers->setEnabled(true);
+    window.sbShowUsers->click();
+    window.tvUsers->expandAll();
+    QApplication::processEvents();
+
+    // "Запросы" onto "Склад": the base joins that configuration.
+    window.grMetadata->setCurrentCell(2, 0);
+    EXPECT_TRUE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvConfiguration, "Склад"));
+    EXPECT_EQ(Count("CFG_CONFIGDATA", "ID = 2 AND METADATA_ID = 3"), 1);
+
+    // A base is no configuration of a computer: the users' tree refuses it.
+    EXPECT_FALSE(DragOnto([&] { window.grMetadata->StartDrag(); }, window.grMetadata, window.tvUsers, "BUH1"));
+    EXPECT_EQ(Count("CFG_APPLICATION", "CFG_ID = 1"), 1);
+
+    // "Склад" onto ivanov's computer: the computer's row takes it.
+    QTreeWidgetItem* store = ItemNamed(window.tvConfiguration, "Склад");
+    ASSERT_NE(store, nullptr);
+    window.tvConfiguration->setCurrentItem(store);
+    const auto pressAndMove = [&] {
+        QTreeWidgetItem* from = ItemNamed(window.tvConfiguration, "Склад");
+        ASSERT_NE(from, nullptr);
+        window.tvConfiguration->scrollToItem(from);
+        QWidget* viewport = window.tvConfiguration->viewport();
+        const QPointF at = window.tvConfiguration->visualItemRect(from).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        for (int step = 1; step <= 3; ++step) {
+            const QPointF to = at + QPointF(10 * step, 0);
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+    };
+    EXPECT_TRUE(DragOnto(pressAndMove, window.tvConfiguration, window.tvUsers, "BUH1"));
+    EXPECT_EQ(window.tvConfiguration->currentItem()->text(0), "Склад") << "the dragged configuration";
+    EXPECT_EQ(Db.Scalar("select list(CFG_ID) from CFG_APPLICATION where COMPUTER = 'BUH1' and USER_NAME = 'ivanov'")
+                  .toString(),
+              "2");
 }

@@ -1,3 +1,4 @@
+#include "../Screenshots.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/FAskChoice.h"
@@ -128,7 +129,7 @@ TEST(AskChoice, WindowFitsItsContent)
         {QStringLiteral("Один"), {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"), QStringLiteral("г"), QStringLiteral("д")}, true, 0, {}},
         {QStringLiteral("Один"), {QStringLiteral("а")}, false, 0, {}},
         {QStringLiteral("Один"), {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в")}, false, 5, QStringLiteral("help\\velmirt.chm")},
-        {QStringLiteral("Один"), {QString(45, QLatin1Char('x')), QStringLiteral("б"), QStringLiteral("в")}, true, 5, QStringLiteral("help\\velmirt.chm")},
+        {QStringLiteral("Один"), {QString(45, QLatin1Char('i')), QStringLiteral("б"), QStringLiteral("в")}, true, 5, QStringLiteral("help\\velmirt.chm")},
     };
     for (const Case& c : cases) {
         helpFiles.HelpFileName = c.helpFile;
@@ -176,6 +177,25 @@ TEST(AskChoice, AutoWidthWidensToTheLongestAlternative)
     d.FormShow();
     const int needed = QFontMetrics(d.AskGroup->font()).horizontalAdvance(longest) + d.Radio(1)->x() + 25;
     EXPECT_GE(d.AskGroup->contentsRect().width(), needed - 1);
+}
+
+TEST(AskChoice, NoAlternativeIsCut)
+{
+    OnModal<TFAskChoice>([](TFAskChoice* d) {
+        for (int i = 0; i < d->RadioCount(); ++i) {
+            QRadioButton* r = d->Radio(i);
+            EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString();
+            EXPECT_LE(r->geometry().right(), d->AskGroup->contentsRect().right()) << r->text().toStdString();
+        }
+        EXPECT_LE(d->CancelButton->geometry().right(), d->BottomPanel->width());
+        SaveScreenshot(d, QStringLiteral("askchoice_group_choice"));
+        d->OkButton->click();
+    });
+    EXPECT_EQ(AskChoice(QStringLiteral("Создание группы"), QStringLiteral("Эта строка не отнесена ни к одной группе"),
+                        QStringLiteral("Отказаться от формирования группы\nОтнести строку к корневой группе\n"
+                                       "Создать группу на нулевом уровне"),
+                        0),
+              0);
 }
 
 TEST(AskPrintChoice, OutputsFollowTheSelectedAlternative)

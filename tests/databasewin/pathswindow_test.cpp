@@ -4,9 +4,12 @@
 #include "../database/ConfigDBFixture.h"
 #include "../database/DatPathTestUtil.h"
 
+#include "admin/MainMenu.h"
+#include "admin/MenuAdmin.h"
 #include "database/DatPathsEditor.h"
 #include "database/Logon.h"
 #include "databasewin/PathsWindow.h"
+#include "reports/FRWrapper.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -36,6 +39,32 @@ protected:
         DatPathLogon().CfgFile = QStringLiteral("MAIN.CFG");
     }
     TTestConfigServices Operator;
+};
+
+// The main window and the report engine's bridge, noting what ending the
+// program does to them.
+class TEndingView : public IMainMenuView {
+public:
+    explicit TEndingView(QStringList& steps) : m_steps(steps) {}
+    bool HasMainMenu() const override { return true; }
+    int ToolButtonCount(int) const override { return 0; }
+    void ShowMainMenu(const TMainMenuModel&) override {}
+    int ChildWindowCount() const override { return 0; }
+    void ArrangeChildWindows(TChildArrangement) override {}
+    void CloseAllChildWindows() override { m_steps << "children closed"; }
+    void CloseMainWindow() override {}
+
+private:
+    QStringList& m_steps;
+};
+
+class TEndingBridge : public TFRWrapper {
+public:
+    explicit TEndingBridge(QStringList& steps) : m_steps(steps) {}
+    ~TEndingBridge() override { m_steps << "report engine released"; }
+
+private:
+    QStringList& m_steps;
 };
 
 }  // namespace
@@ -90,8 +119,16 @@ TEST_F(PathsWindowTest, ClosingFromTheLogonEndsTheProgramOrStays)
 TEST_F(PathsWindowTest, TheLogonReachesTheWindowThroughItsLender)
 {
     RegisterPathsWindow();
+    QStringList steps;
+    TEndingView view(steps);
+    IMainMenuView* keptView = GlobalMenuAdmin().MainForm;
+    GlobalMenuAdmin().MainForm = &view;
+    InstallFRWrapper(std::make_unique<TEndingBridge>(steps));
     int quits = 0;
-    TTerminateActionScope quit([&] { ++quits; });
+    TTerminateActionScope quit([&] {
+        ++quits;
+        steps << "quit";
+    });
     QStringList boxes;
     TMessageBoxPresenterScope ok{[&](const TMessageBoxRequest& r) {
         boxes << r.text;
@@ -106,7 +143,9 @@ TEST_F(PathsWindowTest, TheLogonReachesTheWindowThroughItsLender)
     closer.start(10);
     EditDatFilePaths(true, false, true);
     ReleasePathsWindow();
+    GlobalMenuAdmin().MainForm = keptView;
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(steps, QStringList({"children closed", "report engine released", "quit"}));
     EXPECT_EQ(boxes, QStringList({"Вы не изменили настройку путей к DAT-файлам.\nНа этом сеанс работы программы будет "
                                   "завершен"}));
 }

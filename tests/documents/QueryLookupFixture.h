@@ -183,6 +183,16 @@ protected:
             query.DbAlias = db;
             query.SQL = QStringLiteral("SELECT CODE, NAME, PRICE FROM GOODS");
             query.SaveToBase(base);
+            // The same goods of one kind, the kind a parameter.
+            TQueryInfo ofKind;
+            ofKind.Alias = QStringLiteral("GOODS_QK");
+            ofKind.DbAlias = db;
+            ofKind.SQL = QStringLiteral("SELECT CODE, NAME, PRICE FROM GOODS WHERE KIND = :KIND");
+            TQueryParam* kind = ofKind.Params.Add();
+            kind->Name = QStringLiteral("KIND");
+            kind->Type = 1;
+            kind->Value = QStringLiteral("'M'");
+            ofKind.SaveToBase(base);
             base.Close();
         }
         QueryFolder.QueryDatFolder = Dir.path();

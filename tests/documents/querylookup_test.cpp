@@ -1,4 +1,6 @@
 #include "QueryLookupFixture.h"
+#include "common/ValList.h"
+#include "queries/QueryWindows.h"
 
 #include "platform/Exception.h"
 #include "tableforms/TfOpen.h"
@@ -484,4 +486,125 @@ TEST_F(QueryLookupDb, TheReferenceProcedureWithoutItsFormIsRefused)
               QStringLiteral("16|Не удалось вызвать бизнес-процедуру вызова справочника для поля 'NOTE'."));
     EXPECT_EQ(t.State(), dsBrowse);
     Column(t, "NOTE").FormColumn = nullptr;
+}
+
+// F7 on a field whose reference book is a stored query: the query's window
+// is positioned on the value, the chosen row's code goes in and fills the
+// group; nothing chosen leaves an edit the parameters started open.
+TEST_F(QueryLookupDb, TheStoredQueryChoiceFillsTheGroupAndLeavesItsEditOpen)
+{
+    TLookupServices lent;
+    QString chooseCode;
+    QStringList calls;
+    THookScope<IQueryLookup> queryWindow{[&](const QString& form, TDataSet& data, const QString&,
+                                             const TLookupKey* key) {
+        calls << form + u'|' + (key ? key->KeyField + u'=' + key->KeyValue.toString() : QStringLiteral("-"));
+        return !chooseCode.isEmpty() && data.Locate(QStringLiteral("CODE"), {chooseCode});
+    }};
+    TXTable t;
+    OpenOrders(t, 3, "GOODS_Q", 2);
+    chooseCode = QStringLiteral("B2");
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.FieldByName("GOOD")->AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.FieldByName("GOOD_NAME")->AsString(), QStringLiteral("Болт"));
+    EXPECT_DOUBLE_EQ(t.FieldByName("COST")->AsFloat(), 2.5);
+    t.Post();
+
+    // Nothing chosen from a query without parameters: the record stays as it was.
+    chooseCode.clear();
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_FALSE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.State(), dsBrowse);
+
+    // A condition's selection takes the code, the record untouched.
+    chooseCode = QStringLiteral("C3");
+    TSelVals selection;
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, &selection, nullptr));
+    }
+    EXPECT_EQ(selection.Text, QStringLiteral("C3"));
+    EXPECT_EQ(t.FieldByName("GOOD")->AsString(), QStringLiteral("B2"));
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(calls, (QStringList{"GOODS_Q|-", "GOODS_Q|CODE=B2", "GOODS_Q|-"}));
+
+    // A query with parameters puts the record into editing first; closed
+    // without a choice, that edit stays open.
+    t.Close();
+    OpenOrders(t, 3, "GOODS_QK", 2);
+    chooseCode.clear();
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_FALSE(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.State(), dsEdit) << "the query-form route leaves its edit open";
+    t.Cancel();
+
+    // A missing query is told, nothing chosen.
+    t.Close();
+    OpenOrders(t, 3, "NO_SUCH_Q", 2);
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_ANY_THROW(lookup->Choose(t.FieldByName("GOOD"), true, nullptr, nullptr, nullptr))
+            << "the loader's error passes on";
+    }
+}
+
+// A field with a list of allowed values chooses from the list; a decoding
+// column chooses for the field it decodes.
+TEST_F(QueryLookupDb, ValueListsAndDecodingColumnsChooseFromTheList)
+{
+    class TListWindow : public IValListWindow {
+    public:
+        int Choose(const TValListRequest& request) override
+        {
+            Shown << request.Lines.join(u'|');
+            return Row;
+        }
+        QStringList Shown;
+        int Row = 0;
+    } list;
+    TServiceScope<IValListWindow> listScope(&list);
+    TXTable t;
+    OpenOrders(t, 0);
+    TTblField& kind = Column(t, "KIND");
+    kind.HasValueList = true;
+    kind.ValueList = QStringLiteral("M\tМетизы\nP\tПрокладки");
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("KIND"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.FieldByName("KIND")->AsString(), QStringLiteral("M"));
+    t.Cancel();
+
+    // The decoding column of KIND: the choice writes KIND itself.
+    TTblField& note = Column(t, "NOTE");
+    note.ColumnKind = 3;
+    note.DecodedField = QStringLiteral("KIND");
+    list.Row = 1;
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_TRUE(lookup->Choose(t.FieldByName("NOTE"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.FieldByName("KIND")->AsString(), QStringLiteral("P"));
+    EXPECT_TRUE(t.FieldByName("NOTE")->IsNull() || t.FieldByName("NOTE")->AsString().isEmpty());
+    t.Cancel();
+
+    // Closed without a choice: false, nothing written.
+    list.Row = -1;
+    {
+        TQueryLookupUse lookup(t);
+        EXPECT_FALSE(lookup->Choose(t.FieldByName("KIND"), true, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(t.FieldByName("KIND")->AsString(), QStringLiteral("P"));
+    EXPECT_EQ(list.Shown.size(), 3);
+    note.ColumnKind = 0;
+    note.DecodedField = QString();
+    if (t.State() != dsBrowse)
+        t.Cancel();
 }

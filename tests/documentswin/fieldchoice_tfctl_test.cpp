@@ -14,7 +14,9 @@
 #include "documents/QueryLookup.h"
 #include "documentswin/FieldChoiceWindows.h"
 #include "evaluator/DataSetFormulas.h"
+#include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
+#include "tableformswin/TfWndForm.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -114,7 +116,8 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
     };
     const Case cases[] = {
         {"COST", true, "TCalculatorForm", "f7-money-calculator", ""},
-        {"DAY_D", false, "TfrmCCalendar", "f7-date-calendar", ""},
+        {"DAY_D", true, "TfrmCCalendar", "f7-date-calendar", ""},
+        {"DAY_D", false, "TfrmCCalendar", "", ""},
         {"NOTE", false, "", "", "Здесь справочник не предусмотрен!"},
         {"NOTE", true, "", "", "Здесь справочник не предусмотрен."},
     };
@@ -125,7 +128,8 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
             seen = QString::fromLatin1(dialog.metaObject()->className());
             dialog.show();
             QTest::qWaitForWindowExposed(&dialog);
-            SaveScreenshot(&dialog, QString::fromLatin1(c.Shot));
+            if (*c.Shot)
+                SaveScreenshot(&dialog, QString::fromLatin1(c.Shot));
             if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
                 calculator->Press(QStringLiteral("*"));
                 calculator->Press(QStringLiteral("2"));
@@ -169,6 +173,10 @@ TEST_F(FieldChoiceInTfCtl, AnAbsentCodeBringsTheErrorDialog)
         QTest::qWaitForWindowExposed(form);
         SaveScreenshot(form, QStringLiteral("f7-absent-code-dialog"));
         EXPECT_FALSE(form->IgnoreBtn->isEnabled()) << "a strict link";
+        for (QPushButton* b : {form->LookupBtn, form->EnrollBtn, form->CancelBtn, form->IgnoreBtn}) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << ": the caption is cut";
+            EXPECT_LE(b->geometry().right(), form->width()) << b->text().toStdString();
+        }
         form->CancelBtn->click();
         return form->result();
     });
@@ -176,6 +184,39 @@ TEST_F(FieldChoiceInTfCtl, AnAbsentCodeBringsTheErrorDialog)
     EXPECT_THROW(data->FieldByName("GOOD")->SetValue(77), EAbort);
     EXPECT_EQ(message, QStringLiteral("Значение '77' в справочнике не найдено"));
     data->Cancel();
+}
+
+TEST_F(FieldChoiceInTfCtl, F7OnALinkedColumnChoosesInTheReferenceBooksWindow)
+{
+    RegisterTfWindows();
+    RegisterLookupWindows();
+    QWidget window;
+    TTfCtl* ctl = InWindow(window);
+    TXTable* data = ctl->DataSet();
+    ASSERT_NE(data, nullptr);
+    QString kind;
+    SetLookupModalHook([&](TLookupForm* lookup) {
+        kind = QString::fromLatin1(lookup->metaObject()->className());
+        lookup->resize(560, 300);
+        lookup->show();
+        QTest::qWaitForWindowExposed(lookup);
+        SaveScreenshot(lookup, QStringLiteral("f7-tableform-lookup"));
+        TXTable* goods = lookup->DataSet();
+        ASSERT_NE(goods, nullptr);
+        ASSERT_TRUE(goods->Locate("ID", {15}));
+        lookup->accept();
+    });
+    boxes.clear();
+    SelectColumn(ctl, "GOOD");
+    ctl->RunItem(TfCtlItem::Lookup);
+    SetLookupModalHook(nullptr);
+    EXPECT_EQ(kind, "TLookupForm") << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(data->FieldByName("GOOD")->AsInteger(), 15) << "the chosen record's key";
+    if (data->State() != dsBrowse)
+        data->Cancel();
+    ReleaseLookupWindows();
+    ReleaseTfWindows();
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ protected:
     }
     // Runs the lookup of the form with the hand on the shown window.
     bool Run(const QString& alias, TXTable& dataSet, const std::function<void(TLookupForm*)>& hand,
-             QObject* caller = nullptr)
+             QObject* caller = nullptr, const TRestrictInfo* restriction = nullptr)
     {
         bool shown = false;
         SetLookupModalHook([&](TLookupForm* w) {
@@ -77,7 +77,7 @@ protected:
             hand(w);
         });
         GlobalTfMan().SetLoaded(false);
-        const bool chosen = GlobalTfMan().Lookup(dataSet, caller, nullptr, nullptr, nullptr, alias);
+        const bool chosen = GlobalTfMan().Lookup(dataSet, caller, nullptr, nullptr, restriction, alias);
         EXPECT_TRUE(shown) << boxes.join("\n").toStdString();
         return chosen;
     }
@@ -240,6 +240,30 @@ TEST_F(LookupWindow_, TheTreeSelectsTheGroupsRecordsAndChoosesAGroupRecordOfItsO
     EXPECT_EQ(second, (QStringList{"2", "15", "20"}));
 }
 
+TEST_F(LookupWindow_, ARestrictionOneValueLongerThanItsKeysOpensTheTreeOnThatGroup)
+{
+    Form("FT", "GOODS", [](TTfInfo& info) { GoodsByGrps(info); });
+    TRestrictInfo restriction;
+    restriction.KeyFields[0] = "X_BRANCH_OFFICE";
+    restriction.NumKeyFields = 1;
+    restriction.KeyVals = {"1", "2", "", ""};
+    restriction.NumKeyVals = 2;
+    QString selected;
+    QStringList rows;
+    TXTable dataSet;
+    Run(
+        "FT", dataSet, [&](TLookupForm* form) {
+            auto* w = qobject_cast<TFTreeLookup*>(form);
+            ASSERT_NE(w, nullptr);
+            selected = w->Tree()->Tree.GetSelectedKey();
+            rows = Rows(*w->DataSet());
+            w->reject();
+        },
+        nullptr, &restriction);
+    EXPECT_EQ(selected, "2") << "the value after the last key field names the group";
+    EXPECT_EQ(rows, (QStringList{"15", "20"})) << "the group's records of the restricted branch";
+}
+
 TEST_F(LookupWindow_, OkOnAGroupOfItsOwnTableChoosesTheGroupsRecordInItsParentGroup)
 {
     AddItems();
@@ -380,6 +404,42 @@ TEST_F(TreeWindowOfLookup_, AfterASwitchOfTreesTheWindowFollowsTheLookupAgain)
     });
     EXPECT_EQ(seen, (QStringList{"2: 2 15 20", "node 0: 1 2 15 20", "2: 2 15 20"}))
         << "another tree than the lookup's: all records; the lookup's again: its group, not the start group";
+}
+
+TEST_F(TreeWindowOfLookup_, ALookupTreeOnTheKeyRestrictionOpensATreeWindow)
+{
+    TwoTrees(true);
+    QString kind, start;
+    QStringList inWindow;
+    SetTfModalHook([&](TTfWndForm* form) {
+        kind = QString::fromLatin1(form->metaObject()->className());
+        if (auto* w = qobject_cast<TTfTreeForm*>(form)) {
+            w->show();
+            QApplication::processEvents();
+            start = w->Pane()->Chooser()->currentText() + ": " + Selected(w->Pane());
+            inWindow = Rows(*w->DataSet());
+            SaveScreenshot(w, "lookup_key_tree_window");
+        }
+        form->close();
+    });
+    TXTable dataSet;
+    QStringList inLookup;
+    Run("FS", dataSet, [&](TLookupForm* form) {
+        auto* w = qobject_cast<TFTreeLookup*>(form);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->TreeChooser()->currentText(), "Ключом");
+        w->Pane()->SelectNode(w->Tree()->Tree.FindNode("2"));
+        QApplication::processEvents();
+        inLookup = Rows(*w->DataSet());
+        w->EditBtnClick(0);
+        w->reject();
+    });
+    EXPECT_EQ(inLookup, (QStringList{"2", "15", "20"}));
+    EXPECT_EQ(kind, "TTfTreeForm") << "the key restriction of the lookup's tree does not switch the trees off";
+    // The window shows its own tree: the lookup's key on the group field is
+    // the tree's part, not a restriction of the window.
+    EXPECT_EQ(start, "Группы: node 0");
+    EXPECT_EQ(inWindow, (QStringList{"1", "2", "15", "20"}));
 }
 
 TEST_F(LookupWindow_, TheMemoPaneShowsTheNamedFieldsOfTheRow)
