@@ -280,11 +280,14 @@ void TSlaveTF::InstallRelease()
 
 void TSlaveTF::Release(TTfCom*)
 {
-    // Called from the component's own handler: that one stays until it
-    // returns, the others go back now.
-    m_releaseInstalled = false;
-    if (TTfCom* component = m_component.data())
+    // The entry goes below: the component must not call it again (the
+    // destructor takes its handler out before calling it).
+    if (TTfCom* component = m_component.data()) {
         PutHandlersBack(component);
+        if (m_releaseInstalled && IsSlaveHandler(component->SlaveDestroy, this))
+            component->SlaveDestroy = nullptr;
+    }
+    m_releaseInstalled = false;
     m_initInstalled = m_newRecordInstalled = false;
     m_component.clear();
     m_list->Remove(this);

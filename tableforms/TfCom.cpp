@@ -8,14 +8,17 @@
 #include <QMetaObject>
 #include <QVariant>
 
+#include <utility>
+
 TTfCom::TTfCom(QObject* owner) : QObject(owner) {}
 
 TTfCom::~TTfCom()
 {
     if (m_registered && m_catalogue)
         m_catalogue->UnregisterTfCom(this);
-    if (SlaveDestroy)
-        SlaveDestroy(this);
+    // Out of the member first: the handler may clear it while it runs.
+    if (const auto release = std::exchange(SlaveDestroy, nullptr))
+        release(this);
     if (OnDestroy)
         OnDestroy(this);
     if (m_ownTable && m_ownTable->OwnerForm == this)

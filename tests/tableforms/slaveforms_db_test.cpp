@@ -172,6 +172,7 @@ TEST_F(SlaveForms, ReleaseAndTheHandlersPutBack)
     ASSERT_TRUE(Slave.SlaveDestroy);
     Slave.SlaveDestroy(&Slave);
     EXPECT_EQ(List.Count(), 0);
+    EXPECT_FALSE(Slave.SlaveDestroy) << "the entry is gone: the component's destructor must not call it";
     // The entry gave back the component's own start.
     Slave.OnInit(&Slave);
     EXPECT_EQ(own, 2);
