@@ -4,10 +4,12 @@
 #include "../tables/XTableWriteFixture.h"
 
 #include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
 #include "tables/ContextHelp.h"
 #include "tables/TblMan.h"
 #include "tableswin/ContextHelpWindow.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -64,6 +66,32 @@ TEST_F(ContextHelpTest, OffAnswersFalseAndShowsNothing)
     EXPECT_FALSE(ContextHelpEnabled());
     EXPECT_FALSE(ShowContextHelp(kHelpTableForm, "ORDERS", false, false));
     EXPECT_EQ(Rows(), 0);
+}
+
+// Switched on ("kfg_cntx_help" 1, here its default while no configuration
+// database is open), the help opens without being forced.
+TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
+{
+    EXPECT_FALSE(ContextHelpEnabled());
+    TDescript* on = ConfigDB().FindDescript(QStringLiteral("kfg_cntx_help"), 0);
+    ASSERT_NE(on, nullptr);
+    const QString before = on->DefaultText;
+    on->DefaultText = QStringLiteral("1");
+    ASSERT_TRUE(ContextHelpEnabled());
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TFContextHelp*>(w); window && window->isVisible()) {
+                opened = true;
+                window->btnOk->click();
+            }
+    });
+    closer.start(10);
+    EXPECT_TRUE(ShowContextHelp(kHelpTableForm, "ORDERS", false, false));
+    EXPECT_TRUE(opened);
+    on->DefaultText = before;
+    EXPECT_FALSE(ContextHelpEnabled());
 }
 
 TEST_F(ContextHelpTest, TheFirstSaveMakesTheEntryAndLaterSavesChangeIt)
