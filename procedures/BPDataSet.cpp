@@ -1,4 +1,5 @@
 #include "procedures/BPDataSet.h"
+#include "procedures/BPDataSetMembers.h"
 
 #include "common/FieldAccess.h"
 #include "common/MValue.h"
@@ -34,7 +35,7 @@ namespace {
 
 [[noreturn]] void RaiseClosed()
 {
-    throw Exception(QStringLiteral("Источник данных закрыт"));
+    RaiseDataSetClosed();
 }
 
 BP_DataSet& DataSetObjectOf(TClsObject* target)
@@ -45,10 +46,7 @@ BP_DataSet& DataSetObjectOf(TClsObject* target)
 // The target's data set; a member that needs one fails without it.
 TDataSet& DataSetOf(TClsObject* target)
 {
-    TDataSet* dataSet = DataSetObjectOf(target).DataSet();
-    if (!dataSet)
-        RaiseParamError();
-    return *dataSet;
+    return DataSetOfObject(DataSetObjectOf(target));
 }
 
 TXTable* TableOf(TDataSet* dataSet)
@@ -773,6 +771,7 @@ BP_DataSet::BP_DataSet()
 {
     m_link->Object = this;
     RegisterMembers(this);
+    RegisterDataSetFormMembers(this);
 }
 
 namespace {
@@ -799,7 +798,7 @@ BP_DataSet::~BP_DataSet()
         }
         return;
     }
-    TXTable* table = TableOf(m_dataSet);
+    TXTable* table = TableOf(DataSet());
     if (!CloseOnDestroy || !table || !table->OwnerForm || !table->OwnerForm->IsBound())
         return;
     // A window locked by its running event procedure closes when the lock ends.
@@ -810,10 +809,44 @@ BP_DataSet::~BP_DataSet()
     CloseFormWindow(table);
 }
 
+void TDataSetWatch::Reset(TDataSet* dataSet)
+{
+    if (TDataSet* watched = Get())
+        watched->RemoveScrollListener(m_listener);
+    m_dataSet = dataSet;
+    m_alive.reset();
+    m_listener = 0;
+    if (!dataSet)
+        return;
+    auto alive = std::make_shared<const int>(0);
+    m_alive = alive;
+    m_listener = dataSet->AddScrollListener([alive](TDataSet*) {});
+}
+
+void BP_DataSet::SetDataSet(TDataSet* dataSet)
+{
+    m_watch.Reset(dataSet);
+}
+
 void BP_DataSet::TakeDataSet(std::unique_ptr<TDataSet> dataSet)
 {
     m_own = std::move(dataSet);
-    m_dataSet = m_own.get();
+    SetDataSet(m_own.get());
+}
+
+void RaiseDataSetClosed()
+{
+    throw Exception(QStringLiteral("Источник данных закрыт"));
+}
+
+TDataSet& DataSetOfObject(BP_DataSet& object)
+{
+    if (object.DataSetGone())
+        RaiseDataSetClosed();
+    TDataSet* dataSet = object.DataSet();
+    if (!dataSet)
+        RaiseParamError();
+    return *dataSet;
 }
 
 void CheckDataSetOpen(const TDataSet* dataSet)

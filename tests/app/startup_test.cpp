@@ -37,6 +37,9 @@ namespace {
 // Services whose lender is not part of this build yet, each with the work
 // that brings it; an entry leaves this list when its lender lands.
 const QHash<QString, QString> NotYetBuilt = {
+    {QStringLiteral("Путь к файлу документа"),
+     QStringLiteral("ResolveDocumentPath of the Word templates and document files (issue 122) lends it to "
+                    "\"MakeForm\" (issue 130)")},
 };
 
 QStringList Unfilled()
