@@ -42,7 +42,12 @@ protected:
 
 TEST_F(TfWndProcedureMembers, AProcedureHidesAColumnMovesOneAndMarksRows)
 {
-    const TTfItemPtr item = Form("F1", "GOODS");
+    // The form's own marking button gives the window its marked rows.
+    const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
+        TTfToolItem* marking = info.ToolBar.Add();
+        marking->ButtonId = QStringLiteral("INSBUTTON");
+        marking->Hint = QStringLiteral("Отметить");
+    });
     ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
     window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
     ASSERT_NE(window, nullptr);
