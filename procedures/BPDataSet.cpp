@@ -362,36 +362,6 @@ PBPObject StorageFor(TDataSet* dataSet)
 
 // ------------------------------------------------------------ members
 
-template <class F>
-class TExec : public TFunction {
-public:
-    TExec(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void Execute(TValueList& args, TClsObject* target) override { m_run(args, target); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddExec(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TExec<F>(caption, argCount, run));
-}
-
-template <class F>
-class TGet : public TFunction {
-public:
-    TGet(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void GetValue(TValueList& args, TClsObject* target, xVar& result) override { m_run(args, target, result); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddGet(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TGet<F>(caption, argCount, run));
-}
-
 // "Insert" and "Append": as a value false on any error, shown; as a
 // statement a refusal by a handler is "Добавление записей запрещено".
 class Exec_Insert : public TFunction {

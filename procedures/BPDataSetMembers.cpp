@@ -88,36 +88,6 @@ IMasGridControl* ScreenGridOf(TDataSet* dataSet)
 
 // ------------------------------------------------------------ member classes
 
-template <class F>
-class TValueMember : public TFunction {
-public:
-    TValueMember(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void GetValue(TValueList& args, TClsObject* target, xVar& result) override { m_run(args, target, result); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddValue(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TValueMember<F>(caption, argCount, run));
-}
-
-template <class F>
-class TStatementMember : public TFunction {
-public:
-    TStatementMember(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
-    void Execute(TValueList& args, TClsObject* target) override { m_run(args, target); }
-
-private:
-    F m_run;
-};
-template <class F>
-void AddStatement(BP_DataSet* object, const char* name, int argCount, F run, const QString& caption = QString())
-{
-    AddMethod(object, QString::fromLatin1(name), new TStatementMember<F>(caption, argCount, run));
-}
-
 template <class G, class S>
 class TReadWriteProp : public TProperty {
 public:
@@ -532,17 +502,17 @@ void RegisterDataSetFormMembers(BP_DataSet* o)
         });
     AddMethod(o, QStringLiteral("ColumnVisible"), new BP_ColumnVisible);
     AddMethod(o, QStringLiteral("ColumnPos"), new BP_ColumnPos);
-    AddValue(o, "GetUserFilter", -1, [](TValueList& a, TClsObject* t, xVar& r) {
+    AddGet(o, "GetUserFilter", -1, [](TValueList& a, TClsObject* t, xVar& r) {
         if (!dynamic_cast<BP_DataSet*>(t))
             return r.AssignText(QString());
         r.AssignText(UserFilterText(t, a));
     }, QStringLiteral("Условие пользовательского фильтра"));
-    AddValue(o, "GetColumnCaption", 1, [](TValueList& a, TClsObject* t, xVar& r) {
+    AddGet(o, "GetColumnCaption", 1, [](TValueList& a, TClsObject* t, xVar& r) {
         TTfInfo* info = dynamic_cast<BP_DataSet*>(t) ? TfInfoOf(LiveTable(t)) : nullptr;
         TTfColumn* column = info ? info->FindColumn(ArgText(a, 0)) : nullptr;
         r.AssignText(column ? column->Caption : QString());
     }, QStringLiteral("Возвращает заголовок колонки табличной формы"));
-    AddStatement(o, "SetColumnCaption", 2, [](TValueList& a, TClsObject* t) {
+    AddExec(o, "SetColumnCaption", 2, [](TValueList& a, TClsObject* t) {
         if (!dynamic_cast<BP_DataSet*>(t))
             return;
         TTfColumn& column = NamedColumn(ColumnsInfo(t), ArgText(a, 0));
@@ -551,19 +521,19 @@ void RegisterDataSetFormMembers(BP_DataSet* o)
         if (column.GridColumn && table->TableGrid)
             table->TableGrid->SetColumnTitle(&column, column.Caption);
     }, QStringLiteral("Устанавливает заголовок колонки табличной формы"));
-    AddValue(o, "CheckIns", 0, [](TValueList&, TClsObject* t, xVar& r) {
+    AddGet(o, "CheckIns", 0, [](TValueList&, TClsObject* t, xVar& r) {
         TDataSet& ds = OpenDataSet(t);
         r.AssignBool(dynamic_cast<TXTable*>(&ds) && IsCurrentRowMarked(&ds));
     });
-    AddValue(o, "InsCount", 0, [](TValueList&, TClsObject* t, xVar& r) {
+    AddGet(o, "InsCount", 0, [](TValueList&, TClsObject* t, xVar& r) {
         r.AssignInt(GetMarkedRowCount(&OpenDataSet(t)));
     });
-    AddStatement(o, "ClearIns", 0, [](TValueList&, TClsObject* t) { ClearMarkedRows(&OpenDataSet(t)); });
-    AddStatement(o, "InsAll", 0, [](TValueList&, TClsObject* t) { MarkAllRows(&OpenDataSet(t)); });
-    AddStatement(o, "InsCurrent", 0, [](TValueList&, TClsObject* t) { ToggleCurrentRowMark(&OpenDataSet(t)); });
-    AddStatement(o, "EMail", 4, SendEMail, QStringLiteral("Отправляет электронную почту"));
-    AddStatement(o, "SetMaxStr", 2, SetMaxNumber, QStringLiteral("Установка максимального номера"));
-    AddStatement(o, "xRefresh", -1, RefreshOtherForms, QStringLiteral("Обновление других таблиц"));
+    AddExec(o, "ClearIns", 0, [](TValueList&, TClsObject* t) { ClearMarkedRows(&OpenDataSet(t)); });
+    AddExec(o, "InsAll", 0, [](TValueList&, TClsObject* t) { MarkAllRows(&OpenDataSet(t)); });
+    AddExec(o, "InsCurrent", 0, [](TValueList&, TClsObject* t) { ToggleCurrentRowMark(&OpenDataSet(t)); });
+    AddExec(o, "EMail", 4, SendEMail, QStringLiteral("Отправляет электронную почту"));
+    AddExec(o, "SetMaxStr", 2, SetMaxNumber, QStringLiteral("Установка максимального номера"));
+    AddExec(o, "xRefresh", -1, RefreshOtherForms, QStringLiteral("Обновление других таблиц"));
     AddReadWrite(
         o, "SelectedField",
         [](TClsObject* t, xVar& r) {
@@ -583,17 +553,17 @@ void RegisterDataSetFormMembers(BP_DataSet* o)
                                 QStringLiteral(" отсутствует в этой табличной форме"));
             table->TableGrid->SelectField(field);
         });
-    AddValue(o, "RestrictField", 1, [](TValueList& a, TClsObject* t, xVar& r) {
+    AddGet(o, "RestrictField", 1, [](TValueList& a, TClsObject* t, xVar& r) {
         r.AssignText(RestrictionPart(t, a, false));
     }, QStringLiteral("Имена полей в ограничении по ключу"));
-    AddValue(o, "RestrictValue", 1, [](TValueList& a, TClsObject* t, xVar& r) {
+    AddGet(o, "RestrictValue", 1, [](TValueList& a, TClsObject* t, xVar& r) {
         r.AssignText(RestrictionPart(t, a, true));
     }, QStringLiteral("Значения полей в ограничении по ключу"));
-    AddStatement(o, "PrintForm", -1, [](TValueList& a, TClsObject* t) { RunPrintForm(a, t, false); },
+    AddExec(o, "PrintForm", -1, [](TValueList& a, TClsObject* t) { RunPrintForm(a, t, false); },
                  QStringLiteral("Псевдоним печатной формы, число копий"));
-    AddStatement(o, "MakeForm", -1, [](TValueList& a, TClsObject* t) { RunPrintForm(a, t, true); },
+    AddExec(o, "MakeForm", -1, [](TValueList& a, TClsObject* t) { RunPrintForm(a, t, true); },
                  QStringLiteral("Псевдоним печатной формы и имя файла"));
-    AddStatement(o, "GetCheckIns", -1, GetCheckedKeys, QStringLiteral("Возвращает список ключей для выбранных записей"));
+    AddExec(o, "GetCheckIns", -1, GetCheckedKeys, QStringLiteral("Возвращает список ключей для выбранных записей"));
     AddReadOnly(o, "TreeSelectedCode", [](TClsObject* t, xVar& r) { r.AssignText(TreeSelection(t, false)); });
     AddReadOnly(o, "TreeSelectedTop", [](TClsObject* t, xVar& r) { r.AssignText(TreeSelection(t, true)); });
     AddReadOnly(o, "TableFormDopParams", [](TClsObject* t, xVar& r) {

@@ -29,3 +29,34 @@ public:
 private:
     TRead m_read;
 };
+
+// A member run by a function: a command (Execute) or a value (GetValue).
+template <class F>
+class TExec : public TFunction {
+public:
+    TExec(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
+    void Execute(TValueList& args, TClsObject* target) override { m_run(args, target); }
+
+private:
+    F m_run;
+};
+template <class F>
+void AddExec(TClsObject* object, const char* name, int argCount, F run, const QString& caption = QString())
+{
+    AddMethod(object, QString::fromLatin1(name), new TExec<F>(caption, argCount, run));
+}
+
+template <class F>
+class TGet : public TFunction {
+public:
+    TGet(const QString& caption, int argCount, F run) : TFunction(caption, argCount), m_run(run) {}
+    void GetValue(TValueList& args, TClsObject* target, xVar& result) override { m_run(args, target, result); }
+
+private:
+    F m_run;
+};
+template <class F>
+void AddGet(TClsObject* object, const char* name, int argCount, F run, const QString& caption = QString())
+{
+    AddMethod(object, QString::fromLatin1(name), new TGet<F>(caption, argCount, run));
+}

@@ -2,6 +2,7 @@
 
 #include "common/SysUtils.h"
 #include "platform/db/DataSet.h"
+#include "procedures/BPActionInfo.h"
 #include "procedures/BPError.h"
 #include "procedures/BPMemberOf.h"
 #include "procedures/BPPrg.h"
@@ -19,19 +20,9 @@ namespace {
 
 TMValue PlainValue(const xVar& value)
 {
-    if (!value.IsAssigned())
-        return TMValue();
-    if (value.IsInt())
-        return TMValue(value.AsInt());
-    if (value.IsDouble())
-        return TMValue(value.AsDouble());
-    if (value.IsBool())
-        return TMValue(value.AsBool());
-    if (value.IsDate())
-        return TMValue(value.AsDate());
-    if (value.IsString())
-        return TMValue(value.AsString());
-    throw FuncCastError();
+    if (value.IsObject() || value.IsArray())
+        throw FuncCastError();
+    return VarToMValue(value);
 }
 
 class Exec_MestoFind : public TFunction {
@@ -189,14 +180,11 @@ QString BP_MestoCls::GetValueText() const
 void BP_MestoProp::GetValue(TClsObject*, xVar& result)
 {
     const TMValue& value = m_place->Value;
-    switch (value.GetType()) {
-    case vtNumber: return result.AssignDouble(value.AsFloat());
-    case vtText: return result.AssignText(value.AsString());
-    case vtDate: return result.AssignDate(value.AsDate().GetValue());
-    case vtLogical: return result.AssignBool(value.AsBool());
-    case vtInteger: return result.AssignInt(value.AsInteger());
-    default: throw FuncCastError();
-    }
+    const qint16 type = value.GetType();
+    // A value with no procedure counterpart cannot be read as one.
+    if (type != vtNumber && type != vtText && type != vtDate && type != vtLogical && type != vtInteger)
+        throw FuncCastError();
+    PlaceValueToVar(value, result);
 }
 
 void BP_MestoProp::SetValue(TClsObject*, const xVar& value)
