@@ -60,8 +60,13 @@ class BPMesto : public xwrite::TWriteFixture {
 protected:
     BPMesto()
     {
-        if (!BPGlobalTables().Functions.Get(QStringLiteral("Out")))
+        // The same test functions as every procedure run test, all or none.
+        if (!BPGlobalTables().Functions.Get(QStringLiteral("Out"))) {
             AddMethod(nullptr, QStringLiteral("Out"), new TOutFunction);
+            AddMethod(nullptr, QStringLiteral("Echo"), new TEchoFunction);
+            AddMethod(nullptr, QStringLiteral("Fill"), new TFillFunction);
+            AddMethod(nullptr, QStringLiteral("Abort"), new TAbortFunction);
+        }
         OutLines().clear();
         // The description binds its fields to the places.
         for (auto& field : Info.Fields) {
