@@ -1,5 +1,7 @@
 #include "controls/XDBGrid.h"
 
+#include <algorithm>
+
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "commonwin/AskChoice.h"
@@ -296,6 +298,50 @@ void TXDBGrid::UpdateActive()
     TPreXDBGrid::UpdateActive();
     if (ITfGridMemos* memos = TService<ITfGridMemos>::Find())
         memos->RecordChanged(*this);
+}
+
+int TXDBGrid::ColumnPosition(const TTfColumn* column) const
+{
+    for (const auto& link : m_links)
+        if (link.second == column)
+            return const_cast<TXDBGrid*>(this)->Columns().IndexOf(link.first) + 1;
+    return 0;
+}
+
+bool TXDBGrid::HasColumnAt(int position) const
+{
+    return position >= 1 && position <= const_cast<TXDBGrid*>(this)->Columns().Count();
+}
+
+TTfColumn* TXDBGrid::DescriptionColumnAt(int position) const
+{
+    return HasColumnAt(position) ? DescriptionColumn(const_cast<TXDBGrid*>(this)->Columns().Items(position - 1))
+                                 : nullptr;
+}
+
+void TXDBGrid::MoveColumn(int from, int to)
+{
+    const int count = Columns().Count();
+    if (from < 1 || from > count || count == 0)
+        return;
+    ColumnMoved(from - 1, std::clamp(to, 1, count) - 1);
+}
+
+void TXDBGrid::SetColumnTitle(const TTfColumn* column, const QString& caption)
+{
+    for (const auto& link : m_links)
+        if (link.second == column)
+            const_cast<TXColumn*>(link.first)->Title().SetCaption(caption);
+    viewport()->update();
+}
+
+void TXDBGrid::SelectField(TField* field)
+{
+    for (int i = 0; field && i < Columns().Count(); ++i)
+        if (Columns().Items(i)->FieldName().compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+            SetSelectedIndex(i);
+            return;
+        }
 }
 
 void TXDBGrid::RebuildColumns(TTfInfo* description)

@@ -111,6 +111,14 @@ public:
     bool ScreenFormRunning() const override { return ScreenFormRunningHook && ScreenFormRunningHook(); }
     int SelectedIndex() const override { return GetSelectedIndex(); }
     void SelectIndex(int index) override { SetSelectedIndex(index); }
+    TTfInfo* GridDescription() const override { return m_description; }
+    int ColumnPosition(const TTfColumn* column) const override;
+    bool HasColumnAt(int position) const override;
+    TTfColumn* DescriptionColumnAt(int position) const override;
+    void MoveColumn(int from, int to) override;
+    void RebuildFromDescription() override { RebuildColumns(m_description); }
+    void SetColumnTitle(const TTfColumn* column, const QString& caption) override;
+    void SelectField(TField* field) override;
 
     void DoSortChanged() override;
     void ColumnWidthChanged(TXColumn* column) override;

@@ -1,5 +1,6 @@
 #include "documents/CurrencyName.h"
 #include "documents/DocflowCheck.h"
+#include "documents/DocumentFiles.h"
 
 #include "documents/ConfigIdentifiers.h"
 
@@ -168,6 +169,7 @@ void RegisterDocumentServices()
     TService<ICurrencyNames>::Register(&g_currencyNames);
     RegisterConfigDBSupport();
     RegisterDocflowCheck();
+    RegisterDocumentPathResolver();
 }
 
 void ReleaseDocumentServices()
@@ -175,4 +177,5 @@ void ReleaseDocumentServices()
     TService<ICurrencyNames>::Unregister(&g_currencyNames);
     ReleaseConfigDBSupport();
     ReleaseDocflowCheck();
+    ReleaseDocumentPathResolver();
 }

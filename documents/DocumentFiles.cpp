@@ -1,5 +1,7 @@
 #include "documents/DocumentFiles.h"
 
+#include "procedures/BPFormServices.h"
+
 #include "common/ConfigAccess.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
@@ -192,4 +194,22 @@ int BuildDocumentFileFilter(QString& filter, QString& defaultExtension)
             defaultExtension = QStringLiteral("doc*");
     }
     return position;
+}
+
+namespace {
+// The folder parameter names the folder; a missing folder makes no path.
+TFunctionHook<IDocumentPathResolver> g_pathResolver(
+    [](const QString& fileName, const QString& folderParam, QString& fullPath) {
+        return ResolveDocumentPath(fileName, fullPath, folderParam) >= 0;
+    });
+}  // namespace
+
+void RegisterDocumentPathResolver()
+{
+    TService<IDocumentPathResolver>::Register(&g_pathResolver);
+}
+
+void ReleaseDocumentPathResolver()
+{
+    TService<IDocumentPathResolver>::Unregister(&g_pathResolver);
 }

@@ -52,6 +52,10 @@ void ShellOpenDocument(const QString& verb, const QString& path);
 int ResolveDocumentPath(const QString& fileName, QString& fullPath, const QString& designation = QString(),
                         QString* folder = nullptr);
 
+// Lends ResolveDocumentPath to the procedures' document files ("MakeForm").
+void RegisterDocumentPathResolver();
+void ReleaseDocumentPathResolver();
+
 // Creates the file empty (an existing one is left alone); false only when
 // its folder does not exist.
 bool CreateEmptyDocument(const QString& path);

@@ -1,4 +1,6 @@
 #include "printforms/PrintLaunch.h"
+#include "procedures/BPFormServices.h"
+#include "evaluator/EvalProt.h"
 #include "printforms/FTfReportForm.h"
 #include "printforms/PrintMenuRun.h"
 #include "tableforms/InsList.h"
@@ -19,6 +21,7 @@
 #include "platform/Exception.h"
 #include "printforms/FormChoosers.h"
 #include "printforms/PrintInterpr.h"
+#include "printforms/PrintPages.h"
 #include "printforms/WizPrinter.h"
 #include "queries/DataLibrary.h"
 #include "screenforms/MasOb.h"
@@ -481,12 +484,104 @@ TFunctionHook<ITfPrintFormsChooser> g_printFormsChooser(
 
 }  // namespace
 
+
+// ---------------------------------------------------------------- procedures
+
+namespace {
+
+// An internal form made into a file: its pages as a PDF document.
+void WriteFormToPdf(TPrintInterpr& interpreter, TWizPrinter& printer, const QString& path)
+{
+    printer.LoadPapers(false);
+    interpreter.RowNumberId();
+    interpreter.ToPrinter = true;
+    WritePagesToPdf(&TPrintInterpr::PageSource, &interpreter, printer, path);
+}
+
+// "PrintForm" and "MakeForm" of procedures: the print form over the data
+// set's current record.
+class TProcedurePrintLender : public IProcedurePrintRun {
+public:
+    bool CheckDocumentType(const QString& extension, QString& message) override
+    {
+        return ::CheckDocumentType(QLatin1Char('.') + extension, false, &message);
+    }
+
+    void Run(TProcedurePrint& print) override
+    {
+        TMasOb places;
+        if (auto* table = dynamic_cast<TXTable*>(print.DataSet)) {
+            if (print.RefreshMode != QLatin1String("0"))
+                RefreshRowBeforePrint(*table, print.RefreshMode == QLatin1String("1") ||
+                                                  (table->GetTblInfo() && table->GetTblInfo()->RefreshBeforeEdit));
+            places.SetDataSet(table);
+            places.LoadSmart(table, 1);
+            const TTblInfoBase* info = table->GetTblInfo();
+            if (info && (info->Alias == QLatin1String("KADRY") || info->Alias == QLatin1String("SHTRAS")))
+                places.SetValue(QStringLiteral("PLAT@COD1"), TMValue(SelfCode()));
+            CompleteStandardPlaces(places);
+        } else {
+            places.LoadValuesFrom(print.DataSet);
+        }
+        TEvaluate evaluator(QString(), 0, true);
+        TWizPrinter printer{QString()};
+        TPrintInterpr interpreter(&places, &evaluator, printer, false, false);
+        if (!interpreter.LoadTemplate(print.Alias, print.MakeFile ? print.OutputFile : QString()))
+            throw Exception(QStringLiteral("Не могу открыть печатную форму ") + print.Alias);
+        if (print.Params)
+            for (int i = 0; i < interpreter.Params.Count(); ++i) {
+                TAnyParam* param = interpreter.Params.GetItem(i);
+                for (const QString& line : *print.Params) {
+                    const qsizetype at = line.indexOf(u'=');
+                    if (at > 0 && line.left(at).compare(param->GetName(), Qt::CaseInsensitive) == 0)
+                        SetAnyParamValueText(*param, line.mid(at + 1));
+                }
+            }
+        if (!print.MakeFile) {
+            const bool waitShown = IsWaitWindowShown();
+            if (waitShown)
+                HideWaitWindow();
+            struct TShowAgain {
+                bool On;
+                ~TShowAgain()
+                {
+                    if (On)
+                        ShowWaitWindow(true);
+                }
+            } again{waitShown};
+            interpreter.Copies = print.Copies >= 0 ? print.Copies : -print.Copies;
+            interpreter.Run(print.Copies >= 0 ? prShow : prPrint, false, nullptr, false, nullptr);
+            return;
+        }
+        std::unique_ptr<TEvalProt> protocol = print.Protocol ? std::make_unique<TEvalProt>() : nullptr;
+        evaluator.SetProtocol(protocol.get());
+        try {
+            if (interpreter.TemplateFile.isEmpty())
+                WriteFormToPdf(interpreter, printer, interpreter.OutputFile);
+            else
+                interpreter.Run(prMakeFile, false, nullptr, false, nullptr);
+        } catch (const Exception& e) {
+            ShowExceptionMessage(&e);
+        }
+        evaluator.SetProtocol(nullptr);
+        print.OutputFile = interpreter.OutputFile;
+        if (protocol && !protocol->Lines().isEmpty()) {
+            *print.Protocol << protocol->Lines();
+            *print.Protocol << protocol->GetSummary();
+        }
+    }
+};
+TProcedurePrintLender g_procedurePrint;
+
+}  // namespace
+
 void RegisterPrintLaunch()
 {
     TService<ITfScreenFormChooser>::Register(&g_screenFormChooser);
     TService<ITfPrintFormsChooser>::Register(&g_printFormsChooser);
     TService<IDocumentPrint>::Register(&g_documentPrint);
     TService<IPrintTemplateChooser>::Register(&g_templateChooser);
+    TService<IProcedurePrintRun>::Register(&g_procedurePrint);
     RegisterPrintMenu();
     RegisterGridReport();
 }
@@ -497,6 +592,7 @@ void ReleasePrintLaunch()
     TService<ITfPrintFormsChooser>::Unregister(&g_printFormsChooser);
     TService<IDocumentPrint>::Unregister(&g_documentPrint);
     TService<IPrintTemplateChooser>::Unregister(&g_templateChooser);
+    TService<IProcedurePrintRun>::Unregister(&g_procedurePrint);
     ReleaseGridReport();
     ReleasePrintMenu();
 }

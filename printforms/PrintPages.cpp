@@ -2,9 +2,12 @@
 
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
+#include "platform/Exception.h"
 #include "printforms/WizPrinter.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QPicture>
 
 #include <exception>
@@ -21,6 +24,43 @@ void DrawPagePicture(QPainter& canvas, const QPointF& at, const QPicture& pictur
     canvas.restore();
 }
 
+namespace {
+
+// Every page drawn on the canvas, from the printable corner of the setup.
+void DrawAllPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup, QPainter& canvas,
+                  const std::function<void()>& newPage)
+{
+    canvas.save();
+    // Pages are pictures in printer pixels from the printable corner.
+    const QPoint origin(setup.GetMargin(10) - setup.GetPhysicalOffset(0),
+                        setup.GetMargin(8) - setup.GetPhysicalOffset(1));
+    try {
+        int page = -1;
+        source(interpreter, setup, page, nullptr);
+        page = 1;
+        QPicture picture;
+        source(interpreter, setup, page, &picture);
+        for (;;) {
+            DrawPagePicture(canvas, origin, picture);
+            const int asked = page + 1;
+            int next = asked;
+            QPicture following;
+            source(interpreter, setup, next, &following);
+            if (next != asked)
+                break;
+            newPage();
+            picture = following;
+            page = next;
+        }
+    } catch (...) {
+        canvas.restore();
+        throw;
+    }
+    canvas.restore();
+}
+
+}  // namespace
+
 bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup)
 {
     TWaitCursor wait;
@@ -28,35 +68,34 @@ bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrint
     try {
         setup.BeginDoc();
         canvas = setup.Canvas();
-        canvas->save();
-        // Pages are pictures in printer pixels from the printable corner.
-        const QPoint origin(setup.GetMargin(10) - setup.GetPhysicalOffset(0),
-                            setup.GetMargin(8) - setup.GetPhysicalOffset(1));
-        int page = -1;
-        source(interpreter, setup, page, nullptr);
-        page = 1;
-        QPicture picture;
-        source(interpreter, setup, page, &picture);
-        for (;;) {
-            DrawPagePicture(*canvas, origin, picture);
-            const int asked = page + 1;
-            int next = asked;
-            QPicture following;
-            source(interpreter, setup, next, &following);
-            if (next != asked)
-                break;
-            setup.NewPage();
-            picture = following;
-            page = next;
-        }
-        canvas->restore();
+        DrawAllPages(source, interpreter, setup, *canvas, [&setup] { setup.NewPage(); });
         setup.EndDoc();
         return true;
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
-        if (canvas && setup.Canvas())
-            canvas->restore();
         setup.Abort();
         return false;
     }
+}
+
+void WritePagesToPdf(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup, const QString& path)
+{
+    QPrinter& device = setup.GetPrinterObject();
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    pdf.setResolution(device.resolution());
+    pdf.setPageLayout(device.pageLayout());
+    QPainter canvas;
+    if (!canvas.begin(&pdf))
+        throw Exception(QStringLiteral("Ошибка записи файла ") + path);
+    try {
+        DrawAllPages(source, interpreter, setup, canvas, [&pdf] { pdf.newPage(); });
+    } catch (...) {
+        canvas.end();
+        QFile::remove(path);
+        throw;
+    }
+    if (!canvas.end())
+        throw Exception(QStringLiteral("Ошибка записи файла ") + path);
 }

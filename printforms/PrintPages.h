@@ -5,6 +5,7 @@
 class QPainter;
 class QPicture;
 class QPointF;
+class QString;
 class TPrintInterpr;
 class TWizPrinter;
 
@@ -15,6 +16,9 @@ using TPageSource = std::function<void(TPrintInterpr* interpreter, TWizPrinter& 
 
 // True when the job ended normally; an error is shown and aborts the job.
 bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup);
+// Every page into a PDF file in the setup's paper and resolution; errors
+// are raised.
+void WritePagesToPdf(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup, const QString& path);
 
 // Draws a page picture kept in the canvas's pixels at a point. Qt plays a
 // picture scaled by the device's resolution over the picture's own; that is

@@ -64,17 +64,7 @@ TMValue FirstArgument(TValueList& args)
         return TMValue();
     xVar value;
     args.Item(0).GetValue(value);
-    if (value.IsInt())
-        return TMValue(value.AsInt());
-    if (value.IsDouble())
-        return TMValue(value.AsDouble());
-    if (value.IsBool())
-        return TMValue(value.AsBool());
-    if (value.IsString())
-        return TMValue(value.AsString());
-    if (value.IsDate())
-        return TMValue(value.AsDate());
-    return TMValue();
+    return VarToMValue(value);
 }
 
 // "ValidInfo" and "F7Info": a record of the object's own, its value from
@@ -100,6 +90,21 @@ public:
     PBPObject CreateObject(TClsObject*, TValueList&) override { return PBPObject(new BP_InitInfo(nullptr, false)); }
 };
 }  // namespace
+
+TMValue VarToMValue(const xVar& value)
+{
+    if (value.IsInt())
+        return TMValue(value.AsInt());
+    if (value.IsDouble())
+        return TMValue(value.AsDouble());
+    if (value.IsBool())
+        return TMValue(value.AsBool());
+    if (value.IsString())
+        return TMValue(value.AsString());
+    if (value.IsDate())
+        return TMValue(value.AsDate());
+    return TMValue();
+}
 
 void PlaceValueToVar(const TMValue& value, xVar& result)
 {

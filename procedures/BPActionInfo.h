@@ -51,6 +51,9 @@ private:
 // type. Types other than number, text, date, logical and integer raise
 // "Неверный тип данных элемента МОМ".
 void PlaceValueToVar(const TMValue& value, xVar& result);
+// A procedure value as a record value of its own kind; an object, an array
+// or no value gives the unknown value.
+TMValue VarToMValue(const xVar& value);
 void VarToPlaceValue(const xVar& value, TMValue& result);
 
 // The classes "F7Info", "ValidInfo" and "InitInfo".

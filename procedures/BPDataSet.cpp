@@ -1,4 +1,5 @@
 #include "procedures/BPDataSet.h"
+#include "procedures/BPDataSetMembers.h"
 
 #include "common/FieldAccess.h"
 #include "common/MValue.h"
@@ -35,7 +36,7 @@ namespace {
 
 [[noreturn]] void RaiseClosed()
 {
-    throw Exception(QStringLiteral("Источник данных закрыт"));
+    RaiseDataSetClosed();
 }
 
 BP_DataSet& DataSetObjectOf(TClsObject* target)
@@ -741,6 +742,7 @@ BP_DataSet::BP_DataSet()
 {
     m_link->Object = this;
     RegisterMembers(this);
+    RegisterDataSetFormMembers(this);
 }
 
 namespace {
@@ -778,25 +780,32 @@ BP_DataSet::~BP_DataSet()
     CloseFormWindow(table);
 }
 
-void BP_DataSet::SetDataSet(TDataSet* dataSet)
+void TDataSetWatch::Reset(TDataSet* dataSet)
 {
     m_dataSet = dataSet;
-    m_watched = dataSet != nullptr;
     m_alive = DataSetLifeToken(dataSet);
+}
+
+void BP_DataSet::SetDataSet(TDataSet* dataSet)
+{
+    m_watch.Reset(dataSet);
 }
 
 void BP_DataSet::TakeDataSet(std::unique_ptr<TDataSet> dataSet)
 {
     m_own = std::move(dataSet);
-    m_dataSet = m_own.get();
-    m_watched = false;
-    m_alive.reset();
+    SetDataSet(m_own.get());
+}
+
+void RaiseDataSetClosed()
+{
+    throw Exception(QStringLiteral("Источник данных закрыт"));
 }
 
 TDataSet& DataSetOfObject(const BP_DataSet& object)
 {
     if (object.DataSetGone())
-        RaiseClosed();
+        RaiseDataSetClosed();
     TDataSet* dataSet = object.DataSet();
     if (!dataSet)
         RaiseParamError();

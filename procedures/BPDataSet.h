@@ -8,6 +8,26 @@
 
 class TDataSet;
 
+// Watches a data set that another object owns: Get() gives none once it
+// was destroyed (its life token expires with it).
+class TDataSetWatch {
+public:
+    TDataSetWatch() = default;
+    explicit TDataSetWatch(TDataSet* dataSet) { Reset(dataSet); }
+    ~TDataSetWatch() { Reset(nullptr); }
+    TDataSetWatch(const TDataSetWatch&) = delete;
+    TDataSetWatch& operator=(const TDataSetWatch&) = delete;
+
+    void Reset(TDataSet* dataSet);
+    TDataSet* Get() const { return m_alive.expired() ? nullptr : m_dataSet; }
+    // A data set was given and is gone now.
+    bool Gone() const { return m_dataSet && m_alive.expired(); }
+
+private:
+    TDataSet* m_dataSet = nullptr;
+    std::weak_ptr<const void> m_alive;
+};
+
 class BP_DataSet;
 // The data-set object as its field objects and fields collection see it:
 // emptied when the object dies, so that a procedure keeping one of them
@@ -21,11 +41,13 @@ public:
     BP_DataSet();
     ~BP_DataSet() override;
 
-    // Null once a data set that another object owns has been destroyed.
-    TDataSet* DataSet() const { return DataSetGone() ? nullptr : m_dataSet; }
-    // A data set that another object owns; the object watches it die.
+    // The data set while it lives: none once it was destroyed under the
+    // object (a form closed while its procedure keeps the object).
+    TDataSet* DataSet() const { return m_watch.Get(); }
+    // The object was given a data set that is gone now.
+    bool DataSetGone() const { return m_watch.Gone(); }
+    // A data set that another object owns.
     void SetDataSet(TDataSet* dataSet);
-    bool DataSetGone() const { return m_watched && m_alive.expired(); }
     // A data set the object owns: closed and freed with it.
     void TakeDataSet(std::unique_ptr<TDataSet> dataSet);
     bool OwnsDataSet() const { return m_own != nullptr; }
@@ -34,17 +56,17 @@ public:
     const std::shared_ptr<TDataSetLink>& Link() const { return m_link; }
 
 private:
-    TDataSet* m_dataSet = nullptr;
-    bool m_watched = false;
-    std::weak_ptr<const void> m_alive;
     std::unique_ptr<TDataSet> m_own;
+    // Declared after the owned data set: it lets go of it first.
+    TDataSetWatch m_watch;
     std::shared_ptr<TDataSetLink> m_link = std::make_shared<TDataSetLink>();
 };
 
 // The procedure error "Источник данных закрыт" unless the data set is open.
 void CheckDataSetOpen(const TDataSet* dataSet);
-// The object's data set; "Источник данных закрыт" when it has been
-// destroyed, a parameter error when the object never had one.
+[[noreturn]] void RaiseDataSetClosed();
+// The object's data set: "Источник данных закрыт" when it is gone, a
+// parameter error when the object never had one.
 TDataSet& DataSetOfObject(const BP_DataSet& object);
 
 // Opens the object's data set when closed and gives the object its field

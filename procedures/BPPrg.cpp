@@ -5,6 +5,7 @@
 #include "common/WaitBox.h"
 #include "evaluator/Evaluate.h"
 #include "procedures/BPGlobals.h"
+#include "procedures/BPMesto.h"
 #include "screenforms/MasOb.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ BPPrg::BPPrg(const QString& text, void* usedObject, bool useObject, TMasOb* plac
     MakePredefined(usedObject);
     if (places) {
         m_placesAlive = places->LifeToken();
+        AddMestoObjects(*this, *places);
         m_evaluator->AddIds(places->CreateEvIds(true), true, true);
     }
     QStringList lines;

@@ -110,6 +110,8 @@ public:
     QString ConditionText;
     // Leaving the grid posts its pending record.
     bool PostOnExit = false;
+    // A procedure wrote the grid's record ("SQLPost", "Posted").
+    bool Posted = false;
 
 private:
     template <class F>

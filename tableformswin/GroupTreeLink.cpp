@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <functional>
+
 namespace {
 
 // The tab widget whose page the widget is, with the page's index.
@@ -18,6 +20,27 @@ QTabWidget* TabOfPage(QWidget* page, int& index)
     auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
     index = tabs ? tabs->indexOf(page) : -1;
     return index >= 0 ? tabs : nullptr;
+}
+
+// The node's place among all nodes of the tree in the order they are shown
+// expanded; -1 when it is not in the tree.
+int AbsoluteIndexOf(const TGroupTree& tree, const TGroupNode* node)
+{
+    int count = 0;
+    int found = -1;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; found < 0 && row < tree.rowCount(parent); ++row) {
+            const QModelIndex index = tree.index(row, 0, parent);
+            if (tree.NodeOf(index) == node) {
+                found = count;
+                return;
+            }
+            ++count;
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return found;
 }
 
 class TTableGroupTree : public ITableGroupTree {
@@ -30,6 +53,8 @@ public:
             return false;
         selection.Text = node->Text;
         selection.ThroughSubGroups = tree->Tree.SelectionMode == smTotal;
+        for (const TGroupNode* at = node; at; at = at->Parent)
+            selection.Path.push_back({AbsoluteIndexOf(tree->Tree, at), at->Record ? at->Record->Key : QString()});
         return true;
     }
 };

@@ -3,11 +3,20 @@
 // its selected node and how it selects; the table-form windows lend it.
 #include <QString>
 
+#include <vector>
+
 class TXTable;
+
+// One node on the way from the selected node up to the root.
+struct TTreeNodeFacts {
+    int AbsoluteIndex = 0;  // the node's place among all nodes, in tree order
+    QString Code;           // the group code the tree keeps with the node
+};
 
 struct TTreeSelection {
     QString Text;                   // the selected node's text
     bool ThroughSubGroups = false;  // the node selects its sub-groups too
+    std::vector<TTreeNodeFacts> Path;  // the selected node, then its parents
 };
 
 class ITableGroupTree {

@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 
 class TField;
+class TTfColumn;
+class TTfInfo;
 
 class ITableGrid {
 public:
@@ -22,6 +24,22 @@ public:
     // The selected column's index; -1 for none.
     virtual int SelectedIndex() const { return -1; }
     virtual void SelectIndex(int) {}
+
+    // The columns as procedures reach them; positions count from 1.
+    // The description the columns were built from.
+    virtual TTfInfo* GridDescription() const { return nullptr; }
+    // The position of the grid column showing the description column; 0
+    // when none does.
+    virtual int ColumnPosition(const TTfColumn*) const { return 0; }
+    virtual bool HasColumnAt(int) const { return false; }
+    // The description column the grid column at the position shows.
+    virtual TTfColumn* DescriptionColumnAt(int) const { return nullptr; }
+    // The column moves and keeps its new place as the user's.
+    virtual void MoveColumn(int, int) {}
+    virtual void RebuildFromDescription() {}
+    virtual void SetColumnTitle(const TTfColumn*, const QString&) {}
+    // The column of the field becomes the selected one.
+    virtual void SelectField(TField*) {}
 };
 
 class TXTable;

@@ -22,6 +22,7 @@
 #include "printforms/PrintFormTestData.h"
 #include "printforms/PrintInterpr.h"
 #include "printforms/PrintLaunch.h"
+#include "procedures/BPFormServices.h"
 #include "queries/DataLibrary.h"
 #include "screenforms/FormTestUtil.h"
 #include "screenforms/MasOb.h"
@@ -742,6 +743,53 @@ TEST_F(PrintLaunchTest, TableFormPrintCommandReachesThePrintThroughTheService)
     EXPECT_FALSE(PrintDocumentForTableForm(QStringLiteral("GOODS_FORM"), &table, 1, dpCurrentRow));
     EXPECT_FALSE(PrintDocumentForTableForm(QStringLiteral("NO_FORM"), &table, 1, dpCurrentRow));
     EXPECT_EQ(Boxes.size(), 1u) << "the unknown form is shown";
+}
+
+
+// "MakeForm" and "PrintForm" of procedures through the print run printforms
+// lends: an internal form made into a PDF file over the current row, the
+// form printed without a preview, and one that cannot be loaded.
+TEST_F(PrintLaunchTest, ProcedurePrintFormsAndDocumentFiles)
+{
+    TXTable table;
+    OpenAt(table, QStringLiteral("товар 2"));
+    IProcedurePrintRun& run = TService<IProcedurePrintRun>::Get();
+    QString message;
+    EXPECT_TRUE(run.CheckDocumentType(QStringLiteral("pdf"), message));
+    EXPECT_FALSE(run.CheckDocumentType(QStringLiteral("txt"), message));
+    EXPECT_EQ(message, QStringLiteral("Тип документа .txt не соответствует документу Microsoft Word, OpenOffice или PDF."));
+
+    TProcedurePrint make;
+    make.DataSet = &table;
+    make.Alias = QStringLiteral("ACT");
+    make.MakeFile = true;
+    make.OutputFile = Dir.filePath(QStringLiteral("акт.pdf"));
+    make.RefreshMode = QStringLiteral("0");
+    QStringList protocol;
+    make.Protocol = &protocol;
+    run.Run(make);
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(make.OutputFile, Dir.filePath(QStringLiteral("акт.pdf")));
+    const QString text = RunPdfTool(QStringLiteral("pdftotext"), {make.OutputFile, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Накладная: товар 2"))) << text.toStdString();
+    EXPECT_EQ(protocol, QStringList()) << "no remarks, no protocol lines";
+
+    TProcedurePrint print;
+    print.DataSet = &table;
+    print.Alias = QStringLiteral("ACT");
+    print.Copies = -2;
+    print.RefreshMode = QStringLiteral("1");
+    run.Run(print);
+    const QString printed = RunPdfTool(QStringLiteral("pdftotext"), {printers.File, QStringLiteral("-")});
+    EXPECT_TRUE(printed.contains(QStringLiteral("Накладная: товар 2"))) << printed.toStdString();
+
+    print.Alias = QStringLiteral("НЕТ");
+    try {
+        run.Run(print);
+        ADD_FAILURE() << "an unknown print form ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не могу открыть печатную форму НЕТ"));
+    }
 }
 
 }  // namespace
