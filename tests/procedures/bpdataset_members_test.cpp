@@ -471,10 +471,10 @@ TEST_F(BPDataSetMembers, PrintFormAndMakeForm)
               QStringLiteral("Недопустимое имя файла ") + dir.filePath("folder.pdf"));
 }
 
-int MailCalls = 0;
-int Mailing(quint8 mode, void*)
+int CountedMailCalls = 0;
+int CountedMailing(quint8 mode, void*)
 {
-    ++MailCalls;
+    ++CountedMailCalls;
     return mode;
 }
 
@@ -489,10 +489,10 @@ TEST_F(BPDataSetMembers, EMailShowsItsMessageAndGoesOn)
         << boxes[0].toStdString();
     EXPECT_EQ(QDir::currentPath(), folder);
     {
-        TProgramExportScope scope(QStringLiteral("EMailing"), &Mailing);
+        TProgramExportScope scope(QStringLiteral("EMailing"), &CountedMailing);
         Exec("EMail", {"кому", "тема", "текст", "файл"});
     }
-    EXPECT_EQ(MailCalls, 1);
+    EXPECT_EQ(CountedMailCalls, 1);
     EXPECT_EQ(boxes.size(), 1);
 
     TQuery query;
