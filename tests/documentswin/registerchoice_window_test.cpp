@@ -16,6 +16,8 @@
 #include "documents/QueryLookup.h"
 #include "evaluator/DataSetFormulas.h"
 #include "documentswin/RegisterChoice.h"
+#include "tableformswin/LookupForm.h"
+#include "tableformswin/TfWndForm.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/TfCom.h"
 #include "tables/XTable.h"
@@ -222,6 +224,33 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
     EXPECT_EQ(owner.State(), dsEdit);
     EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
     owner.Cancel();
+
+    // No number yet: the register's own form, opened on the type's documents.
+    RegisterTfWindows();
+    RegisterLookupWindows();
+    owner.Close();
+    Db.Exec("UPDATE PL_TR SET RS1 = NULL");
+    owner.Open();
+    QString kind;
+    SetLookupModalHook([&](TLookupForm* lookup) {
+        kind = QString::fromLatin1(lookup->metaObject()->className());
+        lookup->resize(600, 260);
+        lookup->show();
+        QTest::qWaitForWindowExposed(lookup);
+        SaveScreenshot(lookup, QStringLiteral("f7-register-form"));
+        ASSERT_NE(lookup->DataSet(), nullptr);
+        ASSERT_TRUE(lookup->DataSet()->Locate("ID", {3}));
+        lookup->accept();
+    });
+    Requests.clear();
+    EXPECT_TRUE(TService<IFieldChoice>::Get().LookupFieldValue(owner, owner.FieldByName("RS1"), nullptr));
+    SetLookupModalHook(nullptr);
+    EXPECT_EQ(kind, "TLookupForm") << Requests.join(u'\n').toStdString();
+    EXPECT_EQ(owner.FieldByName("RS1")->AsString(), QStringLiteral("00016"));
+    if (owner.State() != dsBrowse)
+        owner.Cancel();
+    ReleaseLookupWindows();
+    ReleaseTfWindows();
     ReleaseDataSetFormulas();
     ReleaseQueryLookupServices();
 }
