@@ -191,8 +191,9 @@ TEST_F(RegisterChoiceWindow, TheComponentsHandlersFrameTheWindow)
     }
 }
 
-// F7 on a field linked with the register, its number shared by several
-// documents: the choice among them, and the chosen one's number goes in.
+// F7 on a field linked with the register: its number shared by several
+// documents brings the choice among them, no number the register's form;
+// the chosen document's number goes in.
 TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
 {
     RegisterQueryLookupServices();
@@ -225,7 +226,7 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
     EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
     owner.Cancel();
 
-    // No number yet: the register's own form, opened on the type's documents.
+    // No number yet: the register's own form.
     RegisterTfWindows();
     RegisterLookupWindows();
     owner.Close();
