@@ -763,3 +763,107 @@ TEST_F(RegisterSearch, TheRegisterChoiceWritesTheNumberOrThePlace)
     }
     ReleaseDataSetFormulas();
 }
+
+// F7 on a register link: the register's form (an empty number) or the
+// choice among the documents of the number typed. Nothing chosen leaves the
+// edit the choice started open; a document type of 0 cancels it.
+TEST_F(RegisterSearch, TheRegisterChoiceLeavesItsEditOpenWhenNothingIsChosen)
+{
+    class TRegisterForm : public ITfFormWindows {
+    public:
+        void BringForward(QObject*) override {}
+        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
+        void ShowWindow(QObject*, bool) override {}
+        void CloseWindow(QObject*) override {}
+        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+        bool RunLookup(const TTfLookupRun& run) override
+        {
+            ++Runs;
+            return !Pick.isEmpty() && run.DataSet->Locate(QStringLiteral("ID"), {Pick.toInt()});
+        }
+        QString Pick;  // the register row's ID; empty: closed without a choice
+        int Runs = 0;
+    } form;
+    TServiceScope<ITfFormWindows> formScope{&form};
+    class TChoiceWindow : public IRegisterChoiceWindow {
+    public:
+        explicit TChoiceWindow(int& shown) : Shown(shown) {}
+        QString Caption() const override { return QString(); }
+        void SetCaption(const QString&) override {}
+        int ShowModal() override
+        {
+            ++Shown;
+            return 0;
+        }
+        void CloseUnshown() override {}
+        int& Shown;
+    };
+    class TDocumentChoice : public IRegisterDocumentChoice {
+    public:
+        std::unique_ptr<IRegisterChoiceWindow> CreateWindow(TXTable&, TTfInfo&, std::unique_ptr<TTfCom>) override
+        {
+            return std::make_unique<TChoiceWindow>(Shown);
+        }
+        int Shown = 0;
+    } choice;
+    TServiceScope<IRegisterDocumentChoice> choiceScope{&choice};
+
+    struct Case {
+        const char* Name;
+        const char* Stored;   // RS1 of the partner before the choice
+        const char* Formula;  // the document-type formula
+        bool Editing;         // the partner already in editing
+        const char* Pick;
+        bool Result;
+        TDataSetState State;  // afterwards
+        const char* Written;
+        int FormRuns;
+        int ChoiceShown;
+        const char* Box;
+    };
+    const Case cases[] = {
+        {"the register's form, a document chosen", "", "5", false, "1", true, dsEdit, "00015", 1, 0, ""},
+        {"the register's form closed: the edit it started stays open", "", "5", false, "", false, dsEdit, "", 1, 0,
+         ""},
+        {"the register's form closed over an edit already open", "", "5", true, "", false, dsEdit, "", 1, 0, ""},
+        {"the choice among a number's documents closed: the edit stays open", "00016", "5", false, "", false, dsEdit,
+         "00016", 0, 1, ""},
+        {"a formula failing as -1 ends quietly, the edit open", "", "-1", false, "1", false, dsEdit, "", 0, 0, ""},
+        {"no document type: the edit the choice started is cancelled", "", "0", false, "1", false, dsBrowse, "", 0, 0,
+         "48|Выбор из справочника|Не задан тип документа"},
+        {"no type formula: nothing is started", "", "", false, "1", false, dsBrowse, "", 0, 0,
+         "48|Выбор из справочника|В настройках не задана формула \nдля вычисления типа документа"},
+    };
+    RegisterDataSetFormulas();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        form.Runs = choice.Shown = 0;
+        form.Pick = QString::fromLatin1(c.Pick);
+        Db.Exec(QStringLiteral("UPDATE PL_TR SET RS1 = '%1'").arg(QString::fromLatin1(c.Stored)));
+        TXTable owner;
+        owner.SetTableAlias(QStringLiteral("PL_TR"));
+        owner.Open();
+        TTblField& rs = *const_cast<TTblField*>(owner.GetTblInfo()->FindField(QStringLiteral("RS1")));
+        rs.LookupSource = 1;
+        rs.LookupLink = 2;
+        rs.LookupField = QStringLiteral("DOC@NOM_D");
+        rs.LookupRestrict = QString::fromLatin1(c.Formula);
+        if (c.Editing)
+            owner.Edit();
+        bool result = !c.Result;
+        {
+            TQueryLookupUse lookup(owner);
+            result = lookup->Choose(owner.FieldByName("RS1"), true, nullptr, nullptr, nullptr);
+        }
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(owner.State(), c.State);
+        EXPECT_EQ(owner.FieldByName("RS1")->AsString(), QString::fromLatin1(c.Written));
+        EXPECT_EQ(form.Runs, c.FormRuns);
+        EXPECT_EQ(choice.Shown, c.ChoiceShown);
+        EXPECT_EQ(Requests.join(u'\n'), QString::fromUtf8(c.Box));
+        if (owner.State() != dsBrowse)
+            owner.Cancel();
+    }
+    ReleaseDataSetFormulas();
+}

@@ -14,6 +14,10 @@
 #include "documents/QueryLookup.h"
 #include "documentswin/FieldChoiceWindows.h"
 #include "evaluator/DataSetFormulas.h"
+#include "configbase/ConfigBase.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "querieswin/QueryForm.h"
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
@@ -21,6 +25,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -217,6 +223,72 @@ TEST_F(FieldChoiceInTfCtl, F7OnALinkedColumnChoosesInTheReferenceBooksWindow)
         data->Cancel();
     ReleaseLookupWindows();
     ReleaseTfWindows();
+}
+
+// F7 on a column whose reference book is a stored query: the query's choice
+// window stands on the cell's code, and the row chosen there goes in.
+TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
+{
+    TQueryDatFolder folder;
+    folder.QueryDatFolder = Dir.path() + u'/';
+    TServiceScope<TQueryDatFolder> folderScope{&folder};
+    {
+        TQueryInfo query;
+        query.Alias = QStringLiteral("GOODS_Q");
+        query.Caption = QStringLiteral("Товары");
+        query.DbAlias = Db.Alias;
+        query.SQL = QStringLiteral("SELECT ID, NAME FROM GOODS ORDER BY ID");
+        for (const auto& [name, caption, type] :
+             {std::tuple{"ID", "Код", 4}, std::tuple{"NAME", "Наименование", 1}}) {
+            TFieldDesc* f = query.Fields.Add();
+            f->Name = QString::fromLatin1(name);
+            f->Description = QString::fromUtf8(caption);
+            f->Type = int8_t(type);
+            TTfColumn* c = query.Columns.Add();
+            c->FieldName = f->Name;
+            c->Caption = f->Description;
+        }
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Dir.filePath(QStringLiteral("queries.dat")), 512));
+        base.SetVersion(86, QStringLiteral("QR"));
+        query.SaveToBase(base);
+        base.Close();
+    }
+    GlobalQueryMan().Reload();
+    RegisterQueryFormWindows();
+    QWidget window;
+    TTfCtl* ctl = InWindow(window);
+    TXTable* data = ctl->DataSet();
+    ASSERT_NE(data, nullptr);
+    TTblField& good = *const_cast<TTblField*>(data->GetTblInfo()->FindField(QStringLiteral("GOOD")));
+    good.LookupSource = 2;
+    good.LookupForm = QStringLiteral("GOODS_Q");
+    good.LookupField = QStringLiteral("ID");
+    QString kind, stoodOn;
+    TModalPresenterScope presenter([&](QDialog& dialog) {
+        kind = QString::fromLatin1(dialog.metaObject()->className());
+        auto* lookup = qobject_cast<TQueryLookupForm*>(&dialog);
+        if (!lookup)
+            return int(QDialog::Rejected);
+        stoodOn = lookup->Query()->FieldByName("ID")->AsString();
+        lookup->resize(520, 260);
+        lookup->show();
+        QTest::qWaitForWindowExposed(lookup);
+        SaveScreenshot(lookup, QStringLiteral("f7-stored-query-lookup"));
+        EXPECT_TRUE(lookup->Query()->Locate("ID", {15}));
+        lookup->OkBtn->click();
+        return lookup->result();
+    });
+    boxes.clear();
+    SelectColumn(ctl, "GOOD");
+    ctl->RunItem(TfCtlItem::Lookup);
+    EXPECT_EQ(kind, "TQueryLookupForm") << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(stoodOn, QStringLiteral("1")) << "positioned on the cell's code";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(data->FieldByName("GOOD")->AsInteger(), 15);
+    if (data->State() != dsBrowse)
+        data->Cancel();
+    ReleaseQueryFormWindows();
 }
 
 }  // namespace

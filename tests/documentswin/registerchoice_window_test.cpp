@@ -12,12 +12,19 @@
 #include "controls/XDBGrid.h"
 #include "documents/DocSearch.h"
 #include "documents/PartnerChecks.h"
+#include "documents/PlaceEditActions.h"
+#include "documents/QueryLookup.h"
+#include "evaluator/DataSetFormulas.h"
 #include "documentswin/RegisterChoice.h"
+#include "tableformswin/LookupForm.h"
+#include "tableformswin/TfWndForm.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/TfCom.h"
+#include "tables/XTable.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 using namespace lookups;
 
@@ -182,6 +189,71 @@ TEST_F(RegisterChoiceWindow, TheComponentsHandlersFrameTheWindow)
         EXPECT_EQ(calls.join(u'|'), QString::fromLatin1(c.Calls));
         EXPECT_EQ(Requests.join(u'\n').toStdString(), c.Boxes);
     }
+}
+
+// F7 on a field linked with the register: its number shared by several
+// documents brings the choice among them, no number the register's form;
+// the chosen document's number goes in.
+TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
+{
+    RegisterQueryLookupServices();
+    RegisterDataSetFormulas();
+    Db.Exec("UPDATE PL_TR SET RS1 = '00016'");
+    TXTable owner;
+    owner.SetTableAlias(QStringLiteral("PL_TR"));
+    owner.Open();
+    TTblField& rs = *const_cast<TTblField*>(owner.GetTblInfo()->FindField(QStringLiteral("RS1")));
+    rs.LookupSource = 1;
+    rs.LookupLink = 2;
+    rs.LookupField = QStringLiteral("DOC@NOM_D");
+    rs.LookupRestrict = QStringLiteral("5");
+    int rows = -1;
+    TModalPresenterScope presenter([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TRegisterChoiceForm&>(dialog);
+        rows = form.Grid->model()->rowCount();
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Справочник: Форма REG: документы с номером 00016"));
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+        SaveScreenshot(&form, QStringLiteral("f7-register-choice"));
+        form.Grid->setCurrentIndex(form.Grid->model()->index(1, 0));
+        form.OkBtn->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(TService<IFieldChoice>::Get().LookupFieldValue(owner, owner.FieldByName("RS1"), nullptr));
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(owner.FieldByName("RS1")->AsString(), QStringLiteral("00016"));
+    EXPECT_EQ(owner.State(), dsEdit);
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
+    owner.Cancel();
+
+    // No number yet: the register's own form.
+    RegisterTfWindows();
+    RegisterLookupWindows();
+    owner.Close();
+    Db.Exec("UPDATE PL_TR SET RS1 = NULL");
+    owner.Open();
+    QString kind;
+    SetLookupModalHook([&](TLookupForm* lookup) {
+        kind = QString::fromLatin1(lookup->metaObject()->className());
+        lookup->resize(600, 260);
+        lookup->show();
+        QTest::qWaitForWindowExposed(lookup);
+        SaveScreenshot(lookup, QStringLiteral("f7-register-form"));
+        ASSERT_NE(lookup->DataSet(), nullptr);
+        ASSERT_TRUE(lookup->DataSet()->Locate("ID", {3}));
+        lookup->accept();
+    });
+    Requests.clear();
+    EXPECT_TRUE(TService<IFieldChoice>::Get().LookupFieldValue(owner, owner.FieldByName("RS1"), nullptr));
+    SetLookupModalHook(nullptr);
+    EXPECT_EQ(kind, "TLookupForm") << Requests.join(u'\n').toStdString();
+    EXPECT_EQ(owner.FieldByName("RS1")->AsString(), QStringLiteral("00016"));
+    if (owner.State() != dsBrowse)
+        owner.Cancel();
+    ReleaseLookupWindows();
+    ReleaseTfWindows();
+    ReleaseDataSetFormulas();
+    ReleaseQueryLookupServices();
 }
 
 // ---- the account questions on screen --------------------------------------------------
