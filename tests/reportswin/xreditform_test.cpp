@@ -766,12 +766,12 @@ protected:
         }
         base.Close();
     }
-    std::unique_ptr<TXREditForm> OpenOverQuery(TXREditModel& model)
+    std::unique_ptr<TXREditForm> OpenOverQuery(TXREditModel& model, const QString& path = "src.dat")
     {
-        return Open(model, false, [](TXRInfo& info) {
+        return Open(model, false, [path](TXRInfo& info) {
             info.SourceKind = 1;
             info.QueryAlias = "Q_SRC";
-            info.QueryPath = "src.dat";
+            info.QueryPath = path;
         });
     }
     // The element page of the first column, "N".
@@ -855,27 +855,37 @@ TEST_F(XREditQueriesTest, ChoosingAQueryReloadsTheSourceQueryOfItsFile)
         bool Title;
         const char* Path;
         bool Reloaded;
+        const char* SourcePath = "src.dat";
+        const char* ChooserFile = nullptr;  // when not Path
     };
     const TCase cases[] = {
         {"cross, other file", false, "other.dat", false},
         {"cross, same file in other case", false, "SRC.DAT", true},
         {"title, other file", true, "other.dat", false},
         {"title, same file", true, "src.dat", true},
+        // A source in "queries.dat" (named or not) counts as in every file.
+        {"cross, source in the default file", false, "other.dat", true, ""},
+        {"title, source in the named default file", true, "other.dat", true, "QUERIES.DAT"},
+        {"title, no file: the default one", true, "", true, "", "queries.dat"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteQueries("src.dat", {{"Q_SRC", "SELECT N, NAME FROM GOODS", {"N", "NAME"}},
-                                 {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
+        const QString sourceFile = QString::fromUtf8(*c.SourcePath ? c.SourcePath : "queries.dat").toLower();
+        WriteQueries(sourceFile, {{"Q_SRC", "SELECT N, NAME FROM GOODS", {"N", "NAME"}},
+                                  {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
         TXREditModel model;
-        auto w = OpenOverQuery(model);
+        auto w = OpenOverQuery(model, QString::fromUtf8(c.SourcePath));
         SelectFirstColumn(*w);
         w->cbCrossKeyField->setCurrentIndex(1);
         ASSERT_EQ(w->ColFieldCmb->currentText(), "N");
         TChoosingWizard wizard;
         wizard.Alias = "Q_MONTHS";
         wizard.OnChoose = [&] {
-            WriteQueries("src.dat", {{"Q_SRC", "SELECT N, NAME, PRICE FROM GOODS", {"N", "NAME", "PRICE"}},
+            WriteQueries(sourceFile, {{"Q_SRC", "SELECT N, NAME, PRICE FROM GOODS", {"N", "NAME", "PRICE"}},
                                      {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
+            // A query saved by the wizard reaches the program's catalogue too.
+            if (sourceFile == "queries.dat")
+                GlobalQueryMan().Reload();
         };
         TServiceScope<IQueryWizard> scope(&wizard);
         if (c.Title) {
@@ -888,7 +898,7 @@ TEST_F(XREditQueriesTest, ChoosingAQueryReloadsTheSourceQueryOfItsFile)
             w->bnChooseCrossQ->click();
             EXPECT_EQ(w->edCrossQuery->text(), "Q_MONTHS");
         }
-        EXPECT_EQ(wizard.Files, QStringList({QString::fromUtf8(c.Path)}));
+        EXPECT_EQ(wizard.Files, QStringList({QString::fromUtf8(c.ChooserFile ? c.ChooserFile : c.Path)}));
         EXPECT_TRUE(w->SaveBtn->isEnabled());
         const QStringList fields = c.Reloaded ? QStringList({"N", "NAME", "PRICE"}) : QStringList({"N", "NAME"});
         EXPECT_EQ(Items(w->ColFieldCmb), fields);
