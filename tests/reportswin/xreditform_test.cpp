@@ -940,4 +940,38 @@ TEST_F(XREditQueriesTest, InsertFormulaOverTheTitleQuery)
     EXPECT_EQ(memo->toPlainText(), "Месяц: «TNAME»");
 }
 
+// Leaving a cross column checks its typed caption formula over the cross
+// query's fields: a number is refused and nothing is written; a text is
+// stored with the query and its key field.
+TEST_F(XREditQueriesTest, CrossColumnStore)
+{
+    TXREditModel model;
+    auto w = OpenOverQuery(model);
+    SelectFirstColumn(*w);
+    w->ElementPages->setCurrentIndex(3);
+    w->edCrossPath->setText("src.dat");
+    w->edCrossQuery->setText("Q_MONTHS");
+    w->cbCrossKeyField->setCurrentIndex(0);
+    w->edCaptionFormula->clear();
+    QTest::keyClicks(w->edCaptionFormula, "K");
+    w->HeaderTreeView->setCurrentItem(w->HeaderTreeView->topLevelItem(0)->child(1));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Значение выражение должно быть символьным");
+    EXPECT_EQ(boxes.Boxes[0].caption, "Ошибка в выражении");
+    EXPECT_EQ(w->SelectedHeaderItem()->Name, "ITEM1");
+    const TXRHeaderItem* item = model.Info.FindItem("ITEM1");
+    EXPECT_TRUE(item->CrossQueryAlias.isEmpty()) << "a refused store writes nothing";
+    EXPECT_TRUE(item->CaptionFormula.isEmpty());
+
+    w->edCaptionFormula->clear();
+    QTest::keyClicks(w->edCaptionFormula, "MNAME");
+    w->HeaderTreeView->setCurrentItem(w->HeaderTreeView->topLevelItem(0)->child(1));
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(w->SelectedHeaderItem()->Name, "ITEM2");
+    EXPECT_EQ(item->CrossQueryAlias, "Q_MONTHS");
+    EXPECT_EQ(item->CrossQueryPath, "src.dat");
+    EXPECT_EQ(item->CrossKeyField, "N");
+    EXPECT_EQ(item->CaptionFormula, "MNAME");
+}
+
 }  // namespace
