@@ -6,6 +6,7 @@
 
 #include "common/MValue.h"
 #include "common/MessageBox.h"
+#include "common/MiscUtils.h"
 #include "common/Service.h"
 #include "evaluator/EvError.h"
 #include "evaluator/EvIdsDB.h"
@@ -206,24 +207,44 @@ bool FormulaCheckOutcome(const QString& error, QString* errorText)
     return false;
 }
 
+// The evaluator of a column caption formula: the report constants and, for
+// a cross column, the fields of its query.
+struct TXRInfo::TCaptionContext {
+    TCaptionContext(const QString& formula)
+        : Evaluator(formula, TEvaluate::efCompileOnly | TEvaluate::efDotInNames, false), Constants(&Evaluator, false)
+    {
+    }
+    // False when the cross query is not found (the lookup has told).
+    bool Prepare(TXRInfo& info, const QString& crossAlias, const QString& crossPath)
+    {
+        if (!crossAlias.isEmpty()) {
+            const TQueryInfo* query = QuerySource.GetQueryInfo(crossAlias, crossPath);
+            if (!query)
+                return false;
+            QueryToTblInfo(Description, *query, crossAlias);
+            Table = std::make_unique<TDescribedFields>(Description);
+            Table->Open();
+        }
+        info.PrepareEvaluator(Constants, false, Table.get(), QString(), Table ? &QuerySource : nullptr, nullptr, 0,
+                              nullptr);
+        return true;
+    }
+
+    TEvaluate Evaluator;
+    TEvConstMan Constants;
+    TRepQueryInfo QuerySource;
+    TTblInfo Description;
+    std::unique_ptr<TDataSet> Table;
+};
+
 bool TXRInfo::CheckTextFormula(const QString& formula, const QString& crossAlias, const QString& crossPath,
                                QString& error)
 {
     error.clear();
-    TEvaluate evaluator(formula, TEvaluate::efCompileOnly | TEvaluate::efDotInNames, false);
-    TEvConstMan constants(&evaluator, false);
-    TRepQueryInfo querySource;
-    TTblInfo description;
-    std::unique_ptr<TDataSet> table;
-    if (!crossAlias.isEmpty()) {
-        const TQueryInfo* query = querySource.GetQueryInfo(crossAlias, crossPath);
-        if (!query)
-            return false;
-        QueryToTblInfo(description, *query, crossAlias);
-        table = std::make_unique<TDescribedFields>(description);
-        table->Open();
-    }
-    PrepareEvaluator(constants, false, table.get(), QString(), table ? &querySource : nullptr, nullptr, 0, nullptr);
+    TCaptionContext context(formula);
+    if (!context.Prepare(*this, crossAlias, crossPath))
+        return false;
+    TEvaluate& evaluator = context.Evaluator;
     try {
         evaluator.CalculateSelf();
         if (evaluator.GetResult().GetType() != xvtText)
@@ -248,6 +269,25 @@ bool TXRInfo::EditFormula(const TTblInfo* tableDescription, QString& formula, QO
         return false;
     formula = context.Evaluator.GetText();
     return true;
+}
+
+bool TXRInfo::EditTextFormula(QString& formula, const QString& crossAlias, const QString& crossPath, QObject* owner)
+{
+    try {
+        TCaptionContext context(formula);
+        if (!context.Prepare(*this, crossAlias, crossPath))
+            return false;
+        context.Evaluator.SetText(formula);
+        IFormulaBuilder* builder = FindFormulaBuilder();
+        if (!builder || !builder->EditFormula(context.Evaluator, owner, QString()))
+            return false;
+        formula = context.Evaluator.GetText();
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(QStringLiteral("Ошибка при инициализации конструктора формул.\nСообщение:  ") + MessageOf(e),
+                     QStringLiteral("Ошибка!"));
+        return false;
+    }
 }
 
 void TXRInfo::EvaluateCaptionFormula(TXRHeaderItem& item, TRepQueryInfo* querySource, TDataSet* dataSet)

@@ -212,6 +212,9 @@ public:
     // The formula builder over the same context; true with the edited text.
     bool EditFormula(const TTblInfo* tableDescription, QString& formula, QObject* owner, int formulaKind,
                      const TXRGroup* groupContext);
+    // The formula builder over the context of CheckTextFormula; true with
+    // the edited text. Errors while preparing it are shown.
+    bool EditTextFormula(QString& formula, const QString& crossAlias, const QString& crossPath, QObject* owner);
     // The caption of an item from its caption formula, for columns that a
     // cross query multiplies.
     void EvaluateCaptionFormula(TXRHeaderItem& item, TRepQueryInfo* querySource, TDataSet* dataSet);
@@ -221,6 +224,7 @@ public:
     bool CreateFromTableForm(const QString& formAlias, TTfMan* forms = nullptr);
 
 private:
+    struct TCaptionContext;
     void FreeEngineReport();
     void LoadPrinterSettings(TCustomConfigBase& base, int templatePart);
 

@@ -80,6 +80,9 @@ public:
     void ColExprCheckBtnClick();
     void CapExprCheckBtnClick();
     void ChooseCrossQuery();
+    // The chooser may have changed the queries of that DAT file: a source
+    // query from it is read again, its key and column fields kept.
+    void ReloadSourceQueryOf(const QString& path);
     // Groups page.
     void FillGroupList();
     TXRGroup* SelectedGroup() const { return m_group; }

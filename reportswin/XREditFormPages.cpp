@@ -358,7 +358,7 @@ void TXREditForm::BuildElementPages()
     connect(CapExprCheckBtn, &QToolButton::clicked, this, &TXREditForm::CapExprCheckBtnClick);
     connect(CapExprWizardBtn, &QToolButton::clicked, this, [this] {
         QString text = edCaptionFormula->text();
-        if (m_model.Info.EditFormula(nullptr, text, this, 0, nullptr) && !text.isEmpty()) {
+        if (m_model.Info.EditTextFormula(text, edCrossQuery->text(), edCrossPath->text(), this) && !text.isEmpty()) {
             edCaptionFormula->setText(text);
             m_model.CaptionFormulaEdited = true;
             MarkEdited();
@@ -671,6 +671,11 @@ void TXREditForm::ChooseCrossQuery()
     // The chooser may have changed the queries of that file.
     if (SameQueryFile(edTitlePath->text(), path))
         m_model.Info.TitleQuery.Reset(edTitleQuery->text(), edTitlePath->text());
+    ReloadSourceQueryOf(path);
+}
+
+void TXREditForm::ReloadSourceQueryOf(const QString& path)
+{
     if (m_model.Info.SourceKind == 1 && SameQueryFile(m_model.Info.QueryPath, path)) {
         const QString key = cbCrossKeyField->currentText();
         const QString field = ColFieldCmb->currentText();
@@ -1323,6 +1328,7 @@ void TXREditForm::bnChoosTitleQClick()
     edTitleQuery->setText(alias);
     m_model.Info.TitleQuery.Reset(alias, edTitlePath->text());
     MarkChanged();
+    ReloadSourceQueryOf(path);
 }
 
 void TXREditForm::bnParamsClick()

@@ -2,9 +2,18 @@
 // and the data source shown and typed, the header tree's keys and buttons,
 // the "Сохранить" button following the model, closing and view-only mode.
 #include "Screenshots.h"
+#include "../platform/FbTestDatabase.h"
 #include "reports/ReportManFixture.h"
 
 #include "commonwin/WindowTestUtils.h"
+#include "common/DatabaseConnectSave.h"
+#include "common/Service.h"
+#include "configbase/ConfigBase.h"
+#include "queries/QueryInfo.h"
+#include "queries/QueryMan.h"
+#include "queries/QueryWindows.h"
+#include "evaluator/Evaluate.h"
+#include "evaluator/FormulaBuilder.h"
 #include "reports/XREditModel.h"
 #include "reportswin/ChartWindows.h"
 #include "reportswin/XRBandEditForm.h"
@@ -32,6 +41,32 @@ QString NodeText(QTreeWidget* tree, int child)
 {
     return tree->topLevelItem(0)->child(child)->text(0);
 }
+
+// The formula builder lent by a test: it records the formula it was opened
+// on and which names its evaluator knows, then answers with Result.
+struct TTestBuilder : IFormulaBuilder {
+    bool EditFormula(TEvaluate& evaluator, QObject*, const QString&) override
+    {
+        ++Calls;
+        Seen = evaluator.GetText();
+        Known.clear();
+        for (const QString& name : Probe) {
+            TEvId* id = evaluator.FindId(name);
+            if (id)
+                Known << name;
+            TEvId::Release(id);
+        }
+        if (Answer)
+            evaluator.SetText(Result);
+        return Answer;
+    }
+    bool Answer = true;
+    QString Result;
+    QStringList Probe;
+    int Calls = 0;
+    QString Seen;
+    QStringList Known;
+};
 
 class XREditFormTest : public ReportManTest {
 protected:
@@ -91,12 +126,15 @@ protected:
     }
     ~XREditFormTest() override { FreeGlobalTblMan(); }
 
-    std::unique_ptr<TXREditForm> Open(TXREditModel& model, bool viewOnly = false)
+    std::unique_ptr<TXREditForm> Open(TXREditModel& model, bool viewOnly = false,
+                                      const std::function<void(TXRInfo&)>& adjust = {})
     {
         model.Man = &man;
         model.ViewOnly = viewOnly;
         man.LoadReportItem(man.FindReport("GOODS_REP"), model.Info, false);
         model.Info.IsNew = false;
+        if (adjust)
+            adjust(model.Info);
         model.Load();
         auto window = std::make_unique<TXREditForm>(model);
         window->show();
@@ -513,6 +551,427 @@ TEST_F(XREditFormTest, BandEditorColumnGroupFocus)
     QCoreApplication::processEvents();
     EXPECT_TRUE(band.CheckColmBtn->isEnabled());
     EXPECT_FALSE(band.ClearColmBtn->isEnabled());
+}
+
+// "Вставить формулу...": the formula around the caret, or the selection, is
+// handed to the builder without its markers and replaced with the built one
+// in markers; at the caret outside any marker the formula is inserted.
+TEST_F(XREditFormTest, InsertFormulaIntoBand)
+{
+    TXREditModel model;
+    auto w = Open(model);
+    w->RepPages->setCurrentIndex(1);
+    if (!w->BandSwitches[bsHasTitle]->isChecked())
+        w->BandSwitches[bsHasTitle]->click();
+    QPlainTextEdit* memo = w->BandMemos[0];
+    const QString text = "Стр. «НОМЕР_СТР» из";
+    struct TCase {
+        const char* Name;
+        int Start, End;  // selection, caret at End
+        bool Answer;
+        const char* Result;
+        const char* Seen;
+        const char* After;
+    };
+    const TCase cases[] = {
+        {"caret inside the marker", 8, 8, true, "НОМЕР_СТР + 1", "НОМЕР_СТР", "Стр. «НОМЕР_СТР + 1» из"},
+        {"caret after the opening marker", 6, 6, true, "НОМЕР_ФРАГМ", "НОМЕР_СТР", "Стр. «НОМЕР_ФРАГМ» из"},
+        // Before the closing marker the caret meets it first: no formula.
+        {"caret before the closing marker", 15, 15, true, "1", "", "Стр. «НОМЕР_СТР«1»» из"},
+        {"caret outside any marker", 2, 2, true, "ФИЛЬТР", "", "Ст«ФИЛЬТР»р. «НОМЕР_СТР» из"},
+        {"selection with markers", 5, 16, true, "1", "НОМЕР_СТР", "Стр. «1» из"},
+        {"selection of plain text", 0, 3, true, "2", "Стр", "«2». «НОМЕР_СТР» из"},
+        {"builder cancelled", 8, 8, false, "X", "НОМЕР_СТР", "Стр. «НОМЕР_СТР» из"},
+        {"empty result", 8, 8, true, "", "НОМЕР_СТР", "Стр. «НОМЕР_СТР» из"},
+    };
+    TTestBuilder builder;
+    builder.Probe = {"НОМЕР_СТР", "ПУНКТ_ДЕРЕВА", "СТРОК", "N"};
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        memo->setPlainText(text);
+        w->SaveBtn->click();
+        ASSERT_FALSE(model.Modified());
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(c.Start);
+        cursor.setPosition(c.End, QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+        builder.Answer = c.Answer;
+        builder.Result = QString::fromUtf8(c.Result);
+        w->bnEval->click();
+        EXPECT_EQ(builder.Seen, QString::fromUtf8(c.Seen));
+        EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(c.After));
+        EXPECT_EQ(model.Modified(), QString::fromUtf8(c.After) != text);
+    }
+    // The report constants without the line count, no source fields.
+    EXPECT_EQ(builder.Known, QStringList({"НОМЕР_СТР", "ПУНКТ_ДЕРЕВА"}));
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // The line count is offered in the report footer only.
+    w->BandSwitches[bsHasFooter]->setChecked(false);
+    w->BandSwitches[bsHasFooter]->click();
+    ASSERT_EQ(w->TitleBandPages->currentIndex(), 3);
+    builder.Result = "СТРОК";
+    w->bnEval->click();
+    EXPECT_EQ(builder.Known, QStringList({"НОМЕР_СТР", "ПУНКТ_ДЕРЕВА", "СТРОК"}));
+    EXPECT_EQ(w->BandMemos[3]->toPlainText(), "«СТРОК»");
+
+    // Older templates mark formulas with "<" and ">".
+    model.Info.MarkerOpen = u'<';
+    model.Info.MarkerClose = u'>';
+    w->TitleBandPages->setCurrentIndex(0);
+    memo->setPlainText("Итого <СТРОК> шт.");
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(8);
+    memo->setTextCursor(cursor);
+    builder.Result = "НОМЕР_СТР";
+    w->bnEval->click();
+    EXPECT_EQ(builder.Seen, "СТРОК");
+    EXPECT_EQ(memo->toPlainText(), "Итого <НОМЕР_СТР> шт.");
+}
+
+TEST_F(XREditFormTest, InsertFormulaWithoutBuilder)
+{
+    TXREditModel model;
+    auto w = Open(model);
+    w->RepPages->setCurrentIndex(1);
+    if (!w->BandSwitches[bsHasTitle]->isChecked())
+        w->BandSwitches[bsHasTitle]->click();
+    const QString before = w->BandMemos[0]->toPlainText();
+    w->bnEval->click();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Конструктор формул в этой программе недоступен");
+    EXPECT_EQ(w->BandMemos[0]->toPlainText(), before);
+}
+
+// Every "Конструктор" button opens the builder on its edit's text, with the
+// source's fields; OK puts the built text into the edit, Cancel keeps it.
+TEST_F(XREditFormTest, BuilderButtonsFillTheirEdits)
+{
+    TXREditModel model;
+    auto w = Open(model);
+    TTestBuilder builder;
+    builder.Probe = {"PRICE", "NAME"};
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    struct TButton {
+        const char* Name;
+        int Page;
+        std::function<QAbstractButton*()> Button;
+        std::function<QLineEdit*()> Edit;
+        QStringList Known;
+        QString Before = "PRICE > 1";
+        QString After = "PRICE > 2";
+    };
+    const std::vector<TButton> buttons = {
+        {"record filter", 0, [&] { return w->FilterWizardBtn; }, [&] { return w->DSrcFilterEdit; }, {"PRICE", "NAME"}},
+        {"merge condition", 0, [&] { return w->GroupWizardBtn; }, [&] { return w->DSrcGroupEdit; }, {"PRICE", "NAME"}},
+        {"column expression", 2, [&] { return w->ColExprWizardBtn; }, [&] { return w->ColExprEdit; },
+         {"PRICE", "NAME"}},
+        {"caption formula", 2, [&] { return w->CapExprWizardBtn; }, [&] { return w->edCaptionFormula; }, {},
+         "\"Итого\"", "\"Итого\" + \"!\""},
+        {"group expression", 3, [&] { return w->GroupFormulaBtns[0]; }, [&] { return w->GroupExprEdit; },
+         {"PRICE", "NAME"}},
+    };
+    for (const TButton& b : buttons) {
+        SCOPED_TRACE(b.Name);
+        w->RepPages->setCurrentIndex(b.Page);
+        if (b.Page == 2) {
+            w->HeaderTreeView->setCurrentItem(w->HeaderTreeView->topLevelItem(0)->child(1));
+            w->ColExprRbtn->click();
+        }
+        if (b.Page == 3)
+            w->NewGroupBtn->click();
+        QLineEdit* edit = b.Edit();
+        edit->setText(b.Before);
+        builder.Answer = false;
+        builder.Result = "X";
+        b.Button()->click();
+        EXPECT_EQ(builder.Seen, b.Before);
+        EXPECT_EQ(builder.Known, b.Known);
+        EXPECT_EQ(edit->text(), b.Before);
+        builder.Answer = true;
+        builder.Result = b.After;
+        const int calls = builder.Calls;
+        b.Button()->click();
+        EXPECT_EQ(builder.Calls, calls + 1);
+        EXPECT_EQ(edit->text(), b.After);
+        EXPECT_TRUE(w->SaveBtn->isEnabled());
+    }
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].text.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// Cross and title queries over a Firebird database: the template's source is
+// the query "Q_SRC" of "src.dat" in the DAT folder.
+
+// The query chooser of the wizard library: answers Alias and, meanwhile,
+// gives the source query a third field, as a user editing queries there would.
+class TChoosingWizard : public IQueryWizard {
+public:
+    void ShowQueryWizard(TQueryMan&) override {}
+    bool ChooseQuery(TQueryMan& catalogue, QString& alias) override
+    {
+        Files << QFileInfo(catalogue.MainFile).fileName();
+        if (OnChoose)
+            OnChoose();
+        alias = Alias;
+        return !Alias.isEmpty();
+    }
+    bool EditQuery(TQueryMan&, TQueryInfo&, QStringList*, int) override { return false; }
+    QString Alias;
+    QStringList Files;
+    std::function<void()> OnChoose;
+};
+
+class XREditQueriesTest : public XREditFormTest {
+protected:
+    XREditQueriesTest()
+    {
+        DATABASE_CONNECT_SAVE::CreateLogonMap();
+        Db.Exec("CREATE TABLE MONTHS (K INTEGER, MNAME VARCHAR(20))");
+        Db.Exec("INSERT INTO MONTHS VALUES (1, 'январь')");
+        WriteQueries("src.dat", {{"Q_SRC", "SELECT N, NAME FROM GOODS", {"N", "NAME"}},
+                                 {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}},
+                                 {"Q_TITLE", "SELECT FIRST 1 MNAME AS TNAME FROM MONTHS", {"TNAME"}}});
+        WriteQueries("other.dat", {{"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
+    }
+    ~XREditQueriesTest() override { DATABASE_CONNECT_SAVE::FreeLogonMap(); }
+
+    struct TQueryRow {
+        const char* Alias;
+        const char* Sql;
+        QStringList Fields;
+    };
+    void WriteQueries(const QString& name, const std::vector<TQueryRow>& rows)
+    {
+        const QString file = Path("cfg/" + name);
+        QFile::remove(file);
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(file, 512));
+        base.SetVersion(86, QStringLiteral("QR"));
+        base.SetPriority(50);
+        for (const TQueryRow& row : rows) {
+            TQueryInfo info;
+            info.Alias = QString::fromUtf8(row.Alias);
+            info.DbAlias = Db.Alias;
+            info.ReturnsDataSet = true;
+            info.SQL = QString::fromUtf8(row.Sql);
+            for (const QString& field : row.Fields) {
+                TFieldDesc* f = info.Fields.Add();
+                f->Name = field;
+                f->Description = field;
+                f->Type = int8_t(field == "K" || field == "N" ? 4 : 1);  // number or text
+            }
+            info.SaveToBase(base);
+        }
+        base.Close();
+    }
+    std::unique_ptr<TXREditForm> OpenOverQuery(TXREditModel& model, const QString& path = "src.dat")
+    {
+        return Open(model, false, [path](TXRInfo& info) {
+            info.SourceKind = 1;
+            info.QueryAlias = "Q_SRC";
+            info.QueryPath = path;
+        });
+    }
+    // The element page of the first column, "N".
+    void SelectFirstColumn(TXREditForm& w)
+    {
+        w.RepPages->setCurrentIndex(2);
+        w.HeaderTreeView->setCurrentItem(w.HeaderTreeView->topLevelItem(0)->child(0));
+    }
+    static QStringList Items(QComboBox* combo)
+    {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+
+    TQueryDatFolder queryFolder{Path("cfg")};
+    TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
+    TFbTestDatabase Db{QStringLiteral("XRQDB")};
+};
+
+TEST_F(XREditQueriesTest, CaptionFormulaOverCrossFields)
+{
+    TXREditModel model;
+    auto w = OpenOverQuery(model);
+    SelectFirstColumn(*w);
+    EXPECT_EQ(Items(w->ColFieldCmb), QStringList({"N", "NAME"}));
+    w->edCrossPath->setText("src.dat");
+    w->edCrossQuery->setText("Q_MONTHS");
+    struct TCase {
+        const char* Formula;
+        const char* Box;
+        const char* Caption;
+    };
+    const TCase cases[] = {
+        {"MNAME", "Ошибок нет", "Проверка формулы"},
+        {"MNAME + \" г.\"", "Ошибок нет", "Проверка формулы"},
+        {"NAME", "Сообщение:  Неопределенное имя 'NAME'\nПозиция ошибки:  4", "Ошибка в формуле"},
+        {"K", "Значение выражение должно быть символьным", "Ошибка в формуле"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Formula);
+        boxes.Boxes.clear();
+        w->edCaptionFormula->setText(QString::fromUtf8(c.Formula));
+        w->CapExprCheckBtn->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].text, QString::fromUtf8(c.Box));
+        EXPECT_EQ(boxes.Boxes[0].caption, QString::fromUtf8(c.Caption));
+    }
+
+    // The builder sees the cross query's fields, not the source's.
+    TTestBuilder builder;
+    builder.Probe = {"MNAME", "K", "NAME"};
+    builder.Result = "MNAME + \"!\"";
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    boxes.Boxes.clear();
+    w->CapExprWizardBtn->click();
+    EXPECT_EQ(builder.Seen, "K");
+    EXPECT_EQ(builder.Known, QStringList({"MNAME", "K"}));
+    EXPECT_EQ(w->edCaptionFormula->text(), "MNAME + \"!\"");
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // A cross query that is not there: told by the lookup, no builder.
+    w->edCrossQuery->setText("Q_NONE");
+    w->CapExprWizardBtn->click();
+    EXPECT_EQ(builder.Calls, 1);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(w->edCaptionFormula->text(), "MNAME + \"!\"");
+    boxes.Boxes.clear();
+    w->CapExprCheckBtn->click();
+    EXPECT_EQ(boxes.Boxes.size(), 1u) << "the lookup's box only";
+}
+
+// "Выбрать..." of a cross column and of the title query: the chosen alias
+// is taken; a source query of the same DAT file is read again with the
+// selected key and column fields kept.
+TEST_F(XREditQueriesTest, ChoosingAQueryReloadsTheSourceQueryOfItsFile)
+{
+    struct TCase {
+        const char* Name;
+        bool Title;
+        const char* Path;
+        bool Reloaded;
+        const char* SourcePath = "src.dat";
+        const char* ChooserFile = nullptr;  // when not Path
+    };
+    const TCase cases[] = {
+        {"cross, other file", false, "other.dat", false},
+        {"cross, same file in other case", false, "SRC.DAT", true},
+        {"title, other file", true, "other.dat", false},
+        {"title, same file", true, "src.dat", true},
+        // A source in "queries.dat" (named or not) counts as in every file.
+        {"cross, source in the default file", false, "other.dat", true, ""},
+        {"title, source in the named default file", true, "other.dat", true, "QUERIES.DAT"},
+        {"title, no file: the default one", true, "", true, "", "queries.dat"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString sourceFile = QString::fromUtf8(*c.SourcePath ? c.SourcePath : "queries.dat").toLower();
+        WriteQueries(sourceFile, {{"Q_SRC", "SELECT N, NAME FROM GOODS", {"N", "NAME"}},
+                                  {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
+        TXREditModel model;
+        auto w = OpenOverQuery(model, QString::fromUtf8(c.SourcePath));
+        SelectFirstColumn(*w);
+        w->cbCrossKeyField->setCurrentIndex(1);
+        ASSERT_EQ(w->ColFieldCmb->currentText(), "N");
+        TChoosingWizard wizard;
+        wizard.Alias = "Q_MONTHS";
+        wizard.OnChoose = [&] {
+            WriteQueries(sourceFile, {{"Q_SRC", "SELECT N, NAME, PRICE FROM GOODS", {"N", "NAME", "PRICE"}},
+                                     {"Q_MONTHS", "SELECT K, MNAME FROM MONTHS", {"K", "MNAME"}}});
+            // A query saved by the wizard reaches the program's catalogue too.
+            if (sourceFile == "queries.dat")
+                GlobalQueryMan().Reload();
+        };
+        TServiceScope<IQueryWizard> scope(&wizard);
+        if (c.Title) {
+            w->edTitlePath->setText(QString::fromUtf8(c.Path));
+            w->bnChoosTitleQ->click();
+            EXPECT_EQ(w->edTitleQuery->text(), "Q_MONTHS");
+            EXPECT_EQ(model.Info.TitleQueryAlias, "Q_MONTHS");
+        } else {
+            w->edCrossPath->setText(QString::fromUtf8(c.Path));
+            w->bnChooseCrossQ->click();
+            EXPECT_EQ(w->edCrossQuery->text(), "Q_MONTHS");
+        }
+        EXPECT_EQ(wizard.Files, QStringList({QString::fromUtf8(c.ChooserFile ? c.ChooserFile : c.Path)}));
+        EXPECT_TRUE(w->SaveBtn->isEnabled());
+        const QStringList fields = c.Reloaded ? QStringList({"N", "NAME", "PRICE"}) : QStringList({"N", "NAME"});
+        EXPECT_EQ(Items(w->ColFieldCmb), fields);
+        EXPECT_EQ(Items(w->cbCrossKeyField), fields);
+        EXPECT_EQ(w->ColFieldCmb->currentText(), "N");
+        EXPECT_EQ(w->cbCrossKeyField->currentText(), "NAME");
+        EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].text.toStdString();
+    }
+}
+
+// "Вставить формулу..." with a title query: its fields are offered; a
+// title query that does not open inserts nothing.
+TEST_F(XREditQueriesTest, InsertFormulaOverTheTitleQuery)
+{
+    TXREditModel model;
+    auto w = Open(model, false, [](TXRInfo& info) {
+        info.TitleQueryAlias = "Q_TITLE";
+        info.TitleQueryPath = "src.dat";
+    });
+    w->RepPages->setCurrentIndex(1);
+    if (!w->BandSwitches[bsHasTitle]->isChecked())
+        w->BandSwitches[bsHasTitle]->click();
+    QPlainTextEdit* memo = w->BandMemos[0];
+    memo->setPlainText("Месяц: ");
+    memo->moveCursor(QTextCursor::End);
+    TTestBuilder builder;
+    builder.Probe = {"TNAME", "N", "НОМЕР_СТР"};
+    builder.Result = "TNAME";
+    TServiceScope<IFormulaBuilder> scope(&builder);
+    w->bnEval->click();
+    EXPECT_EQ(builder.Known, QStringList({"TNAME", "НОМЕР_СТР"}));
+    EXPECT_EQ(memo->toPlainText(), "Месяц: «TNAME»");
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes[0].text.toStdString();
+
+    model.Info.TitleQueryAlias = "Q_NONE";
+    w->bnEval->click();
+    EXPECT_EQ(builder.Calls, 1);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(memo->toPlainText(), "Месяц: «TNAME»");
+}
+
+// Leaving a cross column checks its typed caption formula over the cross
+// query's fields: a number is refused and nothing is written; a text is
+// stored with the query and its key field.
+TEST_F(XREditQueriesTest, CrossColumnStore)
+{
+    TXREditModel model;
+    auto w = OpenOverQuery(model);
+    SelectFirstColumn(*w);
+    w->ElementPages->setCurrentIndex(3);
+    w->edCrossPath->setText("src.dat");
+    w->edCrossQuery->setText("Q_MONTHS");
+    w->cbCrossKeyField->setCurrentIndex(0);
+    w->edCaptionFormula->clear();
+    QTest::keyClicks(w->edCaptionFormula, "K");
+    w->HeaderTreeView->setCurrentItem(w->HeaderTreeView->topLevelItem(0)->child(1));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Значение выражение должно быть символьным");
+    EXPECT_EQ(boxes.Boxes[0].caption, "Ошибка в выражении");
+    EXPECT_EQ(w->SelectedHeaderItem()->Name, "ITEM1");
+    const TXRHeaderItem* item = model.Info.FindItem("ITEM1");
+    EXPECT_TRUE(item->CrossQueryAlias.isEmpty()) << "a refused store writes nothing";
+    EXPECT_TRUE(item->CaptionFormula.isEmpty());
+
+    w->edCaptionFormula->clear();
+    QTest::keyClicks(w->edCaptionFormula, "MNAME");
+    w->HeaderTreeView->setCurrentItem(w->HeaderTreeView->topLevelItem(0)->child(1));
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(w->SelectedHeaderItem()->Name, "ITEM2");
+    EXPECT_EQ(item->CrossQueryAlias, "Q_MONTHS");
+    EXPECT_EQ(item->CrossQueryPath, "src.dat");
+    EXPECT_EQ(item->CrossKeyField, "N");
+    EXPECT_EQ(item->CaptionFormula, "MNAME");
 }
 
 }  // namespace
