@@ -73,8 +73,9 @@ TEST_F(ContextHelpTest, OffAnswersFalseAndShowsNothing)
 TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
 {
     EXPECT_FALSE(ContextHelpEnabled());
-    TDescript* on = ConfigDB().FindDescript(QStringLiteral("kfg_cntx_help"), 0);
-    ASSERT_NE(on, nullptr);
+    // The declaration the help reads: the module's own list.
+    TDescript* on = ConfigDB().ModuleDescripts(QStringLiteral("context help"), [](TDescriptList&) {})[0];
+    ASSERT_EQ(on->Designation, QStringLiteral("kfg_cntx_help"));
     const QString before = on->DefaultText;
     on->DefaultText = QStringLiteral("1");
     ASSERT_TRUE(ContextHelpEnabled());
