@@ -78,6 +78,7 @@ TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
     ASSERT_EQ(on->Designation, QStringLiteral("kfg_cntx_help"));
     const QString before = on->DefaultText;
     on->DefaultText = QStringLiteral("1");
+    on->CacheStamp = 0;  // the value read before is not this one
     ASSERT_TRUE(ContextHelpEnabled());
     bool opened = false;
     QTimer closer;
@@ -92,6 +93,7 @@ TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
     EXPECT_TRUE(ShowContextHelp(kHelpTableForm, "ORDERS", false, false));
     EXPECT_TRUE(opened);
     on->DefaultText = before;
+    on->CacheStamp = 0;
     EXPECT_FALSE(ContextHelpEnabled());
 }
 
