@@ -68,7 +68,7 @@ TEST_F(ContextHelpTest, OffAnswersFalseAndShowsNothing)
     EXPECT_EQ(Rows(), 0);
 }
 
-// Switched on ("kfg_cntx_help" 1, here its default while no configuration
+// Switched on ("kfg_cntx_help" true, here its default while no configuration
 // database is open), the help opens without being forced.
 TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
 {
@@ -77,7 +77,7 @@ TEST_F(ContextHelpTest, OnOpensTheWindowUnforced)
     TDescript* on = ConfigDB().ModuleDescripts(QStringLiteral("context help"), [](TDescriptList&) {})[0];
     ASSERT_EQ(on->Designation, QStringLiteral("kfg_cntx_help"));
     const QString before = on->DefaultText;
-    on->DefaultText = QStringLiteral("1");
+    on->DefaultText = QStringLiteral("True");
     on->CacheStamp = 0;  // the value read before is not this one
     ASSERT_TRUE(ContextHelpEnabled());
     bool opened = false;
