@@ -152,7 +152,7 @@ void FormatRows(TWorksheetModel& sheet, const std::vector<QString>& formats, int
 }  // namespace
 
 bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choice, TOleSheet& ole,
-                    const TGridExcelProgress& progress)
+                    const TGridExcelProgress& progress, const TGridExcelRowsDone& rowsDone)
 {
     TWorksheetModel& sheet = *ole.Worksheet;
     const int n = int(source.Columns.size());
@@ -239,6 +239,8 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
         FormatRows(sheet, formats, c0, first, first + k - 1);
         sheet.SetValues({first, c0, first + k - 1, c0 + n - 1}, block.data(), n, k);
     }
+    if (rowsDone)
+        rowsDone();
     const int last = BlockRows * d + r0 + b + k - 1;
     if (n == 0 || last < r0)
         return true;
@@ -263,7 +265,8 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
 }
 
 std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, const TGridExcelChoice& choice,
-                                             const TGridExcelProgress& progress, bool show)
+                                             const TGridExcelProgress& progress, bool show,
+                                             const TGridExcelRowsDone& rowsDone)
 {
     auto ole = std::make_unique<TOleSheet>();
     TWorkbookModel& book = *ole->Workbook;
@@ -277,7 +280,7 @@ std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, con
     const TBookmark mark = data ? data->GetBookmark() : 0;
     bool finished = false;
     try {
-        finished = WriteGridSheet(source, choice, *ole, progress);
+        finished = WriteGridSheet(source, choice, *ole, progress, rowsDone);
     } catch (...) {
         if (data)
             data->EnableControls();

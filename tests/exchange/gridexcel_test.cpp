@@ -305,6 +305,28 @@ TEST_F(TGridExcelTest, CancelWritesNothing)
     EXPECT_EQ(Operator.Events, QStringList());
 }
 
+// The end of the rows is told once, after the last block and before the
+// file is saved; a cancelled export never gets there.
+TEST_F(TGridExcelTest, TheEndOfTheRowsIsToldOnce)
+{
+    Rows(501);
+    Open();
+    TGridExcelChoice choice;
+    choice.FileName = Dir.filePath("told.xlsx");
+    for (const bool cancel : {false, true}) {
+        QStringList told;
+        const auto ole = ExportGridToExcel(
+            Source({{"ID", 40}}), choice,
+            [&](int written) {
+                told << QString::number(written);
+                return !cancel;
+            },
+            false, [&] { told << (QFile::exists(choice.FileName) ? "saved" : "done"); });
+        EXPECT_EQ(told, cancel ? QStringList{"0"} : (QStringList{"0", "done"})) << cancel;
+        EXPECT_EQ(ole == nullptr, cancel);
+    }
+}
+
 TEST_F(TGridExcelTest, ARelativeNameIsSavedInTheCurrentFolder)
 {
     Open();
