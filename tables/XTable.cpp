@@ -270,7 +270,13 @@ void TXTable::ConnectDatabase(TDatabase* database)
             m_ownDatabase->AliasName = database->AliasName;
     }
     try {
-        m_ownDatabase->Open();
+        // A Firebird connection is attached by its first statement, not
+        // here: a form that turns to the shared connection before reading
+        // (the audit log's) would pay for an attachment it never uses.
+        // Any other is opened now, so that an unknown database or driver is
+        // refused at once.
+        if (m_ownDatabase->Kind() != TDbmsKind::InterBase)
+            m_ownDatabase->Open();
         // The user's logon is checked on every connection of its own; the
         // answer does not matter here, a refusal raises.
         ILogonUsers& users = TService<ILogonUsers>::Get();
