@@ -50,10 +50,21 @@ QByteArray XmlSafe(const QString& text)
     return clean.toUtf8();
 }
 
-void WriteNode(const TXmlNode& node, QByteArray& out)
+// Where a row template keeps a field's place.
+const QByteArray FieldPlace = "#field";
+
+void WriteNode(const TXmlNode& node, QByteArray& out, std::vector<qsizetype>* places = nullptr)
 {
     if (node.Name.isEmpty()) {
         out += EscapeXmlText(node.Text);
+        return;
+    }
+    if (node.Name == TXmlNode::RawXml) {
+        out += node.Text;
+        return;
+    }
+    if (places && node.Name == FieldPlace) {
+        places->push_back(out.size());
         return;
     }
     out += '<';
@@ -71,10 +82,78 @@ void WriteNode(const TXmlNode& node, QByteArray& out)
     }
     out += '>';
     for (const auto& child : node.Children)
-        WriteNode(*child, out);
+        WriteNode(*child, out, places);
     out += "</";
     out += node.Name;
     out += '>';
+}
+
+// The shown text of the field of runs first..last of the parent.
+QString FieldText(const TXmlNode* parent, int first, int last)
+{
+    const TXmlNode* head = parent->Children[size_t(first)].get();
+    if (head->Name == "w:fldSimple")
+        return head->Texts();
+    QString result;
+    bool separated = false;
+    int depth = 0;
+    for (int i = first; i <= last; ++i) {
+        const TXmlNode* run = parent->Children[size_t(i)].get();
+        if (run->Name != "w:r")
+            continue;
+        for (const auto& child : run->Children) {
+            if (child->Name == "w:fldChar") {
+                const QByteArray type = child->Attribute("w:fldCharType");
+                if (type == "begin")
+                    ++depth;
+                else if (type == "end")
+                    --depth;
+                else if (type == "separate" && depth == 1)
+                    separated = true;
+            } else if (separated && depth >= 1) {
+                if (child->Name == "w:t")
+                    result += child->Texts();
+                else if (child->Name == "w:br" || child->Name == "w:cr")
+                    result += u'\n';
+                else if (child->Name == "w:tab")
+                    result += u'\t';
+            }
+        }
+    }
+    if (!result.isEmpty())
+        return result;
+    // a form field that shows nothing still holds its default text
+    for (const auto& child : head->Children)
+        if (child->Name == "w:fldChar")
+            if (TXmlNode* data = child->Child("w:ffData"))
+                if (TXmlNode* input = data->Child("w:textInput"))
+                    if (TXmlNode* def = input->Child("w:default"))
+                        return QString::fromUtf8(def->Attribute("w:val"));
+    return result;
+}
+
+// The run properties of the field's shown text: its value takes that look.
+QByteArray FieldFormat(const TXmlNode* parent, int first, int last)
+{
+    const TXmlNode* format = nullptr;
+    bool separated = false;
+    for (int i = first; i <= last && !format; ++i) {
+        const TXmlNode* r = parent->Children[size_t(i)].get();
+        if (const TXmlNode* c = r->Child("w:fldChar"); c && c->Attribute("w:fldCharType") == "separate")
+            separated = true;
+        else if (separated && r->Child("w:t"))
+            format = r->Child("w:rPr");
+    }
+    const TXmlNode* head = parent->Children[size_t(first)].get();
+    if (!format)
+        format = head->Child("w:rPr");
+    if (!format && head->Name == "w:fldSimple")
+        if (const TXmlNode* r = head->Child("w:r"))
+            format = r->Child("w:rPr");
+    QByteArray out;
+    if (format)
+        WriteNode(*format, out);
+    return out;
 }
 
 struct TParseState {
@@ -199,6 +278,8 @@ std::unique_ptr<TXmlPart> ReadPart(const QString& document, const QString& name,
 }  // namespace
 
 // ---------------------------------------------------------------- nodes
+
+const QByteArray TXmlNode::RawXml = "#xml";
 
 QByteArray TXmlNode::Attribute(const QByteArray& name) const
 {
@@ -582,47 +663,7 @@ void TWordServer::StartOfDocument()
 
 QString TWordServer::SelectedText() const
 {
-    if (!HasSelection())
-        return QString();
-    const TXmlNode* first = m_selParent->Children[size_t(m_selFirst)].get();
-    if (first->Name == "w:fldSimple")
-        return first->Texts();
-    QString result;
-    bool separated = false;
-    int depth = 0;
-    for (int i = m_selFirst; i <= m_selLast; ++i) {
-        const TXmlNode* run = m_selParent->Children[size_t(i)].get();
-        if (run->Name != "w:r")
-            continue;
-        for (const auto& child : run->Children) {
-            if (child->Name == "w:fldChar") {
-                const QByteArray type = child->Attribute("w:fldCharType");
-                if (type == "begin")
-                    ++depth;
-                else if (type == "end")
-                    --depth;
-                else if (type == "separate" && depth == 1)
-                    separated = true;
-            } else if (separated && depth >= 1) {
-                if (child->Name == "w:t")
-                    result += child->Texts();
-                else if (child->Name == "w:br" || child->Name == "w:cr")
-                    result += u'\n';
-                else if (child->Name == "w:tab")
-                    result += u'\t';
-            }
-        }
-    }
-    if (!result.isEmpty())
-        return result;
-    // a form field that shows nothing still holds its default text
-    for (const auto& child : first->Children)
-        if (child->Name == "w:fldChar")
-            if (TXmlNode* data = child->Child("w:ffData"))
-                if (TXmlNode* input = data->Child("w:textInput"))
-                    if (TXmlNode* def = input->Child("w:default"))
-                        return QString::fromUtf8(def->Attribute("w:val"));
-    return result;
+    return HasSelection() ? FieldText(m_selParent, m_selFirst, m_selLast) : QString();
 }
 
 bool TWordServer::ReadSelectionText(QString& text) const
@@ -699,43 +740,44 @@ void TWordServer::EditClear()
     ReplaceSelection({});
 }
 
+void TWordServer::AppendTextRun(QByteArray& out, const QString& text, const QByteArray& format)
+{
+    out += "<w:r>";
+    out += format;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        if (from > 0)
+            out += "<w:br/>";
+        const QStringView line = QStringView(text).mid(from, end - from);
+        if (!line.isEmpty()) {
+            out += "<w:t xml:space=\"preserve\">";
+            out += EscapeXmlText(XmlSafe(line.toString().remove(u'\r')));
+            out += "</w:t>";
+        }
+        from = end + 1;
+    }
+    out += "</w:r>";
+}
+
 void TWordServer::InsertText(const QString& text)
 {
-    auto run = Element("w:r");
     // the value takes the look of the marker's shown text
-    const TXmlNode* format = nullptr;
-    if (HasSelection()) {
-        bool separated = false;
-        for (int i = m_selFirst; i <= m_selLast && !format; ++i) {
-            const TXmlNode* r = m_selParent->Children[size_t(i)].get();
-            if (const TXmlNode* c = r->Child("w:fldChar"); c && c->Attribute("w:fldCharType") == "separate")
-                separated = true;
-            else if (separated && r->Child("w:t"))
-                format = r->Child("w:rPr");
-        }
-        if (!format)
-            format = SelectedRun()->Child("w:rPr");
-        if (!format && SelectedRun()->Name == "w:fldSimple")
-            if (const TXmlNode* r = SelectedRun()->Child("w:r"))
-                format = r->Child("w:rPr");
-    }
-    if (format)
-        run->Add(format->Clone());
-    QString clean = text;
-    clean.remove(u'\r');
-    const QStringList lines = clean.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            run->Add(Element("w:br"));
-        if (lines[i].isEmpty())
-            continue;
-        auto t = Element("w:t");
-        t->SetAttribute("xml:space", "preserve");
-        t->Add(TextNode(XmlSafe(lines[i])));
-        run->Add(std::move(t));
-    }
+    auto run = Element(TXmlNode::RawXml);
+    AppendTextRun(run->Text, text, HasSelection() ? FieldFormat(m_selParent, m_selFirst, m_selLast) : QByteArray());
     std::vector<std::unique_ptr<TXmlNode>> nodes;
     nodes.push_back(std::move(run));
+    ReplaceSelection(std::move(nodes));
+}
+
+void TWordServer::InsertMarkup(QByteArray xml)
+{
+    auto node = Element(TXmlNode::RawXml);
+    node->Text = std::move(xml);
+    std::vector<std::unique_ptr<TXmlNode>> nodes;
+    nodes.push_back(std::move(node));
     ReplaceSelection(std::move(nodes));
 }
 
@@ -763,6 +805,11 @@ void TWordServer::AddContentType(const QString& extension, const QByteArray& typ
 }
 
 void TWordServer::InsertPicture(const QString& path)
+{
+    InsertMarkup(PictureRun(path));
+}
+
+QByteArray TWordServer::PictureRun(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -799,9 +846,7 @@ void TWordServer::InsertPicture(const QString& path)
     const QByteArray cx = QByteArray::number(qint64(width) * 9525);
     const QByteArray cy = QByteArray::number(qint64(height) * 9525);
     const QByteArray number = QByteArray::number(m_pictures + 10000);
-    const QByteArray xml =
-        "<w:r xmlns:w=\"" + WordNamespace +
-        "\"><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    return "<w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
         "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
         "\"/><wp:docPr id=\"" + number + "\" name=\"tvsql" + number +
         "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
@@ -813,16 +858,6 @@ void TWordServer::InsertPicture(const QString& path)
         "cx=\"" + cx + "\" cy=\"" + cy +
         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
         "</a:graphic></wp:inline></w:drawing></w:r>";
-    TXmlPart run;
-    run.Parse(xml);
-    // the namespace of the document's own prefix is declared there already
-    auto& attributes = run.Root->Attributes;
-    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
-                                    [](const auto& a) { return a.first == "xmlns:w"; }),
-                     attributes.end());
-    std::vector<std::unique_ptr<TXmlNode>> nodes;
-    nodes.push_back(std::move(run.Root));
-    ReplaceSelection(std::move(nodes));
 }
 
 void TWordServer::DeleteSelectionParagraph()
@@ -977,10 +1012,59 @@ int TWordServer::ColumnOf(TXmlNode* cell)
     return column;
 }
 
-TXmlNode* TWordServer::CopyRowBefore(TXmlNode* row)
+void TWordServer::TemplateFields(TXmlNode* node, int column, TRowTemplate& templ) const
 {
+    // the walk of FindField: the fields in document order, runs not entered
+    for (int i = 0; i < int(node->Children.size()); ++i) {
+        TXmlNode* child = node->Children[size_t(i)].get();
+        int last = 0;
+        if (!child->Name.isEmpty() && FieldAt(node, i, last)) {
+            TRowTemplate::TField field;
+            field.Marker = FieldText(node, i, last);
+            field.Column = column;
+            field.Format = FieldFormat(node, i, last);
+            for (int k = i; k <= last; ++k)
+                WriteNode(*node->Children[size_t(k)], field.Markup);
+            templ.Fields.push_back(std::move(field));
+            node->Children.erase(node->Children.begin() + i, node->Children.begin() + last + 1);
+            node->Add(Element(FieldPlace), i);
+            continue;
+        }
+        if (!child->Children.empty() && child->Name != "w:r" && child->Name != "w:pPr" && child->Name != "w:tblPr" &&
+            child->Name != "w:sectPr")
+            TemplateFields(child, column, templ);
+    }
+}
+
+TRowTemplate TWordServer::RowTemplate(TXmlNode* row) const
+{
+    TRowTemplate templ;
+    const std::unique_ptr<TXmlNode> copy = row->Clone();
+    for (TXmlNode* cell : Cells(copy.get()))
+        TemplateFields(cell, ColumnOf(cell), templ);
+    std::vector<qsizetype> places;
+    WriteNode(*copy, templ.Text, &places);
+    for (size_t i = 0; i < templ.Fields.size() && i < places.size(); ++i)
+        templ.Fields[i].At = places[i];
+    return templ;
+}
+
+void TWordServer::InsertRowsBefore(TXmlNode* row, QByteArray rows)
+{
+    if (rows.isEmpty())
+        return;
+    auto node = Element(TXmlNode::RawXml);
+    node->Text = std::move(rows);
+    const int at = row->Index();
+    TXmlNode* table = row->Parent;
+    table->Add(std::move(node), at);
+    if (HasSelection() && m_selParent == table && m_selFirst >= at) {
+        ++m_selFirst;
+        ++m_selLast;
+    }
+    if (m_caret.Node == table && m_caret.Index >= at)
+        ++m_caret.Index;
     m_dirty = true;
-    return row->Parent->Add(row->Clone(), row->Index());
 }
 
 void TWordServer::DeleteRow(TXmlNode* row)

@@ -20,8 +20,11 @@ class TPrintFmlTableItem;
 
 namespace WordCtl {
 
-// One element or text of a part; a text node has an empty name.
+// One element or text of a part; a text node has an empty name, and a node
+// named RawXml holds markup written as it stands.
 struct TXmlNode {
+    static const QByteArray RawXml;
+
     QByteArray Name;
     std::vector<std::pair<QByteArray, QByteArray>> Attributes;
     QByteArray Text;
@@ -47,6 +50,20 @@ public:
     void Parse(const QByteArray& xml);
     QByteArray Write() const;
     std::unique_ptr<TXmlNode> Root;
+};
+
+// A table row to be repeated, written once as text with a place for each
+// of its fields: the copies are made as text, not as node trees.
+struct TRowTemplate {
+    struct TField {
+        QString Marker;     // the field's text
+        int Column = 0;     // the column of its cell
+        QByteArray Format;  // the run properties its value takes
+        QByteArray Markup;  // the field itself, for one left as it is
+        qsizetype At = 0;   // its place in Text
+    };
+    QByteArray Text;
+    std::vector<TField> Fields;
 };
 
 // A caret position: before the child of that index of the node.
@@ -97,6 +114,13 @@ public:
     void InsertText(const QString& text);
     // The picture file embedded at the caret, the caret after it.
     void InsertPicture(const QString& path);
+    // Markup put at the caret as it stands, the caret after it.
+    void InsertMarkup(QByteArray xml);
+    // The picture file embedded in the document, its run's markup to be put
+    // in place by the caller.
+    QByteArray PictureRun(const QString& path);
+    // A run of the text ("\n" a line break) with the run properties given.
+    static void AppendTextRun(QByteArray& out, const QString& text, const QByteArray& format);
     // The selected field's paragraph removed (emptied when a table cell
     // would be left without one); the caret where it was.
     void DeleteSelectionParagraph();
@@ -127,8 +151,11 @@ public:
     static std::vector<TXmlNode*> Cells(TXmlNode* row);
     // The cell's column number; merged cells count as the columns they span.
     static int ColumnOf(TXmlNode* cell);
-    // A copy of the row put before it; the copy.
-    TXmlNode* CopyRowBefore(TXmlNode* row);
+    // The row as text around its fields, in the order NextFieldIn meets them
+    // cell by cell.
+    TRowTemplate RowTemplate(TXmlNode* row) const;
+    // Rows made from a row template put before the row.
+    void InsertRowsBefore(TXmlNode* row, QByteArray rows);
     // The row removed; the caret where it stood.
     void DeleteRow(TXmlNode* row);
     // The caret before the node (or after it); no field selected.
@@ -147,6 +174,7 @@ private:
         QByteArray Data;
     };
     bool FieldAt(TXmlNode* parent, int index, int& last) const;
+    void TemplateFields(TXmlNode* node, int column, TRowTemplate& templ) const;
     bool FindField(TWordPosition from, TXmlNode* within);
     QString SelectedText() const;
     TXmlNode* SelectedRun() const;
