@@ -334,6 +334,25 @@ TEST_F(WordGenerationTest, TablesGrowOrSum)
     }
 }
 
+// Rows made from the template row keep its text, the look of each field's
+// shown text and any field that holds no marker.
+TEST_F(WordGenerationTest, DetailRowsKeepTheTemplateRowsMarkup)
+{
+    const QString other = Field(M({"tvsql", "Чужое"}));
+    const QString body = P(Field(M({"tvsql", "TableReg", "L", "GOODS", ""}))) +
+                         Table({{R("Имя"), R("Прочее")}, {R("№") + Fml("СТРОКА"), Fml("GOODS.NAME") + other + R("!")}});
+    const TResult r = Run(Settings(Template(QStringLiteral("rows.docx"), body)));
+    ASSERT_FALSE(r.Failed) << r.Errors.join(QLatin1Char(',')).toStdString();
+    const QString kept = M({"tvsql", "Чужое"});
+    EXPECT_EQ(r.Text, QStringLiteral("Имя|Прочее|№1|товар 1%1!|№2|товар 2%1!|№3|товар 3%1!|").arg(kept));
+    const QString xml = QString::fromUtf8(ReadArchiveEntry(r.Work, QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count(QStringLiteral("<w:tr>")), 4) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">товар 2</w:t></w:r>")))
+        << xml.toStdString();
+    // the field that is no marker stays a field in every row
+    EXPECT_EQ(xml.count(QStringLiteral(" FORMTEXT ")), 3);
+}
+
 TEST_F(WordGenerationTest, StoredQueryMacrosAndUnknownKinds)
 {
     const auto body = [](const QString& marker) {
