@@ -7,6 +7,7 @@
 #include "printforms/ZipArchive.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -201,6 +202,13 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
     auto* state = static_cast<TParseState*>(data);
     state->Refused = true;
     XML_StopParser(state->Parser, XML_FALSE);
+}
+
+// Fields are looked for inside any element but runs and properties.
+bool HoldsFields(const TXmlNode* node)
+{
+    return !node->Children.empty() && node->Name != "w:r" && node->Name != "w:pPr" && node->Name != "w:tblPr" &&
+           node->Name != "w:sectPr";
 }
 
 bool IsFieldBegin(const TXmlNode* run, int& depthChange)
@@ -604,8 +612,7 @@ bool TWordServer::FindField(TWordPosition from, TXmlNode* within)
                 m_caret = {node, i};
                 return true;
             }
-            if (!child->Children.empty() && child->Name != "w:r" && child->Name != "w:pPr" &&
-                child->Name != "w:tblPr" && child->Name != "w:sectPr") {
+            if (HoldsFields(child)) {
                 node = child;
                 i = 0;
                 continue;
@@ -696,6 +703,196 @@ bool TWordServer::ReadFmlTableItem(TPrintFmlTableItem& item) const
 {
     QString text;
     return ReadSelectionText(text) && item.ParseMarker(text);
+}
+
+// ---------------------------------------------------------------- template editing
+
+namespace {
+
+bool IsFormFieldBegin(const TXmlNode* run)
+{
+    if (run->Name != "w:r")
+        return false;
+    const TXmlNode* c = run->Child("w:fldChar");
+    return c && c->Attribute("w:fldCharType") == "begin" && c->Child("w:ffData");
+}
+
+}  // namespace
+
+bool TWordServer::FindFieldBefore(TXmlNode* node, TWordPosition to, TXmlNode*& parent, int& first, int& last,
+                                  bool& reached) const
+{
+    // document order, as FindField walks; the last field starting before
+    // the position is kept
+    for (int i = 0; i < int(node->Children.size()); ++i) {
+        if (node == to.Node && i >= to.Index) {
+            reached = true;
+            return false;
+        }
+        TXmlNode* child = node->Children[size_t(i)].get();
+        int end = 0;
+        if (!child->Name.isEmpty() && FieldAt(node, i, end)) {
+            parent = node;
+            first = i;
+            last = end;
+            if (node == to.Node && to.Index <= end) {
+                reached = true;
+                return true;
+            }
+            i = end;
+            continue;
+        }
+        if (HoldsFields(child)) {
+            FindFieldBefore(child, to, parent, first, last, reached);
+            if (reached)
+                return parent != nullptr;
+        }
+    }
+    // a caret at the end of the node
+    if (node == to.Node)
+        reached = true;
+    return parent != nullptr;
+}
+
+int TWordServer::PrevField()
+{
+    if (!Body())
+        return 0;
+    TWordPosition to = HasSelection() ? TWordPosition{m_selParent, m_selFirst} : m_caret;
+    if (!to.Node)
+        to = {Body(), 0};
+    TXmlNode* parent = nullptr;
+    int first = -1, last = -1;
+    bool reached = false;
+    FindFieldBefore(Body(), to, parent, first, last, reached);
+    if (!parent)
+        return 0;
+    m_selParent = parent;
+    m_selFirst = first;
+    m_selLast = last;
+    m_caret = {parent, first};
+    return 1;
+}
+
+bool TWordServer::FormFieldOfSelection(TXmlNode*& parent, int& first, int& last) const
+{
+    if (HasSelection()) {
+        parent = m_selParent;
+        first = m_selFirst;
+        last = m_selLast;
+        return IsFormFieldBegin(parent->Children[size_t(first)].get());
+    }
+    // a caret between the runs of a form field is in it
+    TXmlNode* node = m_caret.Node;
+    if (!node)
+        return false;
+    for (int i = 0; i < int(node->Children.size()) && i < m_caret.Index; ++i) {
+        int end = 0;
+        if (!node->Children[size_t(i)]->Name.isEmpty() && FieldAt(node, i, end)) {
+            if (m_caret.Index <= end) {
+                parent = node;
+                first = i;
+                last = end;
+                return IsFormFieldBegin(node->Children[size_t(i)].get());
+            }
+            i = end;
+        }
+    }
+    return false;
+}
+
+bool TWordServer::IsInFormField() const
+{
+    TXmlNode* parent = nullptr;
+    int first = 0, last = 0;
+    return m_document && FormFieldOfSelection(parent, first, last);
+}
+
+void TWordServer::InsertFormField(const QString& text)
+{
+    if (!m_document)
+        throw Exception(QStringLiteral("Документ Word не открыт"));
+    const QByteArray value = EscapeXmlText(XmlSafe(text));
+    QByteArray xml = "<x><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"tvsqlTextField\"/>"
+                     "<w:enabled/><w:calcOnExit w:val=\"0\"/><w:textInput><w:default w:val=\"" +
+                     value +
+                     "\"/></w:textInput></w:ffData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+                     "FORMTEXT </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    AppendTextRun(xml, text, QByteArray());
+    xml += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></x>";
+    TXmlPart part;
+    part.Parse(xml);
+    std::vector<std::unique_ptr<TXmlNode>> nodes;
+    for (auto& run : part.Root->Children)
+        nodes.push_back(std::move(run));
+    ReplaceSelection(std::move(nodes));
+}
+
+void TWordServer::SetFormFieldText(const QString& text, bool notInField)
+{
+    TXmlNode* parent = nullptr;
+    int first = 0, last = 0;
+    if (notInField || !FormFieldOfSelection(parent, first, last)) {
+        InsertFormField(text);
+        return;
+    }
+    TXmlNode* begin = parent->Children[size_t(first)]->Child("w:fldChar");
+    TXmlNode* data = begin->Child("w:ffData");
+    TXmlNode* name = data->Child("w:name");
+    if (!name)
+        name = data->Add(Element("w:name"), 0);
+    name->SetAttribute("w:val", "tvsqlTextField");
+    TXmlNode* input = data->Child("w:textInput");
+    if (!input)
+        input = data->Add(Element("w:textInput"));
+    TXmlNode* def = input->Child("w:default");
+    if (!def)
+        def = input->Add(Element("w:default"), 0);
+    def->SetAttribute("w:val", XmlSafe(text));
+    // the shown text is the marker read back: it takes the new text too
+    int separate = -1;
+    int depth = 0;
+    for (int i = first; i <= last && separate < 0; ++i) {
+        for (const auto& c : parent->Children[size_t(i)]->Children)
+            if (c->Name == "w:fldChar") {
+                const QByteArray type = c->Attribute("w:fldCharType");
+                depth += type == "begin" ? 1 : type == "end" ? -1 : 0;
+                if (type == "separate" && depth == 1)
+                    separate = i;
+            }
+    }
+    const QByteArray format = FieldFormat(parent, first, last);
+    if (separate < 0) {
+        auto run = Element("w:r");
+        auto mark = Element("w:fldChar");
+        mark->SetAttribute("w:fldCharType", "separate");
+        run->Add(std::move(mark));
+        parent->Add(std::move(run), last);
+        separate = last++;
+    }
+    parent->Children.erase(parent->Children.begin() + separate + 1, parent->Children.begin() + last);
+    QByteArray shown = "<x>";
+    AppendTextRun(shown, text, format);
+    shown += "</x>";
+    TXmlPart part;
+    part.Parse(shown);
+    parent->Add(std::move(part.Root->Children.front()), separate + 1);
+    last = separate + 2;
+    if (HasSelection()) {
+        m_selFirst = first;
+        m_selLast = last;
+    } else {
+        m_caret = {parent, last + 1};
+    }
+    m_dirty = true;
+}
+
+void TWordServer::WriteFmlItem(const TPrintFmlItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteTableItem(const TPrintTableItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteImageItem(const TPrintImageItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteFmlTableItem(const TPrintFmlTableItem& item)
+{
+    SetFormFieldText(item.MarkerText(), !IsInFormField());
 }
 
 TXmlNode* TWordServer::SelectedRun() const
@@ -1030,8 +1227,7 @@ void TWordServer::TemplateFields(TXmlNode* node, int column, TRowTemplate& templ
             node->Add(Element(FieldPlace), i);
             continue;
         }
-        if (!child->Children.empty() && child->Name != "w:r" && child->Name != "w:pPr" && child->Name != "w:tblPr" &&
-            child->Name != "w:sectPr")
+        if (HoldsFields(child))
             TemplateFields(child, column, templ);
     }
 }
@@ -1169,6 +1365,62 @@ void TWordServer::DeleteBookmark(const QString& name)
     if (TXmlNode* end = FindBookmarkEnd(Body(), id))
         remove(end);
     m_dirty = true;
+}
+
+namespace {
+
+// Bookmark starts and ends as places in the document's text.
+void BookmarkPlaces(const TXmlNode* node, qint64& offset, QHash<QByteArray, qint64>& starts,
+                    QHash<QByteArray, QByteArray>& ids, QHash<QByteArray, qint64>& ends)
+{
+    if (node->Name == "w:bookmarkStart") {
+        starts.insert(node->Attribute("w:name"), offset);
+        ids.insert(node->Attribute("w:name"), node->Attribute("w:id"));
+    } else if (node->Name == "w:bookmarkEnd") {
+        ends.insert(node->Attribute("w:id"), offset);
+    } else if (node->Name == "w:t" || node->Name == "w:instrText") {
+        offset += node->Children.empty() ? 0 : QString::fromUtf8(node->Children.front()->Text).size();
+    } else if (node->Name == "w:tab" || node->Name == "w:br" || node->Name == "w:cr" || node->Name == "w:drawing") {
+        ++offset;
+    }
+    for (const auto& child : node->Children)
+        if (!child->Name.isEmpty())
+            BookmarkPlaces(child.get(), offset, starts, ids, ends);
+    // a paragraph ends with its mark
+    if (node->Name == "w:p")
+        ++offset;
+}
+
+}  // namespace
+
+int TWordServer::CmpBookmarks(const QString& first, const QString& second) const
+{
+    if (!Body())
+        return 13;
+    qint64 offset = 0;
+    QHash<QByteArray, qint64> starts, ends;
+    QHash<QByteArray, QByteArray> ids;
+    BookmarkPlaces(Body(), offset, starts, ids, ends);
+    const QByteArray a = XmlSafe(first), b = XmlSafe(second);
+    if (!starts.contains(a) || !starts.contains(b) || !ends.contains(ids.value(a)) || !ends.contains(ids.value(b)))
+        return 13;
+    const qint64 s1 = starts.value(a), e1 = ends.value(ids.value(a));
+    const qint64 s2 = starts.value(b), e2 = ends.value(ids.value(b));
+    if (s1 == s2 && e1 == e2)
+        return 0;
+    if (s1 == s2)
+        return e1 > e2 ? 7 : 8;
+    if (e1 == e2)
+        return s1 < s2 ? 9 : 10;
+    if (s1 < s2 && e1 > e2)
+        return 5;
+    if (s2 < s1 && e2 > e1)
+        return 6;
+    if (s1 >= e2)
+        return s1 == e2 ? 11 : 1;
+    if (e1 <= s2)
+        return e1 == s2 ? 12 : 2;
+    return s1 > s2 ? 3 : 4;
 }
 
 bool TWordServer::ExistingBookmark(const QString& name) const

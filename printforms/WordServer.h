@@ -5,8 +5,9 @@
 // (form fields and simple fields, whose result text is the marker text),
 // text and pictures put in place of the selected field, document
 // variables, bookmarks, where the selection stands in a table, and table
-// rows copied and removed. Values go into the XML escaped; pictures become
-// media parts with their relationship.
+// rows copied and removed; and for editing templates, markers written into
+// form fields, stepping back over fields and bookmarks compared. Values go
+// into the XML escaped; pictures become media parts with their relationship.
 #include <QByteArray>
 #include <QString>
 
@@ -102,10 +103,30 @@ public:
     bool ReadSelectionText(QString& text) const;
     bool HasSelection() const { return m_selFirst >= 0; }
 
+    // Selects the field before the selection (or the caret): 1, or 0 when
+    // there is none.
+    int PrevField();
+
     bool ReadFmlItem(TPrintFmlItem& item) const;
     bool ReadTableItem(TPrintTableItem& item) const;
     bool ReadImageItem(TPrintImageItem& item) const;
     bool ReadFmlTableItem(TPrintFmlTableItem& item) const;
+
+    // The item's marker put in the selected form field, or in a new one
+    // at the selection when the selection is in none.
+    void WriteFmlItem(const TPrintFmlItem& item);
+    void WriteTableItem(const TPrintTableItem& item);
+    void WriteImageItem(const TPrintImageItem& item);
+    void WriteFmlTableItem(const TPrintFmlTableItem& item);
+
+    // Whether the selection (or the caret) is in a form field.
+    bool IsInFormField() const;
+    // A text form field named "tvsqlTextField" put in place of the selection,
+    // the text its default and shown text; the caret after it.
+    void InsertFormField(const QString& text);
+    // notInField: a new form field of the text; otherwise the form field of
+    // the selection renamed "tvsqlTextField" and given the text.
+    void SetFormFieldText(const QString& text, bool notInField);
 
     // The selected field removed; the caret where it was.
     void EditClear();
@@ -142,6 +163,13 @@ public:
     bool GotoBookmark(const QString& name);
     void DeleteBookmark(const QString& name);
     bool ExistingBookmark(const QString& name) const;
+    // Where the first bookmark stands against the second, as Word answers:
+    // 0 the same; 1 / 2 wholly after / before; 3 / 4 after / before and
+    // overlapping; 5 the first holds the second, 6 the second the first;
+    // 7 / 8 the same start, the first / second longer; 9 / 10 the same end,
+    // the first / second longer; 11 / 12 right after / right before;
+    // 13 one of them missing.
+    int CmpBookmarks(const QString& first, const QString& second) const;
 
     // The table of the selection, null outside one.
     TXmlNode* SelectionTable() const;
@@ -176,6 +204,9 @@ private:
     bool FieldAt(TXmlNode* parent, int index, int& last) const;
     void TemplateFields(TXmlNode* node, int column, TRowTemplate& templ) const;
     bool FindField(TWordPosition from, TXmlNode* within);
+    bool FindFieldBefore(TXmlNode* node, TWordPosition to, TXmlNode*& parent, int& first, int& last,
+                         bool& reached) const;
+    bool FormFieldOfSelection(TXmlNode*& parent, int& first, int& last) const;
     QString SelectedText() const;
     TXmlNode* SelectedRun() const;
     TXmlNode* Body() const;
