@@ -691,6 +691,125 @@ TEST_F(WordGenerationTest, WindowRunsOnceAndOffersTheDocument)
     EXPECT_FALSE(QFileInfo::exists(document));
 }
 
+// "Стоп" (or Esc) while the document is made asks first: Yes stops the run
+// and the window closes by itself with nothing kept; No lets the run end
+// and the window stays with its document.
+TEST_F(WordGenerationTest, WindowAsksBeforeStopping)
+{
+    TTempUserSettings settings;
+    const QString templ = Template(QStringLiteral("s.docx"), P(R("Ответ: ") + Fml("6*7")));
+    struct TCase {
+        const char* What;
+        int Answer;
+        bool Esc;
+    };
+    for (const TCase& c : {TCase{"Yes on Стоп", IDYES, false}, TCase{"No on Стоп", IDNO, false},
+                           TCase{"Yes on Esc", IDYES, true}, TCase{"No on Esc", IDNO, true}}) {
+        TBoxRecorder boxes(c.Answer);
+        TFWordIntrp window(Settings(templ));
+        bool asked = false;
+        auto status = window.Generation().Status;
+        window.Generation().Status = [&](const QString& text) {
+            status(text);
+            if (text == QStringLiteral("Формирование...") && !asked) {
+                asked = true;
+                if (c.Esc)
+                    window.reject();
+                else
+                    window.bStop->click();
+            }
+        };
+        int done = 0;
+        window.AfterGenerate = [&done](TFWordIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.What;
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Прервать формирование?")) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Формирование документа")) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].flags & 0x3FF, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) << c.What;
+        const QString document = window.Generation().WorkFile;
+        if (c.Answer == IDYES) {
+            EXPECT_TRUE(window.Generation().Failed) << c.What;
+            EXPECT_FALSE(window.bStop->isEnabled()) << c.What;
+            ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); })) << c.What;
+            EXPECT_FALSE(!document.isEmpty() && QFileInfo::exists(document)) << c.What;
+        } else {
+            EXPECT_FALSE(window.Generation().Failed) << c.What;
+            QApplication::processEvents();
+            EXPECT_TRUE(window.isVisible()) << c.What;
+            EXPECT_EQ(window.lStatus->text(), QStringLiteral("Документ сформирован")) << c.What;
+            EXPECT_EQ(TextOf(document), QStringLiteral("Ответ: 42|")) << c.What;
+        }
+        EXPECT_EQ(boxes.Boxes.size(), 1u) << c.What;
+    }
+}
+
+// Closing the window after the document was edited asks whether to save it
+// into the output file; no question without an output file, without an
+// edit or after a failed run.
+TEST_F(WordGenerationTest, WindowAsksToSaveAnEditedDocument)
+{
+    TTempUserSettings settings;
+    const QString good = Template(QStringLiteral("c.docx"), P(R("Ответ: ") + Fml("6*7")));
+    const QString cancelled = Template(QStringLiteral("x.docx"), P(R("a")),
+                                       {{"tvsqlFmlCount", "1"}, {"tvsqlFml1Fml", "\"ABORT\""},
+                                        {"tvsqlFml1Name", "CANCEL_PRINT"}});
+    const QString output = Dir.filePath(QStringLiteral("out.docx"));
+    const QString edited = Dir.filePath(QStringLiteral("edited.docx"));
+    WriteDocx(edited, P(R("исправлено")));
+    struct TCase {
+        const char* What;
+        QString Template;
+        bool Output;
+        bool Edit;
+        int Answer;
+        bool Asked;
+        QString Saved;  // the output's text afterwards; "-" none
+    };
+    const std::vector<TCase> cases = {
+        {"edited, Yes", good, true, true, IDYES, true, "исправлено|"},
+        {"edited, No", good, true, true, IDNO, true, "Ответ: 42|"},
+        {"not edited", good, true, false, IDYES, false, "Ответ: 42|"},
+        {"no output file", good, false, true, IDYES, false, "-"},
+        {"a failed run", cancelled, true, true, IDYES, false, "-"},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(output);
+        TBoxRecorder boxes(c.Answer);
+        TWordSettings s = Settings(c.Template);
+        if (c.Output)
+            s.OutputFile = output;
+        TFWordIntrp window(s);
+        int done = 0;
+        window.AfterGenerate = [&done](TFWordIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.What;
+        TWordGeneration& g = window.Generation();
+        const QString document = g.WorkFile;
+        if (c.Edit && QFileInfo::exists(document)) {
+            // the editor saved the document a moment later
+            QFile::remove(document);
+            QFile::copy(edited, document);
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.setFileTime(g.MadeAt.addSecs(5), QFileDevice::FileModificationTime);
+        }
+        if (window.isVisible())
+            window.bStop->click();
+        ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); })) << c.What;
+        ASSERT_EQ(boxes.Boxes.size(), c.Asked ? 1u : 0u) << c.What;
+        if (c.Asked) {
+            EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Сохранить изменения в документе?")) << c.What;
+            EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Накладная")) << c.What;
+            EXPECT_EQ(boxes.Boxes[0].flags & 0x3FF, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) << c.What;
+        }
+        EXPECT_EQ(QFileInfo::exists(output) ? TextOf(output) : QStringLiteral("-"), c.Saved) << c.What;
+        // without an output file the working copy goes with the window
+        if (!c.Output)
+            EXPECT_FALSE(QFileInfo::exists(document)) << c.What;
+    }
+}
+
 TEST_F(WordGenerationTest, ReachedByThePrintInterpreter)
 {
     TTempUserSettings settings;
