@@ -15,6 +15,7 @@
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "printforms/GenerationWindow.h"
 #include "printforms/OfficeRunner.h"
 #include "printforms/WordPrintSettings.h"
 
@@ -121,19 +122,12 @@ TFWordIntrp::TFWordIntrp(const TWordSettings& settings, QWidget* parent)
 
 TFWordIntrp::~TFWordIntrp() { FormClose(); }
 
-void TFWordIntrp::SetStatus(const QString& text)
-{
-    lStatus->setText(text);
-    QApplication::processEvents();
-}
+void TFWordIntrp::SetStatus(const QString& text) { ShowStatusNow(lStatus, text); }
 
 void TFWordIntrp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_activated) {
-        m_activated = true;
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
-    }
+    RunOnFirstShow(this, m_activated, [this] { FormActivate(); });
 }
 
 void TFWordIntrp::FormActivate()
@@ -163,25 +157,13 @@ void TFWordIntrp::FinishGeneration()
         w->setEnabled(true);
     bPDF->setEnabled(g.Version >= 12);
     bStop->setText(QStringLiteral("Закрыть"));
-    QFont font = lStatus->font();
-    font.setBold(true);
-    lStatus->setFont(font);
-    if (const TEvalProt* protocol = g.Protocol()) {
-        lStatus->setText(protocol->GetSummary());
-        lStatus->setStyleSheet(protocol->Errors() > 0 ? QStringLiteral("color: red") : QStringLiteral("color: maroon"));
-        bProt->setVisible(true);
-        bProt->setFocus();
-    } else {
-        lStatus->setText(QStringLiteral("Документ сформирован"));
-        bPrint->setFocus();
-    }
+    ShowGenerationResult(lStatus, bProt, bPrint, g.Protocol());
 }
 
 void TFWordIntrp::bStopClick()
 {
     if (m_generation->Running()) {
-        if (AskQuestion(QStringLiteral("Прервать формирование?"), QStringLiteral("Формирование документа"),
-                        QStringLiteral("YN"), 1) == IDYES) {
+        if (AskStopGeneration()) {
             bStop->setEnabled(false);
             m_generation->Stop();
             m_generation->Failed = true;

@@ -182,33 +182,8 @@ void TWIntrpThread::Run()
     const bool useList = s.RowList && s.RowList->Count() > 0;
     int index = 0;
     for (;;) {
-        if (s.ByList) {
-            if (!rows)
-                return;
-            if (useList) {
-                const QStringList keys = s.RowList->Keys();
-                if (index >= keys.size())
-                    return;
-                if (!rows->Locate(s.RowList->KeyFieldName(), {keys[index]})) {
-                    ++index;
-                    continue;
-                }
-            } else {
-                if (!PrintedOnce)
-                    rows->First();
-                if (rows->Eof())
-                    return;
-            }
-            DropCompiled();
-            if (s.RowEvent)
-                s.RowEvent(s.Places);
-            if (s.PlacesScope && s.Evaluator) {
-                if (*s.PlacesScope)
-                    s.Evaluator->RemoveIds(*s.PlacesScope, true);
-                *s.PlacesScope = s.Places->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false);
-                s.Evaluator->AddIds(*s.PlacesScope, true, true);
-            }
-        }
+        if (s.ByList && !PrepareListRow(rows, useList, index, !PrintedOnce))
+            return;
         Status(QStringLiteral("Копирование шаблона..."));
         MakeWorkingFile(FindTemplate());
         if (!m_stop)
@@ -233,10 +208,7 @@ void TWIntrpThread::Run()
         }
         if (!s.ByList)
             return;
-        if (useList)
-            s.RowList->ToggleKey(s.RowList->Keys().value(index));
-        else
-            rows->Next();
+        ListRowPrinted(rows, useList, index);
     }
 }
 
