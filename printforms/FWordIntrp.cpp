@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -420,6 +421,14 @@ TDocumentFacts& PreviousWordFacts()
 TFunctionHook<IWordDocumentEditor>& WordEditor()
 {
     static TFunctionHook<IWordDocumentEditor> editor{[](const QString& path) {
+        // a document that cannot be read is reported, and the editing ends there
+        if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+            const Exception e(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
+                              QStringLiteral("':\n") + file.errorString());
+            ShowExceptionMessage(&e);
+            ShowMessageBox(QStringLiteral("Ошибка при открытии документа."), QString(), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
         try {
             TOfficeRunner().Open(path, false);
         } catch (const Exception& e) {

@@ -198,6 +198,16 @@ void TWIntrpThread::Run()
         if (s.ByList)
             PrintedOnce = true;
         Status(QStringLiteral("Печать..."));
+        if (m_stop) {
+            // stopped at the last moment: nothing goes to the printer
+            Status(QStringLiteral("Печать отменена"));
+            m_w.Failed = m_g.CloseWhenFinished = true;
+            if (s.OutputFile.isEmpty()) {
+                QFile::remove(m_w.WorkFile);
+                m_w.WorkFile.clear();
+            }
+            return;
+        }
         m_g.Runner.Print(m_w.WorkFile, s.Copies);
         Status(QStringLiteral("Документ напечатан"));
         m_w.PrintedDocument = true;

@@ -11,6 +11,7 @@
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
+#include "documents/DocumentFiles.h"
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
@@ -510,6 +511,32 @@ TEST_F(WordGenerationTest, ByListPrintsEveryRow)
     EXPECT_EQ(marked.Keys(), QStringList{QStringLiteral("нет такого")});
 }
 
+// Stopped just as printing starts: nothing goes to the printer, the status
+// says so and the run counts as failed.
+TEST_F(WordGenerationTest, StopAtPrintingPrintsNothing)
+{
+    StubOffice();
+    TWordSettings s = Settings(Template(QStringLiteral("p.docx"), P(R("a"))));
+    s.Print = true;
+    TWordGeneration g(s);
+    QStringList statuses;
+    g.Status = [&](const QString& text) {
+        statuses << text;
+        if (text == QStringLiteral("Печать..."))
+            g.Stop();
+    };
+    QStringList errors;
+    g.ShowException = [&errors](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+    g.Generate();
+    EXPECT_TRUE(g.Failed);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char(',')).toStdString();
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.mid(statuses.size() - 2),
+              (QStringList{QStringLiteral("Печать..."), QStringLiteral("Печать отменена")}));
+    EXPECT_TRUE(OfficeLog().isEmpty()) << OfficeLog().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(g.Printed);
+}
+
 TEST_F(WordGenerationTest, ServerRefusesWhatIsNoWordDocument)
 {
     const QString path = Dir.filePath(QStringLiteral("evil.docx"));
@@ -808,6 +835,56 @@ TEST_F(WordGenerationTest, WindowAsksToSaveAnEditedDocument)
         if (!c.Output)
             EXPECT_FALSE(QFileInfo::exists(document)) << c.What;
     }
+}
+
+// The Word editor of "cfg_editor" 2: the office program opens the document;
+// a document it cannot read is reported and the editing ends normally; no
+// office program to start is an error.
+TEST_F(WordGenerationTest, WordEditorOpensTheDocument)
+{
+    RegisterWordGenerator();
+    const QString document = Template(QStringLiteral("e.docx"), P(R("a")));
+    struct TCase {
+        const char* What;
+        QString Path;
+        bool Office;
+        QStringList Boxes;  // box texts, the first line of each
+        bool Raises;
+        int Opened;
+    };
+    const std::vector<TCase> cases = {
+        {"a document", document, true, {}, false, 1},
+        {"no such document", Dir.filePath(QStringLiteral("нет.docx")), true,
+         {"Не удалось прочитать файл '" + QDir::toNativeSeparators(Dir.filePath(QStringLiteral("нет.docx"))) + "':",
+          "Ошибка при открытии документа."},
+         false, 0},
+        {"no office program", document, false, {"LibreOffice не установлен"}, true, 0},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(Dir.filePath(QStringLiteral("office.log")));
+        if (c.Office)
+            StubOffice();
+        else
+            SetOfficeProgramForTest(QStringLiteral(""));
+        TBoxRecorder boxes;
+        bool raised = false;
+        try {
+            TService<IWordDocumentEditor>::Get().Call(c.Path);
+        } catch (const Exception& e) {
+            raised = true;
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удается запустить Microsoft Word")) << c.What;
+        }
+        EXPECT_EQ(raised, c.Raises) << c.What;
+        QStringList texts;
+        for (const TMessageBoxRequest& box : boxes.Boxes)
+            texts << box.text.section(QLatin1Char('\n'), 0, 0).left(c.Office ? 1000 : 25);
+        EXPECT_EQ(texts, c.Boxes) << c.What;
+        if (c.Office)
+            EXPECT_TRUE(WaitFor([&] { return int(OfficeLog().size()) == c.Opened; })) << c.What;
+        QApplication::processEvents();
+        EXPECT_EQ(int(OfficeLog().size()), c.Opened) << c.What;
+    }
+    ReleaseWordGenerator();
 }
 
 TEST_F(WordGenerationTest, ReachedByThePrintInterpreter)
