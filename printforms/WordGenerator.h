@@ -79,7 +79,8 @@ public:
     void InsertPicture(const TPrintImageItem& item);
     void CollectFmlTableItems(QStringList& list);
     void FillTable(const TPrintTableItem& item, const QString& marker, QStringList& list);
-    void FillDetailRow(WordCtl::TXmlNode* row);
+    // One row made from the table's template row, appended to the rows.
+    void FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows);
 
     WordCtl::TWordServer Server;
     bool PrintedOnce = false;
@@ -89,6 +90,8 @@ protected:
 
 private:
     void MakeWorkingFile(const QString& templ);
+    QString FormulaText(const TPrintFmlItem& item, int64_t* total);
+    QByteArray PictureMarkup(const TPrintImageItem& item);
     void CheckStop();
     void SetRowNumber(double value);
     double RowNumberValue() const;
