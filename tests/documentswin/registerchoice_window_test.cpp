@@ -279,6 +279,7 @@ TEST_F(RegisterChoiceWindow, F7InATableFormCellChoosesFromTheRegister)
             TTfColumn* column = info.Columns.Add();
             column->FieldName = QString::fromLatin1(field);
             column->Caption = QString::fromUtf8(title);
+            column->Width = 12;
         }
         TConfigBase base;
         ASSERT_TRUE(base.Open(Dir.filePath(QStringLiteral("TFMAN.DAT")), false, QString(), 0));
