@@ -118,7 +118,49 @@ TXTable::~TXTable()
     Followers().erase(this);
     Close();
     DropWorkTable();
+    DropQueryLookup();
     ConnectDatabase(nullptr);
+}
+
+TXQueryLookup* TXTable::GetQueryLookup()
+{
+    if (!m_queryLookup) {
+        IQueryLookups* lender = TService<IQueryLookups>::Find();
+        if (!lender)
+            return nullptr;
+        m_queryLookup = lender->Create(*this);
+        m_queryLookups = lender;
+    }
+    return m_queryLookup;
+}
+
+void TXTable::DropQueryLookup()
+{
+    // The lender that made it frees it, even when it lends no more.
+    if (m_queryLookup)
+        m_queryLookups->Release(std::exchange(m_queryLookup, nullptr));
+    m_queryLookups = nullptr;
+}
+
+bool TXTable::LookupFieldValue(TField* field, bool interactive, TCondItem* condition, TSelVals* selection,
+                               QStringList* changed)
+{
+    TXQueryLookup* lookup = GetQueryLookup();
+    return lookup && m_queryLookups->Choose(*lookup, field, interactive, condition, selection, changed);
+}
+
+void TXTable::SetLookupOption1(bool on)
+{
+    LookupOption1 = on;
+    if (m_queryLookup)
+        m_queryLookups->SetOptions(*m_queryLookup, LookupOption1, LookupOption2);
+}
+
+void TXTable::SetLookupOption2(bool on)
+{
+    LookupOption2 = on;
+    if (m_queryLookup)
+        m_queryLookups->SetOptions(*m_queryLookup, LookupOption1, LookupOption2);
 }
 
 const TTblInfoBase* TXTable::GetTblInfo() const
