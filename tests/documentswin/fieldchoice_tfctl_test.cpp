@@ -20,11 +20,15 @@
 #include "queries/QueryMan.h"
 #include "querieswin/QueryForm.h"
 #include "tableforms/TfInfo.h"
+#include "tableforms/TfWindowCommands.h"
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -336,6 +340,85 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
     if (data->State() != dsBrowse)
         data->Cancel();
     ReleaseQueryFormWindows();
+}
+
+// The table-form window's own F7 and a cell's "···" button: the command is
+// offered on a column with a choice only, and runs the column's route.
+TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
+{
+    RegisterTfWindows();
+    TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
+    QPointer<TTfWndForm> window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    ASSERT_TRUE(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(720, 300);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TXTable* data = window->DataSet();
+    ASSERT_NE(data, nullptr);
+    TXDBGrid* grid = window->findChild<TXDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    TValListOnScreen list;
+    TServiceScope<IValListWindow> listScope(&list);
+    auto* lookup = window->findChild<QAction*>(TfCmd::Lookup);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->shortcut(), QKeySequence(Qt::Key_F7));
+
+    struct Case {
+        const char* Field;
+        bool Button;         // the cell's "···", else F7
+        bool Offered;        // the command enabled on the column
+        const char* Dialog;  // the dialog's class, empty: none
+        const char* Written; // the field's text afterwards
+    };
+    const Case cases[] = {
+        {"DAY_D", false, true, "TfrmCCalendar", "08.03.2026"},
+        {"KIND", false, true, "TValListChooserForm", "P"},
+        {"COST", false, true, "TCalculatorForm", "25"},
+        {"COST", true, true, "TCalculatorForm", "50"},
+        {"NOTE", false, false, "", "первый"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + (c.Button ? " ···" : " F7"));
+        QString seen;
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            seen = QString::fromLatin1(dialog.metaObject()->className());
+            if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
+                dialog.show();
+                QTest::qWaitForWindowExposed(&dialog);
+                SaveScreenshot(&dialog, QStringLiteral("f7-tfwnd-calculator"));
+                calculator->Press(QStringLiteral("*"));
+                calculator->Press(QStringLiteral("2"));
+                calculator->OKBtn->click();
+                return calculator->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        boxes.clear();
+        list.Shown.clear();
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName() == QLatin1String(c.Field))
+                grid->SelectIndex(i);
+        EXPECT_EQ(window->Commands().State(TfCmd::Lookup).Enabled, c.Offered);
+        EXPECT_EQ(lookup->isEnabled(), c.Offered);
+        if (c.Button)
+            grid->OnEditButtonClick(grid);
+        else
+            lookup->trigger();
+        EXPECT_EQ(seen.isEmpty() ? list.Shown : seen, QString::fromLatin1(c.Dialog))
+            << boxes.join(u'\n').toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+        EXPECT_EQ(data->FieldByName(QString::fromLatin1(c.Field))->AsString(), QString::fromUtf8(c.Written));
+        EXPECT_TRUE(grid->isEnabled()) << "the grid is back after the dialog";
+    }
+    SaveScreenshot(window, QStringLiteral("f7-tfwnd-filled"));
+    if (data->State() != dsBrowse)
+        data->Cancel();
+    delete window;
+    ReleaseTfWindows();
 }
 
 }  // namespace
