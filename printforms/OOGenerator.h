@@ -32,6 +32,7 @@ class TPrtMasob;
 class TPrintFmlItem;
 class TStringParams;
 class TTovsList;
+class TXTable;
 
 // What the print interpreter gives a generation.
 struct TOOSettings {

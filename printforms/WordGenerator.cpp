@@ -503,6 +503,7 @@ void TWIntrpThread::FillTable(const TPrintTableItem& item, const QString& marker
         // the rows are made as text from the template row: a table of
         // thousands of rows builds no node tree for them
         const WordCtl::TRowTemplate pattern = Server.RowTemplate(templ);
+        std::vector<TPrtItog*> totals;
         QByteArray rows;
         for (;;) {
             SetRowNumber(RowNumberValue() + 1);
@@ -510,7 +511,7 @@ void TWIntrpThread::FillTable(const TPrintTableItem& item, const QString& marker
                 SetRowNumber(RowNumberValue() - 1);
                 break;
             }
-            FillDetailRow(pattern, rows);
+            FillDetailRow(pattern, rows, totals);
             OnRowNext();
             CheckStop();
         }
@@ -556,28 +557,36 @@ void TWIntrpThread::FillTable(const TPrintTableItem& item, const QString& marker
     ReleaseTable();
 }
 
-void TWIntrpThread::FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows)
+void TWIntrpThread::FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows,
+                                  std::vector<TPrtItog*>& totals)
 {
+    totals.resize(row.Fields.size(), nullptr);
     qsizetype from = 0;
-    for (const WordCtl::TRowTemplate::TField& field : row.Fields) {
+    for (size_t i = 0; i < row.Fields.size(); ++i) {
+        const WordCtl::TRowTemplate::TField& field = row.Fields[i];
         rows.append(row.Text.constData() + from, field.At - from);
         from = field.At;
         CheckStop();
-        const QString key = QString::number(field.Column);
-        TPrtItog* total = m_columnTotals.FindByName(key);
-        if (!total)
-            total = m_columnTotals.Add(new TPrtItog(key));
-        TPrintFmlItem formula{QString(), QString(), QString(), QString()};
-        TPrintImageItem image(QString(), false);
-        if (formula.ParseMarker(field.Marker)) {
-            const QString text = FormulaText(formula, &total->Sum);
+        // the column's total looked up once a table, not once a cell
+        TPrtItog*& total = totals[i];
+        if (!total) {
+            const QString key = QString::number(field.Column);
+            total = m_columnTotals.FindByName(key);
+            if (!total)
+                total = m_columnTotals.Add(new TPrtItog(key));
+        }
+        // the marker parsed once a run, as the OpenOffice rows do
+        if (const TPrintFmlItem* formula = FmlItem(field.Marker)) {
+            const QString text = FormulaText(*formula, &total->Sum);
             if (!text.isEmpty())
                 TWordServer::AppendTextRun(rows, text, field.Format);
-        } else if (image.ParseMarker(field.Marker)) {
-            rows += PictureMarkup(image);
-        } else {
-            rows += field.Markup;
+            continue;
         }
+        TPrintImageItem image(QString(), false);
+        if (image.ParseMarker(field.Marker))
+            rows += PictureMarkup(image);
+        else
+            rows += field.Markup;
     }
     rows.append(row.Text.constData() + from, row.Text.size() - from);
     CheckStop();

@@ -79,8 +79,10 @@ public:
     void InsertPicture(const TPrintImageItem& item);
     void CollectFmlTableItems(QStringList& list);
     void FillTable(const TPrintTableItem& item, const QString& marker, QStringList& list);
-    // One row made from the table's template row, appended to the rows.
-    void FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows);
+    // One row made from the table's template row, appended to the rows;
+    // totals holds the column total of each of the row's fields, found on
+    // the first row.
+    void FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows, std::vector<TPrtItog*>& totals);
 
     WordCtl::TWordServer Server;
     bool PrintedOnce = false;

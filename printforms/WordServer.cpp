@@ -51,6 +51,51 @@ QByteArray XmlSafe(const QString& text)
     return clean.toUtf8();
 }
 
+// Escaped as EscapeXmlText does; only "\t" of the control characters stays.
+void AppendEscaped(QByteArray& out, char c)
+{
+    switch (c) {
+    case '"':
+        out.append("&quot;", 6);
+        break;
+    case '&':
+        out.append("&amp;", 5);
+        break;
+    case '<':
+        out.append("&lt;", 4);
+        break;
+    case '>':
+        out.append("&gt;", 4);
+        break;
+    default:
+        out.append(c);
+    }
+}
+
+// A line of a value (no "\n" in it) as XML text, written straight into the
+// output: a table's cells are thousands of values, and copies of each cost
+// more than writing them.
+void AppendLineText(QByteArray& out, QStringView line)
+{
+    bool ascii = true;
+    for (const QChar c : line)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        out.reserve(out.size() + line.size());
+        for (const QChar c : line)
+            if (c.unicode() >= 0x20 || c == u'\t')
+                AppendEscaped(out, char(c.unicode()));
+        return;
+    }
+    const QByteArray utf8 = XmlSafe(line.toString().remove(u'\r'));
+    out.reserve(out.size() + utf8.size());
+    for (const char c : utf8)
+        AppendEscaped(out, c);
+}
+
 // Where a row template keeps a field's place.
 const QByteArray FieldPlace = "#field";
 
@@ -951,7 +996,7 @@ void TWordServer::AppendTextRun(QByteArray& out, const QString& text, const QByt
         const QStringView line = QStringView(text).mid(from, end - from);
         if (!line.isEmpty()) {
             out += "<w:t xml:space=\"preserve\">";
-            out += EscapeXmlText(XmlSafe(line.toString().remove(u'\r')));
+            AppendLineText(out, line);
             out += "</w:t>";
         }
         from = end + 1;

@@ -269,4 +269,38 @@ TEST_F(WordServerTest, BookmarksCompared)
     EXPECT_EQ(server.CmpBookmarks(QStringLiteral("поле"), QStringLiteral("поле")), 0);
 }
 
+// A value written as a run: escaped, lines broken, control characters but
+// the tab left out, in ASCII and beyond it.
+TEST(WordServerText, ValueRuns)
+{
+    const QByteArray T = "<w:t xml:space=\"preserve\">";
+    struct TCase {
+        const char* What;
+        QString Text;
+        QByteArray Format;
+        QByteArray Run;
+    };
+    const std::vector<TCase> cases = {
+        {"a number in its format", QStringLiteral("12.50"), "<w:rPr><w:b/></w:rPr>",
+         "<w:r><w:rPr><w:b/></w:rPr>" + T + "12.50</w:t></w:r>"},
+        {"markup characters", QStringLiteral("a<b & \"c\" >'d'"), QByteArray(),
+         "<w:r>" + T + "a&lt;b &amp; &quot;c&quot; &gt;'d'</w:t></w:r>"},
+        {"controls dropped, the tab kept", QStringLiteral("x\ty") + QChar(1) + QStringLiteral("z\r"), QByteArray(),
+         "<w:r>" + T + "x\tyz</w:t></w:r>"},
+        {"lines", QStringLiteral("два\r\nстроки"), QByteArray(),
+         "<w:r>" + T + QStringLiteral("два").toUtf8() + "</w:t><w:br/>" + T + QStringLiteral("строки").toUtf8() +
+             "</w:t></w:r>"},
+        {"beyond ASCII, escaped and cleaned", QStringLiteral("Цена <5>") + QChar(2) + QStringLiteral(" €"), QByteArray(),
+         "<w:r>" + T + QStringLiteral("Цена &lt;5&gt; €").toUtf8() + "</w:t></w:r>"},
+        {"a line break alone", QStringLiteral("\n"), QByteArray(), "<w:r><w:br/></w:r>"},
+        {"a carriage return alone", QStringLiteral("\r"), QByteArray(), "<w:r>" + T + "</w:t></w:r>"},
+        {"nothing", QString(), QByteArray(), "<w:r></w:r>"},
+    };
+    for (const TCase& c : cases) {
+        QByteArray out = "<w:p>";
+        TWordServer::AppendTextRun(out, c.Text, c.Format);
+        EXPECT_EQ(out.toStdString(), ("<w:p>" + c.Run).toStdString()) << c.What;
+    }
+}
+
 }  // namespace wordserver_test
