@@ -990,8 +990,7 @@ bool TXQueryLookup::DoChoose(TField* field, bool interactive, TCondItem* conditi
     }
     if (condition && condition->LookupEvent && owner.OnDopCallLookup) {
         try {
-            owner.OnDopCallLookup(&owner);
-            return true;
+            return owner.OnDopCallLookup(selection, condition);
         } catch (const std::exception& e) {
             if (!IsAbort(e))
                 ShowTableMessageBox(WriteErrorText + ExceptionText(e), &owner, QString(), MB_OK | MB_ICONHAND);

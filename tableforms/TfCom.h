@@ -19,6 +19,8 @@ class TDataSet;
 class TTfInfo;
 class TTfMan;
 class TXTable;
+class TCondItem;
+class TSelVals;
 
 // The user's access to a table form, lent by the access rights: 0 in no
 // menu item, 2 allowed, 4 read only, 6 refused; bit 0 asks for record
@@ -130,7 +132,8 @@ public:
     std::function<bool(TXTable*)> OnFilterRecord;
     std::function<void(TField*, TXTable*)> OnFieldValidate;
     std::function<void(TField*, const QVariant&)> OnFieldChange;
-    std::function<void(TXTable*)> OnCallLookup, OnCalcCallLookup, OnDopCallLookup;
+    std::function<void(TXTable*)> OnCallLookup, OnCalcCallLookup;
+    std::function<bool(TSelVals*, TCondItem*)> OnDopCallLookup;
     std::function<void(QObject*)> OnColEnter, BeforeEditCell, AfterEditCell, OnRowChanged, OnPrintClick,
         OnInsRecord, OnPlusRecord, OnTreeSelect, OnMemoFormShow;
     std::function<void(QObject*, quint16& key, int shift)> OnKeyDown;

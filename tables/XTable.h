@@ -34,6 +34,8 @@ class ITableGrid;
 class QObject;
 class TDatabase;
 class TEvaluate;
+class TCondItem;
+class TSelVals;
 class TServerStoredObject;
 class TTfCom;
 class TXLookupFields;
@@ -412,7 +414,9 @@ public:
     std::function<void(TXTable*, const std::exception&, int& answer)> OnOpenServerError;
     std::function<bool(TXTable*)> OnFilterRecord;
     std::function<void(TXTable*)> OnRecordCheck;
-    std::function<void(TXTable*)> OnDopCallLookup;
+    // A condition's choice handed over (selection, condition item): true
+    // when a value was chosen.
+    std::function<bool(TSelVals*, TCondItem*)> OnDopCallLookup;
     std::function<void(TXTable*)> OnRecordCheck2;
     std::function<void(TXTable*)> OnDeleteQuery;
     std::function<void(TXTable*)> OnCalcCallLookup;

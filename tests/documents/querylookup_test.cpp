@@ -1,9 +1,12 @@
 #include "QueryLookupFixture.h"
 #include "common/ValList.h"
+#include "filters/CondGroup.h"
 #include "queries/QueryWindows.h"
 
 #include "platform/Exception.h"
 #include "tableforms/TfOpen.h"
+
+#include <optional>
 
 using namespace qlookup;
 
@@ -365,6 +368,44 @@ TEST_F(QueryLookupDb, SimpleInputChoosesByTheColumnsKind)
     EXPECT_EQ(Windows.Calls,
               (QStringList{"calculator 0", "calculator 2", "calendar 0", "calculator 0"}));
     t.Cancel();
+}
+
+// A condition's choice whose item hands it to the form: the handler gets
+// the selection and the condition item and its answer is the choice's; an
+// error there is told and answers no choice.
+TEST_F(QueryLookupDb, AConditionsChoiceHandedToTheFormAnswersAsItsHandler)
+{
+    TXTable t;
+    OpenOrders(t, 0);
+    TQueryLookupUse lookup(t);
+    TSelVals selection;
+    TCondItem condition;
+    condition.LookupEvent = true;
+    TSelVals* seenSelection = nullptr;
+    TCondItem* seenCondition = nullptr;
+    std::optional<bool> answer;
+    t.OnDopCallLookup = [&](TSelVals* s, TCondItem* c) {
+        seenSelection = s;
+        seenCondition = c;
+        if (!answer)
+            throw Exception(QStringLiteral("нет формы"));
+        return *answer;
+    };
+    for (bool given : {true, false}) {
+        answer = given;
+        EXPECT_EQ(lookup->Choose(t.FieldByName("NOTE"), true, &condition, &selection, nullptr), given);
+        EXPECT_EQ(seenSelection, &selection);
+        EXPECT_EQ(seenCondition, &condition);
+    }
+    answer.reset();
+    EXPECT_FALSE(lookup->Choose(t.FieldByName("NOTE"), true, &condition, &selection, nullptr));
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.takeLast().endsWith(QStringLiteral("Ошибка при записи в поле.\nнет формы")));
+    condition.LookupEvent = false;
+    seenSelection = nullptr;
+    lookup->Choose(t.FieldByName("NOTE"), true, &condition, &selection, nullptr);
+    EXPECT_EQ(seenSelection, nullptr) << "an item that does not hand over chooses itself";
+    EXPECT_EQ(t.State(), dsBrowse);
 }
 
 TEST_F(QueryLookupDb, ChoiceRestoresItsStateAfterAnError)
