@@ -231,7 +231,9 @@ void BM_InsertRaw(benchmark::State& state)
 }
 
 // Every read benchmark walks its rows the same way, touching each of the
-// four columns once, so that their figures compare like with like.
+// four columns once, so that their figures compare like with like: the
+// date is read as a date, as the other ways read it (a date and time of the
+// local zone would cost a conversion that the others do not make).
 void WalkRows(TDataSet& rows)
 {
     qint64 sum = 0;
@@ -241,7 +243,7 @@ void WalkRows(TDataSet& rows)
     TField* amount = rows.Fields(2);
     TField* d = rows.Fields(3);
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        sum += id->AsInteger() + name->AsString().size() + d->AsDateTime().date().day();
+        sum += id->AsInteger() + name->AsString().size() + d->CurrentCell().toDate().day();
         total += amount->AsFloat();
     }
     benchmark::DoNotOptimize(sum);

@@ -122,8 +122,9 @@ void NewDataSetWithTheClause(benchmark::State& state, bool shared)
 // The cost of a data set's first opening, without the form's period question.
 void BM_NewDataSetWithTheClause(benchmark::State& state) { NewDataSetWithTheClause(state, false); }
 
-// What the form's opening would cost without the connection of its own
-// that the binding of the description attaches.
+// On the session's connection from the start, as the form reads once its
+// period is chosen (the connection of its own is attached only by a
+// statement, so the form's turn to the shared one costs no attachment).
 void BM_SharedDataSetWithTheClause(benchmark::State& state) { NewDataSetWithTheClause(state, true); }
 
 // The same data set kept between openings: what an opening costs beyond

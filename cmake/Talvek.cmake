@@ -9,9 +9,11 @@
 set(TALVEK_QT_CORE Qt6::Core Qt6::Sql)
 set(TALVEK_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 
-# Build cost: no precompiled header (the umbrella one cost more in page faults
-# than it saved in parsing), unity batches of a folder's files, and lld where
-# it is installed. scripts/build-cost measures the whole build in CPU seconds.
+# Build cost: no precompiled header for the libraries and tests (the umbrella
+# one cost more in page faults than it saved in parsing; the benchmarks, one
+# file each, share lean ones), unity batches of a folder's files, and lld
+# where it is installed. scripts/build-cost measures the whole build in CPU
+# seconds.
 option(TALVEK_UNITY "Compile each target's files in unity batches" ON)
 set(TALVEK_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 if(TALVEK_UNITY)

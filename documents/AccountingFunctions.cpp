@@ -58,7 +58,7 @@ struct TArg {
     bool Optional = false;
 };
 
-struct TFunction {
+struct TAccountingFunction {
     const char16_t* Latin;
     const char16_t* Local;
     std::initializer_list<TArg> Args;
@@ -75,7 +75,7 @@ QString W(const char16_t* text)
 }
 
 template <class Id>
-Id* Make(const TFunction& f)
+Id* Make(const TAccountingFunction& f)
 {
     auto* id = new Id(W(f.Latin), W(f.Local), f.Result, f.Callback, W(f.Description), TEvGroup(W(f.Group), f.GroupKind));
     for (const TArg& arg : f.Args)
@@ -134,13 +134,13 @@ constexpr quint8 N = evNumber, T = evText, D = evDate, L = evLogical;
 void AddPeriodScope(TEvFuncList& list)
 {
     auto* scope = new TEvIdsCfg;
-    const TFunction period[] = {
+    const TAccountingFunction period[] = {
         {u"beg_per", u"нач_пер", {}, D, u"Параметры конфигурации", 2, u"Дата начала отчетного периода",
          [](R& r, A&) -> R& { return Put(r, Number_Value(ReportingPeriodBegin())); }},
         {u"end_per", u"кон_пер", {}, D, u"Параметры конфигурации", 2, u"Дата конца отчетного периода",
          [](R& r, A&) -> R& { return Put(r, Number_Value(ReportingPeriodEnd())); }},
     };
-    for (const TFunction& f : period)
+    for (const TAccountingFunction& f : period)
         scope->AddId(Make<TEvIdCfg>(f));
     list.Add(new TEvFuncItem(scope));
 }
@@ -148,7 +148,7 @@ void AddPeriodScope(TEvFuncList& list)
 void AddFunctionScope(TEvFuncList& list)
 {
     auto* scope = new TEvIdsInOrder;
-    const TFunction functions[] = {
+    const TAccountingFunction functions[] = {
         {u"LookSQL", u"РАСШИФР", {{T}, {T}}, T, nullptr, 4, u"Расшифровка значения по справочнику",
          [](R& r, A& a) -> R& { return Put(r, Number_Value(LookupBySql(Text(a, 0), Text(a, 1)))); }},
         {u"beg_per_date", u"нач_пер_дата", {{D}}, D, nullptr, 2, u"Начало отчетного периода для даты",
@@ -208,7 +208,7 @@ void AddFunctionScope(TEvFuncList& list)
         {u"MonthByQuart", u"МесяцИзКварт", {{T}}, T, nullptr, 4, u"Переводит квартал в месяц",
          [](R& r, A& a) -> R& { return Put(r, Number_Value(QuarterToMonthText(Text(a, 0)))); }},
     };
-    for (const TFunction& f : functions)
+    for (const TAccountingFunction& f : functions)
         scope->AddId(Make<TEvIdMem>(f));
     list.Add(new TEvFuncItem(scope));
 }

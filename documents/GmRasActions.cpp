@@ -13,7 +13,7 @@
 
 namespace {
 
-bool IsBlank(const QString& text)
+bool IsEmptyText(const QString& text)
 {
     return text.trimmed().isEmpty();
 }
@@ -71,7 +71,7 @@ void TGm_rasValidaction(TAppContextRec*, void* context, TMesto*, TMasOb* masOb)
     const QString newMonth = info.Value.AsString();
     const QString oldMonth = info.OldValue.AsString();
     info.Apply = ValidateMonthText(newMonth, true, false);
-    if (!info.Apply || IsBlank(newMonth) || IsBlank(oldMonth) || !masOb)
+    if (!info.Apply || IsEmptyText(newMonth) || IsEmptyText(oldMonth) || !masOb)
         return;
     TMesto* gridPlace = masOb->FindMesto(QStringLiteral("GRIDS@TEMPTABLE"));
     auto* grid = gridPlace ? dynamic_cast<IMasGridControl*>(gridPlace->Control) : nullptr;

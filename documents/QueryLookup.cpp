@@ -50,16 +50,6 @@ const QString NoFormText = QStringLiteral("Нет описания таблич�
 const QString WriteErrorText = QStringLiteral("Ошибка при записи в поле.\n");
 const QString NoChoiceText = QStringLiteral("Здесь справочник не предусмотрен!");
 
-struct TLookupEntry {
-    std::unique_ptr<TXQueryLookup> Lookup;
-    int Uses = 0;
-};
-std::map<const TXTable*, TLookupEntry>& Lookups()
-{
-    static std::map<const TXTable*, TLookupEntry> lookups;
-    return lookups;
-}
-
 QString ExceptionText(const std::exception& e)
 {
     if (const auto* plain = dynamic_cast<const Exception*>(&e))
@@ -251,26 +241,21 @@ TXQueryLookup::TXQueryLookup(TXTable* owner) : Owner(owner), RefQuery(std::make_
 
 TXQueryLookup::~TXQueryLookup() = default;
 
-TQueryLookupUse::TQueryLookupUse(TXTable& owner) : m_owner(&owner)
+TQueryLookupUse::TQueryLookupUse(TXTable& owner) : m_lookup(owner.GetQueryLookup())
 {
-    TLookupEntry& entry = Lookups()[&owner];
-    if (!entry.Lookup)
-        entry.Lookup = std::make_unique<TXQueryLookup>(&owner);
-    ++entry.Uses;
-    m_lookup = entry.Lookup.get();
+    if (!m_lookup) {
+        m_own = std::make_unique<TXQueryLookup>(&owner);
+        m_lookup = m_own.get();
+    }
+    ++m_lookup->Uses;
 }
+
+TQueryLookupUse::TQueryLookupUse(TXQueryLookup& lookup) : m_lookup(&lookup) { ++m_lookup->Uses; }
 
 TQueryLookupUse::~TQueryLookupUse()
 {
-    auto it = Lookups().find(m_owner);
-    if (it != Lookups().end() && --it->second.Uses <= 0)
-        Lookups().erase(it);
-}
-
-TXQueryLookup* FindQueryLookup(const TXTable& owner)
-{
-    auto it = Lookups().find(&owner);
-    return it == Lookups().end() ? nullptr : it->second.Lookup.get();
+    if (--m_lookup->Uses == 0 && m_lookup->Released && !m_own)
+        delete m_lookup;
 }
 
 void TXQueryLookup::PrepareReference(TXTable& reference, const QString& table) const
@@ -927,7 +912,13 @@ bool ChooseFromValueList(TField* field, TSelVals* selection)
 TTfInfo* GetTableTfInfo(const TDataSet* dataSet)
 {
     const auto* table = dynamic_cast<const TXTable*>(dataSet);
-    return table && table->OwnerForm ? table->OwnerForm->TfInfo : nullptr;
+    if (!table)
+        return nullptr;
+    if (table->OwnerForm && table->OwnerForm->TfInfo)
+        return table->OwnerForm->TfInfo;
+    // A table-form control without a component of its own knows its form
+    // through its grid.
+    return table->TableGrid ? table->TableGrid->GridDescription() : nullptr;
 }
 
 void FillQueryParamsFromField(TQueryInfo& info, const TTblField& field, const TTfColumn* column)
@@ -1039,15 +1030,11 @@ bool TXQueryLookup::ChooseSimple(TField* field, const TTblField& column, bool in
     auto writeValue = [&](const QVariant& value) {
         if (columnReadOnly || field->ReadOnly)
             return false;
-        const bool started = EnsureOwnerEditing();
-        if (owner.SetGridEditing(true, field)) {
-            WriteField(field, value);
-            owner.SetGridEditing(false, field);
-            return true;
-        }
-        if (started)
-            owner.Cancel();
-        return false;
+        if (!GridEditsField(field, EnsureOwnerEditing()))
+            return false;
+        WriteField(field, value);
+        owner.SetGridEditing(false, field);
+        return true;
     };
     if (fractional) {
         try {
@@ -1096,6 +1083,25 @@ bool TXQueryLookup::ChooseSimple(TField* field, const TTblField& column, bool in
     return false;
 }
 
+bool TXQueryLookup::GridEditsField(TField* field, bool started)
+{
+    if (Owner->SetGridEditing(true, field))
+        return true;
+    if (started)
+        Owner->Cancel();
+    return false;
+}
+
+struct TXQueryLookup::TChosenValueWrite {
+    explicit TChosenValueWrite(TXQueryLookup& lookup)
+        : InCheck(&lookup.Owner->InRecordCheck, false), Busy(&lookup.Busy, true)
+    {
+        if (lookup.ChangedFields && !lookup.KeepChangedList)
+            lookup.ChangedFields->clear();
+    }
+    TLocal_Change_Bool InCheck, Busy;
+};
+
 bool TXQueryLookup::ChooseFromQuery(TField* field, const TTblField& column, TCondItem* condition,
                                     TSelVals* selection)
 {
@@ -1140,17 +1146,10 @@ bool TXQueryLookup::ChooseFromQuery(TField* field, const TTblField& column, TCon
         selection->Text = chosen->AsString();
         return true;
     }
-    const bool started = EnsureOwnerEditing();
-    if (!owner.SetGridEditing(true, field)) {
-        if (started)
-            owner.Cancel();
+    if (!GridEditsField(field, EnsureOwnerEditing()))
         return false;
-    }
     {
-        TLocal_Change_Bool inCheck(&owner.InRecordCheck, false);
-        TLocal_Change_Bool busy(&Busy, true);
-        if (ChangedFields && !KeepChangedList)
-            ChangedFields->clear();
+        TChosenValueWrite writing(*this);
         WriteField(field, chosen->Value());
         owner.SetGridEditing(false, field);
     }
@@ -1188,16 +1187,10 @@ bool TXQueryLookup::ChooseFromRegister(TField* field, const TTblField& column, b
     QString number = position.Number;
     if (!SelectDocument(type, number, &position, mode, &places, 0, nullptr))
         return false;
-    if (!owner.SetGridEditing(true, field)) {
-        if (started)
-            owner.Cancel();
+    if (!GridEditsField(field, started))
         return false;
-    }
     {
-        TLocal_Change_Bool inCheck(&owner.InRecordCheck, false);
-        TLocal_Change_Bool busy(&Busy, true);
-        if (ChangedFields)
-            ChangedFields->clear();
+        TChosenValueWrite writing(*this);
         const QString place = QString(column.LookupField).trimmed();
         if (place.compare(QLatin1String("DOC@NOM_D"), Qt::CaseInsensitive) == 0) {
             field->SetValue(number);
@@ -1391,11 +1384,8 @@ bool TXQueryLookup::ChooseFromTableForm(TField* field, const TTblField& column, 
         return true;
     }
     started = EnsureOwnerEditing() || started;
-    if (column.ColumnKind != 2 && !owner.SetGridEditing(true, field)) {
-        if (started)
-            owner.Cancel();
+    if (column.ColumnKind != 2 && !GridEditsField(field, started))
         return false;
-    }
     bool answer = true;
     const QString kept = field->AsString();
     // The data set's own field check may fire the event while the value is
@@ -1463,11 +1453,8 @@ bool TXQueryLookup::RunReferenceProcedure(TField* field, const TTblField& column
 {
     TXTable& owner = *Owner;
     const bool started = EnsureOwnerEditing();
-    if (!owner.SetGridEditing(true, field)) {
-        if (started)
-            owner.Cancel();
+    if (!GridEditsField(field, started))
         return false;
-    }
     TTfInfo* tf = GetTableTfInfo(&owner);
     const qsizetype event = TfEventNames().indexOf(QStringLiteral("вызов справочника"));
     if (!tf || event < 0) {
@@ -1508,7 +1495,7 @@ bool TXQueryLookup::RunReferenceProcedure(TField* field, const TTblField& column
 
 namespace {
 
-class TFieldLookupChecks : public IFieldLookupChecks, public IFieldChoice {
+class TFieldLookupChecks : public IFieldLookupChecks, public IFieldChoice, public IQueryLookups {
 public:
     void CheckValue(TXTable& dataSet, TField& field) override
     {
@@ -1539,8 +1526,27 @@ public:
     bool HasValueList(const TTblField& field) override { return ::HasValueList(&field); }
     bool LookupFieldValue(TXTable& table, TField* field, QStringList* changed) override
     {
-        TQueryLookupUse lookup(table);
-        return lookup->Choose(field, true, nullptr, nullptr, changed);
+        return table.LookupFieldValue(field, true, nullptr, nullptr, changed);
+    }
+
+    TXQueryLookup* Create(TXTable& owner) override { return new TXQueryLookup(&owner); }
+    void Release(TXQueryLookup* lookup) override
+    {
+        if (lookup->Uses > 0)
+            lookup->Released = true;
+        else
+            delete lookup;
+    }
+    void SetOptions(TXQueryLookup& lookup, bool option1, bool option2) override
+    {
+        lookup.LookupOption1 = option1;
+        lookup.LookupOption2 = option2;
+    }
+    bool Choose(TXQueryLookup& lookup, TField* field, bool interactive, TCondItem* condition, TSelVals* selection,
+                QStringList* changed) override
+    {
+        TQueryLookupUse use(lookup);
+        return use->Choose(field, interactive, condition, selection, changed);
     }
 };
 
@@ -1552,10 +1558,12 @@ void RegisterQueryLookupServices()
 {
     TService<IFieldLookupChecks>::Register(&g_checks);
     TService<IFieldChoice>::Register(&g_checks);
+    TService<IQueryLookups>::Register(&g_checks);
 }
 
 void ReleaseQueryLookupServices()
 {
     TService<IFieldLookupChecks>::Unregister(&g_checks);
     TService<IFieldChoice>::Unregister(&g_checks);
+    TService<IQueryLookups>::Unregister(&g_checks);
 }

@@ -102,6 +102,10 @@ public:
     bool KeepChangedList = false;
     // The data set's field check runs this check (and fires OnFieldCheck itself).
     bool InDataSetCheck = false;
+    // Checks and choices running on this lookup; one its data set let go
+    // of while they ran is freed by the last.
+    int Uses = 0;
+    bool Released = false;
 
 private:
     bool CheckTableForm(TField* field, const TTblField& column, bool ask, const QVariant* previous, int absentMode);
@@ -115,6 +119,12 @@ private:
     bool ChooseFromTableForm(TField* field, const TTblField& column, bool interactive, TCondItem* condition,
                              TSelVals* selection, QStringList* changed);
     bool RunReferenceProcedure(TField* field, const TTblField& column);
+    // The grid edits the field for a chosen value; when it refuses, the
+    // owner's edit this choice started is cancelled.
+    bool GridEditsField(TField* field, bool started);
+    // While a chosen value is written: no record check, no nested reference
+    // check, the changed list started afresh.
+    struct TChosenValueWrite;
     void WriteField(TField* field, const QVariant& value);
     void JoinChanged(QStringList* changed, TField* field);
     // The owner's columns in order: the field itself joins the changed list
@@ -127,12 +137,14 @@ private:
     void PrepareReference(TXTable& reference, const QString& table) const;
 };
 
-// The lookup of the data set while one of its checks or choices runs;
-// nested checks of the same data set find the same one, and the last use
-// frees it.
+// The data set's lookup held while one of its checks or choices runs: the
+// data set may drop it meanwhile (its fields built again), and then the
+// last use frees it. Without a lender of the data set's lookup the use
+// makes one of its own.
 class TQueryLookupUse {
 public:
     explicit TQueryLookupUse(TXTable& owner);
+    explicit TQueryLookupUse(TXQueryLookup& lookup);
     ~TQueryLookupUse();
     TQueryLookupUse(const TQueryLookupUse&) = delete;
     TQueryLookupUse& operator=(const TQueryLookupUse&) = delete;
@@ -140,11 +152,9 @@ public:
     TXQueryLookup& operator*() const { return *m_lookup; }
 
 private:
-    TXTable* m_owner;
+    std::unique_ptr<TXQueryLookup> m_own;
     TXQueryLookup* m_lookup;
 };
-// The lookup of a data set in use, or null.
-TXQueryLookup* FindQueryLookup(const TXTable& owner);
 
 // The field error dialog of the data set: kind 0 a value not in the
 // reference book, kind 1 a duplicate (mode 1 refused, 2 warned, with the
@@ -154,7 +164,8 @@ int ReportFieldError(TXTable& owner, int kind, TField& field, int uniqueMode, co
 // The value of the field chosen from its value list, into the selection
 // when one is given; false when none was chosen or the field has no list.
 bool ChooseFromValueList(TField* field, TSelVals* selection);
-// The description of the table form that shows the data set; null without one.
+// The description of the table form that shows the data set (its component's,
+// else its grid's); null without one.
 TTfInfo* GetTableTfInfo(const TDataSet* dataSet);
 // The stored query of the reference setting loaded into the description
 // with the parameter values kept with it; an empty or unknown name raises.

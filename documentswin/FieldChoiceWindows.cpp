@@ -254,8 +254,7 @@ public:
             return false;
         TSelVals selection(owner);
         selection.Text = text;
-        TQueryLookupUse lookup(*table);
-        if (!lookup->Choose(bound, true, nullptr, &selection, nullptr))
+        if (!table->LookupFieldValue(bound, true, nullptr, &selection, nullptr))
             return false;
         text = selection.Text;
         return true;

@@ -44,9 +44,52 @@ QString TwoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-TSheetValue CellValue(const TField& field, const QString& dateSeparator)
+// Whether the field's edit text would be empty, told from its value where
+// that is certain without formatting it: numbers and logicals always show
+// a text, a text is its own.
+bool EditTextEmpty(TFieldType type, const QVariant& v)
 {
-    const QVariant v = field.Value();
+    if (v.isNull())
+        return true;
+    switch (type) {
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency:
+    case ftBoolean:
+        return false;
+    case ftDate:
+        if (v.typeId() == QMetaType::QDate && v.toDate().isValid())
+            return false;
+        break;
+    case ftTime:
+        if (v.typeId() == QMetaType::QTime && v.toTime().isValid())
+            return false;
+        break;
+    case ftDateTime:
+        if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid())
+            return false;
+        break;
+    default:
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return static_cast<const QString*>(v.constData())->isEmpty();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            return false;
+        default:
+            break;
+        }
+    }
+    return FieldValueText(type, v).isEmpty();
+}
+
+TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dateSeparator)
+{
     if (field.DataType() == ftDateTime && !v.isNull()) {
         const QDateTime at = v.toDateTime();
         // The sheet's calendar starts in 1900: earlier dates go as text. The
@@ -109,7 +152,7 @@ void FormatRows(TWorksheetModel& sheet, const std::vector<QString>& formats, int
 }  // namespace
 
 bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choice, TOleSheet& ole,
-                    const TGridExcelProgress& progress)
+                    const TGridExcelProgress& progress, const TGridExcelRowsDone& rowsDone)
 {
     TWorksheetModel& sheet = *ole.Worksheet;
     const int n = int(source.Columns.size());
@@ -165,10 +208,11 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
                 const TGridExcelColumn& column = source.Columns[i];
                 if (column.Width < 2 || !column.Field)
                     continue;
-                const QString text = column.TextOf ? column.TextOf(column.Field) : column.Field->Text();
-                if (text.isEmpty())
+                if (column.TextOf ? column.TextOf(column.Field).isEmpty()
+                                  : EditTextEmpty(column.Field->DataType(), column.Field->CurrentCell()))
                     continue;
-                block[size_t(j - BlockRows * d) * size_t(n) + size_t(i)] = CellValue(*column.Field, dateSeparator);
+                block[size_t(j - BlockRows * d) * size_t(n) + size_t(i)] =
+                    CellValue(*column.Field, column.Field->CurrentCell(), dateSeparator);
             }
             if (k == BlockRows) {
                 if (progress && !progress(BlockRows * d)) {
@@ -195,6 +239,8 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
         FormatRows(sheet, formats, c0, first, first + k - 1);
         sheet.SetValues({first, c0, first + k - 1, c0 + n - 1}, block.data(), n, k);
     }
+    if (rowsDone)
+        rowsDone();
     const int last = BlockRows * d + r0 + b + k - 1;
     if (n == 0 || last < r0)
         return true;
@@ -219,7 +265,8 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
 }
 
 std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, const TGridExcelChoice& choice,
-                                             const TGridExcelProgress& progress, bool show)
+                                             const TGridExcelProgress& progress, bool show,
+                                             const TGridExcelRowsDone& rowsDone)
 {
     auto ole = std::make_unique<TOleSheet>();
     TWorkbookModel& book = *ole->Workbook;
@@ -233,7 +280,7 @@ std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, con
     const TBookmark mark = data ? data->GetBookmark() : 0;
     bool finished = false;
     try {
-        finished = WriteGridSheet(source, choice, *ole, progress);
+        finished = WriteGridSheet(source, choice, *ole, progress, rowsDone);
     } catch (...) {
         if (data)
             data->EnableControls();

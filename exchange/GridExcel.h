@@ -48,11 +48,13 @@ struct TGridExcelChoice {
 // Told the number of records written before each full block after the
 // first; false stops the export.
 using TGridExcelProgress = std::function<bool(int written)>;
+// Told once every record is in the sheet, before the borders are drawn.
+using TGridExcelRowsDone = std::function<void()>;
 
 // Fills the active sheet; false when the progress callback stopped it.
 // Raises Exception when the output leaves the sheet.
 bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choice, TOleSheet& sheet,
-                    const TGridExcelProgress& progress = {});
+                    const TGridExcelProgress& progress = {}, const TGridExcelRowsDone& rowsDone = {});
 
 // The whole export: the sheet written, the workbook saved under the file
 // name (a relative name in the current folder) and shown. The audit event
@@ -60,7 +62,8 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
 // is back on its record after a finished export. Returns the workbook, or
 // none when cancelled; raises Exception on errors.
 std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, const TGridExcelChoice& choice,
-                                             const TGridExcelProgress& progress = {}, bool show = true);
+                                             const TGridExcelProgress& progress = {}, bool show = true,
+                                             const TGridExcelRowsDone& rowsDone = {});
 
 // ---- the dialog's file rules
 

@@ -304,14 +304,26 @@ void TWorksheetModel::ForEachCell(const TSheetArea& area, F&& f)
 void TWorksheetModel::SetProperty(const TSheetAreas& areas, TCellProperty property, int value)
 {
     TWorkbookModel& book = *m_book;
-    uint32_t lastFrom = UINT32_MAX, lastTo = 0;
+    // The cells of a row take turns among a few styles (one per column
+    // type): the last few changes are kept at hand, so that a pass over a
+    // large area does not ask the workbook's tables cell by cell.
+    constexpr int Kept = 8;
+    uint32_t from[Kept], to[Kept];
+    int kept = 0, next = 0;
     for (const TSheetArea& area : areas)
         ForEachCell(area, [&](TSheetCell& cell) {
-            if (cell.Style != lastFrom) {
-                lastFrom = cell.Style;
-                lastTo = book.ChangeStyle(cell.Style, property, value);
-            }
-            cell.Style = lastTo;
+            const uint32_t style = cell.Style;
+            for (int i = 0; i < kept; ++i)
+                if (from[i] == style) {
+                    cell.Style = to[i];
+                    return;
+                }
+            const uint32_t changed = book.ChangeStyle(style, property, value);
+            from[next] = style;
+            to[next] = changed;
+            next = (next + 1) % Kept;
+            kept = std::min(kept + 1, Kept);
+            cell.Style = changed;
         });
 }
 

@@ -325,11 +325,14 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
         choice.Title = dialog.chbShowCaption->isChecked() ? heading : QString();
         choice.ColumnHeads = dialog.chbShowColHeads->isChecked();
         WaitMessage(QStringLiteral("Выгрузка в Excel"));
-        ExportGridToExcel(source, choice, [&stop, onCancel](int written) {
-            WaitMessage(QStringLiteral("Выгружено ") + QString::number(written) + QStringLiteral(" записей"),
-                        WAIT_MESSAGE, false, nullptr, onCancel);
-            return !stop.Stopped;
-        });
+        ExportGridToExcel(
+            source, choice,
+            [&stop, onCancel](int written) {
+                WaitMessage(QStringLiteral("Выгружено ") + QString::number(written) + QStringLiteral(" записей"),
+                            WAIT_MESSAGE, false, nullptr, onCancel);
+                return !stop.Stopped;
+            },
+            true, [] { WaitMessage(QStringLiteral("Все записи выгружены \nИдет отрисовка границ")); });
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
     }

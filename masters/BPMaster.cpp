@@ -216,12 +216,13 @@ std::optional<QString> TBPMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
 std::optional<bool> TBPMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TUpgradeNode* c)
 {
     // Texts alike as stored are alike normalised: most are, and they need
-    // no normalising.
+    // no normalising. The others are compared line by line up to the first
+    // difference instead of normalised whole.
     if (n->Level() == 1 && n->Index() == bpText) {
         const TBPInfo* a = ProcedureOfNode(n);
         const TBPInfo* b = ProcedureOfNode(c);
-        if (a && b && a->Text == b->Text)
-            return true;
+        if (a && b)
+            return a->Text == b->Text || NormalizedTextsEqual(a->Text.ToString(), b->Text.ToString(), true, false);
     }
     return std::nullopt;
 }

@@ -3,9 +3,16 @@
 #include "common/ProtocolView.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <vector>
+
+namespace {
+// Forms whose streams are read together.
+constexpr std::size_t StreamBatch = 64;
+} // namespace
 
 TScrMan::TScrMan(bool multiFile)
 {
@@ -28,25 +35,27 @@ bool TScrMan::LoadFormList(TFormList& target, bool skipStreams, const QStringLis
         for (const TWMan::TItemPtr& listed : items)
             if (!selection || selection->contains(listed->Name, Qt::CaseInsensitive))
                 chosen.push_back(listed);
-        // The streams of every chosen form in one pass over each file; each
-        // goes once its description is read.
-        std::vector<std::unique_ptr<TWMan::TItem>> loaded;
-        std::vector<TWMan::TLoadRequest> requests;
-        if (!skipStreams) {
-            loaded.reserve(chosen.size());
-            requests.reserve(chosen.size());
-            for (const TWMan::TItemPtr& listed : chosen) {
-                auto item = std::make_unique<TWMan::TItem>();
-                item->DatFile = listed->DatFile;
-                item->Priority = listed->Priority;
-                requests.push_back({item.get(), listed->Name, false, {}});
-                loaded.push_back(std::move(item));
-            }
-            if (!chosen.empty())
-                alias = chosen.front()->Name;
-            m_store.LoadItems(requests);
-        }
+        // The streams of the chosen forms a batch at a time, each batch in
+        // one pass over each file; each goes once its description is read.
+        // Streams of a whole version held at once would stand beside its
+        // descriptions at the peak.
+        std::vector<std::unique_ptr<TWMan::TItem>> loaded(chosen.size());
+        std::vector<TWMan::TLoadRequest> requests(chosen.size());
         for (size_t i = 0; i < chosen.size(); ++i) {
+            if (!skipStreams && i % StreamBatch == 0) {
+                const size_t end = std::min(chosen.size(), i + StreamBatch);
+                std::vector<TWMan::TLoadRequest> batch;
+                batch.reserve(end - i);
+                for (size_t k = i; k < end; ++k) {
+                    loaded[k] = std::make_unique<TWMan::TItem>();
+                    loaded[k]->DatFile = chosen[k]->DatFile;
+                    loaded[k]->Priority = chosen[k]->Priority;
+                    batch.push_back({loaded[k].get(), chosen[k]->Name, false, {}});
+                }
+                alias = chosen[i]->Name;
+                m_store.LoadItems(batch);
+                std::move(batch.begin(), batch.end(), requests.begin() + std::ptrdiff_t(i));
+            }
             const TWMan::TItemPtr& listed = chosen[i];
             alias = listed->Name;
             std::unique_ptr<TScrInfo> info;

@@ -4,6 +4,7 @@
 #include "common/ProtocolView.h"
 #include "evaluator/EvalProt.h"
 #include "platform/Exception.h"
+#include "printforms/GenerationWindow.h"
 #include "printforms/OfficeRunner.h"
 
 #include <QApplication>
@@ -81,19 +82,12 @@ TFOOIntrp::TFOOIntrp(const TOOSettings& settings, QWidget* parent)
 
 TFOOIntrp::~TFOOIntrp() { Finish(); }
 
-void TFOOIntrp::SetStatus(const QString& text)
-{
-    lStatus->setText(text);
-    QApplication::processEvents();
-}
+void TFOOIntrp::SetStatus(const QString& text) { ShowStatusNow(lStatus, text); }
 
 void TFOOIntrp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_ranOnce) {
-        m_ranOnce = true;
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
-    }
+    RunOnFirstShow(this, m_ranOnce, [this] { FormActivate(); });
 }
 
 void TFOOIntrp::FormActivate()
@@ -118,26 +112,13 @@ void TFOOIntrp::ShowResult()
     bPreview->setEnabled(installed);
     bEdit->setEnabled(true);
     bStop->setText(QStringLiteral("Закрыть"));
-    QFont font = lStatus->font();
-    font.setBold(true);
-    lStatus->setFont(font);
-    if (const TEvalProt* protocol = g.Protocol()) {
-        lStatus->setText(protocol->GetSummary());
-        lStatus->setStyleSheet(protocol->Errors() > 0 ? QStringLiteral("color: red") : QStringLiteral("color: maroon"));
-        bProt->setVisible(true);
-        bProt->setFocus();
-    } else {
-        lStatus->setText(QStringLiteral("Документ сформирован"));
-        if (bPrint->isEnabled())
-            bPrint->setFocus();
-    }
+    ShowGenerationResult(lStatus, bProt, bPrint, g.Protocol());
 }
 
 void TFOOIntrp::bStopClick()
 {
     if (m_generation->Running()) {
-        if (AskQuestion(QStringLiteral("Прервать формирование?"), QStringLiteral("Формирование документа"),
-                        QStringLiteral("YN"), 1) == IDYES) {
+        if (AskStopGeneration()) {
             bStop->setEnabled(false);
             m_generation->Stop();
         }

@@ -15,11 +15,13 @@
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "printforms/GenerationWindow.h"
 #include "printforms/OfficeRunner.h"
 #include "printforms/WordPrintSettings.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,19 +123,12 @@ TFWordIntrp::TFWordIntrp(const TWordSettings& settings, QWidget* parent)
 
 TFWordIntrp::~TFWordIntrp() { FormClose(); }
 
-void TFWordIntrp::SetStatus(const QString& text)
-{
-    lStatus->setText(text);
-    QApplication::processEvents();
-}
+void TFWordIntrp::SetStatus(const QString& text) { ShowStatusNow(lStatus, text); }
 
 void TFWordIntrp::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_activated) {
-        m_activated = true;
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
-    }
+    RunOnFirstShow(this, m_activated, [this] { FormActivate(); });
 }
 
 void TFWordIntrp::FormActivate()
@@ -163,25 +158,13 @@ void TFWordIntrp::FinishGeneration()
         w->setEnabled(true);
     bPDF->setEnabled(g.Version >= 12);
     bStop->setText(QStringLiteral("Закрыть"));
-    QFont font = lStatus->font();
-    font.setBold(true);
-    lStatus->setFont(font);
-    if (const TEvalProt* protocol = g.Protocol()) {
-        lStatus->setText(protocol->GetSummary());
-        lStatus->setStyleSheet(protocol->Errors() > 0 ? QStringLiteral("color: red") : QStringLiteral("color: maroon"));
-        bProt->setVisible(true);
-        bProt->setFocus();
-    } else {
-        lStatus->setText(QStringLiteral("Документ сформирован"));
-        bPrint->setFocus();
-    }
+    ShowGenerationResult(lStatus, bProt, bPrint, g.Protocol());
 }
 
 void TFWordIntrp::bStopClick()
 {
     if (m_generation->Running()) {
-        if (AskQuestion(QStringLiteral("Прервать формирование?"), QStringLiteral("Формирование документа"),
-                        QStringLiteral("YN"), 1) == IDYES) {
+        if (AskStopGeneration()) {
             bStop->setEnabled(false);
             m_generation->Stop();
             m_generation->Failed = true;
@@ -438,6 +421,14 @@ TDocumentFacts& PreviousWordFacts()
 TFunctionHook<IWordDocumentEditor>& WordEditor()
 {
     static TFunctionHook<IWordDocumentEditor> editor{[](const QString& path) {
+        // a document that cannot be read is reported, and the editing ends there
+        if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+            const Exception e(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
+                              QStringLiteral("':\n") + file.errorString());
+            ShowExceptionMessage(&e);
+            ShowMessageBox(QStringLiteral("Ошибка при открытии документа."), QString(), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
         try {
             TOfficeRunner().Open(path, false);
         } catch (const Exception& e) {

@@ -284,33 +284,9 @@ void TOOIntrpThread::Run()
     bool first = true;
     for (;;) {
         if (s.ByList) {
-            if (!rows)
+            if (!PrepareListRow(rows, useList, index, first))
                 return;
-            if (useList) {
-                const QStringList keys = s.RowList->Keys();
-                if (index >= keys.size())
-                    return;
-                if (!rows->Locate(s.RowList->KeyFieldName(), {keys[index]})) {
-                    ++index;
-                    continue;
-                }
-            } else {
-                if (first)
-                    rows->First();
-                if (rows->Eof())
-                    return;
-            }
             first = false;
-            // the row's event and the new places scope may change any scope
-            DropCompiled();
-            if (s.RowEvent)
-                s.RowEvent(s.Places);
-            if (s.PlacesScope && s.Evaluator) {
-                if (*s.PlacesScope)
-                    s.Evaluator->RemoveIds(*s.PlacesScope, true);
-                *s.PlacesScope = s.Places->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false);
-                s.Evaluator->AddIds(*s.PlacesScope, true, true);
-            }
         }
         try {
             RunDocument();
@@ -334,11 +310,49 @@ void TOOIntrpThread::Run()
         m_g.DeleteTempDocument();
         if (!s.ByList || m_stop)
             return;
-        if (useList)
-            s.RowList->ToggleKey(s.RowList->Keys().value(index));
-        else
-            rows->Next();
+        ListRowPrinted(rows, useList, index);
     }
+}
+
+bool TOOIntrpThread::PrepareListRow(TXTable* rows, bool useList, int& index, bool first)
+{
+    TOOSettings& s = m_g.Settings;
+    if (!rows)
+        return false;
+    if (useList) {
+        const QStringList keys = s.RowList->Keys();
+        for (;; ++index) {
+            if (index >= keys.size())
+                return false;
+            if (rows->Locate(s.RowList->KeyFieldName(), {keys[index]}))
+                break;
+        }
+    } else {
+        if (first)
+            rows->First();
+        if (rows->Eof())
+            return false;
+    }
+    // the row's event and the new places scope may change any scope
+    DropCompiled();
+    if (s.RowEvent)
+        s.RowEvent(s.Places);
+    if (s.PlacesScope && s.Evaluator) {
+        if (*s.PlacesScope)
+            s.Evaluator->RemoveIds(*s.PlacesScope, true);
+        *s.PlacesScope = s.Places->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false);
+        s.Evaluator->AddIds(*s.PlacesScope, true, true);
+    }
+    return true;
+}
+
+void TOOIntrpThread::ListRowPrinted(TXTable* rows, bool useList, int index)
+{
+    // a printed key leaves the list: the same index is the next key
+    if (useList)
+        m_g.Settings.RowList->ToggleKey(m_g.Settings.RowList->Keys().value(index));
+    else
+        rows->Next();
 }
 
 void TOOIntrpThread::FinishDocument()

@@ -32,6 +32,7 @@ class TPrtMasob;
 class TPrintFmlItem;
 class TStringParams;
 class TTovsList;
+class TXTable;
 
 // What the print interpreter gives a generation.
 struct TOOSettings {
@@ -159,6 +160,14 @@ protected:
     };
 
     void RunDocument();
+    // By list: the row of the row list's key at index (stepping over keys
+    // not found), or the data set's current row (its first when first),
+    // made current with its event run and its places scope renewed; false
+    // when the list or the data set is done.
+    bool PrepareListRow(TXTable* rows, bool useList, int& index, bool first);
+    // By list, the row printed: its key leaves the row list, or the data
+    // set moves on.
+    void ListRowPrinted(TXTable* rows, bool useList, int index);
     // The formula item of a marker, read once a run; null for no formula marker.
     const TPrintFmlItem* FmlItem(const QString& marker);
     void Status(const QString& text);

@@ -182,33 +182,8 @@ void TWIntrpThread::Run()
     const bool useList = s.RowList && s.RowList->Count() > 0;
     int index = 0;
     for (;;) {
-        if (s.ByList) {
-            if (!rows)
-                return;
-            if (useList) {
-                const QStringList keys = s.RowList->Keys();
-                if (index >= keys.size())
-                    return;
-                if (!rows->Locate(s.RowList->KeyFieldName(), {keys[index]})) {
-                    ++index;
-                    continue;
-                }
-            } else {
-                if (!PrintedOnce)
-                    rows->First();
-                if (rows->Eof())
-                    return;
-            }
-            DropCompiled();
-            if (s.RowEvent)
-                s.RowEvent(s.Places);
-            if (s.PlacesScope && s.Evaluator) {
-                if (*s.PlacesScope)
-                    s.Evaluator->RemoveIds(*s.PlacesScope, true);
-                *s.PlacesScope = s.Places->CreateEvIds(true, 0, false, s.PrefixedPlaceNames, false, false);
-                s.Evaluator->AddIds(*s.PlacesScope, true, true);
-            }
-        }
+        if (s.ByList && !PrepareListRow(rows, useList, index, !PrintedOnce))
+            return;
         Status(QStringLiteral("Копирование шаблона..."));
         MakeWorkingFile(FindTemplate());
         if (!m_stop)
@@ -223,6 +198,16 @@ void TWIntrpThread::Run()
         if (s.ByList)
             PrintedOnce = true;
         Status(QStringLiteral("Печать..."));
+        if (m_stop) {
+            // stopped at the last moment: nothing goes to the printer
+            Status(QStringLiteral("Печать отменена"));
+            m_w.Failed = m_g.CloseWhenFinished = true;
+            if (s.OutputFile.isEmpty()) {
+                QFile::remove(m_w.WorkFile);
+                m_w.WorkFile.clear();
+            }
+            return;
+        }
         m_g.Runner.Print(m_w.WorkFile, s.Copies);
         Status(QStringLiteral("Документ напечатан"));
         m_w.PrintedDocument = true;
@@ -233,10 +218,7 @@ void TWIntrpThread::Run()
         }
         if (!s.ByList)
             return;
-        if (useList)
-            s.RowList->ToggleKey(s.RowList->Keys().value(index));
-        else
-            rows->Next();
+        ListRowPrinted(rows, useList, index);
     }
 }
 
@@ -410,30 +392,43 @@ void TWIntrpThread::EvaluateDocumentFormulas()
     }
 }
 
-void TWIntrpThread::InsertFormula(const TPrintFmlItem& item, int64_t* total)
+QString TWIntrpThread::FormulaText(const TPrintFmlItem& item, int64_t* total)
 {
     const TOOSettings& s = m_g.Settings;
     bool ok = true;
-    const QString text = EvaluateFormulaText(CompiledFor(item.Formula), s.DocScope, item, ok, s.Places, total);
+    return EvaluateFormulaText(CompiledFor(item.Formula), s.DocScope, item, ok, s.Places, total);
+}
+
+void TWIntrpThread::InsertFormula(const TPrintFmlItem& item, int64_t* total)
+{
+    const QString text = FormulaText(item, total);
     if (text.isEmpty())
         Server.EditClear();
     else
         Server.InsertText(text);
 }
 
-void TWIntrpThread::InsertPicture(const TPrintImageItem& item)
+QByteArray TWIntrpThread::PictureMarkup(const TPrintImageItem& item)
 {
-    Server.EditClear();
     const QString file = WritePicture(item);
     if (file.isEmpty())
-        return;
+        return QByteArray();
     try {
-        Server.InsertPicture(file);
+        const QByteArray markup = Server.PictureRun(file);
+        QFile::remove(file);
+        return markup;
     } catch (...) {
         QFile::remove(file);
         throw;
     }
-    QFile::remove(file);
+}
+
+void TWIntrpThread::InsertPicture(const TPrintImageItem& item)
+{
+    Server.EditClear();
+    const QByteArray markup = PictureMarkup(item);
+    if (!markup.isEmpty())
+        Server.InsertMarkup(markup);
 }
 
 void TWIntrpThread::CollectFmlTableItems(QStringList& list)
@@ -505,17 +500,22 @@ void TWIntrpThread::FillTable(const TPrintTableItem& item, const QString& marker
     const int templateRow = item.TemplateRow > 0 ? item.TemplateRow : 2;
     if (Server.SelInfo(13) == templateRow) {
         TXmlNode* templ = TWordServer::Rows(table)[size_t(templateRow - 1)];
+        // the rows are made as text from the template row: a table of
+        // thousands of rows builds no node tree for them
+        const WordCtl::TRowTemplate pattern = Server.RowTemplate(templ);
+        std::vector<TPrtItog*> totals;
+        QByteArray rows;
         for (;;) {
             SetRowNumber(RowNumberValue() + 1);
             if (OnRowFetch()) {
                 SetRowNumber(RowNumberValue() - 1);
                 break;
             }
-            TXmlNode* row = Server.CopyRowBefore(templ);
-            FillDetailRow(row);
+            FillDetailRow(pattern, rows, totals);
             OnRowNext();
             CheckStop();
         }
+        Server.InsertRowsBefore(templ, std::move(rows));
         Server.DeleteRow(templ);
     } else {
         // the rows only summed: the selected field is the first of the rest
@@ -557,24 +557,39 @@ void TWIntrpThread::FillTable(const TPrintTableItem& item, const QString& marker
     ReleaseTable();
 }
 
-void TWIntrpThread::FillDetailRow(TXmlNode* row)
+void TWIntrpThread::FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows,
+                                  std::vector<TPrtItog*>& totals)
 {
-    for (TXmlNode* cell : TWordServer::Cells(row)) {
-        const QString key = QString::number(TWordServer::ColumnOf(cell));
-        while (Server.NextFieldIn(cell)) {
-            CheckStop();
-            TPrtItog* total = m_columnTotals.FindByName(key);
+    totals.resize(row.Fields.size(), nullptr);
+    qsizetype from = 0;
+    for (size_t i = 0; i < row.Fields.size(); ++i) {
+        const WordCtl::TRowTemplate::TField& field = row.Fields[i];
+        rows.append(row.Text.constData() + from, field.At - from);
+        from = field.At;
+        CheckStop();
+        // the column's total looked up once a table, not once a cell
+        TPrtItog*& total = totals[i];
+        if (!total) {
+            const QString key = QString::number(field.Column);
+            total = m_columnTotals.FindByName(key);
             if (!total)
                 total = m_columnTotals.Add(new TPrtItog(key));
-            TPrintFmlItem formula{QString(), QString(), QString(), QString()};
-            TPrintImageItem image(QString(), false);
-            if (Server.ReadFmlItem(formula))
-                InsertFormula(formula, &total->Sum);
-            else if (Server.ReadImageItem(image))
-                InsertPicture(image);
         }
-        CheckStop();
+        // the marker parsed once a run, as the OpenOffice rows do
+        if (const TPrintFmlItem* formula = FmlItem(field.Marker)) {
+            const QString text = FormulaText(*formula, &total->Sum);
+            if (!text.isEmpty())
+                TWordServer::AppendTextRun(rows, text, field.Format);
+            continue;
+        }
+        TPrintImageItem image(QString(), false);
+        if (image.ParseMarker(field.Marker))
+            rows += PictureMarkup(image);
+        else
+            rows += field.Markup;
     }
+    rows.append(row.Text.constData() + from, row.Text.size() - from);
+    CheckStop();
 }
 
 void TWIntrpThread::TableFormulaFailed(const QString& formula, const EEvExcept* evaluatorError,

@@ -79,7 +79,10 @@ public:
     void InsertPicture(const TPrintImageItem& item);
     void CollectFmlTableItems(QStringList& list);
     void FillTable(const TPrintTableItem& item, const QString& marker, QStringList& list);
-    void FillDetailRow(WordCtl::TXmlNode* row);
+    // One row made from the table's template row, appended to the rows;
+    // totals holds the column total of each of the row's fields, found on
+    // the first row.
+    void FillDetailRow(const WordCtl::TRowTemplate& row, QByteArray& rows, std::vector<TPrtItog*>& totals);
 
     WordCtl::TWordServer Server;
     bool PrintedOnce = false;
@@ -89,6 +92,8 @@ protected:
 
 private:
     void MakeWorkingFile(const QString& templ);
+    QString FormulaText(const TPrintFmlItem& item, int64_t* total);
+    QByteArray PictureMarkup(const TPrintImageItem& item);
     void CheckStop();
     void SetRowNumber(double value);
     double RowNumberValue() const;

@@ -7,6 +7,7 @@
 #include "printforms/ZipArchive.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -50,10 +51,66 @@ QByteArray XmlSafe(const QString& text)
     return clean.toUtf8();
 }
 
-void WriteNode(const TXmlNode& node, QByteArray& out)
+// Escaped as EscapeXmlText does; only "\t" of the control characters stays.
+void AppendEscaped(QByteArray& out, char c)
+{
+    switch (c) {
+    case '"':
+        out.append("&quot;", 6);
+        break;
+    case '&':
+        out.append("&amp;", 5);
+        break;
+    case '<':
+        out.append("&lt;", 4);
+        break;
+    case '>':
+        out.append("&gt;", 4);
+        break;
+    default:
+        out.append(c);
+    }
+}
+
+// A line of a value (no "\n" in it) as XML text, written straight into the
+// output: a table's cells are thousands of values, and copies of each cost
+// more than writing them.
+void AppendLineText(QByteArray& out, QStringView line)
+{
+    bool ascii = true;
+    for (const QChar c : line)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        out.reserve(out.size() + line.size());
+        for (const QChar c : line)
+            if (c.unicode() >= 0x20 || c == u'\t')
+                AppendEscaped(out, char(c.unicode()));
+        return;
+    }
+    const QByteArray utf8 = XmlSafe(line.toString().remove(u'\r'));
+    out.reserve(out.size() + utf8.size());
+    for (const char c : utf8)
+        AppendEscaped(out, c);
+}
+
+// Where a row template keeps a field's place.
+const QByteArray FieldPlace = "#field";
+
+void WriteNode(const TXmlNode& node, QByteArray& out, std::vector<qsizetype>* places = nullptr)
 {
     if (node.Name.isEmpty()) {
         out += EscapeXmlText(node.Text);
+        return;
+    }
+    if (node.Name == TXmlNode::RawXml) {
+        out += node.Text;
+        return;
+    }
+    if (places && node.Name == FieldPlace) {
+        places->push_back(out.size());
         return;
     }
     out += '<';
@@ -71,10 +128,78 @@ void WriteNode(const TXmlNode& node, QByteArray& out)
     }
     out += '>';
     for (const auto& child : node.Children)
-        WriteNode(*child, out);
+        WriteNode(*child, out, places);
     out += "</";
     out += node.Name;
     out += '>';
+}
+
+// The shown text of the field of runs first..last of the parent.
+QString FieldText(const TXmlNode* parent, int first, int last)
+{
+    const TXmlNode* head = parent->Children[size_t(first)].get();
+    if (head->Name == "w:fldSimple")
+        return head->Texts();
+    QString result;
+    bool separated = false;
+    int depth = 0;
+    for (int i = first; i <= last; ++i) {
+        const TXmlNode* run = parent->Children[size_t(i)].get();
+        if (run->Name != "w:r")
+            continue;
+        for (const auto& child : run->Children) {
+            if (child->Name == "w:fldChar") {
+                const QByteArray type = child->Attribute("w:fldCharType");
+                if (type == "begin")
+                    ++depth;
+                else if (type == "end")
+                    --depth;
+                else if (type == "separate" && depth == 1)
+                    separated = true;
+            } else if (separated && depth >= 1) {
+                if (child->Name == "w:t")
+                    result += child->Texts();
+                else if (child->Name == "w:br" || child->Name == "w:cr")
+                    result += u'\n';
+                else if (child->Name == "w:tab")
+                    result += u'\t';
+            }
+        }
+    }
+    if (!result.isEmpty())
+        return result;
+    // a form field that shows nothing still holds its default text
+    for (const auto& child : head->Children)
+        if (child->Name == "w:fldChar")
+            if (TXmlNode* data = child->Child("w:ffData"))
+                if (TXmlNode* input = data->Child("w:textInput"))
+                    if (TXmlNode* def = input->Child("w:default"))
+                        return QString::fromUtf8(def->Attribute("w:val"));
+    return result;
+}
+
+// The run properties of the field's shown text: its value takes that look.
+QByteArray FieldFormat(const TXmlNode* parent, int first, int last)
+{
+    const TXmlNode* format = nullptr;
+    bool separated = false;
+    for (int i = first; i <= last && !format; ++i) {
+        const TXmlNode* r = parent->Children[size_t(i)].get();
+        if (const TXmlNode* c = r->Child("w:fldChar"); c && c->Attribute("w:fldCharType") == "separate")
+            separated = true;
+        else if (separated && r->Child("w:t"))
+            format = r->Child("w:rPr");
+    }
+    const TXmlNode* head = parent->Children[size_t(first)].get();
+    if (!format)
+        format = head->Child("w:rPr");
+    if (!format && head->Name == "w:fldSimple")
+        if (const TXmlNode* r = head->Child("w:r"))
+            format = r->Child("w:rPr");
+    QByteArray out;
+    if (format)
+        WriteNode(*format, out);
+    return out;
 }
 
 struct TParseState {
@@ -122,6 +247,13 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
     auto* state = static_cast<TParseState*>(data);
     state->Refused = true;
     XML_StopParser(state->Parser, XML_FALSE);
+}
+
+// Fields are looked for inside any element but runs and properties.
+bool HoldsFields(const TXmlNode* node)
+{
+    return !node->Children.empty() && node->Name != "w:r" && node->Name != "w:pPr" && node->Name != "w:tblPr" &&
+           node->Name != "w:sectPr";
 }
 
 bool IsFieldBegin(const TXmlNode* run, int& depthChange)
@@ -199,6 +331,8 @@ std::unique_ptr<TXmlPart> ReadPart(const QString& document, const QString& name,
 }  // namespace
 
 // ---------------------------------------------------------------- nodes
+
+const QByteArray TXmlNode::RawXml = "#xml";
 
 QByteArray TXmlNode::Attribute(const QByteArray& name) const
 {
@@ -523,8 +657,7 @@ bool TWordServer::FindField(TWordPosition from, TXmlNode* within)
                 m_caret = {node, i};
                 return true;
             }
-            if (!child->Children.empty() && child->Name != "w:r" && child->Name != "w:pPr" &&
-                child->Name != "w:tblPr" && child->Name != "w:sectPr") {
+            if (HoldsFields(child)) {
                 node = child;
                 i = 0;
                 continue;
@@ -582,47 +715,7 @@ void TWordServer::StartOfDocument()
 
 QString TWordServer::SelectedText() const
 {
-    if (!HasSelection())
-        return QString();
-    const TXmlNode* first = m_selParent->Children[size_t(m_selFirst)].get();
-    if (first->Name == "w:fldSimple")
-        return first->Texts();
-    QString result;
-    bool separated = false;
-    int depth = 0;
-    for (int i = m_selFirst; i <= m_selLast; ++i) {
-        const TXmlNode* run = m_selParent->Children[size_t(i)].get();
-        if (run->Name != "w:r")
-            continue;
-        for (const auto& child : run->Children) {
-            if (child->Name == "w:fldChar") {
-                const QByteArray type = child->Attribute("w:fldCharType");
-                if (type == "begin")
-                    ++depth;
-                else if (type == "end")
-                    --depth;
-                else if (type == "separate" && depth == 1)
-                    separated = true;
-            } else if (separated && depth >= 1) {
-                if (child->Name == "w:t")
-                    result += child->Texts();
-                else if (child->Name == "w:br" || child->Name == "w:cr")
-                    result += u'\n';
-                else if (child->Name == "w:tab")
-                    result += u'\t';
-            }
-        }
-    }
-    if (!result.isEmpty())
-        return result;
-    // a form field that shows nothing still holds its default text
-    for (const auto& child : first->Children)
-        if (child->Name == "w:fldChar")
-            if (TXmlNode* data = child->Child("w:ffData"))
-                if (TXmlNode* input = data->Child("w:textInput"))
-                    if (TXmlNode* def = input->Child("w:default"))
-                        return QString::fromUtf8(def->Attribute("w:val"));
-    return result;
+    return HasSelection() ? FieldText(m_selParent, m_selFirst, m_selLast) : QString();
 }
 
 bool TWordServer::ReadSelectionText(QString& text) const
@@ -655,6 +748,196 @@ bool TWordServer::ReadFmlTableItem(TPrintFmlTableItem& item) const
 {
     QString text;
     return ReadSelectionText(text) && item.ParseMarker(text);
+}
+
+// ---------------------------------------------------------------- template editing
+
+namespace {
+
+bool IsFormFieldBegin(const TXmlNode* run)
+{
+    if (run->Name != "w:r")
+        return false;
+    const TXmlNode* c = run->Child("w:fldChar");
+    return c && c->Attribute("w:fldCharType") == "begin" && c->Child("w:ffData");
+}
+
+}  // namespace
+
+bool TWordServer::FindFieldBefore(TXmlNode* node, TWordPosition to, TXmlNode*& parent, int& first, int& last,
+                                  bool& reached) const
+{
+    // document order, as FindField walks; the last field starting before
+    // the position is kept
+    for (int i = 0; i < int(node->Children.size()); ++i) {
+        if (node == to.Node && i >= to.Index) {
+            reached = true;
+            return false;
+        }
+        TXmlNode* child = node->Children[size_t(i)].get();
+        int end = 0;
+        if (!child->Name.isEmpty() && FieldAt(node, i, end)) {
+            parent = node;
+            first = i;
+            last = end;
+            if (node == to.Node && to.Index <= end) {
+                reached = true;
+                return true;
+            }
+            i = end;
+            continue;
+        }
+        if (HoldsFields(child)) {
+            FindFieldBefore(child, to, parent, first, last, reached);
+            if (reached)
+                return parent != nullptr;
+        }
+    }
+    // a caret at the end of the node
+    if (node == to.Node)
+        reached = true;
+    return parent != nullptr;
+}
+
+int TWordServer::PrevField()
+{
+    if (!Body())
+        return 0;
+    TWordPosition to = HasSelection() ? TWordPosition{m_selParent, m_selFirst} : m_caret;
+    if (!to.Node)
+        to = {Body(), 0};
+    TXmlNode* parent = nullptr;
+    int first = -1, last = -1;
+    bool reached = false;
+    FindFieldBefore(Body(), to, parent, first, last, reached);
+    if (!parent)
+        return 0;
+    m_selParent = parent;
+    m_selFirst = first;
+    m_selLast = last;
+    m_caret = {parent, first};
+    return 1;
+}
+
+bool TWordServer::FormFieldOfSelection(TXmlNode*& parent, int& first, int& last) const
+{
+    if (HasSelection()) {
+        parent = m_selParent;
+        first = m_selFirst;
+        last = m_selLast;
+        return IsFormFieldBegin(parent->Children[size_t(first)].get());
+    }
+    // a caret between the runs of a form field is in it
+    TXmlNode* node = m_caret.Node;
+    if (!node)
+        return false;
+    for (int i = 0; i < int(node->Children.size()) && i < m_caret.Index; ++i) {
+        int end = 0;
+        if (!node->Children[size_t(i)]->Name.isEmpty() && FieldAt(node, i, end)) {
+            if (m_caret.Index <= end) {
+                parent = node;
+                first = i;
+                last = end;
+                return IsFormFieldBegin(node->Children[size_t(i)].get());
+            }
+            i = end;
+        }
+    }
+    return false;
+}
+
+bool TWordServer::IsInFormField() const
+{
+    TXmlNode* parent = nullptr;
+    int first = 0, last = 0;
+    return m_document && FormFieldOfSelection(parent, first, last);
+}
+
+void TWordServer::InsertFormField(const QString& text)
+{
+    if (!m_document)
+        throw Exception(QStringLiteral("Документ Word не открыт"));
+    const QByteArray value = EscapeXmlText(XmlSafe(text));
+    QByteArray xml = "<x><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"tvsqlTextField\"/>"
+                     "<w:enabled/><w:calcOnExit w:val=\"0\"/><w:textInput><w:default w:val=\"" +
+                     value +
+                     "\"/></w:textInput></w:ffData></w:fldChar></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+                     "FORMTEXT </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+    AppendTextRun(xml, text, QByteArray());
+    xml += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></x>";
+    TXmlPart part;
+    part.Parse(xml);
+    std::vector<std::unique_ptr<TXmlNode>> nodes;
+    for (auto& run : part.Root->Children)
+        nodes.push_back(std::move(run));
+    ReplaceSelection(std::move(nodes));
+}
+
+void TWordServer::SetFormFieldText(const QString& text, bool notInField)
+{
+    TXmlNode* parent = nullptr;
+    int first = 0, last = 0;
+    if (notInField || !FormFieldOfSelection(parent, first, last)) {
+        InsertFormField(text);
+        return;
+    }
+    TXmlNode* begin = parent->Children[size_t(first)]->Child("w:fldChar");
+    TXmlNode* data = begin->Child("w:ffData");
+    TXmlNode* name = data->Child("w:name");
+    if (!name)
+        name = data->Add(Element("w:name"), 0);
+    name->SetAttribute("w:val", "tvsqlTextField");
+    TXmlNode* input = data->Child("w:textInput");
+    if (!input)
+        input = data->Add(Element("w:textInput"));
+    TXmlNode* def = input->Child("w:default");
+    if (!def)
+        def = input->Add(Element("w:default"), 0);
+    def->SetAttribute("w:val", XmlSafe(text));
+    // the shown text is the marker read back: it takes the new text too
+    int separate = -1;
+    int depth = 0;
+    for (int i = first; i <= last && separate < 0; ++i) {
+        for (const auto& c : parent->Children[size_t(i)]->Children)
+            if (c->Name == "w:fldChar") {
+                const QByteArray type = c->Attribute("w:fldCharType");
+                depth += type == "begin" ? 1 : type == "end" ? -1 : 0;
+                if (type == "separate" && depth == 1)
+                    separate = i;
+            }
+    }
+    const QByteArray format = FieldFormat(parent, first, last);
+    if (separate < 0) {
+        auto run = Element("w:r");
+        auto mark = Element("w:fldChar");
+        mark->SetAttribute("w:fldCharType", "separate");
+        run->Add(std::move(mark));
+        parent->Add(std::move(run), last);
+        separate = last++;
+    }
+    parent->Children.erase(parent->Children.begin() + separate + 1, parent->Children.begin() + last);
+    QByteArray shown = "<x>";
+    AppendTextRun(shown, text, format);
+    shown += "</x>";
+    TXmlPart part;
+    part.Parse(shown);
+    parent->Add(std::move(part.Root->Children.front()), separate + 1);
+    last = separate + 2;
+    if (HasSelection()) {
+        m_selFirst = first;
+        m_selLast = last;
+    } else {
+        m_caret = {parent, last + 1};
+    }
+    m_dirty = true;
+}
+
+void TWordServer::WriteFmlItem(const TPrintFmlItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteTableItem(const TPrintTableItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteImageItem(const TPrintImageItem& item) { SetFormFieldText(item.MarkerText(), !IsInFormField()); }
+void TWordServer::WriteFmlTableItem(const TPrintFmlTableItem& item)
+{
+    SetFormFieldText(item.MarkerText(), !IsInFormField());
 }
 
 TXmlNode* TWordServer::SelectedRun() const
@@ -699,43 +982,44 @@ void TWordServer::EditClear()
     ReplaceSelection({});
 }
 
+void TWordServer::AppendTextRun(QByteArray& out, const QString& text, const QByteArray& format)
+{
+    out += "<w:r>";
+    out += format;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        if (from > 0)
+            out += "<w:br/>";
+        const QStringView line = QStringView(text).mid(from, end - from);
+        if (!line.isEmpty()) {
+            out += "<w:t xml:space=\"preserve\">";
+            AppendLineText(out, line);
+            out += "</w:t>";
+        }
+        from = end + 1;
+    }
+    out += "</w:r>";
+}
+
 void TWordServer::InsertText(const QString& text)
 {
-    auto run = Element("w:r");
     // the value takes the look of the marker's shown text
-    const TXmlNode* format = nullptr;
-    if (HasSelection()) {
-        bool separated = false;
-        for (int i = m_selFirst; i <= m_selLast && !format; ++i) {
-            const TXmlNode* r = m_selParent->Children[size_t(i)].get();
-            if (const TXmlNode* c = r->Child("w:fldChar"); c && c->Attribute("w:fldCharType") == "separate")
-                separated = true;
-            else if (separated && r->Child("w:t"))
-                format = r->Child("w:rPr");
-        }
-        if (!format)
-            format = SelectedRun()->Child("w:rPr");
-        if (!format && SelectedRun()->Name == "w:fldSimple")
-            if (const TXmlNode* r = SelectedRun()->Child("w:r"))
-                format = r->Child("w:rPr");
-    }
-    if (format)
-        run->Add(format->Clone());
-    QString clean = text;
-    clean.remove(u'\r');
-    const QStringList lines = clean.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            run->Add(Element("w:br"));
-        if (lines[i].isEmpty())
-            continue;
-        auto t = Element("w:t");
-        t->SetAttribute("xml:space", "preserve");
-        t->Add(TextNode(XmlSafe(lines[i])));
-        run->Add(std::move(t));
-    }
+    auto run = Element(TXmlNode::RawXml);
+    AppendTextRun(run->Text, text, HasSelection() ? FieldFormat(m_selParent, m_selFirst, m_selLast) : QByteArray());
     std::vector<std::unique_ptr<TXmlNode>> nodes;
     nodes.push_back(std::move(run));
+    ReplaceSelection(std::move(nodes));
+}
+
+void TWordServer::InsertMarkup(QByteArray xml)
+{
+    auto node = Element(TXmlNode::RawXml);
+    node->Text = std::move(xml);
+    std::vector<std::unique_ptr<TXmlNode>> nodes;
+    nodes.push_back(std::move(node));
     ReplaceSelection(std::move(nodes));
 }
 
@@ -763,6 +1047,11 @@ void TWordServer::AddContentType(const QString& extension, const QByteArray& typ
 }
 
 void TWordServer::InsertPicture(const QString& path)
+{
+    InsertMarkup(PictureRun(path));
+}
+
+QByteArray TWordServer::PictureRun(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -799,9 +1088,7 @@ void TWordServer::InsertPicture(const QString& path)
     const QByteArray cx = QByteArray::number(qint64(width) * 9525);
     const QByteArray cy = QByteArray::number(qint64(height) * 9525);
     const QByteArray number = QByteArray::number(m_pictures + 10000);
-    const QByteArray xml =
-        "<w:r xmlns:w=\"" + WordNamespace +
-        "\"><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    return "<w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
         "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"" + cx + "\" cy=\"" + cy +
         "\"/><wp:docPr id=\"" + number + "\" name=\"tvsql" + number +
         "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
@@ -813,16 +1100,6 @@ void TWordServer::InsertPicture(const QString& path)
         "cx=\"" + cx + "\" cy=\"" + cy +
         "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
         "</a:graphic></wp:inline></w:drawing></w:r>";
-    TXmlPart run;
-    run.Parse(xml);
-    // the namespace of the document's own prefix is declared there already
-    auto& attributes = run.Root->Attributes;
-    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
-                                    [](const auto& a) { return a.first == "xmlns:w"; }),
-                     attributes.end());
-    std::vector<std::unique_ptr<TXmlNode>> nodes;
-    nodes.push_back(std::move(run.Root));
-    ReplaceSelection(std::move(nodes));
 }
 
 void TWordServer::DeleteSelectionParagraph()
@@ -977,10 +1254,58 @@ int TWordServer::ColumnOf(TXmlNode* cell)
     return column;
 }
 
-TXmlNode* TWordServer::CopyRowBefore(TXmlNode* row)
+void TWordServer::TemplateFields(TXmlNode* node, int column, TRowTemplate& templ) const
 {
+    // the walk of FindField: the fields in document order, runs not entered
+    for (int i = 0; i < int(node->Children.size()); ++i) {
+        TXmlNode* child = node->Children[size_t(i)].get();
+        int last = 0;
+        if (!child->Name.isEmpty() && FieldAt(node, i, last)) {
+            TRowTemplate::TField field;
+            field.Marker = FieldText(node, i, last);
+            field.Column = column;
+            field.Format = FieldFormat(node, i, last);
+            for (int k = i; k <= last; ++k)
+                WriteNode(*node->Children[size_t(k)], field.Markup);
+            templ.Fields.push_back(std::move(field));
+            node->Children.erase(node->Children.begin() + i, node->Children.begin() + last + 1);
+            node->Add(Element(FieldPlace), i);
+            continue;
+        }
+        if (HoldsFields(child))
+            TemplateFields(child, column, templ);
+    }
+}
+
+TRowTemplate TWordServer::RowTemplate(TXmlNode* row) const
+{
+    TRowTemplate templ;
+    const std::unique_ptr<TXmlNode> copy = row->Clone();
+    for (TXmlNode* cell : Cells(copy.get()))
+        TemplateFields(cell, ColumnOf(cell), templ);
+    std::vector<qsizetype> places;
+    WriteNode(*copy, templ.Text, &places);
+    for (size_t i = 0; i < templ.Fields.size() && i < places.size(); ++i)
+        templ.Fields[i].At = places[i];
+    return templ;
+}
+
+void TWordServer::InsertRowsBefore(TXmlNode* row, QByteArray rows)
+{
+    if (rows.isEmpty())
+        return;
+    auto node = Element(TXmlNode::RawXml);
+    node->Text = std::move(rows);
+    const int at = row->Index();
+    TXmlNode* table = row->Parent;
+    table->Add(std::move(node), at);
+    if (HasSelection() && m_selParent == table && m_selFirst >= at) {
+        ++m_selFirst;
+        ++m_selLast;
+    }
+    if (m_caret.Node == table && m_caret.Index >= at)
+        ++m_caret.Index;
     m_dirty = true;
-    return row->Parent->Add(row->Clone(), row->Index());
 }
 
 void TWordServer::DeleteRow(TXmlNode* row)
@@ -1085,6 +1410,62 @@ void TWordServer::DeleteBookmark(const QString& name)
     if (TXmlNode* end = FindBookmarkEnd(Body(), id))
         remove(end);
     m_dirty = true;
+}
+
+namespace {
+
+// Bookmark starts and ends as places in the document's text.
+void BookmarkPlaces(const TXmlNode* node, qint64& offset, QHash<QByteArray, qint64>& starts,
+                    QHash<QByteArray, QByteArray>& ids, QHash<QByteArray, qint64>& ends)
+{
+    if (node->Name == "w:bookmarkStart") {
+        starts.insert(node->Attribute("w:name"), offset);
+        ids.insert(node->Attribute("w:name"), node->Attribute("w:id"));
+    } else if (node->Name == "w:bookmarkEnd") {
+        ends.insert(node->Attribute("w:id"), offset);
+    } else if (node->Name == "w:t" || node->Name == "w:instrText") {
+        offset += node->Children.empty() ? 0 : QString::fromUtf8(node->Children.front()->Text).size();
+    } else if (node->Name == "w:tab" || node->Name == "w:br" || node->Name == "w:cr" || node->Name == "w:drawing") {
+        ++offset;
+    }
+    for (const auto& child : node->Children)
+        if (!child->Name.isEmpty())
+            BookmarkPlaces(child.get(), offset, starts, ids, ends);
+    // a paragraph ends with its mark
+    if (node->Name == "w:p")
+        ++offset;
+}
+
+}  // namespace
+
+int TWordServer::CmpBookmarks(const QString& first, const QString& second) const
+{
+    if (!Body())
+        return 13;
+    qint64 offset = 0;
+    QHash<QByteArray, qint64> starts, ends;
+    QHash<QByteArray, QByteArray> ids;
+    BookmarkPlaces(Body(), offset, starts, ids, ends);
+    const QByteArray a = XmlSafe(first), b = XmlSafe(second);
+    if (!starts.contains(a) || !starts.contains(b) || !ends.contains(ids.value(a)) || !ends.contains(ids.value(b)))
+        return 13;
+    const qint64 s1 = starts.value(a), e1 = ends.value(ids.value(a));
+    const qint64 s2 = starts.value(b), e2 = ends.value(ids.value(b));
+    if (s1 == s2 && e1 == e2)
+        return 0;
+    if (s1 == s2)
+        return e1 > e2 ? 7 : 8;
+    if (e1 == e2)
+        return s1 < s2 ? 9 : 10;
+    if (s1 < s2 && e1 > e2)
+        return 5;
+    if (s2 < s1 && e2 > e1)
+        return 6;
+    if (s1 >= e2)
+        return s1 == e2 ? 11 : 1;
+    if (e1 <= s2)
+        return e1 == s2 ? 12 : 2;
+    return s1 > s2 ? 3 : 4;
 }
 
 bool TWordServer::ExistingBookmark(const QString& name) const

@@ -5,8 +5,9 @@
 // (form fields and simple fields, whose result text is the marker text),
 // text and pictures put in place of the selected field, document
 // variables, bookmarks, where the selection stands in a table, and table
-// rows copied and removed. Values go into the XML escaped; pictures become
-// media parts with their relationship.
+// rows copied and removed; and for editing templates, markers written into
+// form fields, stepping back over fields and bookmarks compared. Values go
+// into the XML escaped; pictures become media parts with their relationship.
 #include <QByteArray>
 #include <QString>
 
@@ -20,8 +21,11 @@ class TPrintFmlTableItem;
 
 namespace WordCtl {
 
-// One element or text of a part; a text node has an empty name.
+// One element or text of a part; a text node has an empty name, and a node
+// named RawXml holds markup written as it stands.
 struct TXmlNode {
+    static const QByteArray RawXml;
+
     QByteArray Name;
     std::vector<std::pair<QByteArray, QByteArray>> Attributes;
     QByteArray Text;
@@ -47,6 +51,20 @@ public:
     void Parse(const QByteArray& xml);
     QByteArray Write() const;
     std::unique_ptr<TXmlNode> Root;
+};
+
+// A table row to be repeated, written once as text with a place for each
+// of its fields: the copies are made as text, not as node trees.
+struct TRowTemplate {
+    struct TField {
+        QString Marker;     // the field's text
+        int Column = 0;     // the column of its cell
+        QByteArray Format;  // the run properties its value takes
+        QByteArray Markup;  // the field itself, for one left as it is
+        qsizetype At = 0;   // its place in Text
+    };
+    QByteArray Text;
+    std::vector<TField> Fields;
 };
 
 // A caret position: before the child of that index of the node.
@@ -85,10 +103,30 @@ public:
     bool ReadSelectionText(QString& text) const;
     bool HasSelection() const { return m_selFirst >= 0; }
 
+    // Selects the field before the selection (or the caret): 1, or 0 when
+    // there is none.
+    int PrevField();
+
     bool ReadFmlItem(TPrintFmlItem& item) const;
     bool ReadTableItem(TPrintTableItem& item) const;
     bool ReadImageItem(TPrintImageItem& item) const;
     bool ReadFmlTableItem(TPrintFmlTableItem& item) const;
+
+    // The item's marker put in the selected form field, or in a new one
+    // at the selection when the selection is in none.
+    void WriteFmlItem(const TPrintFmlItem& item);
+    void WriteTableItem(const TPrintTableItem& item);
+    void WriteImageItem(const TPrintImageItem& item);
+    void WriteFmlTableItem(const TPrintFmlTableItem& item);
+
+    // Whether the selection (or the caret) is in a form field.
+    bool IsInFormField() const;
+    // A text form field named "tvsqlTextField" put in place of the selection,
+    // the text its default and shown text; the caret after it.
+    void InsertFormField(const QString& text);
+    // notInField: a new form field of the text; otherwise the form field of
+    // the selection renamed "tvsqlTextField" and given the text.
+    void SetFormFieldText(const QString& text, bool notInField);
 
     // The selected field removed; the caret where it was.
     void EditClear();
@@ -97,6 +135,13 @@ public:
     void InsertText(const QString& text);
     // The picture file embedded at the caret, the caret after it.
     void InsertPicture(const QString& path);
+    // Markup put at the caret as it stands, the caret after it.
+    void InsertMarkup(QByteArray xml);
+    // The picture file embedded in the document, its run's markup to be put
+    // in place by the caller.
+    QByteArray PictureRun(const QString& path);
+    // A run of the text ("\n" a line break) with the run properties given.
+    static void AppendTextRun(QByteArray& out, const QString& text, const QByteArray& format);
     // The selected field's paragraph removed (emptied when a table cell
     // would be left without one); the caret where it was.
     void DeleteSelectionParagraph();
@@ -118,6 +163,13 @@ public:
     bool GotoBookmark(const QString& name);
     void DeleteBookmark(const QString& name);
     bool ExistingBookmark(const QString& name) const;
+    // Where the first bookmark stands against the second, as Word answers:
+    // 0 the same; 1 / 2 wholly after / before; 3 / 4 after / before and
+    // overlapping; 5 the first holds the second, 6 the second the first;
+    // 7 / 8 the same start, the first / second longer; 9 / 10 the same end,
+    // the first / second longer; 11 / 12 right after / right before;
+    // 13 one of them missing.
+    int CmpBookmarks(const QString& first, const QString& second) const;
 
     // The table of the selection, null outside one.
     TXmlNode* SelectionTable() const;
@@ -127,8 +179,11 @@ public:
     static std::vector<TXmlNode*> Cells(TXmlNode* row);
     // The cell's column number; merged cells count as the columns they span.
     static int ColumnOf(TXmlNode* cell);
-    // A copy of the row put before it; the copy.
-    TXmlNode* CopyRowBefore(TXmlNode* row);
+    // The row as text around its fields, in the order NextFieldIn meets them
+    // cell by cell.
+    TRowTemplate RowTemplate(TXmlNode* row) const;
+    // Rows made from a row template put before the row.
+    void InsertRowsBefore(TXmlNode* row, QByteArray rows);
     // The row removed; the caret where it stood.
     void DeleteRow(TXmlNode* row);
     // The caret before the node (or after it); no field selected.
@@ -147,7 +202,11 @@ private:
         QByteArray Data;
     };
     bool FieldAt(TXmlNode* parent, int index, int& last) const;
+    void TemplateFields(TXmlNode* node, int column, TRowTemplate& templ) const;
     bool FindField(TWordPosition from, TXmlNode* within);
+    bool FindFieldBefore(TXmlNode* node, TWordPosition to, TXmlNode*& parent, int& first, int& last,
+                         bool& reached) const;
+    bool FormFieldOfSelection(TXmlNode*& parent, int& first, int& last) const;
     QString SelectedText() const;
     TXmlNode* SelectedRun() const;
     TXmlNode* Body() const;

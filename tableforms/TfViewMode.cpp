@@ -178,3 +178,8 @@ bool FieldHasChoice(const TTblField* field, const TXTable& table, const TTfInfo*
     }
 }
 
+bool ColumnHasChoice(const TTblField* field, const TXTable& table, const TTfInfo* form)
+{
+    return FieldHasChoice(field, table, form) || (field && field->FieldType == 2);
+}
+

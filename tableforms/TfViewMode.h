@@ -64,3 +64,6 @@ inline const QString CannotOpenTableText = QStringLiteral("Не могу отк�
 // Whether a field offers a reference book, a list or an editor of its own
 // value; form: the table form over the data set, for its lookup procedure.
 bool FieldHasChoice(const TTblField* field, const TXTable& table, const TTfInfo* form);
+// The same for a column of a table-form grid, where a date column also
+// chooses, from the calendar.
+bool ColumnHasChoice(const TTblField* field, const TXTable& table, const TTfInfo* form);

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/Help.h"
+#include "tableformswin/ListFormParts.h"
 #include "tableformswin/TTypeEditForm.h"
 
 #include <QFrame>
@@ -17,15 +18,6 @@
 namespace {
 const QString kListHelpFile = QStringLiteral("..\\help\\Talvek2.chm");
 constexpr int kListHelpContext = 38;
-
-QPushButton* AddButton(QBoxLayout* layout, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-}
 } // namespace
 
 TTTypeListForm::TTTypeListForm(TTTypeMan& man, QWidget* owner) : QDialog(owner), m_model(man)
@@ -34,51 +26,34 @@ TTTypeListForm::TTTypeListForm(TTTypeMan& man, QWidget* owner) : QDialog(owner),
     setWindowTitle(QStringLiteral("Мастер типов таблиц"));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    TTypeList = new QTreeWidget(this);
-    TTypeList->setObjectName(QStringLiteral("TTypeList"));
-    TTypeList->setRootIsDecorated(false);
-    TTypeList->setUniformRowHeights(true);
-    TTypeList->setColumnCount(3);
-    TTypeList->setHeaderLabels({QStringLiteral("Имя типа"), QStringLiteral("Описание"), QStringLiteral("Приоритет")});
-    TTypeList->header()->setDefaultAlignment(Qt::AlignCenter);
-    TTypeList->header()->resizeSection(0, 100);
-    TTypeList->header()->resizeSection(1, 260);
-    TTypeList->header()->resizeSection(2, 67);
-    TTypeList->header()->setSectionsClickable(true);
-    TTypeList->header()->setSectionsMovable(false);
-    TTypeList->setMinimumWidth(100 + 260 + 67 + 24);
-    left->addWidget(TTypeList, 1);
-    NumItemsLabel = new QLabel(this);
-    NumItemsLabel->setObjectName(QStringLiteral("NumItemsLabel"));
-    left->addWidget(NumItemsLabel);
+    TTypeList = AddListTree(left, this, QStringLiteral("TTypeList"),
+                            {QStringLiteral("Имя типа"), QStringLiteral("Описание"), QStringLiteral("Приоритет")},
+                            {100, 260, 67});
+    NumItemsLabel = AddCountLabel(left, this);
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    NewBtn = AddButton(right, QStringLiteral("NewBtn"), QStringLiteral("&Новый тип..."));
-    NewFromBtn = AddButton(right, QStringLiteral("NewFromBtn"), QStringLiteral("Новый из &текущего..."));
-    ImportBtn = AddButton(right, QStringLiteral("ImportBtn"), QStringLiteral("&Импорт описания..."));
-    DelBtn = AddButton(right, QStringLiteral("DelBtn"), QStringLiteral("&Удалить тип"));
-    ChngBtn = AddButton(right, QStringLiteral("ChngBtn"), QStringLiteral("&Редактировать..."));
+    NewBtn = AddListButton(right, QStringLiteral("NewBtn"), QStringLiteral("&Новый тип..."));
+    NewFromBtn = AddListButton(right, QStringLiteral("NewFromBtn"), QStringLiteral("Новый из &текущего..."));
+    ImportBtn = AddListButton(right, QStringLiteral("ImportBtn"), QStringLiteral("&Импорт описания..."));
+    DelBtn = AddListButton(right, QStringLiteral("DelBtn"), QStringLiteral("&Удалить тип"));
+    ChngBtn = AddListButton(right, QStringLiteral("ChngBtn"), QStringLiteral("&Редактировать..."));
     ChngBtn->setDefault(true);
     NewFromBtn->setEnabled(false);
     DelBtn->setEnabled(false);
     ChngBtn->setEnabled(false);
     right->addStretch(1);
 
-    PanelExit = new QFrame(this);
-    auto* exitLayout = new QVBoxLayout(PanelExit);
-    exitLayout->setContentsMargins(0, 0, 0, 0);
-    ExitBtn = AddButton(exitLayout, QStringLiteral("ExitBtn"), QStringLiteral("&Выход"));
-    HelpBtn = AddButton(exitLayout, QStringLiteral("HelpBtn"), QStringLiteral("&Справка"));
-    right->addWidget(PanelExit);
+    PanelExit = AddButtonPanel(right, this);
+    auto* exitLayout = qobject_cast<QBoxLayout*>(PanelExit->layout());
+    ExitBtn = AddListButton(exitLayout, QStringLiteral("ExitBtn"), QStringLiteral("&Выход"));
+    HelpBtn = AddListButton(exitLayout, QStringLiteral("HelpBtn"), QStringLiteral("&Справка"));
 
-    PanelOk = new QFrame(this);
-    auto* okLayout = new QVBoxLayout(PanelOk);
-    okLayout->setContentsMargins(0, 0, 0, 0);
-    OkBtn = AddButton(okLayout, QStringLiteral("OkBtn"), QStringLiteral("OK"));
-    CancelBtn = AddButton(okLayout, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"));
-    HelpBtn2 = AddButton(okLayout, QStringLiteral("HelpBtn2"), QStringLiteral("Справка"));
-    right->addWidget(PanelOk);
+    PanelOk = AddButtonPanel(right, this);
+    auto* okLayout = qobject_cast<QBoxLayout*>(PanelOk->layout());
+    OkBtn = AddListButton(okLayout, QStringLiteral("OkBtn"), QStringLiteral("OK"));
+    CancelBtn = AddListButton(okLayout, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"));
+    HelpBtn2 = AddListButton(okLayout, QStringLiteral("HelpBtn2"), QStringLiteral("Справка"));
     PanelOk->hide();
     layout->addLayout(right);
 
@@ -121,25 +96,18 @@ void TTTypeListForm::ShowForm()
 void TTTypeListForm::Rebuild()
 {
     m_filling = true;
-    {
-        const QSignalBlocker block(TTypeList);
-        TTypeList->clear();
-        for (int i = 0; i < m_model.Count(); ++i) {
-            const TTTypeItem& item = *m_model.Row(i).Item;
-            auto* line = new QTreeWidgetItem({TTTypeListModel::ColumnText(item, 0), TTTypeListModel::ColumnText(item, 1),
-                                              TTTypeListModel::ColumnText(item, 2)});
-            line->setTextAlignment(2, Qt::AlignCenter);
-            TTypeList->addTopLevelItem(line);
-        }
-        if (QTreeWidgetItem* current = TTypeList->topLevelItem(m_model.Current))
-            TTypeList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-        for (int i = 0; i < m_model.Count(); ++i) {
-            const bool selected = m_model.MultiSelect ? m_model.Row(i).Selected : i == m_model.Current;
-            TTypeList->topLevelItem(i)->setSelected(selected);
-        }
-        if (QTreeWidgetItem* current = TTypeList->currentItem())
-            TTypeList->scrollToItem(current);
-    }
+    TListTreeRows rows;
+    rows.Count = m_model.Count();
+    rows.Current = m_model.Current;
+    rows.MultiSelect = m_model.MultiSelect;
+    rows.Texts = [this](int i) {
+        const TTTypeItem& item = *m_model.Row(i).Item;
+        return QStringList{TTTypeListModel::ColumnText(item, 0), TTTypeListModel::ColumnText(item, 1),
+                           TTTypeListModel::ColumnText(item, 2)};
+    };
+    rows.Selected = [this](int i) { return m_model.Row(i).Selected; };
+    rows.CentreThird = true;
+    FillListTree(TTypeList, rows);
     m_filling = false;
     NumItemsLabel->setText(m_model.CountText());
     ApplyButtons();
@@ -162,11 +130,7 @@ void TTTypeListForm::TTypeListClick()
 {
     if (m_filling)
         return;
-    QTreeWidgetItem* current = TTypeList->currentItem();
-    m_model.Current = current ? TTypeList->indexOfTopLevelItem(current) : -1;
-    if (m_model.MultiSelect)
-        for (int i = 0; i < TTypeList->topLevelItemCount(); ++i)
-            m_model.SetSelected(i, TTypeList->topLevelItem(i)->isSelected());
+    ReadListTree(TTypeList, m_model.Current, m_model.MultiSelect, [this](int i, bool on) { m_model.SetSelected(i, on); });
     NumItemsLabel->setText(m_model.CountText());
     ApplyButtons();
 }

@@ -591,8 +591,7 @@ void TTfCtl::ColumnEntered()
     if (!field || m_alias.isEmpty())
         return;
     const TTblField* described = m_dataSet->GetTblField(field);
-    // The data set's own rule: a date column chooses from the calendar too.
-    CanLookup = FieldHasChoice(described, *m_dataSet, m_info.get()) || (described && described->FieldType == 2);
+    CanLookup = ColumnHasChoice(described, *m_dataSet, m_info.get());
     const bool fill = CanFillColumn(*m_dataSet, field);
     for (const QString& name : {TfCtlItem::FillColumn, TfCtlItem::Replace}) {
         m_items.value(name)->setEnabled(fill);

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/Help.h"
+#include "tableformswin/ListFormParts.h"
 #include "tables/TblMan.h"
 
 #include <QActionGroup>
@@ -20,15 +21,6 @@
 namespace {
 const QString kTfListHelpFile = QStringLiteral("..\\help\\Talvek2.chm");
 constexpr int kTfListHelpContext = 16;
-
-QPushButton* AddListButton(QBoxLayout* layout, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    layout->addWidget(b);
-    return b;
-}
 } // namespace
 
 TTfListForm::TTfListForm(TTfMan& man, QWidget* owner) : QDialog(owner), m_model(man)
@@ -37,25 +29,12 @@ TTfListForm::TTfListForm(TTfMan& man, QWidget* owner) : QDialog(owner), m_model(
     setWindowTitle(QStringLiteral("Мастер табличных форм"));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    TfList = new QTreeWidget(this);
-    TfList->setObjectName(QStringLiteral("TfList"));
-    TfList->setRootIsDecorated(false);
-    TfList->setUniformRowHeights(true);
-    TfList->setColumnCount(3);
-    TfList->setHeaderLabels({QStringLiteral("Псевдоним"), QStringLiteral("Описание"), TfThirdColumnTitle(TF_COL_TABLE)});
-    TfList->header()->setDefaultAlignment(Qt::AlignCenter);
-    TfList->header()->resizeSection(0, 100);
-    TfList->header()->resizeSection(1, 220);
-    TfList->header()->resizeSection(2, 80);
+    TfList = AddListTree(left, this, QStringLiteral("TfList"),
+                         {QStringLiteral("Псевдоним"), QStringLiteral("Описание"), TfThirdColumnTitle(TF_COL_TABLE)},
+                         {100, 220, 80});
     TfList->header()->setStretchLastSection(true);
-    TfList->header()->setSectionsClickable(true);
-    TfList->header()->setSectionsMovable(false);
-    TfList->setMinimumWidth(100 + 220 + 80 + 24);
     TfList->setContextMenuPolicy(Qt::CustomContextMenu);
-    left->addWidget(TfList, 1);
-    NumItemsLabel = new QLabel(this);
-    NumItemsLabel->setObjectName(QStringLiteral("NumItemsLabel"));
-    left->addWidget(NumItemsLabel);
+    NumItemsLabel = AddCountLabel(left, this);
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -73,21 +52,17 @@ TTfListForm::TTfListForm(TTfMan& man, QWidget* owner) : QDialog(owner), m_model(
         b->setEnabled(false);
     right->addStretch(1);
 
-    PanelExit = new QFrame(this);
-    auto* exitLayout = new QVBoxLayout(PanelExit);
-    exitLayout->setContentsMargins(0, 0, 0, 0);
+    PanelExit = AddButtonPanel(right, this);
+    auto* exitLayout = qobject_cast<QBoxLayout*>(PanelExit->layout());
     OpenBtn = AddListButton(exitLayout, QStringLiteral("OpenBtn"), QStringLiteral("&Открыть форму"));
     ExitBtn = AddListButton(exitLayout, QStringLiteral("ExitBtn"), QStringLiteral("&Выход"));
     HelpBtn = AddListButton(exitLayout, QStringLiteral("HelpBtn"), QStringLiteral("&Справка"));
-    right->addWidget(PanelExit);
 
-    PanelOk = new QFrame(this);
-    auto* okLayout = new QVBoxLayout(PanelOk);
-    okLayout->setContentsMargins(0, 0, 0, 0);
+    PanelOk = AddButtonPanel(right, this);
+    auto* okLayout = qobject_cast<QBoxLayout*>(PanelOk->layout());
     OkBtn = AddListButton(okLayout, QStringLiteral("OkBtn"), QStringLiteral("OK"));
     CancelBtn = AddListButton(okLayout, QStringLiteral("CancelBtn"), QStringLiteral("Отмена"));
     HelpBtn2 = AddListButton(okLayout, QStringLiteral("HelpBtn2"), QStringLiteral("Справка"));
-    right->addWidget(PanelOk);
     PanelOk->hide();
     layout->addLayout(right);
 
@@ -159,27 +134,17 @@ void TTfListForm::ShowForm()
 void TTfListForm::Rebuild()
 {
     m_filling = true;
-    {
-        const QSignalBlocker block(TfList);
-        TfList->clear();
-        const bool centred = m_model.ThirdColumn == TF_COL_PRIORITY;
-        for (int i = 0; i < m_model.Count(); ++i) {
-            const TTfItem& item = *m_model.Row(i).Item;
-            auto* line = new QTreeWidgetItem(
-                {m_model.ColumnText(item, 0), m_model.ColumnText(item, 1), m_model.ColumnText(item, 2)});
-            if (centred)
-                line->setTextAlignment(2, Qt::AlignCenter);
-            TfList->addTopLevelItem(line);
-        }
-        if (QTreeWidgetItem* current = TfList->topLevelItem(m_model.Current))
-            TfList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-        for (int i = 0; i < m_model.Count(); ++i) {
-            const bool selected = m_model.MultiSelect ? m_model.Row(i).Selected : i == m_model.Current;
-            TfList->topLevelItem(i)->setSelected(selected);
-        }
-        if (QTreeWidgetItem* current = TfList->currentItem())
-            TfList->scrollToItem(current);
-    }
+    TListTreeRows rows;
+    rows.Count = m_model.Count();
+    rows.Current = m_model.Current;
+    rows.MultiSelect = m_model.MultiSelect;
+    rows.Texts = [this](int i) {
+        const TTfItem& item = *m_model.Row(i).Item;
+        return QStringList{m_model.ColumnText(item, 0), m_model.ColumnText(item, 1), m_model.ColumnText(item, 2)};
+    };
+    rows.Selected = [this](int i) { return m_model.Row(i).Selected; };
+    rows.CentreThird = m_model.ThirdColumn == TF_COL_PRIORITY;
+    FillListTree(TfList, rows);
     m_filling = false;
     NumItemsLabel->setText(m_model.CountText());
     ApplyButtons();
@@ -216,11 +181,7 @@ void TTfListForm::TfListClick()
 {
     if (m_filling)
         return;
-    QTreeWidgetItem* current = TfList->currentItem();
-    m_model.Current = current ? TfList->indexOfTopLevelItem(current) : -1;
-    if (m_model.MultiSelect)
-        for (int i = 0; i < TfList->topLevelItemCount(); ++i)
-            m_model.SetSelected(i, TfList->topLevelItem(i)->isSelected());
+    ReadListTree(TfList, m_model.Current, m_model.MultiSelect, [this](int i, bool on) { m_model.SetSelected(i, on); });
     NumItemsLabel->setText(m_model.CountText());
     ApplyButtons();
     UpdateCaption();

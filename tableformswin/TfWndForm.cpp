@@ -1,7 +1,9 @@
 #include "tableformswin/TfWndForm.h"
 
+#include "documents/PlaceEditActions.h"
 #include "procedures/BPMan.h"
 #include "procedures/ExternalEvent.h"
+#include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCharts.h"
 #include "tableformswin/TfPopupMenus.h"
 #include "tableformswin/TfTreeForm.h"
@@ -30,6 +32,7 @@
 #include "dataset/XTableError.h"
 #include "platform/Exception.h"
 #include "platform/ShortCut.h"
+#include "tableforms/TfViewMode.h"
 #include "tableforms/FilterPanel.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfWindowCommands.h"
@@ -297,6 +300,8 @@ void TTfWndForm::BuildDesign()
         if (column && column->GetField() && m_dataSet)
             StartSubFilter(column->GetField()->FieldName());
     };
+    // A cell's "···" button chooses as F7 does.
+    m_grid->OnEditButtonClick = [this](QObject*) { RunCommand(TfCmd::Lookup, true); };
     m_grid->OnColumnCommand = [this](const QString& command, QObject*, TXColumn* column) {
         m_grid->ExecuteColumnCommand(command, column);
     };
@@ -892,7 +897,7 @@ void TTfWndForm::ColumnEntered()
     if (!field)
         return;
     const TTblField* tableField = m_dataSet->GetTblField(field);
-    m_commands.SetEnabled(TfCmd::Lookup, tableField && !tableField->LookupTable.Text().trimmed().isEmpty());
+    m_commands.SetEnabled(TfCmd::Lookup, ColumnHasChoice(tableField, *m_dataSet, m_info.get()));
     const bool fill = CanFillColumn(*m_dataSet, field);
     for (const QString& id : {TfCmd::FillColumn, TfCmd::FindReplace}) {
         TCommandState state = m_commands.State(id);
@@ -1528,6 +1533,43 @@ bool TTfWndForm::RunTfEventProcedure(const QString& procedure, TXTable& dataSet)
     return TService<ITfEventProcedures>::Get().RunTfEventProcedure(procedure, dataSet, false);
 }
 
+void TTfWndForm::OverGrid(const std::function<void()>& dialog)
+{
+    // The grid stands aside while the dialog runs and comes back after.
+    const TDBGridOptions options = m_grid->Options();
+    m_grid->SetOptions(options & ~dgCancelOnExit);
+    m_grid->setEnabled(false);
+    try {
+        dialog();
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
+    m_grid->SetOptions(m_grid->Options() | dgCancelOnExit);
+    m_grid->setEnabled(true);
+    if (m_grid->isVisible())
+        m_grid->setFocus();
+}
+
+void TTfWndForm::LookupFieldValue()
+{
+    TField* field = m_grid->GetSelectedField();
+    if (!field)
+        return;
+    TLockForm lock(this, true, false);
+    if (!lock.Acquired())
+        return;
+    CheckCurrentRecord();
+    // An explanation column chooses nothing while only viewed.
+    const TTblField* described = m_dataSet->GetTblField(field);
+    const TXColumn* column = m_grid->SelectedColumn();
+    if (described && described->ColumnKind == 3 && ((column && column->GetReadOnly()) || m_dataSet->ReadOnly))
+        return;
+    IFieldChoice* choice = TService<IFieldChoice>::Find();
+    if (!choice)
+        throw EServiceMissing(IFieldChoice::ServiceName());
+    OverGrid([&] { choice->LookupFieldValue(*m_dataSet, field, nullptr); });
+}
+
 void TTfWndForm::OpenRecordForm()
 {
     if (m_grid->EditorMode())
@@ -1716,21 +1758,8 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
             }
             UpdateSortState();
             d.Orders.SaveUserSorts(m_info->Alias);
-        } else if (id == TfCmd::ScrForm) {
-            // The grid stands aside while the dialog runs and comes back after.
-            const TDBGridOptions options = m_grid->Options();
-            m_grid->SetOptions(options & ~dgCancelOnExit);
-            m_grid->setEnabled(false);
-            try {
-                OpenRecordForm();
-            } catch (const std::exception& e) {
-                ShowExceptionMessage(this, &e);
-            }
-            m_grid->SetOptions(m_grid->Options() | dgCancelOnExit);
-            m_grid->setEnabled(true);
-            if (m_grid->isVisible())
-                m_grid->setFocus();
-        }
+        } else if (id == TfCmd::ScrForm)
+            OverGrid([this] { OpenRecordForm(); });
         else if (id == TfCmd::CopyField) {
             if (TField* field = CopiedField(); field && !d.CopyFieldFromPrevious(field))
                 QApplication::beep();
@@ -1791,7 +1820,7 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
             if (m_insList->ChooseColor())
                 m_grid->viewport()->update();
         } else if (id == TfCmd::Lookup)
-            throw EServiceMissing(QStringLiteral("Выбор значения поля"));
+            LookupFieldValue();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }

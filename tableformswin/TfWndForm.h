@@ -209,6 +209,8 @@ private:
     TField* CopiedField() const;
     // The cell editor's text written, then the record's screen form.
     void OpenRecordForm();
+    void OverGrid(const std::function<void()>& dialog);
+    void LookupFieldValue();
     void SetupMarkedRows();
     // Archived rows of a table with "STATUS_KOD" in their colour.
     void SetupArchiveSupport();

@@ -118,7 +118,49 @@ TXTable::~TXTable()
     Followers().erase(this);
     Close();
     DropWorkTable();
+    DropQueryLookup();
     ConnectDatabase(nullptr);
+}
+
+TXQueryLookup* TXTable::GetQueryLookup()
+{
+    if (!m_queryLookup) {
+        IQueryLookups* lender = TService<IQueryLookups>::Find();
+        if (!lender)
+            return nullptr;
+        m_queryLookup = lender->Create(*this);
+        m_queryLookups = lender;
+    }
+    return m_queryLookup;
+}
+
+void TXTable::DropQueryLookup()
+{
+    // The lender that made it frees it, even when it lends no more.
+    if (m_queryLookup)
+        m_queryLookups->Release(std::exchange(m_queryLookup, nullptr));
+    m_queryLookups = nullptr;
+}
+
+bool TXTable::LookupFieldValue(TField* field, bool interactive, TCondItem* condition, TSelVals* selection,
+                               QStringList* changed)
+{
+    TXQueryLookup* lookup = GetQueryLookup();
+    return lookup && m_queryLookups->Choose(*lookup, field, interactive, condition, selection, changed);
+}
+
+void TXTable::SetLookupOption1(bool on)
+{
+    LookupOption1 = on;
+    if (m_queryLookup)
+        m_queryLookups->SetOptions(*m_queryLookup, LookupOption1, LookupOption2);
+}
+
+void TXTable::SetLookupOption2(bool on)
+{
+    LookupOption2 = on;
+    if (m_queryLookup)
+        m_queryLookups->SetOptions(*m_queryLookup, LookupOption1, LookupOption2);
 }
 
 const TTblInfoBase* TXTable::GetTblInfo() const
@@ -270,7 +312,13 @@ void TXTable::ConnectDatabase(TDatabase* database)
             m_ownDatabase->AliasName = database->AliasName;
     }
     try {
-        m_ownDatabase->Open();
+        // A Firebird connection is attached by its first statement, not
+        // here: a form that turns to the shared connection before reading
+        // (the audit log's) would pay for an attachment it never uses.
+        // Any other is opened now, so that an unknown database or driver is
+        // refused at once.
+        if (m_ownDatabase->Kind() != TDbmsKind::InterBase)
+            m_ownDatabase->Open();
         // The user's logon is checked on every connection of its own; the
         // answer does not matter here, a refusal raises.
         ILogonUsers& users = TService<ILogonUsers>::Get();

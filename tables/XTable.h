@@ -29,6 +29,7 @@
 #include <vector>
 
 class IDataSetEvaluator;
+class IQueryLookups;
 class ITableGrid;
 class QObject;
 class TDatabase;
@@ -36,6 +37,7 @@ class TEvaluate;
 class TServerStoredObject;
 class TTfCom;
 class TXLookupFields;
+class TXQueryLookup;
 
 // What the table-form configuration tells a data set of one of its columns.
 struct TXColumnSettings {
@@ -180,8 +182,18 @@ public:
     void EnableAutoRefresh() { NoAutoRefresh = false; }
     void DisableCalcFields() { NoCalcFields = true; }
     void EnableCalcFields() { NoCalcFields = false; }
-    void SetLookupOption1(bool on) { LookupOption1 = on; }
-    void SetLookupOption2(bool on) { LookupOption2 = on; }
+    // The option, and the same option of the resolver when it exists.
+    void SetLookupOption1(bool on);
+    void SetLookupOption2(bool on);
+
+    // ---- the reference-book resolver
+    // Made on first use and kept until the fields are built again; null
+    // when no folder lends one.
+    TXQueryLookup* GetQueryLookup();
+    // The reference-book choice (F7) for the field; false when nothing was
+    // chosen or there is no resolver.
+    bool LookupFieldValue(TField* field, bool interactive, TCondItem* condition = nullptr,
+                          TSelVals* selection = nullptr, QStringList* changed = nullptr);
 
     // ---- SELECT building
     void PrepareSelect(bool rebuild);
@@ -669,6 +681,10 @@ private:
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;
     std::unique_ptr<TServerStoredObject> m_server;
+    // The resolver and its lender, which frees it.
+    TXQueryLookup* m_queryLookup = nullptr;
+    IQueryLookups* m_queryLookups = nullptr;
+    void DropQueryLookup();
     TDatabase* m_database = nullptr;
     TDatabase* m_privateDatabase = nullptr;
     std::unique_ptr<TDatabase> m_ownDatabase;

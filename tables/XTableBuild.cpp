@@ -140,6 +140,8 @@ void TXTable::BuildFields()
     QStringList errors;
     GetKeyFields();
     ClearFields();
+    // The resolver's scopes knew the old fields: a new one is made on need.
+    DropQueryLookup();
     if (!LookupFields)
         LookupFields = std::make_unique<TXLookupFields>(this);
     bool needEvaluator = false;

@@ -16,10 +16,13 @@
 #include <memory>
 
 class QObject;
+class TCondItem;
 class TDataSet;
 class TEvaluate;
 class TField;
+class TSelVals;
 class TTblInfoBase;
+class TXQueryLookup;
 class TXTable;
 
 // The value of a formula and its evaluator type: 0 number, 1 text, 2 date,
@@ -151,4 +154,23 @@ public:
         (void)dataSet, (void)reference, (void)fill, (void)referenceForm, (void)group, (void)changed, (void)field,
             (void)skipOwn;
     }
+};
+
+// The reference-book resolver of a data set: made on the data set's first
+// need, run for its choices and freed by the folder that knows it. Without
+// a lender a data set has no resolver and chooses nothing.
+class IQueryLookups {
+public:
+    static QString ServiceName() { return QStringLiteral("Справочники полей набора данных"); }
+    static constexpr bool Optional = true;
+    virtual ~IQueryLookups() = default;
+    // A new resolver of the data set, with the data set's two options.
+    virtual TXQueryLookup* Create(TXTable& owner) = 0;
+    // Frees the resolver; one still running a check or a choice is freed
+    // when that ends.
+    virtual void Release(TXQueryLookup* lookup) = 0;
+    virtual void SetOptions(TXQueryLookup& lookup, bool option1, bool option2) = 0;
+    // The reference-book choice for the field; true when a value was chosen.
+    virtual bool Choose(TXQueryLookup& lookup, TField* field, bool interactive, TCondItem* condition,
+                        TSelVals* selection, QStringList* changed) = 0;
 };

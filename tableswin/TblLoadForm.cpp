@@ -76,7 +76,7 @@ public:
         return form.exec() == QDialog::Accepted;
     }
 };
-TTblLoadWindow g_window;
+TTblLoadWindow g_loadWindow;
 
 }  // namespace
 
@@ -302,6 +302,6 @@ void TTblLoadForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void RegisterTblLoadWindow() { TService<ITblLoadWindow>::Register(&g_window); }
+void RegisterTblLoadWindow() { TService<ITblLoadWindow>::Register(&g_loadWindow); }
 
-void ReleaseTblLoadWindow() { TService<ITblLoadWindow>::Unregister(&g_window); }
+void ReleaseTblLoadWindow() { TService<ITblLoadWindow>::Unregister(&g_loadWindow); }

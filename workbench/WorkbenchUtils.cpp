@@ -28,6 +28,35 @@ QStringView PrepareLine(QStringView line, bool trimRight, bool trimLeft)
     return line;
 }
 
+// The lines of a text one by one: split at "\n", a "\r" just before it
+// ends the line too; a final line break gives no empty line after it.
+class TLines {
+public:
+    explicit TLines(QStringView text) : m_all(text) {}
+
+    bool Next(QStringView& line)
+    {
+        if (m_start < 0)
+            return false;
+        const qsizetype lf = m_all.indexOf(QLatin1Char('\n'), m_start);
+        if (lf < 0) {
+            const bool rest = m_start < m_all.size();
+            if (rest)
+                line = m_all.sliced(m_start);
+            m_start = -1;
+            return rest;
+        }
+        const bool crlf = lf > m_start && m_all.at(lf - 1) == QLatin1Char('\r');
+        line = m_all.sliced(m_start, (crlf ? lf - 1 : lf) - m_start);
+        m_start = lf + 1;
+        return true;
+    }
+
+private:
+    QStringView m_all;
+    qsizetype m_start = 0;
+};
+
 } // namespace
 
 QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool pad, bool trace)
@@ -54,20 +83,27 @@ QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool p
         first = false;
     };
 
-    const QStringView all(text);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = all.indexOf(QLatin1Char('\n'), start);
-        if (lf < 0)
-            break;
-        // "\r\n" found no later than the bare "\n" ends the line before its "\r".
-        const bool crlf = lf > start && all.at(lf - 1) == QLatin1Char('\r');
-        add(all.sliced(start, (crlf ? lf - 1 : lf) - start));
-        start = lf + 1;
-    }
-    if (start < all.size())
-        add(all.sliced(start));
+    TLines lines(text);
+    for (QStringView line; lines.Next(line);)
+        add(line);
     return result;
+}
+
+bool NormalizedTextsEqual(QStringView a, QStringView b, bool trimRight, bool trimLeft)
+{
+    // Line by line, up to the first difference: the padding and the joins
+    // are alike on both sides, so the lines alone decide.
+    TLines x(a), y(b);
+    QStringView lx, ly;
+    for (;;) {
+        const bool more = x.Next(lx);
+        if (more != y.Next(ly))
+            return false;
+        if (!more)
+            return true;
+        if (PrepareLine(lx, trimRight, trimLeft) != PrepareLine(ly, trimRight, trimLeft))
+            return false;
+    }
 }
 
 // ---- routines around the workbench trees ----------------------------------

@@ -9,6 +9,9 @@
 // pad puts one blank on either side, trace writes each prepared line to the
 // standard error stream as ":::[line]".
 QString NormalizeText(const QString& text, bool trimRight, bool trimLeft, bool pad, bool trace);
+// Whether NormalizeText with padding makes the two texts alike, found
+// without building either.
+bool NormalizedTextsEqual(QStringView a, QStringView b, bool trimRight, bool trimLeft);
 
 // ---- routines the masters use around the two workbench trees ----
 #include <QByteArray>

@@ -15,14 +15,14 @@ namespace {
 constexpr size_t kPerOptions = 4;
 constexpr qint64 kIdleMs = 60000;
 
-struct TKept {
+struct TPooledAttachment {
     std::unique_ptr<TFbConnection> Connection;
     QDeadlineTimer Expires;
 };
 
 struct TPool {
     std::mutex Lock;
-    std::vector<TKept> Kept;  // the latest last
+    std::vector<TPooledAttachment> Kept;  // the latest last
     bool Registered = false;
     bool Closed = false;
 };
@@ -127,7 +127,7 @@ void Give(std::unique_ptr<TFbConnection> connection)
     }
     Sweep(pool, leaving);
     size_t same = 0;
-    for (const TKept& k : pool.Kept)
+    for (const TPooledAttachment& k : pool.Kept)
         if (SameOptions(k.Connection->Options(), connection->Options()))
             ++same;
     if (same >= kPerOptions)
@@ -137,7 +137,7 @@ void Give(std::unique_ptr<TFbConnection> connection)
 
 void Drain()
 {
-    std::vector<TKept> leaving;
+    std::vector<TPooledAttachment> leaving;
     {
         std::lock_guard guard(Pool().Lock);
         leaving.swap(Pool().Kept);

@@ -20,9 +20,9 @@ struct TDataPart {
 };
 
 // Objects made by an opener, counted while they live.
-struct TCounted : QObject {
-    explicit TCounted(int& alive, QObject* parent = nullptr) : QObject(parent), Alive(alive) { ++Alive; }
-    ~TCounted() override { --Alive; }
+struct TCountedObject : QObject {
+    explicit TCountedObject(int& alive, QObject* parent = nullptr) : QObject(parent), Alive(alive) { ++Alive; }
+    ~TCountedObject() override { --Alive; }
     int& Alive;
 };
 
@@ -66,16 +66,16 @@ TEST(WindowOpeners, ARefusalOrAnErrorLeavesNothingMade)
                     throw std::runtime_error("нет запроса");
                 TOpenResult result = made.Refused(QStringLiteral("Нет прав на запрос Q1"));
                 if (outcome == RefuseWithAWindow)
-                    result.Window = std::make_unique<TCounted>(objects);
+                    result.Window = std::make_unique<TCountedObject>(objects);
                 return result;
             }
             if (step == 0)
                 made.Make<TDataPart>(data);
             else if (step == 1)
-                made.Make<TCounted>(objects);
+                made.Make<TCountedObject>(objects);
             else {
-                auto* window = made.Make<TCounted>(objects);
-                made.Make<TCounted>(objects, window);
+                auto* window = made.Make<TCountedObject>(objects);
+                made.Make<TCountedObject>(objects, window);
             }
         }
         return made.Refused();
@@ -108,8 +108,8 @@ TEST(WindowOpeners, AnOpenedWindowKeepsItsPartsUntilItGoes)
         RegisterOpener(TWindowKind::TableForm, [&](const TOpenRequest& request, TOpenScope& made) {
             requests << request.Name + QLatin1Char('/') + QString::number(int(request.Mode));
             made.Make<TDataPart>(data);
-            made.Make<TCounted>(objects);
-            auto* window = made.Make<TCounted>(objects);
+            made.Make<TCountedObject>(objects);
+            auto* window = made.Make<TCountedObject>(objects);
             if (request.Mode == TOpenMode::Modal)
                 return made.Opened(nullptr, true);
             return made.Opened(window);

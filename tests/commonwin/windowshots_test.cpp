@@ -82,6 +82,15 @@ TEST(WindowShots, CommonWindows)
     });
     bool excel = false;
     AskPrintChoice(QStringLiteral("Печать"), QStringLiteral("Выберите форму"), QStringLiteral("Список\nКарточка"), excel);
+    // The window widens to its longest alternative.
+    OnModal<TFAskPrintChoice>([](TFAskPrintChoice* d) {
+        Shot(d, QStringLiteral("askprintchoice_long"));
+        d->reject();
+    });
+    AskPrintChoice(QStringLiteral("Печать"), QString(),
+                   QStringLiteral("Текущий документ\nСчета-фактуры отмеченных записей за выбранный период "
+                                  "с расшифровкой по контрагентам и договорам\nСтандартный отчет"),
+                   excel);
     OnModal<TS_Menu>([](TS_Menu* d) {
         Shot(d, QStringLiteral("selectfromlist"));
         d->reject();

@@ -59,8 +59,9 @@ class TConfig : public IConfigParams {
 public:
     bool GetInteger(const QString& name, int& value) override
     {
-        // The grid's row highlight is declared too, without a value.
-        if (name == QStringLiteral("сfg_RowSelect"))
+        // The grid's row highlight and read-only colouring are declared
+        // too, without a value.
+        if (name == QStringLiteral("сfg_RowSelect") || name == QStringLiteral("сfg_ReadOnlyReg"))
             return false;
         if (name == QLatin1String("cfg_DubRefresh") && DubRefresh >= 0) {
             value = DubRefresh;

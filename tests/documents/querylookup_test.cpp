@@ -120,7 +120,8 @@ TEST_F(QueryLookupDb, TypedCodesAreCheckedAgainstTheReferenceBook)
         EXPECT_EQ(Windows.Dialogs.join(u'\n'), QString::fromUtf8(c.Dialog));
         EXPECT_EQ(t.FieldByName("GOOD_NAME")->AsString(), QString::fromUtf8(c.Name2));
         EXPECT_TRUE(good.LookupAutoFill) << "the add switch-off lasts one check";
-        EXPECT_EQ(FindQueryLookup(t), nullptr) << "the lookup is freed after the check";
+        ASSERT_NE(t.GetQueryLookup(), nullptr);
+        EXPECT_EQ(t.GetQueryLookup()->Uses, 0) << "no check holds the lookup after it";
         t.Cancel();
     }
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 4) << "a refused server filter ran nothing";
@@ -379,6 +380,58 @@ TEST_F(QueryLookupDb, ChoiceRestoresItsStateAfterAnError)
     EXPECT_TRUE(lookup->Busy);
     EXPECT_TRUE(t.InRecordCheck);
     EXPECT_EQ(lookup->ChangedFields, &mine);
+}
+
+// The data set's lookup: made on first use with the data set's options,
+// kept between checks, made anew when the fields are built again, and kept
+// alive for a check that still runs on it. Without a lender there is none.
+TEST_F(QueryLookupDb, TheDataSetOwnsItsLookupFromFirstUseToItsNextFields)
+{
+    {
+        TXTable bare;
+        OpenOrders(bare);
+        EXPECT_EQ(bare.GetQueryLookup(), nullptr) << "no lender, no lookup";
+        EXPECT_FALSE(bare.LookupFieldValue(bare.FieldByName("COST"), true));
+    }
+    TLookupServices lent;
+    TXTable t;
+    t.SetLookupOption2(true);
+    OpenOrders(t);
+    TXQueryLookup* first = t.GetQueryLookup();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Owner, &t);
+    EXPECT_FALSE(first->LookupOption1);
+    EXPECT_TRUE(first->LookupOption2) << "taken at creation";
+    t.SetLookupOption1(true);
+    EXPECT_TRUE(first->LookupOption1) << "an existing lookup follows the data set";
+    EXPECT_EQ(t.GetQueryLookup(), first);
+    first->FilterScopeName = QStringLiteral("first");
+    EXPECT_EQ(Type(t, "GOOD", QStringLiteral("A1")), QStringLiteral("taken"));
+    EXPECT_EQ(t.GetQueryLookup()->FilterScopeName, QStringLiteral("first")) << "the same lookup checked the value";
+    t.Cancel();
+
+    {
+        TQueryLookupUse running(t);
+        t.Close();
+        t.Open();
+        EXPECT_TRUE(running->Released) << "dropped while a check ran on it";
+        EXPECT_EQ(running->FilterScopeName, QStringLiteral("first")) << "still alive for that check";
+        EXPECT_EQ(running->Uses, 1);
+    }
+    TXQueryLookup* second = t.GetQueryLookup();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->FilterScopeName.isEmpty()) << "made anew over the new fields";
+    EXPECT_TRUE(second->LookupOption1 && second->LookupOption2);
+
+    // The data set's own choice runs through its lookup: a condition's
+    // selection takes the calculator's value, the record stays untouched.
+    Column(t, "COST").LookupLink = 0;
+    Windows.CalculatorValue = 4.5;
+    TSelVals selection;
+    EXPECT_TRUE(t.LookupFieldValue(t.FieldByName("COST"), true, nullptr, &selection));
+    EXPECT_EQ(selection.Text, QStringLiteral("4.5"));
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(second->Uses, 0);
 }
 
 namespace {

@@ -1,12 +1,13 @@
-// F7 in a cell of a table-form control over a real Firebird table: the
-// money column opens the calculator, the date column the calendar, a
-// plain column says there is no reference book, and a code absent from
-// its reference book brings the field error dialog. Pictures go where
-// TALVEK_SCREENSHOTS says.
+// F7 in a cell of a table-form control over a real Firebird table: each
+// column's route (calculator, calendar, value list, the form's procedure,
+// the reference table form, the stored query) and the plain column that has
+// no reference book; a code absent from its reference book brings the
+// field error dialog. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
 #include "commonwin/ModalRun.h"
+#include "commonwin/ValListForm.h"
 #include "common/ConfigAccess.h"
 #include "controls/SmallPickers.h"
 #include "controls/XDBGrid.h"
@@ -18,11 +19,16 @@
 #include "queries/QueryInfo.h"
 #include "queries/QueryMan.h"
 #include "querieswin/QueryForm.h"
+#include "tableforms/TfInfo.h"
+#include "tableforms/TfWindowCommands.h"
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,22 +53,35 @@ protected:
     FieldChoiceInTfCtl()
     {
         Db.Exec("CREATE TABLE ORD (ID INTEGER NOT NULL PRIMARY KEY, GOOD INTEGER, COST DOUBLE PRECISION, "
-                "DAY_D DATE, NOTE VARCHAR(30))");
-        Db.Exec("INSERT INTO ORD VALUES (1, 1, 12.5, '2026-03-08', 'первый')");
-        Db.Exec("INSERT INTO ORD VALUES (2, 2, 3, '2026-03-09', 'второй')");
+                "DAY_D DATE, NOTE VARCHAR(30), KIND VARCHAR(1), AGENT VARCHAR(20))");
+        Db.Exec("INSERT INTO ORD VALUES (1, 1, 12.5, '2026-03-08', 'первый', 'M', NULL)");
+        Db.Exec("INSERT INTO ORD VALUES (2, 2, 3, '2026-03-09', 'второй', NULL, NULL)");
         TTblInfo orders;
         Describe(orders, "ORD",
                  {{"ID", 0, nullptr, false, "Номер"}, {"GOOD", 0, nullptr, false, "Товар"},
                   {"COST", 0, nullptr, false, "Сумма"}, {"DAY_D", 2, nullptr, false, "Дата"},
-                  {"NOTE", 1, nullptr, false, "Примечание"}});
+                  {"NOTE", 1, nullptr, false, "Примечание"}, {"KIND", 1, nullptr, false, "Вид"},
+                  {"AGENT", 1, nullptr, false, "Агент"}});
         orders.FindField("COST")->SubType = 14;
+        TTblField* kind = orders.FindField("KIND");
+        kind->Length = 1;
+        kind->HasValueList = true;
+        kind->ValueList = QStringLiteral("M\tМетизы\nP\tПрокладки");
+        orders.FindField("AGENT")->Length = 20;
         TTblField* good = orders.FindField("GOOD");
         good->LookupLink = 3;
         good->LookupForm = QStringLiteral("F1");
         good->LookupField = QStringLiteral("ID");
         AddTable(orders);
         Form("F1", "GOODS");
-        Form("ORDF", "ORD");
+        Form("ORDF", "ORD", [](TTfInfo& info) {
+            // The agent is chosen by the form's reference-book procedure.
+            for (int i = 0; i < info.Columns.Count(); ++i)
+                if (info.Columns.GetItem(i)->FieldName == QLatin1String("AGENT"))
+                    info.Columns.GetItem(i)->ProcLookupEvent = true;
+            info.Events[size_t(TfEventNames().indexOf(QStringLiteral("вызов справочника")))].Text =
+                QStringLiteral("AGENT_CHOICE");
+        });
         GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
         GlobalTfMan().Tables = &GlobalTblMan();
         RegisterQueryLookupServices();
@@ -105,6 +124,24 @@ protected:
     }
 };
 
+// The value list's own window, shown and answered on screen.
+class TValListOnScreen : public IValListWindow {
+public:
+    int Choose(const TValListRequest& request) override
+    {
+        TValListChooserForm form;
+        form.Setup(request);
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+        if (!Shot.isEmpty())
+            SaveScreenshot(&form, Shot);
+        Shown = QString::fromLatin1(form.metaObject()->className());
+        form.SelectRow(1);
+        return form.SelectedRow();
+    }
+    QString Shot, Shown;
+};
+
 TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
 {
     QWidget window;
@@ -112,6 +149,11 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
     TXTable* data = ctl->DataSet();
     ASSERT_NE(data, nullptr);
     SaveScreenshot(&window, QStringLiteral("f7-window"));
+    TValListOnScreen list;
+    TServiceScope<IValListWindow> listScope(&list);
+    services.OnFieldEvent = [](TXTable& dataSet, const QString& field) {
+        dataSet.FieldByName(field)->SetValue(QStringLiteral("Агент 7"));
+    };
 
     struct Case {
         const char* Field;
@@ -119,13 +161,17 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
         const char* Dialog;   // the dialog's class, empty: none
         const char* Shot;
         const char* Box;
+        const char* Written;  // the field's text afterwards, null: not looked at
+        const char* Event;    // the form's procedure run, empty: none
     };
     const Case cases[] = {
-        {"COST", true, "TCalculatorForm", "f7-money-calculator", ""},
-        {"DAY_D", true, "TfrmCCalendar", "f7-date-calendar", ""},
-        {"DAY_D", false, "TfrmCCalendar", "", ""},
-        {"NOTE", false, "", "", "Здесь справочник не предусмотрен!"},
-        {"NOTE", true, "", "", "Здесь справочник не предусмотрен."},
+        {"COST", true, "TCalculatorForm", "f7-money-calculator", "", "25", ""},
+        {"DAY_D", true, "TfrmCCalendar", "f7-date-calendar", "", nullptr, ""},
+        {"DAY_D", false, "TfrmCCalendar", "", "", nullptr, ""},
+        {"NOTE", false, "", "", "Здесь справочник не предусмотрен!", "первый", ""},
+        {"NOTE", true, "", "", "Здесь справочник не предусмотрен.", "первый", ""},
+        {"KIND", true, "TValListChooserForm", "f7-value-list", "", "P", ""},
+        {"AGENT", true, "", "", "", "Агент 7", "вызов справочника|AGENT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Field);
@@ -145,16 +191,21 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
             return int(QDialog::Rejected);
         });
         boxes.clear();
+        services.FieldEvents.clear();
+        list.Shown.clear();
+        list.Shot = QString::fromLatin1(c.Shot);
         SelectColumn(ctl, c.Field);
         if (c.ThroughControl)
             ctl->RunItem(TfCtlItem::Lookup);
         else
             TService<IFieldChoice>::Get().LookupFieldValue(*data, data->FieldByName(QString::fromLatin1(c.Field)),
                                                            nullptr);
-        EXPECT_EQ(seen, QString::fromLatin1(c.Dialog)) << boxes.join(u'\n').toStdString();
-        if (QLatin1String(c.Field) == QLatin1String("COST"))
-            EXPECT_DOUBLE_EQ(data->FieldByName("COST")->AsFloat(), 25);
-        EXPECT_EQ(boxes.size(), *c.Box ? 1 : 0);
+        EXPECT_EQ(seen.isEmpty() ? list.Shown : seen, QString::fromLatin1(c.Dialog))
+            << boxes.join(u'\n').toStdString();
+        if (c.Written)
+            EXPECT_EQ(data->FieldByName(QString::fromLatin1(c.Field))->AsString(), QString::fromUtf8(c.Written));
+        EXPECT_EQ(services.FieldEvents.join(u'\n'), QString::fromUtf8(c.Event));
+        EXPECT_EQ(boxes.size(), *c.Box ? 1 : 0) << boxes.join(u'\n').toStdString();
         if (*c.Box && !boxes.isEmpty())
             EXPECT_TRUE(boxes.first().endsWith(QString::fromUtf8(c.Box))) << boxes.first().toStdString();
     }
@@ -289,6 +340,85 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
     if (data->State() != dsBrowse)
         data->Cancel();
     ReleaseQueryFormWindows();
+}
+
+// The table-form window's own F7 and a cell's "···" button: the command is
+// offered on a column with a choice only, and runs the column's route.
+TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
+{
+    RegisterTfWindows();
+    TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
+    QPointer<TTfWndForm> window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    ASSERT_TRUE(window);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(720, 300);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TXTable* data = window->DataSet();
+    ASSERT_NE(data, nullptr);
+    TXDBGrid* grid = window->findChild<TXDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    TValListOnScreen list;
+    TServiceScope<IValListWindow> listScope(&list);
+    auto* lookup = window->findChild<QAction*>(TfCmd::Lookup);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->shortcut(), QKeySequence(Qt::Key_F7));
+
+    struct Case {
+        const char* Field;
+        bool Button;         // the cell's "···", else F7
+        bool Offered;        // the command enabled on the column
+        const char* Dialog;  // the dialog's class, empty: none
+        const char* Written; // the field's text afterwards
+    };
+    const Case cases[] = {
+        {"DAY_D", false, true, "TfrmCCalendar", "08.03.2026"},
+        {"KIND", false, true, "TValListChooserForm", "P"},
+        {"COST", false, true, "TCalculatorForm", "25"},
+        {"COST", true, true, "TCalculatorForm", "50"},
+        {"NOTE", false, false, "", "первый"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + (c.Button ? " ···" : " F7"));
+        QString seen;
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            seen = QString::fromLatin1(dialog.metaObject()->className());
+            if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
+                dialog.show();
+                QTest::qWaitForWindowExposed(&dialog);
+                SaveScreenshot(&dialog, QStringLiteral("f7-tfwnd-calculator"));
+                calculator->Press(QStringLiteral("*"));
+                calculator->Press(QStringLiteral("2"));
+                calculator->OKBtn->click();
+                return calculator->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        boxes.clear();
+        list.Shown.clear();
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName() == QLatin1String(c.Field))
+                grid->SelectIndex(i);
+        EXPECT_EQ(window->Commands().State(TfCmd::Lookup).Enabled, c.Offered);
+        EXPECT_EQ(lookup->isEnabled(), c.Offered);
+        if (c.Button)
+            grid->OnEditButtonClick(grid);
+        else
+            lookup->trigger();
+        EXPECT_EQ(seen.isEmpty() ? list.Shown : seen, QString::fromLatin1(c.Dialog))
+            << boxes.join(u'\n').toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+        EXPECT_EQ(data->FieldByName(QString::fromLatin1(c.Field))->AsString(), QString::fromUtf8(c.Written));
+        EXPECT_TRUE(grid->isEnabled()) << "the grid is back after the dialog";
+    }
+    SaveScreenshot(window, QStringLiteral("f7-tfwnd-filled"));
+    if (data->State() != dsBrowse)
+        data->Cancel();
+    delete window;
+    ReleaseTfWindows();
 }
 
 }  // namespace

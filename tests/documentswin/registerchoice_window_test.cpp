@@ -17,9 +17,11 @@
 #include "evaluator/DataSetFormulas.h"
 #include "documentswin/RegisterChoice.h"
 #include "tableformswin/LookupForm.h"
+#include "tableformswin/TfCtl.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 
 #include <QMessageBox>
@@ -252,6 +254,96 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
         owner.Cancel();
     ReleaseLookupWindows();
     ReleaseTfWindows();
+    ReleaseDataSetFormulas();
+    ReleaseQueryLookupServices();
+}
+
+// F7 in the number's cell of a table-form window over the partners: the
+// choice among the number's documents opens, the chosen document's number
+// goes into the cell and its other places into the register links of the
+// same type formula.
+TEST_F(RegisterChoiceWindow, F7InATableFormCellChoosesFromTheRegister)
+{
+    RegisterQueryLookupServices();
+    RegisterDataSetFormulas();
+    Db.Exec("UPDATE PL_TR SET RS1 = '00016' WHERE COD1 = 10");
+    {
+        // The partners' window with the columns the test looks at.
+        TTfInfo info;
+        info.Alias = QStringLiteral("PL_TR_W");
+        info.TblAlias = QStringLiteral("PL_TR");
+        info.Caption = QStringLiteral("Партнеры");
+        for (const auto& [field, title] : {std::pair{"COD1", "Код"}, std::pair{"PYR3", "Партнер"},
+                                           std::pair{"RS1", "Номер счета"}, std::pair{"BANK", "Номер по реестру"},
+                                           std::pair{"ADRES", "Документ"}}) {
+            TTfColumn* column = info.Columns.Add();
+            column->FieldName = QString::fromLatin1(field);
+            column->Caption = QString::fromUtf8(title);
+            column->Width = 12;
+        }
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(Dir.filePath(QStringLiteral("TFMAN.DAT")), false, QString(), 0));
+        info.WriteParts(base, -1, false);
+        base.Close();
+        GlobalTfMan().SetLoaded(false);
+    }
+    QWidget window;
+    window.resize(640, 220);
+    auto* ctl = new TTfCtl(&window);
+    ctl->Catalogue = &GlobalTfMan();
+    ctl->setGeometry(10, 10, 620, 200);
+    ctl->SetTfAlias(QStringLiteral("PL_TR_W"));
+    ctl->SetActive(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TXTable* data = ctl->DataSet();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->Locate(QStringLiteral("COD1"), {10}));
+    // The number, the document's stored number and its identifier: three
+    // register links of one type formula.
+    for (const auto& [name, place] :
+         {std::pair{"RS1", "DOC@NOM_D"}, std::pair{"BANK", "DOC@NUM"}, std::pair{"ADRES", "DOC@ID"}}) {
+        TTblField& f = *const_cast<TTblField*>(data->GetTblInfo()->FindField(QString::fromLatin1(name)));
+        f.LookupSource = 1;
+        f.LookupLink = 2;
+        f.LookupField = QString::fromLatin1(place);
+        f.LookupRestrict = QStringLiteral("5");
+    }
+    TXDBGrid* grid = ctl->findChild<TXDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    bool selected = false;
+    for (int i = 0; i < grid->Columns().Count() && !selected; ++i)
+        if (grid->Columns().Items(i)->FieldName() == QLatin1String("RS1")) {
+            grid->SelectIndex(i);
+            selected = true;
+        }
+    ASSERT_TRUE(selected) << "the number's column";
+    QString kind;
+    int rows = -1;
+    TModalPresenterScope presenter([&](QDialog& dialog) {
+        kind = QString::fromLatin1(dialog.metaObject()->className());
+        auto* form = qobject_cast<TRegisterChoiceForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        rows = form->Grid->model()->rowCount();
+        form->move(window.geometry().topLeft() + QPoint(40, 60));
+        form->show();
+        QTest::qWaitForWindowExposed(form);
+        SaveScreenshot(form, QStringLiteral("f7-tfctl-register-choice"));
+        form->Grid->setCurrentIndex(form->Grid->model()->index(1, 0));
+        form->OkBtn->click();
+        return dialog.result();
+    });
+    ctl->RunItem(TfCtlItem::Lookup);
+    EXPECT_EQ(kind, "TRegisterChoiceForm") << Requests.join(u'\n').toStdString();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(data->FieldByName("RS1")->AsString(), QStringLiteral("00016"));
+    EXPECT_EQ(data->FieldByName("BANK")->AsString(), QStringLiteral("16")) << "the group follows";
+    EXPECT_EQ(data->FieldByName("ADRES")->AsString(), QStringLiteral("3")) << "the second document's identifier";
+    EXPECT_EQ(data->State(), dsEdit);
+    EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
+    SaveScreenshot(&window, QStringLiteral("f7-tfctl-register-filled"));
+    data->Cancel();
     ReleaseDataSetFormulas();
     ReleaseQueryLookupServices();
 }

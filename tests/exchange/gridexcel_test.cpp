@@ -8,6 +8,7 @@
 #include "common/SysUtils.h"
 #include "database/ConfigDB.h"
 #include "exchange/GridExcel.h"
+#include "exchange/SheetModel.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -189,6 +190,49 @@ TEST_F(TGridExcelTest, CellsFollowTheGridsTextsAndTheSheetsCalendar)
     EXPECT_EQ(font.FontSize, 9);
 }
 
+// A cell stays empty exactly when the grid would show no text for it: the
+// grid's own text where it has one, else the field's.
+TEST_F(TGridExcelTest, TheShownTextDecidesWhichCellsStayEmpty)
+{
+    Db.Exec("INSERT INTO G VALUES (1, '', 0, NULL, NULL)");
+    Db.Exec("INSERT INTO G VALUES (2, 'x', NULL, '2024-01-02', '2024-01-02 10:30:00')");
+    Open();
+    auto s = Source({{"ID", 40}, {"NAME", 40}, {"PRICE", 40}, {"D", 40}, {"T", 40}, {"ID", 40}});
+    // The last column shows nothing for record 1 and a text for record 2.
+    s.Columns[5].TextOf = [](TField* f) { return f->AsInteger() == 1 ? QString() : QStringLiteral("два"); };
+    const auto book = Export(s, {});
+    struct Case {
+        const char* Cell;
+        const char* Value;  // empty: no value
+    };
+    for (const Case& c : {Case{"A2", "1"}, Case{"B2", ""}, Case{"C2", "0"}, Case{"D2", ""}, Case{"E2", ""},
+                          Case{"F2", ""}, Case{"B3", "x"}, Case{"C3", ""}, Case{"D3", "45293"},
+                          Case{"E3", "45293.4375"}, Case{"F3", "2"}})
+        EXPECT_EQ(Cell(book, c.Cell), QString::fromUtf8(c.Value)) << c.Cell;
+}
+
+// Styles changed over an area whose rows hold many different styles: each
+// cell keeps what it had and gains the change.
+TEST(SheetModelStyles, ChangesOverManyStylesInARow)
+{
+    TWorkbookModel book;
+    TWorksheetModel sheet(book, QStringLiteral("Лист1"));
+    constexpr int Columns = 20;
+    for (int c = 1; c <= Columns; ++c)
+        sheet.SetTextProperty({{1, c, 3, c}}, TCellProperty::NumberFormat, QStringLiteral("0.%1").arg(c));
+    sheet.SetProperty({{1, 1, 3, Columns}}, TCellProperty::Bold, 1);
+    sheet.SetProperty({{2, 3, 2, 5}, {1, 1, 3, Columns}}, TCellProperty::Italic, 1);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= Columns; ++c) {
+            const TSheetCell* cell = sheet.FindCell(r, c);
+            ASSERT_NE(cell, nullptr);
+            const TCellStyle& style = book.Style(cell->Style);
+            EXPECT_EQ(book.Text(style.NumberFormat), QStringLiteral("0.%1").arg(c)) << r << ',' << c;
+            EXPECT_EQ(style.Bold, 1);
+            EXPECT_EQ(style.Italic, 1);
+        }
+}
+
 TEST_F(TGridExcelTest, BordersFrameTheTableAndTheCaptionRow)
 {
     Rows(3);
@@ -259,6 +303,28 @@ TEST_F(TGridExcelTest, CancelWritesNothing)
     EXPECT_EQ(ExportGridToExcel(Source({{"ID", 40}}), choice, [](int) { return false; }, false), nullptr);
     EXPECT_FALSE(QFile::exists(choice.FileName));
     EXPECT_EQ(Operator.Events, QStringList());
+}
+
+// The end of the rows is told once, after the last block and before the
+// file is saved; a cancelled export never gets there.
+TEST_F(TGridExcelTest, TheEndOfTheRowsIsToldOnce)
+{
+    Rows(501);
+    Open();
+    TGridExcelChoice choice;
+    choice.FileName = Dir.filePath("told.xlsx");
+    for (const bool cancel : {false, true}) {
+        QStringList told;
+        const auto ole = ExportGridToExcel(
+            Source({{"ID", 40}}), choice,
+            [&](int written) {
+                told << QString::number(written);
+                return !cancel;
+            },
+            false, [&] { told << (QFile::exists(choice.FileName) ? "saved" : "done"); });
+        EXPECT_EQ(told, cancel ? QStringList{"0"} : (QStringList{"0", "done"})) << cancel;
+        EXPECT_EQ(ole == nullptr, cancel);
+    }
 }
 
 TEST_F(TGridExcelTest, ARelativeNameIsSavedInTheCurrentFolder)

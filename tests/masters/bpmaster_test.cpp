@@ -82,6 +82,10 @@ TEST_F(BPMasterTest, ProcedureTextsCompareNormalised)
         {"A = 1\t\nB = 2", "A = 1\nB = 2", true},
         {"A = 1\n  B = 2", "A = 1\nB = 2", false},
         {"A = 1\nB = 3", "A = 1\nB = 2", false},
+        // A blank line at the end is a line; a lone CR ends none.
+        {"A = 1\nB = 2\n  ", "A = 1\nB = 2\n", false},
+        {"A = 1\rB = 2", "A = 1\nB = 2", false},
+        {"A = 1\rB = 2 \r\n", "A = 1\rB = 2", true},
     };
     for (const auto& c : cases) {
         OpenProcedures({MakeProcedure(QStringLiteral("G"), QStringLiteral("P"), QString::fromUtf8(c.a))},

@@ -527,3 +527,38 @@ TEST_F(ScrMasterTest, SelectionListReadsStreamsOnlyOfTheChosenForms)
     for (bool installed : {false, true})
         EXPECT_EQ(wb->ObjectsOf(installed)->Object(0).As<TScrInfo>()->Edits.Count(), 1);
 }
+
+// A version of more forms than are read at a time: every form with its own
+// controls, in the order of the file's list.
+TEST_F(ScrMasterTest, EveryFormOfALargeVersionKeepsItsOwnStream)
+{
+    constexpr int kForms = 150;
+    std::vector<TScrRow> rows;
+    for (int n = 0; n < kForms; ++n)
+        rows.push_back({QStringLiteral("F%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("Форма %1").arg(n),
+                        [n](TScrInfo& i) {
+                            for (int k = 0; k <= n % 3; ++k) {
+                                TScrEdit* e = i.Edits.Add();
+                                e->Name = QStringLiteral("E%1_%2").arg(n).arg(k);
+                                e->ContainerText = ScrTopLevel;
+                                e->Bounds = {10, 10 + k * 20, 200, 28 + k * 20};
+                            }
+                        }});
+    const QString path = dir.filePath(QStringLiteral("large/FORMS.DAT"));
+    WriteScrForms(path, rows);
+    TScrMan man(false);
+    man.SetDatFile(path);
+    ASSERT_TRUE(man.LoadForms(false)) << qPrintable(man.LoadError);
+    ASSERT_EQ(man.Forms.size(), size_t(kForms));
+    QStringList aliases;
+    for (const auto& [alias, info] : man.Forms) {
+        aliases << alias;
+        const int n = alias.mid(1).toInt();
+        EXPECT_EQ(info->GetAlias(), alias);
+        ASSERT_EQ(info->Edits.Count(), n % 3 + 1) << qPrintable(alias);
+        EXPECT_EQ(info->Edits[n % 3]->Name, QStringLiteral("E%1_%2").arg(n).arg(n % 3)) << qPrintable(alias);
+    }
+    QStringList sorted = aliases;
+    sorted.sort();
+    EXPECT_EQ(aliases, sorted);
+}

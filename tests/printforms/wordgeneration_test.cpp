@@ -11,6 +11,7 @@
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
+#include "documents/DocumentFiles.h"
 #include "evaluator/EvId.h"
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
@@ -334,6 +335,25 @@ TEST_F(WordGenerationTest, TablesGrowOrSum)
     }
 }
 
+// Rows made from the template row keep its text, the look of each field's
+// shown text and any field that holds no marker.
+TEST_F(WordGenerationTest, DetailRowsKeepTheTemplateRowsMarkup)
+{
+    const QString other = Field(M({"tvsql", "Чужое"}));
+    const QString body = P(Field(M({"tvsql", "TableReg", "L", "GOODS", ""}))) +
+                         Table({{R("Имя"), R("Прочее")}, {R("№") + Fml("СТРОКА"), Fml("GOODS.NAME") + other + R("!")}});
+    const TResult r = Run(Settings(Template(QStringLiteral("rows.docx"), body)));
+    ASSERT_FALSE(r.Failed) << r.Errors.join(QLatin1Char(',')).toStdString();
+    const QString kept = M({"tvsql", "Чужое"});
+    EXPECT_EQ(r.Text, QStringLiteral("Имя|Прочее|№1|товар 1%1!|№2|товар 2%1!|№3|товар 3%1!|").arg(kept));
+    const QString xml = QString::fromUtf8(ReadArchiveEntry(r.Work, QStringLiteral("word/document.xml")));
+    EXPECT_EQ(xml.count(QStringLiteral("<w:tr>")), 4) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">товар 2</w:t></w:r>")))
+        << xml.toStdString();
+    // the field that is no marker stays a field in every row
+    EXPECT_EQ(xml.count(QStringLiteral(" FORMTEXT ")), 3);
+}
+
 TEST_F(WordGenerationTest, StoredQueryMacrosAndUnknownKinds)
 {
     const auto body = [](const QString& marker) {
@@ -489,6 +509,32 @@ TEST_F(WordGenerationTest, ByListPrintsEveryRow)
         EXPECT_EQ(texts, c.Printed) << c.What;
     }
     EXPECT_EQ(marked.Keys(), QStringList{QStringLiteral("нет такого")});
+}
+
+// Stopped just as printing starts: nothing goes to the printer, the status
+// says so and the run counts as failed.
+TEST_F(WordGenerationTest, StopAtPrintingPrintsNothing)
+{
+    StubOffice();
+    TWordSettings s = Settings(Template(QStringLiteral("p.docx"), P(R("a"))));
+    s.Print = true;
+    TWordGeneration g(s);
+    QStringList statuses;
+    g.Status = [&](const QString& text) {
+        statuses << text;
+        if (text == QStringLiteral("Печать..."))
+            g.Stop();
+    };
+    QStringList errors;
+    g.ShowException = [&errors](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+    g.Generate();
+    EXPECT_TRUE(g.Failed);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char(',')).toStdString();
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.mid(statuses.size() - 2),
+              (QStringList{QStringLiteral("Печать..."), QStringLiteral("Печать отменена")}));
+    EXPECT_TRUE(OfficeLog().isEmpty()) << OfficeLog().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(g.Printed);
 }
 
 TEST_F(WordGenerationTest, ServerRefusesWhatIsNoWordDocument)
@@ -670,6 +716,175 @@ TEST_F(WordGenerationTest, WindowRunsOnceAndOffersTheDocument)
     EXPECT_TRUE(window.ProposedPdfName().endsWith(QStringLiteral("w.pdf")));
     window.bStop->click();
     EXPECT_FALSE(QFileInfo::exists(document));
+}
+
+// "Стоп" (or Esc) while the document is made asks first: Yes stops the run
+// and the window closes by itself with nothing kept; No lets the run end
+// and the window stays with its document.
+TEST_F(WordGenerationTest, WindowAsksBeforeStopping)
+{
+    TTempUserSettings settings;
+    const QString templ = Template(QStringLiteral("s.docx"), P(R("Ответ: ") + Fml("6*7")));
+    struct TCase {
+        const char* What;
+        int Answer;
+        bool Esc;
+    };
+    for (const TCase& c : {TCase{"Yes on Стоп", IDYES, false}, TCase{"No on Стоп", IDNO, false},
+                           TCase{"Yes on Esc", IDYES, true}, TCase{"No on Esc", IDNO, true}}) {
+        TBoxRecorder boxes(c.Answer);
+        TFWordIntrp window(Settings(templ));
+        bool asked = false;
+        auto status = window.Generation().Status;
+        window.Generation().Status = [&](const QString& text) {
+            status(text);
+            if (text == QStringLiteral("Формирование...") && !asked) {
+                asked = true;
+                if (c.Esc)
+                    window.reject();
+                else
+                    window.bStop->click();
+            }
+        };
+        int done = 0;
+        window.AfterGenerate = [&done](TFWordIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.What;
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Прервать формирование?")) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Формирование документа")) << c.What;
+        EXPECT_EQ(boxes.Boxes[0].flags & 0x3FF, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) << c.What;
+        const QString document = window.Generation().WorkFile;
+        if (c.Answer == IDYES) {
+            EXPECT_TRUE(window.Generation().Failed) << c.What;
+            EXPECT_FALSE(window.bStop->isEnabled()) << c.What;
+            ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); })) << c.What;
+            EXPECT_FALSE(!document.isEmpty() && QFileInfo::exists(document)) << c.What;
+        } else {
+            EXPECT_FALSE(window.Generation().Failed) << c.What;
+            QApplication::processEvents();
+            EXPECT_TRUE(window.isVisible()) << c.What;
+            EXPECT_EQ(window.lStatus->text(), QStringLiteral("Документ сформирован")) << c.What;
+            EXPECT_EQ(TextOf(document), QStringLiteral("Ответ: 42|")) << c.What;
+        }
+        EXPECT_EQ(boxes.Boxes.size(), 1u) << c.What;
+    }
+}
+
+// Closing the window after the document was edited asks whether to save it
+// into the output file; no question without an output file, without an
+// edit or after a failed run.
+TEST_F(WordGenerationTest, WindowAsksToSaveAnEditedDocument)
+{
+    TTempUserSettings settings;
+    const QString good = Template(QStringLiteral("c.docx"), P(R("Ответ: ") + Fml("6*7")));
+    const QString cancelled = Template(QStringLiteral("x.docx"), P(R("a")),
+                                       {{"tvsqlFmlCount", "1"}, {"tvsqlFml1Fml", "\"ABORT\""},
+                                        {"tvsqlFml1Name", "CANCEL_PRINT"}});
+    const QString output = Dir.filePath(QStringLiteral("out.docx"));
+    const QString edited = Dir.filePath(QStringLiteral("edited.docx"));
+    WriteDocx(edited, P(R("исправлено")));
+    struct TCase {
+        const char* What;
+        QString Template;
+        bool Output;
+        bool Edit;
+        int Answer;
+        bool Asked;
+        QString Saved;  // the output's text afterwards; "-" none
+    };
+    const std::vector<TCase> cases = {
+        {"edited, Yes", good, true, true, IDYES, true, "исправлено|"},
+        {"edited, No", good, true, true, IDNO, true, "Ответ: 42|"},
+        {"not edited", good, true, false, IDYES, false, "Ответ: 42|"},
+        {"no output file", good, false, true, IDYES, false, "-"},
+        {"a failed run", cancelled, true, true, IDYES, false, "-"},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(output);
+        TBoxRecorder boxes(c.Answer);
+        TWordSettings s = Settings(c.Template);
+        if (c.Output)
+            s.OutputFile = output;
+        TFWordIntrp window(s);
+        int done = 0;
+        window.AfterGenerate = [&done](TFWordIntrp*) { ++done; };
+        window.show();
+        ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.What;
+        TWordGeneration& g = window.Generation();
+        const QString document = g.WorkFile;
+        if (c.Edit && QFileInfo::exists(document)) {
+            // the editor saved the document a moment later
+            QFile::remove(document);
+            QFile::copy(edited, document);
+            QFile file(document);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.setFileTime(g.MadeAt.addSecs(5), QFileDevice::FileModificationTime);
+        }
+        if (window.isVisible())
+            window.bStop->click();
+        ASSERT_TRUE(WaitFor([&] { return !window.isVisible(); })) << c.What;
+        ASSERT_EQ(boxes.Boxes.size(), c.Asked ? 1u : 0u) << c.What;
+        if (c.Asked) {
+            EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Сохранить изменения в документе?")) << c.What;
+            EXPECT_EQ(boxes.Boxes[0].caption, QStringLiteral("Накладная")) << c.What;
+            EXPECT_EQ(boxes.Boxes[0].flags & 0x3FF, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) << c.What;
+        }
+        EXPECT_EQ(QFileInfo::exists(output) ? TextOf(output) : QStringLiteral("-"), c.Saved) << c.What;
+        // without an output file the working copy goes with the window
+        if (!c.Output)
+            EXPECT_FALSE(QFileInfo::exists(document)) << c.What;
+    }
+}
+
+// The Word editor of "cfg_editor" 2: the office program opens the document;
+// a document it cannot read is reported and the editing ends normally; no
+// office program to start is an error.
+TEST_F(WordGenerationTest, WordEditorOpensTheDocument)
+{
+    RegisterWordGenerator();
+    const QString document = Template(QStringLiteral("e.docx"), P(R("a")));
+    struct TCase {
+        const char* What;
+        QString Path;
+        bool Office;
+        QStringList Boxes;  // box texts, the first line of each
+        bool Raises;
+        int Opened;
+    };
+    const std::vector<TCase> cases = {
+        {"a document", document, true, {}, false, 1},
+        {"no such document", Dir.filePath(QStringLiteral("нет.docx")), true,
+         {"Не удалось прочитать файл '" + QDir::toNativeSeparators(Dir.filePath(QStringLiteral("нет.docx"))) + "':",
+          "Ошибка при открытии документа."},
+         false, 0},
+        {"no office program", document, false, {"LibreOffice не установлен"}, true, 0},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(Dir.filePath(QStringLiteral("office.log")));
+        if (c.Office)
+            StubOffice();
+        else
+            SetOfficeProgramForTest(QStringLiteral(""));
+        TBoxRecorder boxes;
+        bool raised = false;
+        try {
+            TService<IWordDocumentEditor>::Get().Call(c.Path);
+        } catch (const Exception& e) {
+            raised = true;
+            EXPECT_EQ(e.Message(), QStringLiteral("Не удается запустить Microsoft Word")) << c.What;
+        }
+        EXPECT_EQ(raised, c.Raises) << c.What;
+        QStringList texts;
+        for (const TMessageBoxRequest& box : boxes.Boxes)
+            texts << box.text.section(QLatin1Char('\n'), 0, 0).left(c.Office ? 1000 : 25);
+        EXPECT_EQ(texts, c.Boxes) << c.What;
+        if (c.Office)
+            EXPECT_TRUE(WaitFor([&] { return int(OfficeLog().size()) == c.Opened; })) << c.What;
+        QApplication::processEvents();
+        EXPECT_EQ(int(OfficeLog().size()), c.Opened) << c.What;
+    }
+    ReleaseWordGenerator();
 }
 
 TEST_F(WordGenerationTest, ReachedByThePrintInterpreter)

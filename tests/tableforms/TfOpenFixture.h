@@ -57,9 +57,11 @@ public:
         Models << run.Model;
         return ITfEventProcedures::RunTfEventProcedure(procedure, object, run);
     }
-    bool RunFieldEventProcedure(const QString&, const QString& event, TXTable&, const QString& field) override
+    bool RunFieldEventProcedure(const QString&, const QString& event, TXTable& dataSet, const QString& field) override
     {
         FieldEvents << event + '|' + field;
+        if (OnFieldEvent)
+            OnFieldEvent(dataSet, field);
         return true;
     }
 
@@ -74,6 +76,8 @@ public:
     QStringList Procedures;
     // Looks at the world while a procedure runs.
     std::function<void(TXTable&)> OnProcedure;
+    // Acts as a field's event procedure would, given the field's alias.
+    std::function<void(TXTable&, const QString&)> OnFieldEvent;
     bool ShowAllowed = true;
 };
 

@@ -404,6 +404,46 @@ TEST_F(XTable_, RefusedUserLeavesNoConnectionOpen)
     EXPECT_THROW(t.Open(), Exception);
 }
 
+// The data set's own connection is attached by its first statement: one
+// turned to the shared connection before reading attaches nothing.
+TEST_F(XTable_, AnOwnConnectionAttachesAtItsFirstStatement)
+{
+    const auto attachments = [this] {
+        return Db.Scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0").toInt();
+    };
+    const int before = attachments();
+    {
+        TXTable shared;
+        shared.SetTblInfo(&Info);
+        EXPECT_TRUE(shared.DatabaseName.startsWith("TMP"));
+        shared.SetUseSharedDatabase(true);
+        shared.Open();
+        EXPECT_EQ(shared.RecordCount(), 4);
+        EXPECT_EQ(attachments(), before) << "read on the session's connection";
+    }
+    EXPECT_EQ(users.Checks.size(), 1) << "the user is checked all the same";
+
+    TXTable reader;
+    reader.SetTblInfo(&Info);
+    ASSERT_NE(reader.GetPrivateDatabase(), nullptr);
+    EXPECT_FALSE(reader.GetPrivateDatabase()->Connected());
+    EXPECT_EQ(attachments(), before);
+    reader.Open();
+    EXPECT_TRUE(reader.GetPrivateDatabase()->Connected());
+    EXPECT_EQ(attachments(), before + 1);
+    EXPECT_EQ(reader.RecordCount(), 4);
+
+    // Released, then opened again: it attaches again and writes through it.
+    reader.ReleaseServerTable();
+    EXPECT_FALSE(reader.GetPrivateDatabase()->Connected());
+    reader.Open();
+    reader.Append();
+    reader.FieldByName("ID")->SetValue(5);
+    reader.FieldByName("NAME")->SetValue("новая");
+    reader.Post();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM T WHERE ID = 5").toString(), "новая");
+}
+
 TEST_F(XTable_, PrimaryKeyIsDemandedOfCatalogueDescriptionsOnly)
 {
     TTblInfo keyless;

@@ -47,4 +47,22 @@ TEST(NormalizeText, TraceWritesEachPreparedLineToStandardError)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), ":::[ a]\n:::[b]\n");
 }
 
+// Every pair of a set of texts that differ in line ends, blanks and
+// lines: alike line by line exactly when alike normalised whole.
+TEST(NormalizedTextsEqual, AgreesWithTheNormalisedTexts)
+{
+    const char* texts[] = {"",       "\n",       " ",       "\n\n",    "a",        "a\n",     "a\r\n",   "a  \r\n",
+                           "a\n\n",  " a",        "a\rb",    "a\r\nb",  "a\nb",     "a\n\nb",  "a \n b ",  "a\r\r\nb",
+                           "\ta\x01", "a\nb\n ", "Я\n",     "Я \nб",   "a\nb\nc", "a\nb\nd", "b\na",     "ab"};
+    for (const char* x : texts)
+        for (const char* y : texts)
+            for (const bool right : {false, true})
+                for (const bool left : {false, true}) {
+                    const QString a = QString::fromUtf8(x), b = QString::fromUtf8(y);
+                    const bool whole = NormalizeText(a, right, left, true, false) == NormalizeText(b, right, left, true, false);
+                    EXPECT_EQ(NormalizedTextsEqual(a, b, right, left), whole)
+                        << '[' << x << "] [" << y << "] right " << right << " left " << left;
+                }
+}
+
 } // namespace
