@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 enum class TEntityLog : quint8 {
     elLogRecords = 0,
@@ -48,6 +49,8 @@ public:
     bool RegisterFunction(TEntityLog section, TLogFunc function, QString& error);
     bool UnregisterFunction(TEntityLog section, QString& error);
     void SetProgressCallback(TReportProgressEvent callback) { m_progress = std::move(callback); }
+    // Expires with the report: a window showing it may outlive it.
+    std::weak_ptr<const void> Life() const { return m_life; }
     bool GetAllReport(const std::function<bool(TEntityLog)>& filter, QStringList& destination);
     bool GetReport(int kind, QStringList& destination);
     bool GetLogReport(QStringList& destination) { return GetReport(0, destination); }
@@ -57,6 +60,7 @@ public:
 private:
     std::map<TEntityLog, TLogFunc> m_functions;
     TReportProgressEvent m_progress;
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
 };
 
 // The program's one report: made (and given its providers once) on the

@@ -126,7 +126,7 @@ TfKSReportShow::TfKSReportShow(QWidget* owner) : QDialog(owner)
 
 TfKSReportShow::~TfKSReportShow()
 {
-    if (m_report)
+    if (m_report && !m_reportLife.expired())
         m_report->SetProgressCallback(nullptr);
 }
 
@@ -135,6 +135,7 @@ void TfKSReportShow::SetReport(TSysReport* report)
     if (!report)
         throw Exception(QStringLiteral("Отсутствует объект отчета"));
     m_report = report;
+    m_reportLife = report->Life();
     m_report->SetProgressCallback([this](quint16 percent, const QString& text) { ReportProgress(percent, text); });
     m_inited = true;
 }

@@ -3,6 +3,8 @@
 // read-only text and lets the user copy, print and save it.
 #include <QDialog>
 
+#include <memory>
+
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -47,6 +49,7 @@ private:
     void bnFontClick();
     bool m_inited = false;
     TSysReport* m_report = nullptr;
+    std::weak_ptr<const void> m_reportLife;
     quint8 m_showLog = 0;
 };
 

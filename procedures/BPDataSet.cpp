@@ -331,6 +331,20 @@ QString StorageKey(const TDataSet* dataSet)
     return QString::number(quintptr(dataSet));
 }
 
+// Drops the storage of data sets that are gone, and the one under a key.
+void DropStorage(TBPGlobalTables& tables, const QString& key)
+{
+    std::erase_if(tables.OwnConsts, [&](const TBPGlobalTables::TOwnConst& c) {
+        if (c.Key != key && !c.Alive.expired())
+            return false;
+        // Only the entry still filed under the key leaves the table: a
+        // stale one may have been replaced there already.
+        if (tables.Consts.Lookup(c.Key).Get() == c.Const.get())
+            tables.Consts.Remove(c.Key);
+        return true;
+    });
+}
+
 // Puts the saved handler back, runs it, and drops the data set's storage.
 void StorageAfterClose(TDataSet* dataSet, const std::function<void(TDataSet*)>& saved)
 {
@@ -338,25 +352,20 @@ void StorageAfterClose(TDataSet* dataSet, const std::function<void(TDataSet*)>& 
     dataSet->AfterClose = handler;
     if (handler)
         handler(dataSet);
-    TBPGlobalTables* tables = FindBPGlobalTables();
-    if (!tables)
-        return;
-    const QString key = StorageKey(dataSet);
-    TConst* entry = tables->Consts.Lookup(key).Get();
-    tables->Consts.Remove(key);
-    std::erase_if(tables->OwnConsts, [entry](const std::unique_ptr<TConst>& c) { return c.get() == entry; });
+    if (TBPGlobalTables* tables = FindBPGlobalTables())
+        DropStorage(*tables, StorageKey(dataSet));
 }
 
 PBPObject StorageFor(TDataSet* dataSet)
 {
     TBPGlobalTables& tables = BPGlobalTables();
-    TBPConstList& consts = tables.Consts;
+    DropStorage(tables, QString());
     const QString key = StorageKey(dataSet);
-    if (TConst* entry = consts.Lookup(key).Get())
+    if (TConst* entry = tables.Consts.Lookup(key).Get())
         return entry->Value.AsObject();
     PBPObject storage(new BP_Storage);
-    tables.OwnConsts.push_back(std::make_unique<TConst>(xVar(storage)));
-    consts.Insert(key, T_Ref<TConst>(tables.OwnConsts.back().get()));
+    tables.OwnConsts.push_back({key, DataSetLifeToken(dataSet), std::make_unique<TConst>(xVar(storage))});
+    tables.Consts.Insert(key, T_Ref<TConst>(tables.OwnConsts.back().Const.get()));
     dataSet->AfterClose = [saved = dataSet->AfterClose](TDataSet* closed) { StorageAfterClose(closed, saved); };
     return storage;
 }
@@ -856,6 +865,9 @@ void BindDataSetMembers(BP_DataSet* object)
 TClsObject* DataSetStorage(const TDataSet* dataSet)
 {
     TBPGlobalTables* tables = FindBPGlobalTables();
-    TConst* entry = tables ? tables->Consts.Lookup(StorageKey(dataSet)).Get() : nullptr;
+    if (!tables)
+        return nullptr;
+    DropStorage(*tables, QString());
+    TConst* entry = tables->Consts.Lookup(StorageKey(dataSet)).Get();
     return entry ? entry->Value.AsObject().Get() : nullptr;
 }

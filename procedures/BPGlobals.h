@@ -16,8 +16,16 @@ struct TBPGlobalTables {
     TKeyWordList KeyWords;
     // The constants the program makes for itself (a data set's "@Temp"
     // storage): owned here, so that a data set closed after the catalogue
-    // leaves none behind.
-    std::vector<std::unique_ptr<TConst>> OwnConsts;
+    // leaves none behind. Each lives no longer than its data set: one that
+    // died without closing (or with its close handler replaced) leaves an
+    // entry whose token has expired, and no later data set at that address
+    // may find it.
+    struct TOwnConst {
+        QString Key;
+        std::weak_ptr<const void> Alive;
+        std::unique_ptr<TConst> Const;
+    };
+    std::vector<TOwnConst> OwnConsts;
 };
 
 // The tables of the program's procedure catalogue (GlobalBPMan), which is

@@ -289,7 +289,7 @@ TXREditForm2::TXREditForm2(TXRBandEditModel& model, QWidget* owner) : QDialog(ow
     // The column group as a whole gains and loses the focus: moving between
     // the list and its buttons is neither; another window taking the focus
     // (a dialog of this one) is not leaving the group either.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const bool wasIn = old && ColumnsGrBx->isAncestorOf(old);
         const bool isIn = now && ColumnsGrBx->isAncestorOf(now);
         if (isIn && !wasIn && (!old || old->window() == this))

@@ -34,6 +34,9 @@ class TXREditForm2 : public QDialog {
     Q_OBJECT
 public:
     TXREditForm2(TXRBandEditModel& model, QWidget* owner = nullptr);
+    // The focus watch goes first: children losing the focus as they are
+    // destroyed must not reach a half-destroyed form.
+    ~TXREditForm2() override { disconnect(m_focusWatch); }
 
     TXRBandEditModel& Model() { return m_model; }
     TXRLineInput LineInput() const;
@@ -98,6 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMetaObject::Connection m_focusWatch;
     void ShowLine();
     void EnableItemControls(bool on);
     void ShowItem(TXRTotalItem* item);

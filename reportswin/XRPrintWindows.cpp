@@ -15,6 +15,7 @@
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintout.h"
 
+#include <utility>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -227,9 +228,9 @@ TXRViewForm::TXRViewForm(QWidget* owner) : QDialog(owner)
 
 TXRViewForm::~TXRViewForm()
 {
-    // The view's report leans on the one it views: it goes first.
-    delete RViewCtl;
-    RViewCtl = nullptr;
+    // The view's report leans on the one it views: it goes first. Events its
+    // children send while they go find no view.
+    delete std::exchange(RViewCtl, nullptr);
 }
 
 void TXRViewForm::TakeReport(std::unique_ptr<TXReport> report)

@@ -314,6 +314,11 @@ TTTypeEditForm::TTTypeEditForm(TTTypeMan& man, TTTypeInfo& info, bool readOnly, 
     resize(760, 420);
 }
 
+TTTypeEditForm::~TTTypeEditForm()
+{
+    HotKeyCmb->disconnect(this);
+}
+
 bool TTTypeEditForm::IsModified() const
 {
     return SaveBtn->isEnabled();

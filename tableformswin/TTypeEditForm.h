@@ -30,6 +30,9 @@ class TTTypeEditForm : public QDialog {
     Q_OBJECT
 public:
     TTTypeEditForm(TTTypeMan& man, TTTypeInfo& info, bool readOnly, QWidget* owner = nullptr);
+    // The hot key edit finishes its editing when the closing window hides it:
+    // it must not reach this form's members by then.
+    ~TTTypeEditForm() override;
 
     TTTypeEditModel& Model() { return m_model; }
 

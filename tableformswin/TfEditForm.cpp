@@ -22,6 +22,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeySequenceEdit>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -159,6 +160,9 @@ TTfEditForm::~TTfEditForm()
 {
     // The pages' widgets go before QObject would drop the connection.
     disconnect(m_focusWatch);
+    // QDialog's destructor hides the window: the key edit then loses the
+    // focus and finishes its editing, when this form's members are gone.
+    HotKeyCmb->disconnect(this);
 }
 
 // ---- Construction of the pages ---------------------------------------------

@@ -647,6 +647,44 @@ TEST_F(DataLibrary, AStorageGoesWithADataSetThatDiesOpen)
     EXPECT_EQ(DataSetStorage(address), nullptr) << "a later data set at that address starts empty";
 }
 
+// The storage's own close handler never runs for these; what a later data
+// set at the same address finds must not be the dead one's.
+TEST_F(DataLibrary, AStorageGoesWithADataSetThatDiesWithoutItsCloseHandler)
+{
+    struct TDeathCase {
+        const char* Name;
+        std::function<void(TKQuery&, BP_DataSet&)> BeforeDeath;
+    };
+    const TDeathCase cases[] = {
+        {"a refresh could not open it again",
+         [](TKQuery& q, BP_DataSet& object) {
+             q.ParamByName("X")->SetTyped(ftString, "not a number");
+             TValueList args;
+             EXPECT_ANY_THROW(object.FindMethod("Refresh")->CallExecute(args, &object));
+             EXPECT_FALSE(q.Active());
+         }},
+        {"its close handler was replaced", [](TKQuery& q, BP_DataSet&) { q.AfterClose = [](TDataSet*) {}; }},
+    };
+    for (const TDeathCase& c : cases) {
+        const std::size_t before = BPGlobalTables().OwnConsts.size();
+        auto query = std::make_unique<TKQuery>();
+        query->DatabaseName = "XWDB";
+        query->SetSQL("select ID from T where ID = :X");
+        query->ParamByName("X")->SetTyped(ftInteger, 1);
+        const TDataSet* address = query.get();
+        {
+            BP_DataSet object;
+            object.SetDataSet(query.get());
+            BindDataSetMembers(&object);
+            DataSetStorage(address)->FindVariable("Value")->Value.AssignInt(7);
+            c.BeforeDeath(*query, object);
+        }
+        query.reset();
+        EXPECT_EQ(DataSetStorage(address), nullptr) << c.Name << ": a later data set at that address starts empty";
+        EXPECT_EQ(BPGlobalTables().OwnConsts.size(), before) << c.Name << ": nothing of it is kept";
+    }
+}
+
 TEST_F(DataLibrary, ADataSetClosingAfterTheCatalogueWentMakesNoNewOne)
 {
     EXPECT_EQ(Run("w = TableW\nt = w.@Temp\nt.Value = 1"), 0) << Shown().toStdString();
