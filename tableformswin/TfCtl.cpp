@@ -805,18 +805,26 @@ void TTfCtl::OverGrid(const std::function<void()>& dialog)
     after();
 }
 
+IFieldChoice* CellFieldChoice(TXTable& dataSet, TField* field, const TXColumn* column)
+{
+    // An explanation column chooses nothing while only viewed.
+    const TTblField* described = dataSet.GetTblField(field);
+    if (described && described->ColumnKind == 3 && ((column && column->GetReadOnly()) || dataSet.ReadOnly))
+        return nullptr;
+    IFieldChoice* choice = TService<IFieldChoice>::Find();
+    if (!choice)
+        throw EServiceMissing(IFieldChoice::ServiceName());
+    return choice;
+}
+
 void TTfCtl::Lookup()
 {
     TField* field = m_grid->GetSelectedField();
     if (!field || !window())
         return;
-    const TTblField* described = m_dataSet->GetTblField(field);
-    const TXColumn* column = m_grid->SelectedColumn();
-    if (described && described->ColumnKind == 3 && ((column && column->GetReadOnly()) || m_dataSet->ReadOnly))
-        return;
-    IFieldChoice* choice = TService<IFieldChoice>::Find();
+    IFieldChoice* choice = CellFieldChoice(*m_dataSet, field, m_grid->SelectedColumn());
     if (!choice)
-        throw EServiceMissing(IFieldChoice::ServiceName());
+        return;
     OverGrid([&] { choice->LookupFieldValue(*m_dataSet, field, nullptr); });
 }
 

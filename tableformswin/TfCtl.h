@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class IFieldChoice;
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -27,6 +28,8 @@ class TPrefixSearchPanel;
 class TTfCellPainter;
 class TTfInfo;
 class TTfMan;
+class TField;
+class TXColumn;
 class TXDBGrid;
 class TXTable;
 
@@ -216,6 +219,10 @@ private:
 // table or, for 4, while closed.
 void SetTfCtlReadOnly(TTfCtl* control, int flags, const QString& reason);
 // "Файл...": the selected file field, or the one picked, and its operation.
+// The reference-book choice for a grid cell's field, null for an explanation
+// column only viewed; a missing lender is an error.
+IFieldChoice* CellFieldChoice(TXTable& dataSet, TField* field, const TXColumn* column);
+
 void RunGridFileCommand(TXTable& table, TXDBGrid* grid, bool readOnly);
 // The items of the menu with these shortcuts (one a line) disabled and hidden.
 void RemoveMenuShortcuts(QMenu* menu, const QString& shortcuts);

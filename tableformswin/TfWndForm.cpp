@@ -1559,14 +1559,9 @@ void TTfWndForm::LookupFieldValue()
     if (!lock.Acquired())
         return;
     CheckCurrentRecord();
-    // An explanation column chooses nothing while only viewed.
-    const TTblField* described = m_dataSet->GetTblField(field);
-    const TXColumn* column = m_grid->SelectedColumn();
-    if (described && described->ColumnKind == 3 && ((column && column->GetReadOnly()) || m_dataSet->ReadOnly))
-        return;
-    IFieldChoice* choice = TService<IFieldChoice>::Find();
+    IFieldChoice* choice = CellFieldChoice(*m_dataSet, field, m_grid->SelectedColumn());
     if (!choice)
-        throw EServiceMissing(IFieldChoice::ServiceName());
+        return;
     OverGrid([&] { choice->LookupFieldValue(*m_dataSet, field, nullptr); });
 }
 
