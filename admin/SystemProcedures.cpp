@@ -19,6 +19,7 @@
 #include "queries/QueryMan.h"
 #include "tableforms/TTypeMan.h"
 #include "tableforms/TfMan.h"
+#include "tables/DataSetUtils.h"
 #include "tables/TblMan.h"
 
 #include <memory>
@@ -133,6 +134,10 @@ TRegistrations AdminSystemProcedures()
         {22, [] { AdmUser().ChangeUser(); }},
         {24, [] { ReloadedQueryMaster(ProcQueryMan()); }},
         {25, [] { ReloadedQueryMaster(TriggerQueryMan()); }},
+        {26, [] {
+             TWaitCursor wait;
+             RenameTablePrimaryKeys();
+         }},
         {28, CommonQueries},
         {29, SwitchDatabase},
         {30, [] { GlobalRoleMan().ExecuteMaster(); }},

@@ -1,6 +1,7 @@
 #include "adminwin/ConfigBaseDBForm.h"
 
 #include "admin/AdmUser.h"
+#include "admin/MenuAdmin.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "commonwin/ModalRun.h"
@@ -748,14 +749,21 @@ public:
 };
 TConfigBaseWindow g_configBaseWindow;
 
+TRegistrations ConfigBaseProcedures()
+{
+    return RegisterSystemProcedures({{33, [] { ShowConfigBaseDBForm(); }}});
+}
+
 }  // namespace
 
 void RegisterConfigBaseWindow()
 {
     TService<IConfigBaseWindow>::Register(&g_configBaseWindow);
+    TStartupTokens<ConfigBaseProcedures>::Register();
 }
 
 void ReleaseConfigBaseWindow()
 {
+    TStartupTokens<ConfigBaseProcedures>::Release();
     TService<IConfigBaseWindow>::Unregister(&g_configBaseWindow);
 }

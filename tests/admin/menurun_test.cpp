@@ -23,6 +23,8 @@
 #include "platform/ShortCut.h"
 #include "tableforms/TfInfo.h"
 #include "tableforms/TfMan.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -502,6 +504,45 @@ TEST_F(MenuRunTest, SystemProceduresRunTheirOperationOrSayTheyAreMissing)
     procedures.clear();
     EXPECT_EQ(ProgramCommands().Find(SystemProcedureCommandId(5)), nullptr);
     menu().MainForm = nullptr;
+}
+
+// Procedure 26 gives the primary indexes named like their table the "PK_"
+// prefix across the table catalogue.
+TEST_F(MenuRunTest, TheCheckOfPrimaryIndexesRenamesThemInTheCatalogue)
+{
+    QTemporaryDir dir;
+    const QString dat = dir.filePath(u"tbl.dat"_s);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dat, 512));
+        base.SetVersion(86, u"TB"_s);
+        TTblInfo info;
+        info.Alias = u"A"_s;
+        info.TableName = u"dbo.ORDERS"_s;
+        info.ServerType = 3;
+        TTblField* field = info.Fields.Add();
+        field->Alias = field->FieldName = u"ID"_s;
+        field->Length = 10;
+        TTblIndex* index = info.Indexes.Add();
+        index->IndexName = u"Orders"_s;
+        index->KeyFields = u"ID"_s;
+        index->Primary = true;
+        info.WriteParts(base, -1, false);
+        base.Close();
+    }
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    TRegistrations procedures = AdminSystemProcedures();
+    RunSystemProcedure(26);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    FreeGlobalTblMan();
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{dat, 50}});
+    GlobalTblMan().LoadCatalog();
+    ASSERT_NE(GlobalTblMan().GetTblInfo(u"A"_s), nullptr);
+    EXPECT_EQ((*GlobalTblMan().GetTblInfo(u"A"_s)->Indexes.begin())->IndexName, u"PK_Orders"_s);
+    FreeGlobalTblMan();
 }
 
 // The session runs its preparatory and final actions through the menu; a

@@ -5,6 +5,8 @@
 #include "../database/ConfigEditorFixture.h"
 
 #include "admin/AdmUser.h"
+#include "admin/MenuAdmin.h"
+#include "common/Commands.h"
 #include "adminwin/ConfigBaseDBForm.h"
 
 #include <QDrag>
@@ -152,13 +154,16 @@ TEST_F(ConfigBaseWindowTest, AMetadataRowIsAddedAndChecked)
     EXPECT_EQ(window.grMetadata->rowCount(), 4);
 }
 
+// Directly and through the menu's system procedure 33, which the window
+// library lends with the window.
 TEST_F(ConfigBaseWindowTest, OnlyAnAdministratorOpensIt)
 {
-    RegisterConfigBaseWindow();
     Operator.Administrator = false;
     EXPECT_FALSE(ShowConfigBaseDBForm());
-    ReleaseConfigBaseWindow();
-    EXPECT_EQ(Boxes, QStringList({"Настройка конфигураций доступна только администратору"}));
+    ASSERT_NE(ProgramCommands().Find(SystemProcedureCommandId(33)), nullptr);
+    RunSystemProcedure(33);
+    EXPECT_EQ(Boxes, QStringList({"Настройка конфигураций доступна только администратору",
+                                  "Настройка конфигураций доступна только администратору"}));
 }
 
 TEST_F(ConfigBaseWindowTest, DragsPutBasesIntoConfigurationsAndConfigurationsOntoComputers)

@@ -115,8 +115,6 @@ TEST(Startup, EveryWindowKindOpensOrWaitsForItsWork)
 // System procedures whose operation is not part of this build yet, each with
 // the work that brings it; until then the menu says it is not available.
 const QHash<int, QString> SystemProceduresWaiting = {
-    {26, QStringLiteral("the check of primary indexes (no open issue yet)")},
-    {33, QStringLiteral("the editor of configuration tables in the database (issue 115 names it for later)")},
 };
 
 // Every system procedure runs its operation after start-up or waits, listed
