@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "screenformswin/BoundControlsQt.h"
+#include "screenforms/PlaceActions.h"
 #include "screenforms/ValueList.h"
 #include "screenformswin/FormFontQt.h"
 #include "screenformswin/MasGrid.h"
