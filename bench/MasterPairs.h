@@ -15,8 +15,10 @@
 #include "tableforms/TfInfo.h"
 #include "workbench/MasterKinds.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <functional>
@@ -269,5 +271,26 @@ inline void RestoreFile(const QString& path, const QByteArray& image)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(image) != image.size())
         qFatal("cannot restore %s", qPrintable(path));
 }
+
+// The pair of one kind in a temporary folder: each version in a folder of
+// its own under the name its master looks for, and the installed file's
+// bytes, put back before a pass that saves into it.
+struct TMasterPair {
+    QTemporaryDir dir;
+    QString newPath;
+    QString curPath;
+    QByteArray installed;
+
+    explicit TMasterPair(MasterKind kind)
+        : newPath(dir.filePath(QStringLiteral("new/") + DatName(kind))),
+          curPath(dir.filePath(QStringLiteral("cur/") + DatName(kind)))
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("new"));
+        QDir(dir.path()).mkpath(QStringLiteral("cur"));
+        WritePair(kind, newPath, curPath);
+        installed = ReadFile(curPath);
+    }
+    void RestoreInstalled() const { RestoreFile(curPath, installed); }
+};
 
 } // namespace benchkinds

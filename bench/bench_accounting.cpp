@@ -2,6 +2,7 @@
 // days (five-day week) over a holiday calendar of 30 years, and 10,000
 // "KURS_ON_DATE" evaluations against a rate table of 100,000 rows beside
 // the same bound SELECT through the query component, one query a lookup.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 
 #include "common/MessageBox.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -217,9 +217,5 @@ BENCHMARK(BM_KursBoundSelect)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

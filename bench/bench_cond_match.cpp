@@ -6,11 +6,12 @@
 // The client search of a data set with a three-condition group over
 // 100,000 records, whose only match is the last record: goal within 1.2
 // times the walk that tests every record with MatchRecord alone.
+#include "BenchMain.h"
+
 #include "filters/CondGroup.h"
 #include "filters/CondMatch.h"
 #include "filters/CondSearch.h"
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include <benchmark/benchmark.h>
@@ -137,9 +138,5 @@ BENCHMARK(BM_ClientSearch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

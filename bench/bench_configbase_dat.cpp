@@ -2,6 +2,8 @@
 // each collection a mix of property types in one 1024-byte block. Written
 // once, then opened, walked property by property and closed; and its first
 // read in a fresh process of its own, with the program's memory fill on.
+#include "BenchMain.h"
+
 #include "common/MemoryFillHook.h"
 #include "configbase/ConfigBaseFile.h"
 
@@ -251,9 +253,5 @@ int main(int argc, char** argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "--first-read") == 0)
         return FirstReadChild(argv[2]);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // collection, every property read in ascending order.
 #include "BenchConfigServices.h"
 #include "BenchFirebird.h"
+#include "BenchMain.h"
 
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
@@ -15,7 +16,6 @@
 #include "database/KQuery.h"
 #include "platform/db/Database.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -278,9 +278,5 @@ BENCHMARK(BM_ImportThroughEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

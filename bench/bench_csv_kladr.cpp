@@ -3,6 +3,7 @@
 // bench_xtable reads), and a 200,000-record kladr.dbf read into a work table
 // of the import (goal: within 1.5 times reading the file, as bench_dbf_table
 // reads, plus the bound inserts of the same rows, as bench_tblload writes).
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "configbase/ConfigBase.h"
 #include "database/DbfTable.h"
@@ -13,7 +14,6 @@
 #include "queries/QueryInfo.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -207,9 +207,5 @@ BENCHMARK(BM_KladrWorkTable)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // users (the index against the Part's walk over every user), and a paged
 // search of 5,000 entries on a slapd of its own, against the same pages
 // fetched by bare libldap calls.
+#include "BenchMain.h"
+
 #include "admin/TestSlapdServer.h"
 
 #include "admin/ADImport.h"
@@ -9,8 +11,6 @@
 #include "admin/UserList.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 #include <ldap.h>
 
@@ -159,9 +159,5 @@ BENCHMARK(BM_BareLibldapPages5000)->Unit(benchmark::kMillisecond)->Iterations(10
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

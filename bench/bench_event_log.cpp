@@ -2,6 +2,8 @@
 // through the program's log into CFG_SYSLOG, beside the same bound INSERTs
 // through the data-access layer, each committed on its own as the log's
 // are; and the cost of an event while the log is switched off.
+#include "BenchMain.h"
+
 #include "admin/EventLog.h"
 #include "configbase/ConfigBase.h"
 #include "platform/db/DataSet.h"
@@ -10,7 +12,6 @@
 
 #include "BenchFirebird.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -179,9 +180,5 @@ BENCHMARK(BM_EventWithTheLogOff)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // one database (3 indexes each): one description read per table, names
 // looked up through a hash; and the same check with its remarks written
 // into "TBLINDEX" on Firebird. Target: well under 2 s.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "TableCatalogPair.h"
 #include "common/MessageBox.h"
@@ -9,8 +10,6 @@
 #include "tables/TblIndexCheck.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -88,8 +87,5 @@ BENCHMARK(BM_IndexCheckWritten)->Arg(1700)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

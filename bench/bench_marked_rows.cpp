@@ -1,6 +1,8 @@
 // A form's data set of 300,000 records on Firebird: marking every row,
 // painting a screen of marked rows, toggling a Shift-click range, and the
 // refresh of the open form keeping its record.
+#include "BenchMain.h"
+
 #include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
@@ -15,7 +17,6 @@
 
 #include "BenchFirebird.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -157,9 +158,5 @@ BENCHMARK(BM_RefreshKeepingRecord)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

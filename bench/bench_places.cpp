@@ -2,6 +2,7 @@
 // with LoadValuesFrom at each, beside the plain reads of the same fields
 // (as bench_xtable reads); 10,000 validations through a registered action
 // and through a five-line business procedure.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
@@ -14,7 +15,6 @@
 #include "screenforms/PlaceActions.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -180,9 +180,5 @@ BENCHMARK(BM_ValidateProcedure)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

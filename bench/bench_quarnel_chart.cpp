@@ -1,6 +1,7 @@
 // The chart data of a 100,000-row table form of 10 columns written through
 // the core module's stand-in (which keeps nothing), beside reading the same
 // values as text through the data set.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "components/Quarnel.h"
 #include "components/QuarnelCharts.h"
@@ -8,7 +9,6 @@
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -110,9 +110,5 @@ BENCHMARK(BM_ChartData)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -115,13 +115,7 @@ void BM_LoadBothVersions(benchmark::State& state)
     Settings();
     Pair();
     const auto kind = static_cast<MasterKind>(state.range(0));
-    for (auto _ : state) {
-        auto wb = Load(kind);
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, [kind] { return Load(kind); });
 }
 BENCHMARK(BM_LoadBothVersions)->Arg(Qry)->Arg(BP)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,8 @@
 // CreateDataSet, opened and read, beside the same SQL through TKQuery; and
 // the suggestions of 1,000 typed prefixes over a 100,000-row indexed
 // reference book through the stored query "AUTO_COMPLETE".
+#include "BenchMain.h"
+
 #include "configbase/ConfigBase.h"
 #include "database/KQuery.h"
 #include "platform/db/Database.h"
@@ -12,7 +14,6 @@
 
 #include "BenchFirebird.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -183,9 +184,5 @@ BENCHMARK(BM_AutoCompletePrefixes)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // each a miss on the value as typed, a miss on the trimmed column and the
 // find of the zero-padded code. Beside them the same three bound SELECTs
 // through the query component, one query a check, every value bound.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 
 #include "common/MessageBox.h"
@@ -14,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -144,9 +144,5 @@ BENCHMARK(BM_ThreeBoundSelectsInKeyOrder)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

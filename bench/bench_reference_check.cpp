@@ -2,6 +2,7 @@
 // table form of 20 columns, the group of the order filled from the found
 // row: with access by branches off, and on with half the rows in another
 // branch (the branch condition goes to the server with the code's).
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 
 #include "common/MessageBox.h"
@@ -19,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -230,9 +230,5 @@ BENCHMARK(BM_ChecksBranchesOn)->Unit(benchmark::kMillisecond)->Iterations(1)->Ar
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

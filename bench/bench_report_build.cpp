@@ -4,6 +4,7 @@
 // the same cells written through TOleSheet (a range per cell with its font,
 // borders, alignment and format, then the value).
 #include "BenchFirebird.h"
+#include "BenchMain.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "common/NumUtils.h"
@@ -21,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -224,9 +224,5 @@ BENCHMARK(BM_BuildIntoExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

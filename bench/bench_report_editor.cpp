@@ -2,6 +2,8 @@
 // of 40 columns and two groups loaded into the editor model and stored
 // back to its DAT file; the template list filled and sorted by each column
 // over 650 templates.
+#include "BenchMain.h"
+
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "reports/ReportMan.h"
@@ -11,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -136,8 +137,5 @@ BENCHMARK(BM_ListFillAndSort)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // walk through the query data set itself, and 100,000 calls of a small
 // formula through the offered IEvaluate.
 #include "BenchFirebird.h"
+#include "BenchMain.h"
 #include "common/ConfigAccess.h"
 #include "common/Service.h"
 #include "components/FRServices.h"
@@ -11,7 +12,6 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -142,9 +142,5 @@ BENCHMARK(BM_CalculateThroughIEvaluate)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -31,23 +31,13 @@
 
 namespace {
 
-struct TPair {
-    QTemporaryDir dir;
-    QString newPath = dir.filePath(QStringLiteral("new/REPMAN.DAT"));
-    QString curPath = dir.filePath(QStringLiteral("cur/REPMAN.DAT"));
-    QByteArray installed;
-
-    TPair()
+// The files' sizes go to the log: how near a full DAT file they come.
+struct TPair : benchkinds::TMasterPair {
+    TPair() : TMasterPair(Rep)
     {
-        QDir(dir.path()).mkpath(QStringLiteral("new"));
-        QDir(dir.path()).mkpath(QStringLiteral("cur"));
-        benchkinds::WritePair(Rep, newPath, curPath);
         for (const QString& path : {newPath, curPath})
             std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(path), static_cast<long long>(QFile(path).size()));
-        installed = benchkinds::ReadFile(curPath);
     }
-
-    void RestoreInstalled() const { benchkinds::RestoreFile(curPath, installed); }
 };
 
 TPair& Pair()
@@ -71,13 +61,7 @@ void BM_LoadBothCatalogues(benchmark::State& state)
 {
     Settings();
     Pair().RestoreInstalled();
-    for (auto _ : state) {
-        auto wb = Load();
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, Load);
 }
 BENCHMARK(BM_LoadBothCatalogues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -87,17 +71,7 @@ void BM_LoadAndCompareHidingIdentical(benchmark::State& state)
 {
     Settings();
     Pair().RestoreInstalled();
-    int shown = 0;
-    for (auto _ : state) {
-        auto wb = Load();
-        if (!wb->PrepareComparison())
-            state.SkipWithError("comparison cancelled");
-        shown = wb->NewTree().RootCount();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
-    state.counters["reports_shown"] = shown;
+    state.counters["reports_shown"] = ComparePasses(state, Load, true, NewRootsShown);
 }
 BENCHMARK(BM_LoadAndCompareHidingIdentical)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,8 @@
 // cells empty, added and read back record by record, with the bytes the
 // blocks hold against the bytes stored; and a page header of 10 formulas
 // expanded 10,000 times.
+#include "BenchMain.h"
+
 #include "evaluator/Evaluate.h"
 #include "reports/BandText.h"
 #include "reports/EvConstMan.h"
@@ -9,8 +11,6 @@
 #include "reports/XReport.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -119,8 +119,5 @@ BENCHMARK(BM_PageHeader)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -56,26 +56,14 @@ std::unique_ptr<TWorkbench> Load()
 void BM_LoadBothVersions(benchmark::State& state)
 {
     Settings();
-    for (auto _ : state) {
-        auto wb = Load();
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, Load);
 }
 BENCHMARK(BM_LoadBothVersions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadWithoutStreams(benchmark::State& state)
 {
     Settings().SelList = true;
-    for (auto _ : state) {
-        auto wb = Load();
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, Load);
     Settings().SelList = false;
 }
 BENCHMARK(BM_LoadWithoutStreams)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -83,17 +71,7 @@ BENCHMARK(BM_LoadWithoutStreams)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_WholeRun(benchmark::State& state)
 {
     Settings();
-    int shown = 0;
-    for (auto _ : state) {
-        auto wb = Load();
-        if (!wb->PrepareComparison())
-            state.SkipWithError("comparison cancelled");
-        shown = wb->NewTree().RootCount();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
-    state.counters["new_forms_shown"] = shown;
+    state.counters["new_forms_shown"] = ComparePasses(state, Load, true, NewRootsShown);
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,7 @@
 // table of bench_event_log (index on TIME_EVENT, about 1,000 rows a day):
 // the data set laid over by the form's period clause, opened and read,
 // beside the same SELECT through the query of the data-access layer.
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "admin/EventLogForms.h"
 #include "common/PeriodRequest.h"
@@ -9,8 +10,6 @@
 #include "platform/db/DataSet.h"
 #include "tableforms/TfCom.h"
 #include "tables/XTable.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -154,9 +153,5 @@ BENCHMARK(BM_SameSelectThroughTKQuery)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

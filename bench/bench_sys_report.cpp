@@ -1,11 +1,12 @@
 // The settings report of "Информация об окружении" (sections 3 to 13) over
 // an installation of 60 configured DAT files, as the window gathers it;
 // the processor's half-second count included.
+#include "BenchMain.h"
+
 #include "admin/SysReport.h"
 #include "configbase/ConfigBaseFile.h"
 #include "database/DatFilePath.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -75,9 +76,5 @@ BENCHMARK(BM_SettingsReport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,8 @@
 // The table-form rights of 1,000 forms over a menu of 3,000 items shaped as
 // the menu benchmark's (60 sections of 49 table-form items), every item with
 // a rights record of the classic model. Target: under 0.5 s for all forms.
+#include "BenchMain.h"
+
 #include "admin/Access.h"
 #include "admin/AdmUser.h"
 #include "admin/BranchData.h"
@@ -8,7 +10,6 @@
 #include "common/ConfigAccess.h"
 #include "common/Service.h"
 
-#include <QCoreApplication>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -76,9 +77,5 @@ BENCHMARK(BM_TableFormAccess1000Forms)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

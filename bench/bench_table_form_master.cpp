@@ -31,25 +31,9 @@
 
 namespace {
 
-struct TPair {
-    QTemporaryDir dir;
-    QString newPath = dir.filePath(QStringLiteral("new/TFMAN.DAT"));
-    QString curPath = dir.filePath(QStringLiteral("cur/TFMAN.DAT"));
-    QByteArray installed;
-
-    TPair()
-    {
-        QDir().mkpath(dir.filePath(QStringLiteral("new")));
-        QDir().mkpath(dir.filePath(QStringLiteral("cur")));
-        benchkinds::WritePair(Tf, newPath, curPath);
-        installed = benchkinds::ReadFile(curPath);
-    }
-    void RestoreInstalled() { benchkinds::RestoreFile(curPath, installed); }
-};
-
-TPair& Pair()
+benchkinds::TMasterPair& Pair()
 {
-    static TPair pair;
+    static benchkinds::TMasterPair pair(Tf);
     return pair;
 }
 
@@ -67,13 +51,7 @@ void BM_LoadBothCatalogs(benchmark::State& state)
 {
     Settings();
     Pair();
-    for (auto _ : state) {
-        auto wb = Load();
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, Load);
 }
 BENCHMARK(BM_LoadBothCatalogs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -81,19 +59,7 @@ void BM_PrepareComparison(benchmark::State& state)
 {
     Settings();
     Pair();
-    int forms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto wb = Load();
-        state.ResumeTiming();
-        if (!wb->PrepareComparison())
-            state.SkipWithError("comparison cancelled");
-        forms = wb->NewTree().RootCount();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
-    state.counters["new_forms_shown"] = forms;
+    state.counters["new_forms_shown"] = ComparePasses(state, Load, false, NewRootsShown);
 }
 BENCHMARK(BM_PrepareComparison)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -101,13 +67,7 @@ void BM_WholeRun(benchmark::State& state)
 {
     Settings();
     Pair();
-    for (auto _ : state) {
-        auto wb = Load();
-        wb->PrepareComparison();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    ComparePasses(state, Load, true);
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

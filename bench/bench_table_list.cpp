@@ -2,17 +2,16 @@
 // tables (30 fields and 3 indexes each) of which 17 descriptions differ,
 // every protocol answered "Дальше" in code, against the floor of the same
 // work: loading both catalogues and reading every description of both.
-#include "common/FileDialogs.h"
-#include "common/MessageBox.h"
+#include "BenchMain.h"
+
 #include "configbase/ConfigBaseFile.h"
-#include "tableforms/TblCompare.h"
 #include "tableforms/TblList.h"
 
+#include "BenchListCompare.h"
 #include "TableCatalogPair.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,24 +78,14 @@ BENCHMARK(BM_LoadBothAndReadEveryDescription)->Unit(benchmark::kMillisecond)->Mi
 void BM_CompareLists(benchmark::State& state)
 {
     Pair();
-    int windows = 0;
-    TMessageBoxPresenterScope boxes([](const TMessageBoxRequest&) { return IDOK; });
-    THookScope<IFileDialogPresenter> dialogs([](TFileDialogRequest& r) {
-        r.FileName = Pair().theirs;
-        return true;
-    });
-    TFunctionHook<IComparisonProtocolWindow> window([&](const TComparisonProtocol&) {
-        ++windows;
-        return IDOK;
-    });
-    TServiceScope<IComparisonProtocolWindow> scope(&window);
+    TListCompareAnswers answers(Pair().theirs, [](const TMessageBoxRequest&) { return IDOK; });
     for (auto _ : state) {
         auto man = Catalogue(Pair().mine);
         TTblListModel model(*man);
         model.Fill();
         model.CompareLists(nullptr);
     }
-    if (windows != Differing * int(state.iterations()))
+    if (answers.Windows != Differing * int(state.iterations()))
         state.SkipWithError("the differing descriptions were not all shown");
 }
 BENCHMARK(BM_CompareLists)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -105,9 +94,5 @@ BENCHMARK(BM_CompareLists)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

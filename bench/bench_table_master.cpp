@@ -53,13 +53,7 @@ void BM_LoadBothCatalogs(benchmark::State& state)
 {
     Settings(true);
     Pair();
-    for (auto _ : state) {
-        auto wb = Load();
-        benchmark::DoNotOptimize(wb->CurObjects->Count());
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    LoadBothPasses(state, Load);
 }
 BENCHMARK(BM_LoadBothCatalogs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -68,19 +62,9 @@ void BM_PrepareComparison(benchmark::State& state)
 {
     Settings(state.range(0) != 0);
     Pair();
-    int nodes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto wb = Load();
-        state.ResumeTiming();
-        if (!wb->PrepareComparison())
-            state.SkipWithError("comparison cancelled");
-        nodes = wb->NewTree().Count() + wb->CurTree().Count();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
-    state.counters["nodes"] = nodes;
+    state.counters["nodes"] = ComparePasses(state, Load, false, [](TWorkbench& wb) {
+        return wb.NewTree().Count() + wb.CurTree().Count();
+    });
 }
 BENCHMARK(BM_PrepareComparison)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -88,13 +72,7 @@ void BM_WholeRun(benchmark::State& state)
 {
     Settings(true);
     Pair();
-    for (auto _ : state) {
-        auto wb = Load();
-        wb->PrepareComparison();
-        state.PauseTiming();
-        ReleaseBenchWorkbench(wb);
-        state.ResumeTiming();
-    }
+    ComparePasses(state, Load, true);
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,8 @@
 // of 1,000 mirrorings with 5 methods of 10 fields each (one link and one
 // data set per method and mirroring). Children are found through the link
 // index, not a scan per parent.
+#include "BenchMain.h"
+
 #include "configbase/ConfigBaseFile.h"
 #include "masters/UpgrMirr.h"
 #include "platform/db/Database.h"
@@ -12,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -124,9 +125,5 @@ BENCHMARK(BM_LoadBothTrees)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

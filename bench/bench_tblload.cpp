@@ -4,12 +4,13 @@
 // and written by bound INSERTs, as bench_db_layer writes them), and inside
 // one database by one INSERT ... SELECT (goal: within 1.2 times the plain
 // statement).
+#include "BenchMain.h"
+
 #include "../tests/database/CheckedLogonUsers.h"
 #include "BenchFirebird.h"
 #include "common/DatabaseConnectSave.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -207,9 +208,5 @@ BENCHMARK(BM_MoveByQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,36 +3,20 @@
 // file, those offered for import answered No), every protocol answered
 // "Дальше" in code, against the floor of the same work: loading both
 // catalogues and reading every description of both with LoadTfInfos.
-#include "common/FileDialogs.h"
-#include "common/MessageBox.h"
-#include "tableforms/TblCompare.h"
+#include "BenchMain.h"
+
 #include "tableforms/TfList.h"
 
+#include "BenchListCompare.h"
 #include "MasterPairs.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
 namespace {
 
-struct TPair {
-    QTemporaryDir dir;
-    QString newPath = dir.filePath(QStringLiteral("new/TFMAN.DAT"));
-    QString curPath = dir.filePath(QStringLiteral("cur/TFMAN.DAT"));
-    TPair()
-    {
-        QDir().mkpath(dir.filePath(QStringLiteral("new")));
-        QDir().mkpath(dir.filePath(QStringLiteral("cur")));
-        benchkinds::WriteForms(newPath, curPath);
-    }
-};
-
-TPair& Pair()
+benchkinds::TMasterPair& Pair()
 {
-    static TPair pair;
+    static benchkinds::TMasterPair pair(Tf);
     return pair;
 }
 
@@ -70,28 +54,18 @@ BENCHMARK(BM_LoadBothAndReadEveryDescription)->Unit(benchmark::kMillisecond)->Mi
 void BM_CompareLists(benchmark::State& state)
 {
     Pair();
-    int windows = 0;
-    TMessageBoxPresenterScope boxes([](const TMessageBoxRequest& r) {
+    TListCompareAnswers answers(Pair().newPath, [](const TMessageBoxRequest& r) {
         return r.text.startsWith(QStringLiteral("Новая форма")) ? IDNO : IDOK;
     });
-    THookScope<IFileDialogPresenter> dialogs([](TFileDialogRequest& r) {
-        r.FileName = Pair().newPath;
-        return true;
-    });
-    TFunctionHook<IComparisonProtocolWindow> window([&](const TComparisonProtocol&) {
-        ++windows;
-        return IDOK;
-    });
-    TServiceScope<IComparisonProtocolWindow> scope(&window);
     for (auto _ : state) {
         auto man = Catalogue(Pair().curPath);
         TTfListModel model(*man);
         model.Fill();
         model.CompareLists(nullptr);
     }
-    if (windows == 0)
+    if (answers.Windows == 0)
         state.SkipWithError("no differing description was shown");
-    state.counters["windows"] = double(windows) / double(state.iterations());
+    state.counters["windows"] = double(answers.Windows) / double(state.iterations());
 }
 BENCHMARK(BM_CompareLists)->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -99,9 +73,5 @@ BENCHMARK(BM_CompareLists)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // over 100,000 records of a table that keeps its groups itself, the
 // condition built from the tree and the rows read through the data set,
 // against the same SELECT written by hand through TKQuery.
+#include "BenchMain.h"
+
 #include "configbase/TfInfoBase.h"
 #include "database/KQuery.h"
 #include "platform/db/DataSet.h"
@@ -13,7 +15,6 @@
 
 #include "BenchTableDb.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -128,9 +129,5 @@ BENCHMARK(BM_SameSelectByHand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // IQueryManager::FillGroupList against the same catalogue calls made
 // directly, and one whole wizard call (load, initialise, one window call,
 // unload).
+#include "BenchMain.h"
 #include "MasterPairs.h"
 
 #include "common/MessageBox.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -77,9 +77,5 @@ BENCHMARK(BM_OneWizardCall)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

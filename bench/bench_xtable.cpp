@@ -2,13 +2,13 @@
 // VARCHAR(40), NUMERIC(15,2), DATE) through the table data set, beside the
 // plain query of the data-access layer over the same table and order
 // (the read of bench_db_layer).
+#include "BenchMain.h"
 #include "BenchTableDb.h"
 #include "database/XTableRecord.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -90,9 +90,5 @@ BENCHMARK(BM_ReadXTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // from another), a calculated column (a formula over two fields) and a
 // decoding column, beside the plain open of the same table without them
 // (bench_xtable's read).
+#include "BenchMain.h"
+
 #include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "configbase/ConfigBase.h"
@@ -13,7 +15,6 @@
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -189,9 +190,5 @@ BENCHMARK(BM_ReadLookupsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 // statement and one commit per record both ways. Filling a column of
 // 100,000 records by the column fill's prepared statement, beside the same
 // bound UPDATEs of the layer.
+#include "BenchMain.h"
+
 #include "../tests/database/CheckedLogonUsers.h"
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
@@ -14,7 +16,6 @@
 
 #include "BenchFirebird.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -188,9 +189,5 @@ BENCHMARK(BM_PostXTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 // form grid's totals of kinds 1, 4 and 5 written into places over 10,000
 // rows, beside a plain walk reading the same field as often (goal: within
 // 1.3 times the walk).
+#include "BenchMain.h"
+
 #include "../tests/database/CheckedLogonUsers.h"
 #include "BenchFirebird.h"
 #include "common/DatabaseConnectSave.h"
@@ -19,7 +21,6 @@
 #include "screenforms/PlaceControls.h"
 #include "tables/XTable.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -238,9 +239,5 @@ BENCHMARK(BM_GridTotalsIntoPlaces)->Unit(benchmark::kMillisecond)->Iterations(10
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -44,6 +44,22 @@ QString TwoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// The value kinds the sheet takes as numbers.
+bool IsNumberValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether the field's edit text would be empty, told from its value where
 // that is certain without formatting it: numbers and logicals always show
 // a text, a text is its own.
@@ -70,20 +86,10 @@ bool EditTextEmpty(TFieldType type, const QVariant& v)
             return false;
         break;
     default:
-        switch (v.typeId()) {
-        case QMetaType::QString:
+        if (v.typeId() == QMetaType::QString)
             return static_cast<const QString*>(v.constData())->isEmpty();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Double:
-        case QMetaType::Short:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Bool:
+        if (IsNumberValue(v) || v.typeId() == QMetaType::Bool)
             return false;
-        default:
-            break;
-        }
     }
     return FieldValueText(type, v).isEmpty();
 }
@@ -102,14 +108,9 @@ TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dat
     }
     if (v.isNull())
         return {};
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Short:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
+    if (IsNumberValue(v))
         return TSheetValue::OfNumber(v.toDouble());
+    switch (v.typeId()) {
     case QMetaType::QDate:
         return TSheetValue::OfDate(double(SerialEpoch.daysTo(v.toDate())));
     case QMetaType::QDateTime:

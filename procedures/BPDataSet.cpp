@@ -11,6 +11,7 @@
 #include "platform/db/DataSetLife.h"
 #include "platform/WholeFile.h"
 #include "procedures/BPError.h"
+#include "procedures/BPFieldValue.h"
 #include "procedures/BPFilePath.h"
 #include "procedures/BPGlobals.h"
 #include "procedures/BPMemberOf.h"
@@ -97,20 +98,11 @@ void ReadField(TField& field, xVar& result)
 {
     if (TXTable* table = BlobTableOf(field); table && field.DataType() == ftMemo)
         return result.AssignText(table->ReadBlobText(&field));
+    if (ReadTypedFieldValue(field, result))
+        return;
     switch (field.DataType()) {
     case ftString:
     case ftMemo: return result.AssignText(field.AsString());
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint: return result.AssignInt(field.AsInteger());
-    case ftBoolean: return result.AssignBool(field.AsBoolean());
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency: return result.AssignDouble(field.AsFloat());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-        return result.AssignDate(field.IsNull() ? TDateTime(0) : DateTimeFromQDateTime(field.AsDateTime()));
     default: RaiseFuncError(QStringLiteral("Ошибка при чтении значения поля"));
     }
 }

@@ -5,6 +5,7 @@
 #include "configbase/TfInfoBase.h"
 #include "platform/db/DataSet.h"
 #include "procedures/BPError.h"
+#include "procedures/BPFieldValue.h"
 #include "procedures/BPMemberOf.h"
 #include "procedures/BPPrg.h"
 #include "procedures/BPValueList.h"
@@ -77,20 +78,8 @@ IScreenFormRun* ShownScreenForm(TClsObject* target)
 
 void ReadPlaceField(TField& field, xVar& result)
 {
-    switch (field.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint: return result.AssignInt(field.AsInteger());
-    case ftBoolean: return result.AssignBool(field.AsBoolean());
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency: return result.AssignDouble(field.AsFloat());
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-        return result.AssignDate(field.IsNull() ? TDateTime(0) : DateTimeFromQDateTime(field.AsDateTime()));
-    default: return result.AssignText(field.AsString());
-    }
+    if (!ReadTypedFieldValue(field, result))
+        result.AssignText(field.AsString());
 }
 
 // Text fields of the description: line breaks become blanks (1), values

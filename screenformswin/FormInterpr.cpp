@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "screenformswin/BoundControlsQt.h"
+#include "screenforms/PlaceActions.h"
 #include "screenforms/ValueList.h"
 #include "screenformswin/FormFontQt.h"
 #include "screenformswin/MasGrid.h"
@@ -668,20 +669,28 @@ void TFIWinCtl::ApplyProperty(const TPropValue& value)
 
 // ---- factory
 
+namespace {
+
+// A control over the window's places, told of their changes.
+template <class TCtl, class TControl>
+TCreateCtl* NewPlaceCtl(const QString& name, TFormInterpr& interpreter)
+{
+    TInterpForm& window = *interpreter.Window();
+    auto* control = new TControl(nullptr, &window.MasOb());
+    window.AddMessageTarget(control);
+    return new TCtl(name, interpreter, control);
+}
+
+}  // namespace
+
 TCreateCtl* TFICtls::CreateEdit(const QString& name)
 {
-    TInterpForm& window = *m_interpreter.Window();
-    auto* edit = new TMasEdit(nullptr, &window.MasOb());
-    window.AddMessageTarget(edit);
-    return new TFICtlEdit(name, m_interpreter, edit);
+    return NewPlaceCtl<TFICtlEdit, TMasEdit>(name, m_interpreter);
 }
 
 TCreateCtl* TFICtls::CreateButton(const QString& name)
 {
-    TInterpForm& window = *m_interpreter.Window();
-    auto* button = new TMasButton(nullptr, &window.MasOb());
-    window.AddMessageTarget(button);
-    return new TFICtlButton(name, m_interpreter, button);
+    return NewPlaceCtl<TFICtlButton, TMasButton>(name, m_interpreter);
 }
 
 TCreateCtl* TFICtls::CreatePages(const QString& name) { return new TFICtlPages(name, m_interpreter); }
@@ -691,18 +700,12 @@ TCreateCtl* TFICtls::CreateShape(const QString& name) { return new TFICtlShape(n
 
 TCreateCtl* TFICtls::CreateRadioGroup(const QString& name)
 {
-    TInterpForm& window = *m_interpreter.Window();
-    auto* group = new TMasRadioGroup(nullptr, &window.MasOb());
-    window.AddMessageTarget(group);
-    return new TFICtlRadioGroup(name, m_interpreter, group);
+    return NewPlaceCtl<TFICtlRadioGroup, TMasRadioGroup>(name, m_interpreter);
 }
 
 TCreateCtl* TFICtls::CreateComboBox(const QString& name)
 {
-    TInterpForm& window = *m_interpreter.Window();
-    auto* box = new TMasComboBox(nullptr, &window.MasOb());
-    window.AddMessageTarget(box);
-    return new TFICtlComboBox(name, m_interpreter, box);
+    return NewPlaceCtl<TFICtlComboBox, TMasComboBox>(name, m_interpreter);
 }
 
 TCreateCtl* TFICtls::CreateImage(const QString& name)

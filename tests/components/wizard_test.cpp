@@ -3,7 +3,7 @@
 // audit log, tables, table types, common places, the query and procedure
 // catalogues on their DAT files and a real Firebird.
 #include "platform/FbTestDatabase.h"
-#include "printforms/CatalogueTestUtil.h"
+#include "queries/CatalogueFiles.h"
 #include "procedures/CatalogueTestUtil.h"
 #include "screenforms/MasObTestUtil.h"
 

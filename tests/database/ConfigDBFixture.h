@@ -3,6 +3,7 @@
 // "X_VALUE", "X_DESCR" and "CFG_BRANCH", their descriptions written in code,
 // an operator and the opening's other needs lent by the test, and every
 // message box seen and answered with No.
+#include "OperatorDouble.h"
 #include "TestXTable.h"
 #include "common/MessageBox.h"
 #include "common/Version.h"
@@ -57,18 +58,13 @@ inline std::unique_ptr<TTblInfoBase> DescribeTable(const QString& alias, const Q
     return info;
 }
 
-class TTestConfigServices : public IConfigOperator, public IConfigDBSupport {
+class TTestConfigServices : public TTestOperator, public IConfigDBSupport {
 public:
-    TTestConfigServices() : m_operator(this), m_support(this) {}
-
-    // IConfigOperator
-    QString OperatorCode() override { return Code; }
-    QString OperatorName() override { return Name; }
-    bool IsAdministrator() override { return Administrator; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
-    void WriteEvent(const QString& caption, const QString& message) override { Events << caption + u'|' + message; }
+    TTestConfigServices() : TTestOperator(true), m_operator(this), m_support(this)
+    {
+        Code = QStringLiteral("OPER1");
+        Name = QStringLiteral("Иванов И.И.");
+    }
 
     // IConfigDBSupport
     std::unique_ptr<TTblInfoBase> TableDescription(const QString& alias) override
@@ -97,10 +93,6 @@ public:
     }
     void DropIdentifiers() override { Pending.clear(); }
 
-    QString Code = QStringLiteral("OPER1");
-    QString Name = QStringLiteral("Иванов И.И.");
-    bool Administrator = true;
-    QStringList Events;
     std::map<QString, std::function<std::unique_ptr<TTblInfoBase>()>> Tables;
     QStringList QueryParams{QStringLiteral("COD1"), QStringLiteral("XAR_OBOZ"), QStringLiteral("PR_OPER")};
     QString QueryAsked;

@@ -42,6 +42,17 @@ private:
     std::vector<TRowField> m_fields;
 };
 
+// A 32-byte column descriptor of a DBF header.
+inline QByteArray DbfColumn(const char* name, char letter, int width)
+{
+    QByteArray d(32, '\0');
+    const QByteArray n(name);
+    d.replace(0, n.size(), n);
+    d[11] = letter;
+    d[16] = char(width);
+    return d;
+}
+
 inline QByteArray FileBytes(const QString& path)
 {
     QFile f(path);

@@ -64,20 +64,8 @@ protected:
         Describe(contracts, "G_DOG", db, {{"ID", 4, 0, "DOC@ID"}, {"DATA_D", 2, 0, "DOC@DATA_D"}});
         Describe(docs, "DOCS", db, {{"ID", 4, 0, "DOC@ID"}, {"TIP", 4, 0, "DOC@TYP_D"}, {"GM_RAS", 1, 6}});
         const QString tbl = Dir.filePath(QStringLiteral("TBLMAN.DAT"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tbl, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            for (TTblInfo* info :
-                 {&kalend, &rates, &codes, &kadry, &types, &tasks, &steps, &config, &executors, &contracts, &docs})
-                info->WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
+        LoadTableCatalogue(tbl,
+                           {&kalend, &rates, &codes, &kadry, &types, &tasks, &steps, &config, &executors, &contracts, &docs});
         TBranchData::Install(false);
         KalendMaster().Clear();
         KursAgent().Reset();

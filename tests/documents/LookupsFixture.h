@@ -5,6 +5,7 @@
 // temporary folder; message boxes recorded and answered in turn.
 #include "../database/CheckedLogonUsers.h"
 #include "../platform/FbTestDatabase.h"
+#include "../queries/CatalogueFiles.h"
 
 #include "admin/BranchData.h"
 #include "common/ConfigAccess.h"
@@ -144,19 +145,7 @@ protected:
                                                        0));
         }
         const QString tbl = Dir.filePath(QStringLiteral("TBLMAN.DAT"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tbl, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            for (TTblInfo* info : {&counters, &partners, &accounts, &departments, &items, &kadry, &types, &reg})
-                info->WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
+        LoadTableCatalogue(tbl, {&counters, &partners, &accounts, &departments, &items, &kadry, &types, &reg});
 
         const QString tf = Dir.filePath(QStringLiteral("TFMAN.DAT"));
         {

@@ -3,6 +3,7 @@
 // its description in a table catalogue made here, message boxes recorded.
 #include "../QtPrinters.h"
 #include "../platform/FbTestDatabase.h"
+#include "../queries/CatalogueFiles.h"
 
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
@@ -77,19 +78,7 @@ protected:
         for (int i = 0; i < 5; ++i)
             Register.FindField(QString::fromLatin1(columns[i]))->Place = QString::fromLatin1(places[i]);
         const QString dat = Dir.filePath(QStringLiteral("tblman.dat"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(dat, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            for (TTblInfo* info : {&counters, &types, &Register})
-                info->WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{dat, 50}});
-        GlobalTblMan().LoadCatalog();
+        LoadTableCatalogue(dat, {&counters, &types, &Register});
         SetOwnBranchSource([this] { return OwnBranch; });
 
         // The register tables of a type come from the common query file.

@@ -6,6 +6,7 @@
 // folder; the field error dialog, message boxes and rights answered in code.
 #include "../database/CheckedLogonUsers.h"
 #include "../platform/FbTestDatabase.h"
+#include "../queries/CatalogueFiles.h"
 
 #include "common/ConfigAccess.h"
 #include "common/DatabaseConnectSave.h"
@@ -135,19 +136,7 @@ protected:
                  {{"ID", 0}, {"GOOD", 1, 10}, {"GOOD_NAME", 1, 40}, {"COST", 0, 0, 14}, {"KIND", 1, 4},
                   {"DAY_D", 2}, {"NOTE", 1, 20}});
         const QString tbl = Dir.filePath(QStringLiteral("TBLMAN.DAT"));
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tbl, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            goods.WriteParts(base, -1, false);
-            Orders.WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
+        LoadTableCatalogue(tbl, {&goods, &Orders});
 
         const QString tf = Dir.filePath(QStringLiteral("TFMAN.DAT"));
         {

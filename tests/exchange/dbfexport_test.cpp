@@ -4,6 +4,7 @@
 // the mapping by hand, and the audit event after the file.
 #include "CsvFixture.h"
 #include "database/DbfTestUtil.h"
+#include "database/OperatorDouble.h"
 
 #include "common/Service.h"
 #include "configbase/ConfigBase.h"
@@ -16,38 +17,9 @@
 
 namespace {
 
-// A 32-byte column descriptor of a DBF header.
-QByteArray DbfColumn(const char* name, char letter, int width)
-{
-    QByteArray d(32, '\0');
-    const QByteArray n(name);
-    d.replace(0, n.size(), n);
-    d[11] = letter;
-    d[16] = char(width);
-    return d;
-}
-
-QByteArray BytesOfFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class TEvents : public IConfigOperator {
-public:
-    QString OperatorCode() override { return {}; }
-    QString OperatorName() override { return {}; }
-    bool IsAdministrator() override { return false; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
-    void WriteEvent(const QString& caption, const QString& message) override { Events << caption + u'|' + message; }
-    QStringList Events;
-};
-
 class DbfExportTest : public TCsvTableFixture {
 protected:
-    TEvents Log;
+    TTestOperator Log;
     TServiceScope<IConfigOperator> logScope{&Log};
 
     void Prepare(TDbfExport& exp)
@@ -230,9 +202,9 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
 
     // Nothing mapped: refused, the file as it was, no event.
     exp.Mapping.Unmap(0);
-    const QByteArray before = BytesOfFile(path);
+    const QByteArray before = FileBytes(path);
     EXPECT_THROW(exp.ExportExisting(path, true), Exception);
-    EXPECT_EQ(BytesOfFile(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(Log.Events.size(), 2);
 }
 
@@ -264,7 +236,7 @@ TEST_F(DbfExportTest, ExistingFileWithMemosKeepsThem)
     EXPECT_EQ(exp.ExportExisting(path, false), "");
     EXPECT_EQ(Records("MEMO.DBF", {"ID"}), (QStringList{"99", "1", "2", "3"}));
     EXPECT_EQ(Records("MEMO.DBF", {"NOTE"}).value(0), "1") << "the kept row points at block 1";
-    const QByteArray memo = BytesOfFile(dir.filePath("MEMO.dbt"));
+    const QByteArray memo = FileBytes(dir.filePath("MEMO.dbt"));
     EXPECT_EQ(memo.mid(1024 + 8, note.size()), note) << "and block 1 still holds its memo";
     EXPECT_TRUE(QDir(dir.path()).entryList({"~dbf*"}).isEmpty()) << "no work copy left, memo file included";
 }

@@ -3,6 +3,7 @@
 // widths, borders; the file rules of the export dialog.
 #include "SheetFixture.h"
 
+#include "../database/OperatorDouble.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/SysUtils.h"
@@ -16,23 +17,11 @@
 
 namespace {
 
-class TRecordingOperator : public IConfigOperator {
-public:
-    QString OperatorCode() override { return {}; }
-    QString OperatorName() override { return {}; }
-    bool IsAdministrator() override { return false; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
-    void WriteEvent(const QString& caption, const QString& message) override { Events << caption + u'|' + message; }
-    QStringList Events;
-};
-
 // G: ID, NAME (one NULL, one with ";"), PRICE, D (a date), T (a timestamp).
 class TGridExcelTest : public TSheetTest {
 protected:
     TFbTestDatabase Db{QStringLiteral("GRIDXL")};
-    TRecordingOperator Operator;
+    TTestOperator Operator;
     TServiceScope<IConfigOperator> operatorScope{&Operator};
     TQuery Query;
     QChar SavedSeparator = FormatSettings().DateSeparator;

@@ -5,6 +5,7 @@
 // names a folder.
 #include "../ConfigParamsDouble.h"
 #include "../Screenshots.h"
+#include "../database/DbfTestUtil.h"
 #include "../exchange/CsvFixture.h"
 
 #include "common/MessageBox.h"
@@ -30,23 +31,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// A 32-byte column descriptor of a DBF header.
-QByteArray DbfColumn(const char* name, char letter, int width)
-{
-    QByteArray d(32, '\0');
-    const QByteArray n(name);
-    d.replace(0, n.size(), n);
-    d[11] = letter;
-    d[16] = char(width);
-    return d;
-}
-
-QByteArray BytesOfFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class XLProTest : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 // description has it, a PDF test printer at 600 dpi, the evaluator's scopes
 // and a scratch folder; the catalogues the test loaded go at the end.
 #include "../tables/StructureFixture.h"
-#include "CatalogueTestUtil.h"
+#include "../queries/CatalogueFiles.h"
 
 #include "evaluator/Evaluate.h"
 #include "printforms/PageSetupTestUtil.h"

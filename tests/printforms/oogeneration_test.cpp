@@ -4,7 +4,7 @@
 // footer sums, pictures; the template folder, the output file, list mode,
 // a cancelled formula box, the office program stubbed or real.
 #include "OdtTestUtil.h"
-#include "PrintDbFixture.h"
+#include "OfficeGenerationFixture.h"
 #include "Screenshots.h"
 
 #include "common/ConfigAccess.h"
@@ -93,35 +93,13 @@ QString TextOf(const QString& document)
     return xml;
 }
 
-struct TParams : IConfigParams {
-    bool GetInteger(const QString&, int&) override { return false; }
-    bool GetString(const QString& designation, QString& value) override
-    {
-        if (!Values.contains(designation))
-            return false;
-        value = Values.value(designation);
-        return true;
-    }
-    QHash<QString, QString> Values;
-};
-
-class OOGenerationTest : public TPrintDbFixture {
+class OOGenerationTest : public TOfficeGenerationFixture {
 protected:
     OOGenerationTest()
     {
-        for (int i = 1; i <= 3; ++i)
-            Db.Exec(QStringLiteral("INSERT INTO GOODS (NAME, QTY) VALUES ('товар %1', %2)").arg(i).arg(i * 10));
-        Release();
-        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
         WriteQueriesDat(Dir.path(), QStringLiteral("GOODS_Q"), Db.Alias,
                         QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > 10 ORDER BY ID"));
-        queryFolder.QueryDatFolder = Dir.path();
-        QDir(Dir.path()).mkdir(QStringLiteral("templates"));
-        Doc = new TEvIdsBF(QStringLiteral("DOC"), QString());
-        Ev.AddIds(Doc, true, true);
-        SetOfficeProgramForTest(QString());  // no office unless a test gives one
     }
-    ~OOGenerationTest() override { SetOfficeProgramForTest(QString{}); }
 
     TOOSettings Settings(const QString& templateFile)
     {
@@ -135,45 +113,15 @@ protected:
 
     QString Template(const QString& name, const QString& body, const QString& fields)
     {
-        const QString path = Dir.filePath(QStringLiteral("templates/") + name);
+        const QString path = TemplatePath(name);
         WriteOdt(path, body, fields);
         return path;
-    }
-
-    // A program in place of the office that notes its arguments and makes
-    // what a conversion would make.
-    QString StubOffice(const QString& extra = QString())
-    {
-        const QString script = Dir.filePath(QStringLiteral("office.sh"));
-        QFile file(script);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\necho \"$@\" >> '" + Dir.filePath(QStringLiteral("office.log")) + "'\n" + extra)
-                       .toUtf8());
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        SetOfficeProgramForTest(script);
-        return script;
-    }
-    QStringList OfficeLog() const
-    {
-        QFile file(Dir.filePath(QStringLiteral("office.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     struct TKinds : ITblFieldKinds {
         int FieldKind(const TTblField& field) override { return field.ColumnKind; }
     } Kinds;
     TServiceScope<ITblFieldKinds> KindsScope{&Kinds};
-    TQueryDatFolder queryFolder;
-    TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
-    TParams Params;
-    TServiceScope<IConfigParams> ParamsScope{&Params};
-    TDatFolder DatFolderOf{Dir.path() + QLatin1Char('/')};
-    TServiceScope<TDatFolder> DatFolderScope{&DatFolderOf};
-    TEvaluate Ev{QString(), 0, false};
-    TEvIdsBF* Doc = nullptr;
 };
 
 TEST_F(OOGenerationTest, FillsTablesFromBothSources)

@@ -5,7 +5,7 @@
 // macros; the template folder, PDF output, a ".doc" template, printing by
 // list; what a failed run leaves behind.
 #include "DocxTestUtil.h"
-#include "PrintDbFixture.h"
+#include "OfficeGenerationFixture.h"
 #include "Screenshots.h"
 #include "../common/RequestTestUtils.h"
 
@@ -58,46 +58,22 @@ const QString Sep(QChar(0x00BB));
 QString M(const QStringList& parts) { return parts.join(Sep); }
 QString Fml(const QString& formula) { return Field(M({"tvsql", "Fml", "", formula, ""})); }
 
-struct TParams : IConfigParams {
-    bool GetInteger(const QString&, int&) override { return false; }
-    bool GetString(const QString& designation, QString& value) override
-    {
-        if (!Values.contains(designation))
-            return false;
-        value = Values.value(designation);
-        return true;
-    }
-    QHash<QString, QString> Values;
-};
-
-class WordGenerationTest : public TPrintDbFixture {
+class WordGenerationTest : public TOfficeGenerationFixture {
 protected:
+    // One macro: the lowest quantity left out.
     WordGenerationTest()
     {
-        for (int i = 1; i <= 3; ++i)
-            Db.Exec(QStringLiteral("INSERT INTO GOODS (NAME, QTY) VALUES ('товар %1', %2)").arg(i).arg(i * 10));
-        Release();
-        LoadTableCatalogue(Dir.filePath(QStringLiteral("tbl.dat")), {&New});
-        {
-            // one macro: the lowest quantity left out
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(Dir.path() + QStringLiteral("/QUERIES.DAT"), 512));
-            base.SetVersion(86, QStringLiteral("QR"));
-            TQueryInfo query;
-            query.Alias = QStringLiteral("GOODS_Q");
-            query.DbAlias = Db.Alias;
-            query.SQL = QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > %s ORDER BY ID");
-            query.MacroParams.Add()->Value = QStringLiteral("0");
-            query.SaveToBase(base);
-            base.Close();
-        }
-        queryFolder.QueryDatFolder = Dir.path();
-        QDir(Dir.path()).mkdir(QStringLiteral("templates"));
-        Doc = new TEvIdsBF(QStringLiteral("DOC"), QString());
-        Ev.AddIds(Doc, true, true);
-        SetOfficeProgramForTest(QString());
+        TConfigBase base;
+        EXPECT_TRUE(base.Create(Dir.path() + QStringLiteral("/QUERIES.DAT"), 512));
+        base.SetVersion(86, QStringLiteral("QR"));
+        TQueryInfo query;
+        query.Alias = QStringLiteral("GOODS_Q");
+        query.DbAlias = Db.Alias;
+        query.SQL = QStringLiteral("SELECT NAME, QTY FROM GOODS WHERE QTY > %s ORDER BY ID");
+        query.MacroParams.Add()->Value = QStringLiteral("0");
+        query.SaveToBase(base);
+        base.Close();
     }
-    ~WordGenerationTest() override { SetOfficeProgramForTest(QString{}); }
 
     TWordSettings Settings(const QString& templateFile)
     {
@@ -112,7 +88,7 @@ protected:
 
     QString Template(const QString& name, const QString& body, const std::vector<std::pair<QString, QString>>& vars = {})
     {
-        const QString path = Dir.filePath(QStringLiteral("templates/") + name);
+        const QString path = TemplatePath(name);
         WriteDocx(path, body, vars);
         return path;
     }
@@ -159,33 +135,6 @@ protected:
             MakeRef<TMesto>(TMName(name, QStringLiteral("G"), QString(), name, QString(), QString(), name), 0));
     }
 
-    void StubOffice(const QString& extra = QString())
-    {
-        const QString script = Dir.filePath(QStringLiteral("office.sh"));
-        QFile file(script);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\necho \"$@\" >> '" + Dir.filePath(QStringLiteral("office.log")) + "'\n" + extra)
-                       .toUtf8());
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        SetOfficeProgramForTest(script);
-    }
-    QStringList OfficeLog() const
-    {
-        QFile file(Dir.filePath(QStringLiteral("office.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    TQueryDatFolder queryFolder;
-    TServiceScope<TQueryDatFolder> queryFolderScope{&queryFolder};
-    TParams Params;
-    TServiceScope<IConfigParams> ParamsScope{&Params};
-    TDatFolder DatFolderOf{Dir.path() + QLatin1Char('/')};
-    TServiceScope<TDatFolder> DatFolderScope{&DatFolderOf};
-    TEvaluate Ev{QString(), 0, false};
-    TEvIdsBF* Doc = nullptr;
     int Answer = IDOK;
     QString LastVars;
 };

@@ -5,6 +5,7 @@
 #include "../QtPrinters.h"
 #include "../common/WaitWindowModel.h"
 #include "../platform/FbTestDatabase.h"
+#include "../queries/CatalogueFiles.h"
 #include "ReportTestUtil.h"
 
 #include "common/DatabaseConnectSave.h"
@@ -97,19 +98,7 @@ protected:
         DescribeTable(dbase, "XBASE", "clients", Db.Alias, 1, {{"A", 0}});
         DescribeTable(odd, "ODD", "Sales 2024", Db.Alias, stInterbase, {{"Id", 0}, {"B", 0}});
         const QString tbl = Path("TBLMAN.DAT");
-        {
-            TConfigBase base;
-            EXPECT_TRUE(base.Create(tbl, 512));
-            base.SetVersion(86, QStringLiteral("TB"));
-            base.SetPriority(50);
-            for (TTblInfo* info : {&sales, &big, &desk, &dbase, &odd})
-                info->WriteParts(base, -1, false);
-            base.Close();
-        }
-        FreeGlobalTblMan();
-        GlobalTblMan().SetUsePriorities(false);
-        GlobalTblMan().SetDatFiles({{tbl, 50}});
-        GlobalTblMan().LoadCatalog();
+        LoadTableCatalogue(tbl, {&sales, &big, &desk, &dbase, &odd});
     }
     ~ReportBuildFixture() override
     {

@@ -4,22 +4,12 @@
 #include "NullSheet.h"
 #include "ReportBuildFixture.h"
 
+#include "../database/OperatorDouble.h"
 #include "database/ConfigDB.h"
 
 #include <QObject>
 
 namespace {
-
-struct TEvents : IConfigOperator {
-    QStringList Written;
-    QString OperatorCode() override { return {}; }
-    QString OperatorName() override { return {}; }
-    bool IsAdministrator() override { return true; }
-    bool BranchAccessEnabled() override { return false; }
-    int ReadBranchValue(TDescript&) override { return 0; }
-    int WriteBranchValue(TDescript&, const TMValue&) override { return 0; }
-    void WriteEvent(const QString& caption, const QString& message) override { Written << caption + u'|' + message; }
-};
 
 struct TPrintDialog : IReportPrintDialog {
     int Shown = 0;
@@ -38,7 +28,7 @@ public:
 
 class XRPrintTest : public ReportBuildFixture {
 protected:
-    TEvents events;
+    TTestOperator events{true};
     TServiceScope<IConfigOperator> eventsScope{&events};
     TPrintDialog dialog;
     TServiceScope<IReportPrintDialog> dialogScope{&dialog};
@@ -65,7 +55,7 @@ TEST_F(XRPrintTest, AuditTextPerFormat)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        events.Written.clear();
+        events.Events.clear();
         TXRInfo info;
         SalesTemplate(info, [&](TXRInfo& i) { i.Alias = QString::fromUtf8(c.Alias); });
         TXReport report;
@@ -74,7 +64,7 @@ TEST_F(XRPrintTest, AuditTextPerFormat)
         if (c.Format == 1)
             report.SetSheet(new TNullSheet(), true);
         EXPECT_EQ(report.Print(c.Owner, 3), c.Result);
-        EXPECT_EQ(events.Written, c.Events);
+        EXPECT_EQ(events.Events, c.Events);
     }
     EXPECT_EQ(dialog.Shown, 3);
 }
@@ -91,7 +81,7 @@ TEST_F(XRPrintTest, AFailedBuildPrintsNothing)
     EXPECT_EQ(report.State(), 6);
     EXPECT_EQ(report.Print(nullptr, 0), 0);
     EXPECT_EQ(dialog.Shown, 0);
-    EXPECT_TRUE(events.Written.isEmpty());
+    EXPECT_TRUE(events.Events.isEmpty());
 }
 
 TEST_F(XRPrintTest, TheStandardFormatGoesToThePrintDialog)

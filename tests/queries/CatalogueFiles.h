@@ -1,6 +1,6 @@
 #pragma once
-// The table and table-form catalogues a print test reads: the descriptions
-// written to a DAT file of its own and loaded as the only one.
+// The table and table-form catalogues a test reads: the descriptions written
+// to a DAT file of its own and loaded as the only one; and a stored query file.
 #include "configbase/ConfigBase.h"
 #include "queries/QueryInfo.h"
 #include "tableforms/TfInfo.h"
