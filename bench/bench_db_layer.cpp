@@ -9,7 +9,9 @@
 // appending record by record (the table's own INSERT, prepared and
 // committed per record as the table does), reading every row once, and
 // scrolling a grid from top to bottom over the rows held in memory. The
-// "us_per_row" counter is the time per row.
+// "us_per_row" counter is the time per row. The run ends with a table of
+// the ratios data set / client library:
+//   TALVEK_BENCH_ROUNDS=5 bench_db_layer --benchmark_filter=BM_Table
 #include "../tests/database/CheckedLogonUsers.h"
 #include "BenchFirebird.h"
 #include "common/DatabaseConnectSave.h"
@@ -20,6 +22,7 @@
 #include "platform/db/Database.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,9 +32,12 @@
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -688,20 +694,96 @@ void BM_TableScrollRaw(benchmark::State& state)
     PerRow(state, rows);
 }
 
+// TALVEK_BENCH_ROUNDS=5 runs every pair five times, the rounds one after
+// another, so that the machine's changing load falls on both sides alike.
+int TableRounds()
+{
+    const char* rounds = std::getenv("TALVEK_BENCH_ROUNDS");
+    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 1;
+}
+
 void TableBenchmarks()
 {
-    for (int rows : TableSizes()) {
-        const int iterations = rows <= 10000 ? 3 : 1;
-        using TBench = void (*)(benchmark::State&);
-        const std::pair<const char*, TBench> benches[] = {
-            {"BM_TableAppend", BM_TableAppend}, {"BM_TableAppendRaw", BM_TableAppendRaw},
-            {"BM_TableRead", BM_TableRead},     {"BM_TableReadRaw", BM_TableReadRaw},
-            {"BM_TableScroll", BM_TableScroll}, {"BM_TableScrollRaw", BM_TableScrollRaw},
-        };
-        for (const auto& [name, fn] : benches)
-            benchmark::RegisterBenchmark(name, fn)->Arg(rows)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    for (int round = 0; round < TableRounds(); ++round) {
+        for (int rows : TableSizes()) {
+            const int iterations = rows <= 10000 ? 3 : 1;
+            using TBench = void (*)(benchmark::State&);
+            const std::pair<const char*, TBench> benches[] = {
+                {"BM_TableAppend", BM_TableAppend}, {"BM_TableAppendRaw", BM_TableAppendRaw},
+                {"BM_TableRead", BM_TableRead},     {"BM_TableReadRaw", BM_TableReadRaw},
+                {"BM_TableScroll", BM_TableScroll}, {"BM_TableScrollRaw", BM_TableScrollRaw},
+            };
+            for (const auto& [name, fn] : benches)
+                benchmark::RegisterBenchmark(name, fn)->Arg(rows)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        }
     }
 }
+
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+// The console's lines as usual, and at the end the table of the data set
+// beside the client library: per pair and size the ratio of every round
+// (CPU of the main thread), their medians in CPU and wall time, and the
+// median time per row of each side.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const QString name = QString::fromStdString(run.run_name.function_name);
+            if (!name.startsWith(u"BM_Table"))
+                continue;
+            const int rows = QString::fromStdString(run.run_name.args).toInt();
+            const bool raw = name.endsWith(u"Raw");
+            const QString pair = name.mid(8, name.size() - 8 - (raw ? 3 : 0)).toLower();
+            TTimes& times = m_times[{pair, rows}];
+            (raw ? times.RawCpu : times.LayerCpu).push_back(run.GetAdjustedCPUTime());
+            (raw ? times.RawWall : times.LayerWall).push_back(run.GetAdjustedRealTime());
+        }
+    }
+    void PrintTable(double loadBefore, double loadAfter) const
+    {
+        if (m_times.empty())
+            return;
+        std::printf("\n| pair | rows | CPU layer/raw per round | median CPU | median wall | ms/run CPU layer/raw "
+                    "| us/row CPU layer/raw |\n|---|---|---|---|---|---|---|\n");
+        for (const auto& [key, t] : m_times) {
+            const size_t n = std::min(t.LayerCpu.size(), t.RawCpu.size());
+            std::vector<double> cpu, wall;
+            QStringList each;
+            for (size_t i = 0; i < n; ++i) {
+                cpu.push_back(t.LayerCpu[i] / t.RawCpu[i]);
+                wall.push_back(t.LayerWall[i] / t.RawWall[i]);
+                each << QString::number(cpu.back(), 'f', 2);
+            }
+            const double layer = Median(t.LayerCpu), raw = Median(t.RawCpu);
+            std::printf("| %s | %d | %s | %.2f | %.2f | %.1f/%.1f | %.2f/%.2f |\n", qPrintable(key.first), key.second,
+                        qPrintable(each.join(u' ')), Median(cpu), Median(wall), layer, raw, layer * 1000 / key.second,
+                        raw * 1000 / key.second);
+        }
+        std::printf("load (1 min) %.1f before, %.1f after\n", loadBefore, loadAfter);
+    }
+
+private:
+    struct TTimes {
+        std::vector<double> LayerCpu, RawCpu, LayerWall, RawWall;
+    };
+    static double Median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    std::map<std::pair<QString, int>, TTimes> m_times;
+};
 
 BENCHMARK(BM_InsertLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertQt)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -717,7 +799,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TableBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    const double loadBefore = LoadAverage();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable(loadBefore, LoadAverage());
     benchmark::Shutdown();
     return 0;
 }

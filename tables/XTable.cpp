@@ -13,6 +13,7 @@
 #include "dataset/XTableError.h"
 #include "filters/CondMatch.h"
 #include "platform/db/AttachmentPool.h"
+#include "platform/db/Names.h"
 #include "platform/db/Database.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/TblMan.h"
@@ -379,7 +380,7 @@ bool TXTable::IsSQLServer() const
 TTblField* TXTable::FindDescriptionField(const QString& name) const
 {
     for (const auto& field : GetTblInfo()->Fields)
-        if (field->FieldName.compare(name, Qt::CaseInsensitive) == 0)
+        if (NamesMatch(field->FieldName, name))
             return field.get();
     return nullptr;
 }

@@ -171,7 +171,9 @@ void TXTable::AllocateNewKey()
 
 TXColumnSettings TXTable::ColumnSettingsOf(const TTblField& field) const
 {
-    TXColumnSettings settings = m_columnSettings.value(field.FieldName.toUpper());
+    // Most tables set none: a field's value is set far more often.
+    TXColumnSettings settings =
+        m_columnSettings.isEmpty() ? TXColumnSettings() : m_columnSettings.value(field.FieldName.toUpper());
     if (settings.ColumnKind == 0)
         settings.ColumnKind = field.ColumnKind;
     return settings;
@@ -214,7 +216,7 @@ void TXTable::MarkFieldChanged(TField* field)
     const TTblField* described = GetTblField(field);
     if (NoFieldChange || !described || ColumnSettingsOf(*described).ColumnKind != 0)
         return;
-    m_changedFields.insert(described->FieldName.toUpper());
+    m_changedFields.insert(described->FieldName.isUpper() ? described->FieldName : described->FieldName.toUpper());
     if (LookupFields)
         LookupFields->RefreshValues(described);
 }

@@ -108,8 +108,10 @@ void TXTable::DoBeforePost()
     {
         TLocal_Change_Bool checking(&InRecordCheck, true);
         for (const auto& described : info->Fields) {
+            if (!described->HasDefault || !described->DefaultOnChange)
+                continue;
             TField* field = FindField(described->FieldName);
-            if (!field || !described->HasDefault || !described->DefaultOnChange)
+            if (!field)
                 continue;
             if (!ApplyFieldDefault(*described, *field))
                 throw EXTableError(TableName, XTableStringArgs(XTS_BadDefault, {DefaultShown(described->DefaultValue),

@@ -3,6 +3,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/FbStatement.h"
+#include "platform/db/Names.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -266,7 +267,7 @@ TField* TDataSet::Fields(int index) const
 TField* TDataSet::FindField(const QString& name) const
 {
     for (const auto& f : m_fields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (NamesMatch(f->FieldName(), name))
             return f.get();
     return nullptr;
 }
@@ -1330,7 +1331,7 @@ void TParam::SetTyped(TFieldType type, const QVariant& v)
 TParam* TParams::FindParam(const QString& name) const
 {
     for (const auto& p : m_items)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+        if (NamesMatch(p->Name(), name))
             return p.get();
     return nullptr;
 }
@@ -1682,7 +1683,9 @@ TQuery* TUpdateSQL::Query(TUpdateKind kind)
         q = std::make_unique<TQuery>();
     if (auto* owner = dynamic_cast<TQuery*>(DataSet))
         q->DatabaseName = owner->DatabaseName;
-    if (q->SQLText() != m_sql[kind])
+    // A record after another writes the same text: compared without joining.
+    const QStringList lines = q->SQL();
+    if (lines.size() == 1 ? lines.front() != m_sql[kind] : q->SQLText() != m_sql[kind])
         q->SetSQL(m_sql[kind]);
     return q.get();
 }

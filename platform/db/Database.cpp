@@ -3,6 +3,7 @@
 #include "platform/db/AttachmentPool.h"
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
+#include "platform/db/Names.h"
 #include "platform/db/Termination.h"
 
 #include <QAtomicInt>
@@ -88,7 +89,7 @@ void TSession::DeleteAlias(const QString& name)
 const TDbAlias* TSession::FindAlias(const QString& name) const
 {
     for (const auto& a : m_aliases)
-        if (a.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (NamesMatch(a.Name, name))
             return &a;
     return nullptr;
 }
@@ -112,7 +113,7 @@ QStringList TSession::GetAliasNames() const
 TDatabase* TSession::FindDatabase(const QString& databaseName) const
 {
     for (TDatabase* db : m_databases)
-        if (db->DatabaseName.compare(databaseName, Qt::CaseInsensitive) == 0)
+        if (NamesMatch(db->DatabaseName, databaseName))
             return db;
     return nullptr;
 }

@@ -329,3 +329,37 @@ TEST_F(DataSetRows, ChangeEventsAndTheActionsOfErrorEvents)
         EXPECT_EQ(errors, 2);
     }
 }
+
+// Fields and parameters are found without regard to case, Cyrillic names
+// included; a name longer, shorter or padded is another name.
+TEST_F(DataSetRows, NamesAreFoundWithoutRegardToCaseOnly)
+{
+    TQuery named;
+    named.DatabaseName = db->Alias;
+    named.SetSQL(QStringLiteral("SELECT ID, NAME AS \"Имя\", NAME AS \"ИмяX\" FROM R WHERE ID = :Ключ"));
+    named.ParamByName(QStringLiteral("ключ"))->SetValue(2);
+    named.Open();
+    const struct {
+        const char* Wanted;
+        const char* Found;  // null: none
+    } cases[] = {
+        {"ID", "ID"},   {"id", "ID"},      {"iD", "ID"},       {"имя", "Имя"}, {"ИМЯ", "Имя"},
+        {"имяx", "ИмяX"}, {"ИМЯ ", nullptr}, {"ИМ", nullptr},   {"I", nullptr}, {"IDX", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const TField* f = named.FindField(QString::fromUtf8(c.Wanted));
+        SCOPED_TRACE(c.Wanted);
+        if (!c.Found) {
+            EXPECT_EQ(f, nullptr);
+            continue;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->FieldName(), QString::fromUtf8(c.Found));
+    }
+    EXPECT_EQ(named.FieldByName(QStringLiteral("иМЯ"))->AsString(), "n2");
+    EXPECT_NE(named.Params().FindParam(QStringLiteral("КЛЮЧ")), nullptr);
+    EXPECT_EQ(named.Params().FindParam(QStringLiteral("КЛЮЧИ")), nullptr);
+    EXPECT_NE(TSession::Default().FindDatabase(db->Alias.toLower()), nullptr);
+    EXPECT_EQ(TSession::Default().FindDatabase(db->Alias + u'X'), nullptr);
+}
