@@ -9,6 +9,7 @@
 #include "common/Version.h"
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"
+#include "platform/LocalTime.h"
 #include "platform/db/Termination.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ const char* const NoDisplayText =
 
 int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgramSteps& shutdown)
 {
+    PinLocalTimeZone();
     const QStringList args = ArgumentsAfterProgram(argc, argv);
     // The self-test checks a text routine and shows nothing: it runs
     // without a display.

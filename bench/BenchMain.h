@@ -2,6 +2,8 @@
 // The main of a benchmark: an application of the kind its code needs, then
 // every benchmark; before runs once the application exists, after once the
 // benchmarks are done.
+#include "platform/LocalTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 template <class App = QCoreApplication>
 int RunBenchmarks(int argc, char** argv, void (*before)() = nullptr, void (*after)() = nullptr)
 {
+    PinLocalTimeZone();
     App app(argc, argv);
     if (before)
         before();
