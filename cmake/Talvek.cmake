@@ -15,7 +15,7 @@ set(TALVEK_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
 # where it is installed. scripts/build-cost measures the whole build in CPU
 # seconds.
 option(TALVEK_UNITY "Compile each target's files in unity batches" ON)
-set(TALVEK_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+set(TALVEK_UNITY_BATCH 16 CACHE STRING "Files per unity batch")
 if(TALVEK_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TALVEK_UNITY_BATCH})
@@ -75,6 +75,23 @@ function(talvek_library name)
     target_link_libraries(${name} PUBLIC ${TALVEK_QT} ${L_UNPARSED_ARGUMENTS})
   endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  talvek_batch_mocs(${name})
+endfunction()
+
+# talvek_batch_mocs(<target>): the target's moc output compiles inside its last
+# unity batch. On its own, mocs_compilation.cpp parsed the Qt headers and every
+# moc'ed header of the folder once more (12 CPU s for a window library at -O2);
+# inside a batch that has them already it costs next to nothing.
+function(talvek_batch_mocs name)
+  if(NOT TALVEK_UNITY)
+    return()
+  endif()
+  set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp)
+  set(wrap ${CMAKE_CURRENT_BINARY_DIR}/${name}_mocs.cpp)
+  file(CONFIGURE OUTPUT ${wrap} CONTENT "#include \"${mocs}\"\n")
+  set_source_files_properties(${wrap} PROPERTIES SKIP_AUTOGEN ON)
+  set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${name} PRIVATE ${wrap})
 endfunction()
 
 # talvek_test(<name> [VIEW folder] [SHARDS n] SOURCES ... LIBS ...): a

@@ -263,7 +263,7 @@ public:
 
 TFieldChoiceWindows g_windows;
 
-TRegistrations Procedures()
+TRegistrations CalculatorProcedures()
 {
     return RegisterSystemProcedures({{21, [] {
                                           double value = 0;
@@ -277,12 +277,12 @@ void RegisterFieldChoiceWindows()
 {
     TService<IFieldChoiceWindows>::Register(&g_windows);
     TService<IFieldValueChoice>::Register(&g_windows);
-    TStartupTokens<Procedures>::Register();
+    TStartupTokens<CalculatorProcedures>::Register();
 }
 
 void ReleaseFieldChoiceWindows()
 {
     TService<IFieldChoiceWindows>::Unregister(&g_windows);
     TService<IFieldValueChoice>::Unregister(&g_windows);
-    TStartupTokens<Procedures>::Release();
+    TStartupTokens<CalculatorProcedures>::Release();
 }

@@ -30,7 +30,7 @@ enum : int {
     pfForm = 8,
     pfParams = 9,
 };
-enum : int { ppName = 0, ppType = 1, ppValue = 2, ppDescription = 3, ppPrevious = 4 };
+enum : int { ppName = 0, ppType = 1, ppValue = 2, ppDescription = 3, ppPrnPrevious = 4 };
 
 TPrnInfo* FormOfNode(TUpgradeNode* node)
 {
@@ -125,7 +125,7 @@ QString ParamPropertyText(const TPrnInfo& info, const TAnyParam& p, int position
     case ppType: return ParamTypeText(p.GetType());
     case ppValue: return p.GetValueText();
     case ppDescription: return p.GetDescription();
-    case ppPrevious: {
+    case ppPrnPrevious: {
         const int i = info.GetParams().IndexOf(&p);
         return i > 0 ? info.GetParams().GetItem(i - 1)->GetName() : QStringLiteral("<Нет>");
     }
@@ -497,9 +497,9 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode
                 break;
             cp->Assign(*np);
             curNode->SetText(cp->GetName());
-            TUpgradeNode* previous = curNode->Child(ppPrevious);
-            if (previous && previous->State() == nsDiff && newNode->Child(ppPrevious)) {
-                wb.PositionAddedItem(newNode->Child(ppPrevious), previous, false);
+            TUpgradeNode* previous = curNode->Child(ppPrnPrevious);
+            if (previous && previous->State() == nsDiff && newNode->Child(ppPrnPrevious)) {
+                wb.PositionAddedItem(newNode->Child(ppPrnPrevious), previous, false);
             } else {
                 tree->DeleteChildren(curNode);
                 AddParamProperties(curNode);
@@ -530,7 +530,7 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode
         TAnyParam* cp = ParamOfNode(curNode);
         if (!np || !cp)
             return true;
-        if (curNode->Index() == ppPrevious) {
+        if (curNode->Index() == ppPrnPrevious) {
             TUpgradeNode* property = curNode;
             wb.PositionAddedItem(newNode, property, true);
         } else if (!CopyParamProperty(*cp, *np, curNode->Index())) {

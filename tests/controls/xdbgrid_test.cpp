@@ -29,12 +29,6 @@
 namespace xwrite {
 namespace {
 
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &press);
-}
-
 void Click(QWidget* w, const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, mods);
@@ -293,7 +287,7 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     Show(g);
     const int d = ColumnOf(g, "D");
     g.setCurrentIndex(g.Model()->index(1, d));
-    Key(&g, Qt::Key_F2);
+    SendKey(&g, Qt::Key_F2);
     QApplication::processEvents();
     TXInplaceEdit* e = g.InplaceEditor();
     ASSERT_NE(e, nullptr);
@@ -312,7 +306,7 @@ TEST_F(XDBGrid_, ShortDateCompletedAndCtrlDeleteDeletesNothing)
     const int rows = t.RecordCount();
     boxes.clear();
     g.setFocus();
-    Key(&g, Qt::Key_Delete, Qt::ControlModifier);
+    SendKey(&g, Qt::Key_Delete, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(t.RecordCount(), rows);
     EXPECT_EQ(ServerText("SELECT COUNT(*) FROM T"), "3");
@@ -351,7 +345,7 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
 
     // A short date typed under the mask is completed before it is written.
     g.setCurrentIndex(g.Model()->index(1, d));
-    Key(&g, Qt::Key_F2);
+    SendKey(&g, Qt::Key_F2);
     QApplication::processEvents();
     TXInplaceEdit* e = g.InplaceEditor();
     ASSERT_NE(e, nullptr);
@@ -359,9 +353,9 @@ TEST_F(XDBGrid_, NumberAndDateFormatsAndTheDateMask)
     e->setFocus();
     e->setCursorPosition(0);
     for (const char* key : {"1", ".", "2"})
-        Key(e, key[0] == '.' ? Qt::Key_Period : Qt::Key_0 + (key[0] - '0'), Qt::NoModifier, key);
+        SendKey(e, key[0] == '.' ? Qt::Key_Period : Qt::Key_0 + (key[0] - '0'), Qt::NoModifier, key);
     SaveScreenshot(&g, QStringLiteral("xdbgrid_date_mask_typed"));
-    Key(e, Qt::Key_Return);
+    SendKey(e, Qt::Key_Return);
     QApplication::processEvents();
     if (t.State() != dsBrowse)
         t.Post();
@@ -413,9 +407,9 @@ TEST_F(XDBGrid_, MultiLineTextGoesToItsEditor)
 
     // One field: Shift+F9 opens its editor at once.
     memos.Calls.clear();
-    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    SendKey(&g, Qt::Key_F9, Qt::ShiftModifier);
     EXPECT_EQ(memos.Calls, QStringList{"show NAME 0"});
-    Key(&g, Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
+    SendKey(&g, Qt::Key_F9, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(memos.Calls.size(), 1) << "only with Shift alone";
 
     // A key typed into the field goes to its editor, not into the cell.
@@ -445,7 +439,7 @@ TEST_F(XDBGrid_, WithoutMemoWindowsTheMissingServiceIsNamed)
     Show(g);
     errors.Messages.clear();
     boxes.clear();
-    Key(&g, Qt::Key_F9, Qt::ShiftModifier);
+    SendKey(&g, Qt::Key_F9, Qt::ShiftModifier);
     const QString shown = (errors.Messages + boxes).join(u'|');
     EXPECT_TRUE(shown.contains("Окна редактирования текстов табличной формы")) << shown.toStdString();
     g.SaveMemoEditorLayouts();  // nothing to store, nothing said

@@ -8,7 +8,7 @@ namespace {
 
 using namespace ScrProp;
 
-const QString G = QStringLiteral("G");
+const QString GroupG = QStringLiteral("G");
 
 TEST(ScrInfo, DefaultsAndAssign)
 {
@@ -34,7 +34,7 @@ TEST(ScrInfo, DefaultsAndAssign)
         target.SetAlias(QStringLiteral("DST"));
         target.SetCaption(QStringLiteral("Цель"));
         target.TabPaths.append(QStringLiteral("P (страницы) / T / T"));
-        target.Containers.Add(G, TContains{QStringLiteral("E"), ScrClass::Edit, QString()});
+        target.Containers.Add(GroupG, TContains{QStringLiteral("E"), ScrClass::Edit, QString()});
         target.Edits.Add()->Name = QStringLiteral("Old");
         target.Assign(&source, withTexts);
         EXPECT_EQ(target.GetAlias(), withTexts ? source.GetAlias() : QStringLiteral("DST"));
@@ -160,7 +160,7 @@ TEST(ScrInfo, ReaderOrdersKindsByName)
 
 TEST(ScrInfo, ReaderFormsContainersAndTabs)
 {
-    TTestElement group = El(ScrClass::Group, G);
+    TTestElement group = El(ScrClass::Group, GroupG);
     group.Children = {El(ScrClass::Button, QStringLiteral("Btn")), El(QStringLiteral("TWizCtlUnknown"), QStringLiteral("U"))};
     TTestElement pages = El(ScrClass::Pages, QStringLiteral("P"));
     pages.Pages = {TParentProp(QStringLiteral("TabSheet1"), QStringLiteral("Общие")),
@@ -197,7 +197,7 @@ TEST(ScrInfo, ReaderFormsContainersAndTabs)
 
 TEST(ScrInfo, DamagedElementDropsTheFormWithOneBox)
 {
-    TTestElement group = El(ScrClass::Group, G);
+    TTestElement group = El(ScrClass::Group, GroupG);
     group.Children = {El(ScrClass::Edit, QStringLiteral("E"), {}, 5)};  // no such parent
     TTestElement label = El(ScrClass::Label, QStringLiteral("L"));
     TTestElement afterLabel = El(ScrClass::Edit, QStringLiteral("X"));
@@ -234,7 +234,7 @@ TEST(ScrInfo, WriterKeepsTheTreeInReadingOrder)
                    TParentProp(QStringLiteral("Pages2"), QString()),
                    TParentProp(QStringLiteral("Pages3"), QStringLiteral("Пустая"))};
     outer.Children = {El(ScrClass::Label, QStringLiteral("L1"), {}, 0), inner};
-    TTestElement group = El(ScrClass::Group, G);
+    TTestElement group = El(ScrClass::Group, GroupG);
     group.Children = {El(ScrClass::Edit, QStringLiteral("E3")), El(ScrClass::Edit, QStringLiteral("E1")),
                       El(ScrClass::Edit, QStringLiteral("E2"))};
     TTestElement lonely = El(ScrClass::Pages, QStringLiteral("Lonely"));

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         DatPathFixture::SetUp();
+        // A fresh catalogue: a test before may have loaded files of its own.
+        DoneQueryMan();
         WriteText("Inst/cfg/Main.cfg", "[DATPATH]\r\nDB1=Sys.ini\r\nDB2=User.ini\r\n");
         WriteText("Inst/cfg/sys.ini",
                   "[NAME]\r\nQUERIES.DAT=Мастер запросов\r\nBP.dat=Мастер процедур\r\n"

@@ -15,7 +15,7 @@
 
 namespace {
 
-void Describe(TTblInfo& info, const QString& caption)
+void DescribeBanks(TTblInfo& info, const QString& caption)
 {
     info.Alias = QStringLiteral("BANKS");
     info.Caption = caption;
@@ -85,9 +85,9 @@ TEST(ComProtDlg, ComparisonsReachTheWindow)
     TTblInfo left;
     TTblInfo right;
     TTblInfo other;
-    Describe(left, QStringLiteral("Банки"));
-    Describe(right, QStringLiteral("Банки"));
-    Describe(other, QStringLiteral("Банки и кассы"));
+    DescribeBanks(left, QStringLiteral("Банки"));
+    DescribeBanks(right, QStringLiteral("Банки"));
+    DescribeBanks(other, QStringLiteral("Банки и кассы"));
 
     struct TCase {
         const char* Name;

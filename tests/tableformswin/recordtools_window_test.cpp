@@ -30,7 +30,7 @@ namespace {
 
 using namespace tfopen;
 
-class TNoParams : public IConfigParams {
+class TZeroIntegerParams : public IConfigParams {
 public:
     bool GetInteger(const QString&, int& value) override
     {
@@ -119,7 +119,7 @@ protected:
     }
 
     QList<TTfWndForm*> opened;
-    TNoParams noParams;
+    TZeroIntegerParams noParams;
     TServiceScope<IConfigParams> paramsScope{&noParams};
 };
 
