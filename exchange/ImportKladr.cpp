@@ -58,11 +58,6 @@ void CheckRegionCodes(const QStringList& codes)
             throw Exception(QStringLiteral("Неверный код региона '%1': ожидаются две цифры").arg(code));
 }
 
-QString FileOnly(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
 // The work-table column of a DBF field; empty for a memo, which no level
 // reads.
 QString ColumnType(const TDBFField& field)

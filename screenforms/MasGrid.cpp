@@ -37,12 +37,6 @@ void EndPendingEdit(TDataSet& dataSet)
         dataSet.Cancel();
 }
 
-TMasGridLogic* LogicOf(const TMesto& place)
-{
-    auto* grid = dynamic_cast<IMasGridControl*>(place.Control);
-    return grid ? grid->GridLogic() : nullptr;
-}
-
 }  // namespace
 
 TMasGridLogic::TMasGridLogic(IMasGridView& view, IMasGridControl& control, TMesto* place, TMasOb* masOb,
