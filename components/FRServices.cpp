@@ -182,16 +182,16 @@ struct TFieldSlots {
     }
 };
 
-#define SLOT(f) reinterpret_cast<TalvekSlot>(&f)
+#define ABI_SLOT(f) reinterpret_cast<TalvekSlot>(&f)
 
 const TalvekSlot* FieldSlots()
 {
     using S = TFieldSlots;
     static const TalvekSlot table[] = {
-        SLOT(S::QueryInterface), SLOT(S::AddRef),       SLOT(S::Release),        SLOT(S::GetDataType),
-        SLOT(S::GetIsNull),      SLOT(S::GetFieldName), SLOT(S::GetDataSet),     SLOT(S::GetOnGetText),
-        SLOT(S::GetDisplayText), SLOT(S::GetValue),     SLOT(S::GetAsInteger),   SLOT(S::SetAsInteger),
-        SLOT(S::GetAsFloat),     SLOT(S::GetDisplayWidth), SLOT(S::GetDisplayLabel), SLOT(S::GetErrorText),
+        ABI_SLOT(S::QueryInterface), ABI_SLOT(S::AddRef),       ABI_SLOT(S::Release),        ABI_SLOT(S::GetDataType),
+        ABI_SLOT(S::GetIsNull),      ABI_SLOT(S::GetFieldName), ABI_SLOT(S::GetDataSet),     ABI_SLOT(S::GetOnGetText),
+        ABI_SLOT(S::GetDisplayText), ABI_SLOT(S::GetValue),     ABI_SLOT(S::GetAsInteger),   ABI_SLOT(S::SetAsInteger),
+        ABI_SLOT(S::GetAsFloat),     ABI_SLOT(S::GetDisplayWidth), ABI_SLOT(S::GetDisplayLabel), ABI_SLOT(S::GetErrorText),
     };
     return table;
 }
@@ -387,14 +387,14 @@ const TalvekSlot* DataSetSlots()
 {
     using S = TDataSetSlots;
     static const TalvekSlot table[] = {
-        SLOT(S::QueryInterface), SLOT(S::AddRef),           SLOT(S::Release),      SLOT(S::GetActive),
-        SLOT(S::GetEof),         SLOT(S::GetBof),           SLOT(S::GetField),     SLOT(S::GetFilter),
-        SLOT(S::SetFilter),      SLOT(S::GetFiltered),      SLOT(S::SetFiltered),  SLOT(S::GetFieldNames),
-        SLOT(S::GetBookmark),    SLOT(S::FreeBookmark),     SLOT(S::GotoBookmark), SLOT(S::CompareBookmarks),
-        SLOT(S::FindField),      SLOT(S::Open),             SLOT(S::Close),        SLOT(S::First),
-        SLOT(S::Last),           SLOT(S::Next),             SLOT(S::Edit),         SLOT(S::Append),
-        SLOT(S::Post),           SLOT(S::SetMasterDataSet), SLOT(S::SetParams),    SLOT(S::SetAfterClose),
-        SLOT(S::GetErrorText),
+        ABI_SLOT(S::QueryInterface), ABI_SLOT(S::AddRef),           ABI_SLOT(S::Release),      ABI_SLOT(S::GetActive),
+        ABI_SLOT(S::GetEof),         ABI_SLOT(S::GetBof),           ABI_SLOT(S::GetField),     ABI_SLOT(S::GetFilter),
+        ABI_SLOT(S::SetFilter),      ABI_SLOT(S::GetFiltered),      ABI_SLOT(S::SetFiltered),  ABI_SLOT(S::GetFieldNames),
+        ABI_SLOT(S::GetBookmark),    ABI_SLOT(S::FreeBookmark),     ABI_SLOT(S::GotoBookmark), ABI_SLOT(S::CompareBookmarks),
+        ABI_SLOT(S::FindField),      ABI_SLOT(S::Open),             ABI_SLOT(S::Close),        ABI_SLOT(S::First),
+        ABI_SLOT(S::Last),           ABI_SLOT(S::Next),             ABI_SLOT(S::Edit),         ABI_SLOT(S::Append),
+        ABI_SLOT(S::Post),           ABI_SLOT(S::SetMasterDataSet), ABI_SLOT(S::SetParams),    ABI_SLOT(S::SetAfterClose),
+        ABI_SLOT(S::GetErrorText),
     };
     static_assert(sizeof(table) / sizeof(table[0]) == 29);
     return table;
@@ -660,8 +660,8 @@ const TalvekSlot* IQueryMan::Slots()
 {
     using S = TQueryManSlots;
     static const TalvekSlot table[] = {
-        SLOT(S::U::QueryInterface), SLOT(S::U::AddRef),   SLOT(S::U::Release),
-        SLOT(S::GetQuery),          SLOT(S::EditQuery),   SLOT(S::EditDescription),
+        ABI_SLOT(S::U::QueryInterface), ABI_SLOT(S::U::AddRef),   ABI_SLOT(S::U::Release),
+        ABI_SLOT(S::GetQuery),          ABI_SLOT(S::EditQuery),   ABI_SLOT(S::EditDescription),
     };
     return table;
 }
@@ -867,10 +867,10 @@ const TalvekSlot* IEvaluate::Slots()
 {
     using S = TEvaluateSlots;
     static const TalvekSlot table[] = {
-        SLOT(S::U::QueryInterface), SLOT(S::U::AddRef),      SLOT(S::U::Release),
-        SLOT(S::Calculate),         SLOT(S::EditFormula),    SLOT(S::AddDataSet),
-        SLOT(S::RenameDataSet),     SLOT(S::AddScope),       SLOT(S::RemoveScope),
-        SLOT(S::AddConstant),
+        ABI_SLOT(S::U::QueryInterface), ABI_SLOT(S::U::AddRef),      ABI_SLOT(S::U::Release),
+        ABI_SLOT(S::Calculate),         ABI_SLOT(S::EditFormula),    ABI_SLOT(S::AddDataSet),
+        ABI_SLOT(S::RenameDataSet),     ABI_SLOT(S::AddScope),       ABI_SLOT(S::RemoveScope),
+        ABI_SLOT(S::AddConstant),
     };
     return table;
 }

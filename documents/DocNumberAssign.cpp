@@ -345,7 +345,8 @@ int TAssignment::AskNumberForm(bool numPartAllowed, const QString& question)
                             QStringLiteral("этот номер принять, но форму не менять")},
                            0,
                            QString(),
-                           102};
+                           102,
+                           QString()};
     if (v <= 0 && numPartAllowed) {
         choice.Items << QStringLiteral("в справочнике изменить числовую часть");
         return RequestChoice(choice);

@@ -962,7 +962,6 @@ bool TXQueryLookup::DoChoose(TField* field, bool interactive, TCondItem* conditi
         return false;
     if (interactive && changed)
         ChangedFields = changed;
-    const TXColumnSettings settings = owner.ColumnSettingsOf(*column);
     const TTfColumn* formColumn = column->FormColumn;
     if (column->ColumnKind == 3 && !selection) {
         owner.InRecordCheck = false;

@@ -84,7 +84,7 @@ public:
 class TMasEditLogic {
 public:
     TMasEditLogic(IMasEditView& view, IMestoControl* control, TMesto* place, TMasOb* masOb)
-        : m_view(view), m_control(control), Place(place), MasOb(masOb)
+        : Place(place), MasOb(masOb), m_view(view), m_control(control)
     {
     }
     // The formula set-up; an edit without place or names shows the result once.

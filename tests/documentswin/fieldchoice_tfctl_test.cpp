@@ -132,7 +132,7 @@ public:
         TValListChooserForm form;
         form.Setup(request);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         if (!Shot.isEmpty())
             SaveScreenshot(&form, Shot);
         Shown = QString::fromLatin1(form.metaObject()->className());
@@ -179,7 +179,7 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
         TModalPresenterScope presenter([&](QDialog& dialog) {
             seen = QString::fromLatin1(dialog.metaObject()->className());
             dialog.show();
-            QTest::qWaitForWindowExposed(&dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             if (*c.Shot)
                 SaveScreenshot(&dialog, QString::fromLatin1(c.Shot));
             if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
@@ -227,7 +227,7 @@ TEST_F(FieldChoiceInTfCtl, AnAbsentCodeBringsTheErrorDialog)
         message = form->MsgText->text();
         form->move(window.geometry().topLeft() + QPoint(120, 40));
         form->show();
-        QTest::qWaitForWindowExposed(form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         SaveScreenshot(form, QStringLiteral("f7-absent-code-dialog"));
         EXPECT_FALSE(form->IgnoreBtn->isEnabled()) << "a strict link";
         for (QPushButton* b : {form->LookupBtn, form->EnrollBtn, form->CancelBtn, form->IgnoreBtn}) {
@@ -256,7 +256,7 @@ TEST_F(FieldChoiceInTfCtl, F7OnALinkedColumnChoosesInTheReferenceBooksWindow)
         kind = QString::fromLatin1(lookup->metaObject()->className());
         lookup->resize(560, 300);
         lookup->show();
-        QTest::qWaitForWindowExposed(lookup);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
         SaveScreenshot(lookup, QStringLiteral("f7-tableform-lookup"));
         TXTable* goods = lookup->DataSet();
         ASSERT_NE(goods, nullptr);
@@ -324,7 +324,7 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
         stoodOn = lookup->Query()->FieldByName("ID")->AsString();
         lookup->resize(520, 260);
         lookup->show();
-        QTest::qWaitForWindowExposed(lookup);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
         SaveScreenshot(lookup, QStringLiteral("f7-stored-query-lookup"));
         EXPECT_TRUE(lookup->Query()->Locate("ID", {15}));
         lookup->OkBtn->click();
@@ -388,7 +388,7 @@ TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
             seen = QString::fromLatin1(dialog.metaObject()->className());
             if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
                 dialog.show();
-                QTest::qWaitForWindowExposed(&dialog);
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
                 SaveScreenshot(&dialog, QStringLiteral("f7-tfwnd-calculator"));
                 calculator->Press(QStringLiteral("*"));
                 calculator->Press(QStringLiteral("2"));

@@ -215,7 +215,7 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
         rows = form.Grid->model()->rowCount();
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Справочник: Форма REG: документы с номером 00016"));
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         SaveScreenshot(&form, QStringLiteral("f7-register-choice"));
         form.Grid->setCurrentIndex(form.Grid->model()->index(1, 0));
         form.OkBtn->click();
@@ -239,7 +239,7 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
         kind = QString::fromLatin1(lookup->metaObject()->className());
         lookup->resize(600, 260);
         lookup->show();
-        QTest::qWaitForWindowExposed(lookup);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
         SaveScreenshot(lookup, QStringLiteral("f7-register-form"));
         ASSERT_NE(lookup->DataSet(), nullptr);
         ASSERT_TRUE(lookup->DataSet()->Locate("ID", {3}));
@@ -328,7 +328,7 @@ TEST_F(RegisterChoiceWindow, F7InATableFormCellChoosesFromTheRegister)
         rows = form->Grid->model()->rowCount();
         form->move(window.geometry().topLeft() + QPoint(40, 60));
         form->show();
-        QTest::qWaitForWindowExposed(form);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
         SaveScreenshot(form, QStringLiteral("f7-tfctl-register-choice"));
         form->Grid->setCurrentIndex(form->Grid->model()->index(1, 0));
         form->OkBtn->click();
