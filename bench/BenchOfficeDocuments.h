@@ -4,6 +4,7 @@
 // lists, the OpenOffice template that fills a table of five formula columns
 // and a footer total from it, and the passes that generate that document.
 #include "BenchOfficeTemplates.h"
+#include "BenchQueryDat.h"
 #include "BenchTableDb.h"
 
 #include "common/Service.h"
@@ -94,15 +95,8 @@ struct TOfficeBenchDb {
                                .arg(i % 100)
                                .arg(i % 7)
                                .arg(i * 3));
-        TConfigBase base;
-        base.Create(db.dir.filePath(QStringLiteral("QUERIES.DAT")), 512);
-        base.SetVersion(86, QStringLiteral("QR"));
-        TQueryInfo query;
-        query.Alias = QStringLiteral("ROWS_Q");
-        query.DbAlias = QStringLiteral("BENCH");
-        query.SQL = QStringLiteral("SELECT A, B, C, NAME FROM ROWS_T ORDER BY ID");
-        query.SaveToBase(base);
-        base.Close();
+        WriteOneQueryDat(db.dir.filePath(QStringLiteral("QUERIES.DAT")), QStringLiteral("ROWS_Q"),
+                         QStringLiteral("BENCH"), QStringLiteral("SELECT A, B, C, NAME FROM ROWS_T ORDER BY ID"));
         folder.QueryDatFolder = db.dir.path();
     }
     ~TOfficeBenchDb()

@@ -2,6 +2,7 @@
 // indexed number column: 1,000 documents of one type stored one after the
 // other (each number assigned while storing, then the document inserted),
 // and the next automatic number found past 1,000 taken numbers.
+#include "BenchQueryDat.h"
 #include "BenchTableDb.h"
 
 #include "common/MessageBox.h"
@@ -102,17 +103,9 @@ struct TNumberingBench {
                 info->WriteParts(base, -1, false);
             base.Close();
         }
-        {
-            TConfigBase base;
-            base.Create(Dir.filePath(QStringLiteral("QUERCOMM.DAT")), 512);
-            base.SetVersion(86, QStringLiteral("QR"));
-            TQueryInfo query;
-            query.Alias = QStringLiteral("SPR_DOK_TAB_LOAD");
-            query.DbAlias = QStringLiteral("BENCH");
-            query.SQL = QStringLiteral("SELECT TBLALIAS, ID_FIELD, TIP_FIELD, OPTS FROM SPR_DOK_TAB WHERE TIP = :TIP");
-            query.SaveToBase(base);
-            base.Close();
-        }
+        WriteOneQueryDat(Dir.filePath(QStringLiteral("QUERCOMM.DAT")), QStringLiteral("SPR_DOK_TAB_LOAD"),
+                         QStringLiteral("BENCH"),
+                         QStringLiteral("SELECT TBLALIAS, ID_FIELD, TIP_FIELD, OPTS FROM SPR_DOK_TAB WHERE TIP = :TIP"));
         Folder.QueryDatFolder = Dir.path();
         GlobalTblMan().SetUsePriorities(false);
         GlobalTblMan().SetDatFiles({{tblman, 50}});
