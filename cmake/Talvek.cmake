@@ -32,6 +32,14 @@ if(NOT TALVEK_LINE_TABLES)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g0>)
 endif()
 
+# Off: the RelWithDebInfo build compiles at -Og instead of -O2 (CI's build,
+# which only runs the tests: a third less compile time for the libraries; the
+# program users build stays optimised, and the sanitizer build has its own).
+option(TALVEK_OPTIMISE "Optimise the RelWithDebInfo build (-O2)" ON)
+if(NOT TALVEK_OPTIMISE)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-Og>)
+endif()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" TALVEK_HAVE_LLD)
 if(TALVEK_HAVE_LLD)

@@ -10,7 +10,8 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALVEK_BENCH_OPTIMISE="${TALVEK_BENCH_OPTIMISE:-ON}" \
-    -DTALVEK_LINE_TABLES="${TALVEK_LINE_TABLES:-ON}" >/dev/null
+    -DTALVEK_LINE_TABLES="${TALVEK_LINE_TABLES:-ON}" \
+    -DTALVEK_OPTIMISE="${TALVEK_OPTIMISE:-ON}" >/dev/null
   cmake --build "$BUILD" ${TALVEK_BUILD_JOBS:+-j "$TALVEK_BUILD_JOBS"} "$@"
 }
 
