@@ -37,6 +37,11 @@ const TTypeConversion InterbaseTypes[] = {
     {"BLOB SUB_TYPE TEXT", 16, 4, 133, -1, -1, "BLOB_1", 0, 0},
     {"BLOB SUB_TYPE 0", 17, 4, 134, -1, -1, "BLOB", 0, 0},
     {"BLOB SUB_TYPE TEXT", 16, 4, 0, -1, -1, "BLOB_1", 0, 0},
+    // Tables made outside the program keep dates and times in their own
+    // column types; they read as date fields. The rows above come first, so
+    // a described date field is still made a TIMESTAMP column.
+    {"DATE", 9, 2, 65, -1, -1, "DATE", 0, 0},
+    {"TIME", 10, 2, 0, -1, -1, "TIME", 0, 0},
 };
 
 // The server has no statement for all triggers of a table: a block walks them.

@@ -269,3 +269,59 @@ TEST_F(XTableOpen, TheTablesOfTheLookupColumnsAreCreatedFirst)
     Table.Close();
     FreeGlobalTblMan();
 }
+
+// Tables made outside the program keep dates in DATE and times in TIME
+// columns (dialect 3): they open without a word, read as the data set's date
+// fields and take dates back.
+TEST_F(XTableOpen, DateAndTimeColumnsOpenAsDateFields)
+{
+    services.Params[QStringLiteral("kfg_AutoStruct")] = 1;
+    Db.Exec("CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), D_IN DATE, T_AT TIME)");
+    Db.Exec("INSERT INTO GOODS VALUES (1, 'товар', '2024-03-05', '10:20:30')");
+    Release();
+    TTblInfo info;
+    info.Alias = info.TableName = QStringLiteral("GOODS");
+    info.DbAlias = Db.Alias;
+    info.ServerType = 4;
+    auto field = [&info](const char* name, uint8_t type, uint8_t subType, int length) {
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = QString::fromUtf8(name);
+        f->FieldType = type;
+        f->SubType = subType;
+        f->Length = length;
+    };
+    field("ID", 0, 11, 0);
+    field("NAME", 1, 33, 30);
+    field("D_IN", 2, 65, 0);
+    field("T_AT", 2, 0, 0);
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = QStringLiteral("PK_GOODS");
+    key->KeyFields = QStringLiteral("ID");
+    key->Primary = key->Unique = true;
+
+    // The server's own columns read back as date fields of the description.
+    TInterbaseStoredObject object(&info, false);
+    TTblInfoBase read;
+    object.ReadTableInfo(read, QStringLiteral("GOODS"), false);
+    ASSERT_EQ(read.Fields.Count(), 4);
+    EXPECT_EQ(read.Fields.GetItem(2)->FieldType, 2);
+    EXPECT_EQ(read.Fields.GetItem(3)->FieldType, 2);
+
+    TXTable table;
+    table.SetTblInfo(&info);
+    AnswerServerErrors({});
+    table.Open();
+    ASSERT_TRUE(table.Active());
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(ServerErrors.isEmpty());
+    EXPECT_EQ(table.FieldByName(QStringLiteral("D_IN"))->AsDateTime().date(), QDate(2024, 3, 5));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("T_AT"))->Value().toTime(), QTime(10, 20, 30));
+
+    table.Edit();
+    table.FieldByName(QStringLiteral("D_IN"))->SetValue(QDateTime(QDate(2024, 2, 29), QTime()));
+    table.FieldByName(QStringLiteral("T_AT"))->SetValue(QTime(23, 59, 1));
+    table.Post();
+    table.Close();
+    EXPECT_EQ(Column("SELECT CAST(D_IN AS VARCHAR(10)) || ' ' || CAST(T_AT AS VARCHAR(13)) FROM GOODS"),
+              QStringList{"2024-02-29 23:59:01.0000"});
+}
