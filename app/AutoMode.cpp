@@ -115,7 +115,8 @@ bool CheckAutomaticArguments(const QStringList& args)
     if (RefuseFolder(newPath, QStringLiteral("новой версии")))
         return false;
     const QString& installedPath = args.at(2);
-    if (IsDatPath(installedPath) && !QFileInfo::exists(ResolveDatFileName(installedPath))) {
+    // A missing configuration file would only open an empty update.
+    if (!QFileInfo::exists(ResolveDatFileName(installedPath))) {
         ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии\n") + installedPath, QString(), MB_OK);
         return false;
     }

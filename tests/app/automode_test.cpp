@@ -70,6 +70,7 @@ TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
         {{"-a", " ", dat}, "Не найден файл новой версии."},
         {{"-a", Path("none.dat"), dat}, "Не найден файл новой версии\n%A"},
         {{"-a", dat, Path("none.DAT")}, "Не найден файл обновляемой версии\n%A"},
+        {{"-a", dat, Path("missing/inst.cfg")}, "Не найден файл обновляемой версии\n%A"},
         {{"-a", Path("folder.dat"), dat}, "Вместо файла новой версии указана папка\n%A"},
         {{"-a", dat, Path("folder.dat")}, "Вместо файла обновляемой версии указана папка\n%A"},
         {{"-a", dat, Path("folder.cfg")}, "Вместо файла обновляемой версии указана папка\n%A"},
@@ -170,8 +171,12 @@ TEST_F(AutoModeTest, CommonPlacesAskWhichArray)
 TEST_F(AutoModeTest, AnInstalledConfigurationFileIsNeitherTestedNorOpened)
 {
     const QString n = MakeDat("n.dat", "TB", 86, 40);
-    RunAutomaticMode({"-a", n, Path("missing/inst.cfg")});
-    EXPECT_EQ(started, QStringList{"Tbl " + n + " " + Path("missing/inst.cfg")});
+    QFile cfg(Path("inst.cfg"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[DATPATH]\n");
+    cfg.close();
+    RunAutomaticMode({"-a", n, Path("inst.cfg")});
+    EXPECT_EQ(started, QStringList{"Tbl " + n + " " + Path("inst.cfg")});
     EXPECT_TRUE(boxes.empty()) << Texts().join('|').toStdString();
     EXPECT_EQ(UpgradeSettings()->NewPriority, 40);
 }
@@ -235,6 +240,7 @@ TEST(AutoModeProgram, WithoutADisplayTheSelfTestRunsAndOtherRunsEndWithOneLine)
         // What is wrong with the files comes first, on standard error.
         {{"-a", "n.dat", "i.dat"}, 1, "Не найден файл новой версии\nn.dat\n"},
         {{"-a", "good.dat", "i.dat"}, 1, "Не найден файл обновляемой версии\ni.dat\n"},
+        {{"-a", "good.dat", "Main.cfg"}, 1, "Не найден файл обновляемой версии\nMain.cfg\n"},
         {{"-a", "good.dat", "good.dat"}, 1, QByteArray(NoDisplayText)},
     };
     QTemporaryDir work;
