@@ -92,6 +92,7 @@ void TCashProtocol::SetProtocol(const QStringList& lines, const QString& caption
     pUp->hide();
     Protocol->setPlainText(lines.join(QLatin1Char('\n')));
     setWindowTitle(caption);
+    WidenToTitle(this);
     if (!fileName.isEmpty())
         m_saveFileName = fileName;
 }

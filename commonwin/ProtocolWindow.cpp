@@ -1,6 +1,7 @@
 #include "commonwin/ProtocolWindow.h"
 
 #include "commonwin/CashBookProtocolDlg.h"
+#include "commonwin/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFont>
@@ -36,6 +37,7 @@ void PrepareProtocolWindow(TCashBookProtocolDlg& dlg, const TProtocolView& view,
         dlg.Protocol->setFont(font);
         dlg.FontKey += QString::number(-width);
     }
+    WidenToTitle(&dlg);
     if (options & PROT_SINGLE_CLOSE)
         dlg.CancelBtn->hide();
     if (options & PROT_NO_OK)

@@ -3,8 +3,11 @@
 #include "platform/Registry.h"
 
 #include <QFontMetrics>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
@@ -68,4 +71,14 @@ int TitleBarWidth(const QWidget* window)
     QFont bold = window->font();
     bold.setBold(true);
     return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 160;
+}
+
+void WidenToTitle(QWidget* window)
+{
+    int needed = TitleBarWidth(window);
+    if (const QScreen* screen = window->screen())
+        needed = std::min(needed, screen->availableGeometry().width());
+    needed = std::min(needed, window->maximumWidth());
+    if (window->width() < needed)
+        window->resize(needed, window->height());
 }

@@ -21,3 +21,6 @@ QList<int> RestoreWindowNumbers(const QString& valueName, int count);
 // title in the application font in bold (the window system's own font is a
 // fair match) with room for the icon and the three buttons beside it.
 int TitleBarWidth(const QWidget* window);
+// Widens a window too narrow for its whole title, as far as the screen
+// allows, so that the window system does not cut the title short.
+void WidenToTitle(QWidget* window);

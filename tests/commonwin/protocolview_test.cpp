@@ -5,6 +5,7 @@
 #include "commonwin/FindInMemo.h"
 #include "commonwin/FontSetting.h"
 #include "commonwin/ProtocolWindow.h"
+#include "commonwin/WindowPlacement.h"
 #include "commonwin/TextPrint.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,16 @@ TEST_F(ProtocolTest, OptionsShapeTheWindow)
         };
         EXPECT_EQ(fromRight(wide, wide.PrintBtn), fromRight(narrow, narrow.CancelBtn))
             << "OK takes the cancel button's place at the right edge";
+    }
+    {
+        // A long caption widens the window: the title bar shows it whole.
+        TProtocolView titled(&lines, QStringLiteral("Не определён для конвертации тип следующих полей"));
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, titled, 0, -1);
+        EXPECT_GE(dlg.width(), TitleBarWidth(&dlg));
+        TCashBookProtocolDlg wide;
+        PrepareProtocolWindow(wide, titled, 0, 900);
+        EXPECT_EQ(wide.width(), 900) << "a wider window keeps its width";
     }
     const struct {
         quint16 options;
