@@ -1,5 +1,7 @@
 #include "database/ConfigDB.h"
 
+#include "common/ConfigAccess.h"
+
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "database/CfgDBdef.h"
@@ -312,7 +314,8 @@ TDescript* TConfigDB::FindDescript(const QString& designation, int mode)
         Registered.push_back(descript.release());
         return Registered.back();
     }
-    QString error = QStringLiteral("Неизвестный конфигурационный параметр: ") + designation;
+    const QString unknown = EUnknownConfigParam(designation).Message();
+    QString error = unknown;
     if (mode >= 2) {
         descript->Designation = designation;
         if (ReadDescrTable(*descript, error)) {
@@ -320,6 +323,8 @@ TDescript* TConfigDB::FindDescript(const QString& designation, int mode)
             return Registered.back();
         }
     }
+    if (mode >= 3 && error == unknown)
+        throw EUnknownConfigParam(designation);
     if (mode >= 3 && !error.trimmed().isEmpty())
         throw Exception(error);
     return nullptr;

@@ -166,7 +166,8 @@ void TfrmXLPro::FormShow()
     FileChanged = !edFile->text().isEmpty();
     SavedDir = QDir::currentPath();
     QString configured;
-    ReadConfigString(QStringLiteral("cfg_p_Excel"), configured);
+    // Not declared in the database: the current folder, as by default.
+    ReadConfigStringOr(QStringLiteral("cfg_p_Excel"), configured, QString());
     ExportDir = configured;
     if (ExportDir.isEmpty()) {
         BrowseDir = SavedDir;

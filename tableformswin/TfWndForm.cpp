@@ -1831,7 +1831,8 @@ bool TTfWndForm::CloseQuery()
     if (TService<IConfigParams>::Find()) {
         int ask = 0;
         try {
-            ReadConfigInteger(QStringLiteral("cfg_CloseTf"), ask);
+            // Not declared in the database: off, as by default.
+            ReadConfigIntegerOr(QStringLiteral("cfg_CloseTf"), ask, 0);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
             ask = 0;

@@ -4,6 +4,7 @@
 #include "common/ConfigAccess.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -11,6 +12,8 @@ class TConfigParamsDouble : public IConfigParams {
 public:
     bool GetInteger(const QString& designation, int& value) override
     {
+        if (Undeclared.contains(designation))
+            throw EUnknownConfigParam(designation);
         auto it = Values.find(designation);
         if (it == Values.end())
             return false;
@@ -22,6 +25,8 @@ public:
     }
     bool GetString(const QString& designation, QString& value) override
     {
+        if (Undeclared.contains(designation))
+            throw EUnknownConfigParam(designation);
         auto it = Values.find(designation);
         if (it == Values.end())
             return false;
@@ -29,4 +34,6 @@ public:
         return true;
     }
     std::map<QString, QString> Values;
+    // Designations the database declares nowhere: they raise as it does.
+    QStringList Undeclared;
 };

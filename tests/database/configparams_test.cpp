@@ -37,9 +37,18 @@ TEST(ConfigParams, DefaultsReachTheCommonLibrary)
     try {
         ReadConfigInteger(QStringLiteral("cfg_nowhere"), v);
         FAIL() << "no error";
-    } catch (const Exception& e) {
+    } catch (const EUnknownConfigParam& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Неизвестный конфигурационный параметр: cfg_nowhere"));
     }
+    // A reader with a documented default takes it for an undeclared one.
+    v = 7;
+    EXPECT_TRUE(ReadConfigIntegerOr(QStringLiteral("cfg_nowhere"), v, 0));
+    EXPECT_EQ(v, 0);
+    QString folder = QStringLiteral("x");
+    EXPECT_TRUE(ReadConfigStringOr(QStringLiteral("cfg_nowhere"), folder, QString()));
+    EXPECT_TRUE(folder.isEmpty());
+    EXPECT_TRUE(ReadConfigStringOr(QStringLiteral("kfg_even"), folder, QString()));
+    EXPECT_EQ(folder, QStringLiteral("only"));
     ReleaseConfigParams();
     EXPECT_EQ(TService<IConfigParams>::Find(), nullptr);
     ConfigDB().Clear();

@@ -123,6 +123,18 @@ TEST_F(XLProTest, TypedNamesArePlacedAndExtended)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith("В конфигурации задана неверная папка для выгрузки:\n"));
     EXPECT_TRUE(dialog.ExportDir.isEmpty());
+
+    // A database that declares no export folder exports into the current one.
+    Boxes.clear();
+    Params.Values.erase(QStringLiteral("cfg_p_Excel"));
+    Params.Undeclared << QStringLiteral("cfg_p_Excel");
+    TfrmXLPro undeclared;
+    undeclared.FormShow();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('|').toStdString();
+    EXPECT_TRUE(undeclared.ExportDir.isEmpty());
+    undeclared.edFile->setText(QStringLiteral("b"));
+    EXPECT_TRUE(undeclared.CanCloseWithOk());
+    EXPECT_EQ(undeclared.FileName, Dir.filePath("b.xlsx"));
 }
 
 TEST_F(XLProTest, AnExistingWorkbookIsNeverWrittenInto)

@@ -46,11 +46,13 @@ public:
     bool GetInteger(const QString& name, int& value) override
     {
         Asked << name;
+        if (Value < 0 && name == QLatin1String("cfg_CloseTf"))
+            throw EUnknownConfigParam(name);
         value = Value;
         return true;
     }
     bool GetString(const QString&, QString&) override { return false; }
-    int Value = 0;
+    int Value = 0;  // below 0: the database declares no such parameter
     QStringList Asked;
 };
 
@@ -484,13 +486,14 @@ TEST_F(TfWndForm_, CalendarOfTheWindow)
     EXPECT_EQ(Rows(w), (QStringList{"1", "2", "3", "4"})) << "the calendar off filters nothing";
 }
 
-// "cfg_CloseTf" asks once; no answers keep the window.
+// "cfg_CloseTf" asks once; no answers keep the window. A database that
+// does not declare it closes without a word, as when it is off.
 TEST_F(TfWndForm_, TheCloseQuestion)
 {
     TCloseParam params;
     TServiceScope<IConfigParams> scope(&params);
     const TTfItemPtr item = Form("F1", "GOODS");
-    for (int value : {0, 1}) {
+    for (int value : {0, 1, -1}) {
         SCOPED_TRACE(value);
         params.Value = value;
         TTfWndForm* w = Open(item);
@@ -505,10 +508,10 @@ TEST_F(TfWndForm_, TheCloseQuestion)
             ++asked;
             return answer;
         });
-        EXPECT_EQ(w->close(), value == 0);
-        EXPECT_EQ(asked, value);
+        EXPECT_EQ(w->close(), value != 1);
+        EXPECT_EQ(asked, value == 1 ? 1 : 0);
         answer = IDYES;
-        if (value) {
+        if (value == 1) {
             EXPECT_TRUE(w->close());
             EXPECT_EQ(asked, 2);
         }
