@@ -78,7 +78,12 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
             if (!AdmUser().CheckConfiguration()) {
                 // The logical databases stay loaded, as after a refused check.
                 HideWaitWindow();
-                ShowOwnedMessageBox(owner, services->ConfigCheckText(), QString(), MB_OK);
+                // The findings each begin a line of their own: the first
+                // starts the message.
+                QString findings = services->ConfigCheckText();
+                while (findings.startsWith(u'\n'))
+                    findings.remove(0, 1);
+                ShowOwnedMessageBox(owner, findings, QString(), MB_OK);
                 return;
             }
             if (tag == 1 && watch.Shown) {

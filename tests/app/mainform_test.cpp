@@ -176,6 +176,7 @@ protected:
     QStringList calls;
     bool logonOk = true;
     bool configOk = true;
+    QString checkText = QStringLiteral("Версия базы данных не соответствует");
     bool catalogFails = false;
     bool restructureNow = false;
 
@@ -217,7 +218,7 @@ protected:
                 TService<IDatabaseServices>::Get().ShowBatchOperations();
             return t.configOk;
         }
-        QString ConfigCheckText() override { return QStringLiteral("Версия базы данных не соответствует"); }
+        QString ConfigCheckText() override { return t.checkText; }
         void LoadSystemTblCatalog() override
         {
             if (t.catalogFails)
@@ -277,9 +278,15 @@ TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
     configOk = false;
     form->FindAction(MainCmd::DbAdmin)->trigger();
     EXPECT_EQ(Texts(), QStringList{"Версия базы данных не соответствует"});
+
     // The logical databases stay loaded after a refused configuration check.
     EXPECT_EQ(calls, (QStringList{"logon", "configdb"}));
     EXPECT_FALSE(IsWaitWindowShown());
+    // The findings each begin with a line break: no blank line above the first.
+    boxes.clear();
+    checkText = "\nНеверно описана таблица с псевдонимом CFGDB_VAL\nНе найдено поле X_DESCR.XAR_OBOZ";
+    form->FindAction(MainCmd::DbAdmin)->trigger();
+    EXPECT_EQ(Texts(), QStringList{"Неверно описана таблица с псевдонимом CFGDB_VAL\nНе найдено поле X_DESCR.XAR_OBOZ"});
 }
 
 TEST_F(ServiceCommandTest, AnExceptionIsShownAndTheDatabasesReleased)
