@@ -144,10 +144,6 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     int status = 0;
     try {
         InitializeProgram(startup);
-        // The program's version, lent for the whole run.
-        static TProgramVersion version;
-        version.ProgramVersionText = ProgramVersionOfBuild();
-        TService<TProgramVersion>::Register(&version);
         if (!IsAutomaticMode()) {
             auto mainForm = std::make_unique<TMainForm>();
             mainForm->show();

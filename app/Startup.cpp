@@ -17,6 +17,7 @@
 #include "reportswin/ReportSystemProcedures.h"
 #include "adminwin/MenuEditorWindow.h"
 #include "common/DatabaseConnectSave.h"
+#include "common/Version.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/WaitBox.h"
 #include "database/ConfigBaseDB.h"
@@ -78,6 +79,25 @@
 #include "workbench/CfgUpgrade.h"
 #include "workbench/WorkbenchCommands.h"
 
+namespace {
+
+// The program's version, lent for the whole run; the batch operations change
+// its text for their own length.
+TProgramVersion g_programVersion;
+
+void LendProgramVersion()
+{
+    g_programVersion.ProgramVersionText = ProgramVersionOfBuild();
+    TService<TProgramVersion>::Register(&g_programVersion);
+}
+
+void ReleaseProgramVersion()
+{
+    TService<TProgramVersion>::Unregister(&g_programVersion);
+}
+
+}  // namespace
+
 // Start-up, after DisableWindowGhosting:
 //   memory-fill hook; help file name; the evaluator's base-function and
 //   translator-table scopes; its user-function list; the base kinds of
@@ -90,6 +110,7 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
 {
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
+        {"Program version", LendProgramVersion},
         {"Common windows", RegisterCommonWindows},
         {"Wait window", RegisterWaitWindow},
         {"Dialog inputs", RegisterDialogInputs},
@@ -254,6 +275,7 @@ TProgramSteps ShutdownSteps()
         {"Formula builder", ReleaseFormulaBuilder},
         {"Dialog inputs", ReleaseDialogInputs},
         {"Common windows", ReleaseCommonWindows},
+        {"Program version", ReleaseProgramVersion},
         // Last: what the subsystems kept for the whole run, made on first use.
         {"Kept objects", ReleaseKeptObjects},
     };

@@ -39,11 +39,43 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
 };
 
+// Optional services the program itself never lends: hooks through which a
+// host that embeds these folders, or a test, joins in. Each says why.
+const QHash<QString, QString> HostHooks = {
+    // The program shows its dialogs itself; a test fills and closes them.
+    {QStringLiteral("Показ модальных окон"), QStringLiteral("tests answer dialogs")},
+    // Before a value dialog is shown; only a test looks at it.
+    {QStringLiteral("Просмотр окна ввода значения"), QStringLiteral("tests answer the value dialog")},
+    // Without it the desktop's opener of .xlsx files runs.
+    {QStringLiteral("Открытие книги Excel"), QStringLiteral("tests see what would open")},
+    // Without it the program starts the document's program itself.
+    {QStringLiteral("Запуск программы для документа"), QStringLiteral("tests see what would start")},
+    // Fault injection into DAT file writes.
+    {QStringLiteral("Отказы записи файлов DAT"), QStringLiteral("tests make disk faults")},
+    // The run-time client's main window (users' menu, MDI windows, titles,
+    // change of user); the update tool's main window is none of that.
+    {QStringLiteral("Главное окно сеанса"), QStringLiteral("a client's main window")},
+    // A host program's own reload of a shown screen form; without one a
+    // procedure's "ReloadSF" raises the method error.
+    {QStringLiteral("Перезагрузка экранной формы"), QStringLiteral("a host's reload of a screen form")},
+};
+
 QStringList Unfilled()
 {
     QStringList names;
     for (const TServiceSlot& slot : DeclaredServices())
         if (!slot.Filled() && !slot.Optional && !NotYetBuilt.contains(slot.Name))
+            names << slot.Name;
+    return names;
+}
+
+// Optional services that nothing lends after start-up and that are no host
+// hooks: behaviour a user would miss.
+QStringList UnlentOptional()
+{
+    QStringList names;
+    for (const TServiceSlot& slot : DeclaredServices())
+        if (!slot.Filled() && slot.Optional && !HostHooks.contains(slot.Name))
             names << slot.Name;
     return names;
 }
@@ -60,6 +92,16 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
+    // An optional service stays unlent only when it is a host's hook.
+    EXPECT_EQ(UnlentOptional(), QStringList()) << UnlentOptional().join("\n").toStdString();
+    for (auto it = HostHooks.cbegin(); it != HostHooks.cend(); ++it) {
+        const auto& declared = DeclaredServices();
+        const auto slot = std::find_if(declared.begin(), declared.end(),
+                                       [&](const TServiceSlot& s) { return s.Name == it.key(); });
+        ASSERT_NE(slot, declared.end()) << it.key().toStdString() << ": nobody asks for it";
+        EXPECT_TRUE(slot->Optional) << it.key().toStdString();
+        EXPECT_FALSE(slot->Filled()) << it.key().toStdString() << " is lent: no host hook";
+    }
     // A waiting entry is still asked for and still unlent: a stale one goes.
     for (auto it = NotYetBuilt.cbegin(); it != NotYetBuilt.cend(); ++it) {
         const auto& declared = DeclaredServices();
