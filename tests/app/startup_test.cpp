@@ -39,6 +39,25 @@ namespace {
 const QHash<QString, QString> NotYetBuilt = {
 };
 
+// Optional services the program itself lends: behaviour a user reaches,
+// not a seam only a host or a test answers.
+const QStringList LentOptional = {
+    QStringLiteral("Показ табличной формы по ключу"),
+    QStringLiteral("Окно условий отбора"),
+    QStringLiteral("Выбор таблицы"),
+    QStringLiteral("Выбор поля таблицы"),
+    QStringLiteral("Наименование предприятия по коду"),
+};
+
+bool SlotFilled(const QString& name)
+{
+    for (const TServiceSlot& slot : DeclaredServices())
+        if (slot.Name == name)
+            return slot.Filled();
+    ADD_FAILURE() << name.toStdString() << ": nobody asks for it";
+    return false;
+}
+
 QStringList Unfilled()
 {
     QStringList names;
@@ -60,6 +79,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
+    for (const QString& name : LentOptional)
+        EXPECT_TRUE(SlotFilled(name)) << name.toStdString();
     // A waiting entry is still asked for and still unlent: a stale one goes.
     for (auto it = NotYetBuilt.cbegin(); it != NotYetBuilt.cend(); ++it) {
         const auto& declared = DeclaredServices();
@@ -91,6 +112,8 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     FinalizeProgram(ShutdownSteps());
     EXPECT_EQ(GetTabTranScope(), nullptr);
+    for (const QString& name : LentOptional)
+        EXPECT_FALSE(SlotFilled(name)) << name.toStdString() << " stays lent after shut-down";
     EXPECT_EQ(GatheringFunctions(), nullptr);
     QStringList after = Unfilled();
     after.sort();
