@@ -1,4 +1,5 @@
 #include "LookupsFixture.h"
+#include "../tableforms/LookupOnlyWindows.h"
 
 #include "admin/BranchData.h"
 #include "documents/CurrencyName.h"
@@ -691,12 +692,7 @@ TEST_F(LookupsDb, PlaceActionsCheckAndChooseInTheReferenceBooks)
     // The choices in a table form: the department positioned on the place's
     // value, a responsible person under the caption of its kind; the picked
     // row's field becomes the value.
-    struct TPickWindows : ITfFormWindows {
-        void BringForward(QObject*) override {}
-        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-        void ShowWindow(QObject*, bool) override {}
-        void CloseWindow(QObject*) override {}
-        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+    struct TPickWindows : TLookupOnlyWindows {
         bool RunLookup(const TTfLookupRun& run) override
         {
             Seen = run.Info->Alias + u'|' + run.KeyField + u'=' + run.KeyValue.toString() + u'|' +
@@ -836,13 +832,8 @@ TEST_F(RegisterSearch, TheRegisterChoiceWritesTheNumberOrThePlace)
 // edit the choice started open; a document type of 0 cancels it.
 TEST_F(RegisterSearch, TheRegisterChoiceLeavesItsEditOpenWhenNothingIsChosen)
 {
-    class TRegisterForm : public ITfFormWindows {
+    class TRegisterForm : public TLookupOnlyWindows {
     public:
-        void BringForward(QObject*) override {}
-        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-        void ShowWindow(QObject*, bool) override {}
-        void CloseWindow(QObject*) override {}
-        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
         bool RunLookup(const TTfLookupRun& run) override
         {
             ++Runs;
