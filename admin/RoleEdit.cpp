@@ -162,6 +162,7 @@ void TRoleListModel::SetButtons(bool on)
 
 void TRoleListModel::Sort(int column)
 {
+    ScrollOneLine = false;
     if (column == SortColumn)
         return;
     const TRoleItemPtr current = CurrentItem();
@@ -174,6 +175,7 @@ void TRoleListModel::Sort(int column)
         return key(a).compare(key(b), Qt::CaseInsensitive) < 0;
     });
     SortColumn = column;
+    ScrollOneLine = MultiSelect && !picked.empty() && column == 1;
     if (current)
         Current = static_cast<int>(std::find(Lines.begin(), Lines.end(), current) - Lines.begin());
     // The picked roles stay picked on their new lines.

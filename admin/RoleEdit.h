@@ -65,6 +65,9 @@ public:
     bool MultiSelect = false;
     std::vector<int> SelectedLines;
     QStringList SelectedNames;
+    // Set by a sort by the description that kept picked lines: the window
+    // scrolls its list one line down.
+    bool ScrollOneLine = false;
     // Empty: the window's own.
     QString Caption;
 

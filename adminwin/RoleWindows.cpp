@@ -191,6 +191,10 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
     connect(RoleList->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         Model.Sort(section);
         Refresh();
+        if (Model.ScrollOneLine)
+            if (QTreeWidgetItem* top = RoleList->itemAt(0, 0))
+                if (QTreeWidgetItem* next = RoleList->itemBelow(top))
+                    RoleList->scrollToItem(next, QAbstractItemView::PositionAtTop);
     });
     connect(NewBtn, &QPushButton::clicked, this, [this] {
         GuardedRoleAction([this] { Model.New(false); });

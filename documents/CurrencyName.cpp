@@ -1,6 +1,7 @@
 #include "documents/CurrencyName.h"
 #include "documents/DocflowCheck.h"
 #include "documents/DocumentFiles.h"
+#include "documents/PartnerChecks.h"
 
 #include "documents/ConfigIdentifiers.h"
 
@@ -170,6 +171,7 @@ void RegisterDocumentServices()
     RegisterConfigDBSupport();
     RegisterDocflowCheck();
     RegisterDocumentPathResolver();
+    RegisterBranchPartnerName();
 }
 
 void ReleaseDocumentServices()
@@ -178,4 +180,5 @@ void ReleaseDocumentServices()
     ReleaseConfigDBSupport();
     ReleaseDocflowCheck();
     ReleaseDocumentPathResolver();
+    ReleaseBranchPartnerName();
 }

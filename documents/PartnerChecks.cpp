@@ -1,5 +1,6 @@
 #include "documents/PartnerChecks.h"
 
+#include "admin/BranchData.h"
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
 #include "common/NullDate.h"
@@ -432,4 +433,25 @@ bool CheckBorrowedAccount(int code, const QString& group, const QString& account
         ShowExceptionMessage(&e);
         return false;
     }
+}
+
+namespace {
+// The all-branches row names the enterprise after its partner ("PYR3").
+TFunctionHook<IBranchPartnerName> g_branchPartnerName([](int code, QString& name) {
+    TCod1Info partner;
+    if (!CheckPartnerCode(code, 0, nullptr, QString(), 2, &partner, nullptr))
+        return false;
+    name = partner.GetValue(QStringLiteral("PYR3")).AsString();
+    return true;
+});
+}  // namespace
+
+void RegisterBranchPartnerName()
+{
+    TService<IBranchPartnerName>::Register(&g_branchPartnerName);
+}
+
+void ReleaseBranchPartnerName()
+{
+    TService<IBranchPartnerName>::Unregister(&g_branchPartnerName);
 }

@@ -38,3 +38,7 @@ bool CheckPartnerAccount(int code, const QString& account, TMasOb& places, const
 // An account taken over from a basis or sample that is not the partner's
 // main one: whether to keep it (true) or take the reference book's.
 bool CheckBorrowedAccount(int code, const QString& group, const QString& account, TMasOb& places, int mode);
+
+// Lends the branch service the enterprise's name from the partner reference.
+void RegisterBranchPartnerName();
+void ReleaseBranchPartnerName();

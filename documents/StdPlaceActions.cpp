@@ -4,12 +4,16 @@
 #include "documents/CurrencyRates.h"
 #include "documents/DocNumberAssign.h"
 #include "documents/GmRasActions.h"
+#include "documents/LookupSupport.h"
 #include "documents/DocNumbers.h"
 #include "documents/PartnerChecks.h"
 #include "documents/Personnel.h"
 #include "documents/PlaceEditActions.h"
 #include "documents/RefChecks.h"
+#include "tableforms/PositionParams.h"
 #include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
+#include "tables/RestrictInfo.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceControls.h"
 #include "tables/TblMan.h"
@@ -96,7 +100,7 @@ void TMolSpraction(TAppContextRec*, void* context, TMesto* place, TMasOb* masOb)
         else if (place->Name.Name == QLatin1String("AGENT"))
             restriction = QStringLiteral("Физические лица - агенты");
         QString picked;
-        if (Services().TableFormPick(form, restriction, QStringLiteral("TAB_N"), place->AsText(), picked)) {
+        if (Services().TableFormPick(form, restriction, QStringLiteral("TAB_N"), QString(), picked)) {
             info.Value = TMValue(picked);
             info.Apply = true;
         }
@@ -401,6 +405,24 @@ QString TDocumentServices::CheckDepartmentCode(const QString& code)
 bool TDocumentServices::CurrencyRate(const QString& currency, const TMValue& date, double& rate)
 {
     return GetCurrencyRate(currency, date.AsDate().AsDateTime(), rate);
+}
+
+bool TDocumentServices::TableFormPick(const QString& tableForm, const QString& restriction, const QString& field,
+                                      const QString& start, QString& picked)
+{
+    TXTable table;
+    TPositionParams position;
+    const bool positioned = position.SetValueFrom(TMValue(start), false);
+    if (positioned)
+        position.FieldAlias = field;
+    TRestrictParam parameters;
+    parameters.Caption = restriction;
+    if (!GlobalTfMan().LookupRestricted(table, nullptr, positioned ? &position : nullptr, nullptr, &parameters,
+                                        tableForm))
+        return false;
+    // A form without the field raises the table's missing-field error.
+    picked = table.FieldByName(ColumnOfAlias(table, field))->AsString();
+    return true;
 }
 
 bool TDocumentServices::TableFormExists(const QString& tableForm)

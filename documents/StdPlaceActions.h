@@ -16,6 +16,8 @@ public:
     int CheckPartnerCode(TMasOb& masOb, const QString& group, int codeKind, bool pick, TMValue& code) override;
     bool PickPerson(TMasOb& masOb, const QString& group, TMValue& value) override;
     QString CheckDepartmentCode(const QString& code) override;
+    bool TableFormPick(const QString& tableForm, const QString& restriction, const QString& field,
+                       const QString& start, QString& picked) override;
     bool TableFormExists(const QString& tableForm) override;
     bool CurrencyRate(const QString& currency, const TMValue& date, double& rate) override;
 };

@@ -14,9 +14,9 @@
 #include "tables/MasterDetailFilter.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -90,12 +90,27 @@ protected:
     }
 };
 
+// A rectangle drawn with the mask pen: its black outline and white fill are
+// ANDed with what lies below, so the outline shows and the fill leaves the
+// controls under it visible.
+class TMaskShape : public QWidget {
+public:
+    TMaskShape() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 class TFICtlShape : public TFICtl {
 public:
-    TFICtlShape(const QString& name, TFormInterpr& interpreter) : TFICtl(name, interpreter, new QFrame)
-    {
-        static_cast<QFrame*>(GetControl())->setFrameShape(QFrame::Box);
-    }
+    TFICtlShape(const QString& name, TFormInterpr& interpreter) : TFICtl(name, interpreter, new TMaskShape) {}
 };
 
 class TFICtlGroup : public TFIWinCtl {

@@ -4,6 +4,7 @@
 
 #include "database/DatFilePath.h"
 #include "tableforms/FieldGroupMan.h"
+#include "tableforms/TfHyperlink.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfRefresh.h"
 
@@ -27,6 +28,7 @@ void RegisterTableFormServices()
     TService<IDatCatalogue<TTfMan>>::Register(&g_catalogue);
     RegisterTableFormsRefresh();
     RegisterCfgParamForm();
+    RegisterTfModalForms();
 }
 
 void ReleaseTableFormServices()
@@ -34,6 +36,7 @@ void ReleaseTableFormServices()
     TService<IDatCatalogue<TTfMan>>::Unregister(&g_catalogue);
     ReleaseTableFormsRefresh();
     ReleaseCfgParamForm();
+    ReleaseTfModalForms();
     FreeGlobalTfMan();
     FreeGlobalFieldGroupMan();
 }

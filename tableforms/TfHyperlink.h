@@ -38,3 +38,7 @@ struct TTfCardLink {
 // opens no card or no key values come out.
 bool TfCardLink(const TTfColumn& column, const std::function<QString(const QString& alias)>& valueOf,
                 TTfCardLink& link);
+
+// The program's lender of ITfModalForms: the catalogue's modal showing.
+void RegisterTfModalForms();
+void ReleaseTfModalForms();

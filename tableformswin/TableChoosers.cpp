@@ -2,7 +2,11 @@
 #include "tableforms/TTypeList.h"
 
 #include "common/Service.h"
+#include "queries/DataLibrary.h"
 #include "tableforms/TTypeMan.h"
+#include "tables/TblInfo.h"
+#include "tables/TblMan.h"
+#include "tableswin/TblFieldChooser.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -232,16 +236,31 @@ public:
 };
 TTableFormChooser g_tfChooser;
 
+// The procedure functions "SelectTable" and "SelectField": the catalogue's
+// alias or the field's column name, empty when cancelled.
+TFunctionHook<ITableChooser> g_procedureTables([](const QString& current) {
+    const TTblItemPtr item = GlobalTblMan().SelectTable(nullptr, QString(), current);
+    return item ? item->TblInfo->Alias : QString();
+});
+TFunctionHook<ITableFieldChooser> g_procedureFields([](TTblInfo& info, const QString& current) {
+    const TTblField* field = SelectTableField(info, nullptr, current);
+    return field ? field->FieldName : QString();
+});
+
 } // namespace
 
 void RegisterTableChoosers()
 {
     TService<ITableChoosers>::Register(&g_choosers);
     TService<ITableFormChooser>::Register(&g_tfChooser);
+    TService<ITableChooser>::Register(&g_procedureTables);
+    TService<ITableFieldChooser>::Register(&g_procedureFields);
 }
 
 void ReleaseTableChoosers()
 {
     TService<ITableChoosers>::Unregister(&g_choosers);
     TService<ITableFormChooser>::Unregister(&g_tfChooser);
+    TService<ITableChooser>::Unregister(&g_procedureTables);
+    TService<ITableFieldChooser>::Unregister(&g_procedureFields);
 }

@@ -3,7 +3,9 @@
 #include "common/FieldAccess.h"
 #include "common/Service.h"
 #include "dataset/XTableError.h"
+#include "filters/CondGroup.h"
 #include "tables/XTable.h"
+#include "tables/XTableTotals.h"
 
 namespace {
 
@@ -29,14 +31,23 @@ public:
 
 TXTableAccess g_access;
 
+// The condition dialog over a group of the data set, without a value
+// chooser of its own.
+TFunctionHook<ICondGroupEdit> g_condGroupEdit([](TCondGroup& group, const QString& store, const QString& section,
+                                                 TDataSet* dataSet, bool noTextOps, bool isFilter) {
+    return group.Edit(store, section, noTextOps, isFilter, dataSet, nullptr);
+});
+
 }  // namespace
 
 void RegisterXTableServices()
 {
     TService<IXTableAccess>::Register(&g_access);
+    TService<ICondGroupEdit>::Register(&g_condGroupEdit);
 }
 
 void ReleaseXTableServices()
 {
     TService<IXTableAccess>::Unregister(&g_access);
+    TService<ICondGroupEdit>::Unregister(&g_condGroupEdit);
 }

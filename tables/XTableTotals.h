@@ -50,8 +50,8 @@ public:
 };
 
 // The condition dialog over a group: the settings store name, the settings
-// path, the data set and the two switches of the dialog; whether it was
-// confirmed. Without a lender no condition can be edited.
+// path, the data set and the two switches of the dialog (no text operators,
+// the filter dialog); whether it was confirmed. The table data set lends it.
 class ICondGroupEdit : public IHook<bool, TCondGroup&, const QString&, const QString&, TDataSet*, bool, bool> {
 public:
     static QString ServiceName() { return QStringLiteral("Окно условий отбора"); }

@@ -145,3 +145,38 @@ TEST_F(RoleWindowTest, ImportChooserTakesSeveralRoles)
     ASSERT_TRUE(Man.ExecuteMaster(&chosen, &names, true));
     EXPECT_EQ(names, (QStringList{"ADM", "KAS"}));
 }
+
+// After a sort by the description that kept picked lines, the import's list
+// scrolls one line down; a sort by the designation does not.
+TEST_F(RoleWindowTest, ImportChooserScrollsOneLineAfterSortingByTheDescription)
+{
+    std::vector<TRoleSpec> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("Роль %1").arg(i, 2, 10, QLatin1Char('0'))});
+    Man.FileName = MakeRoles("r/MANY.DAT", many);
+    Man.Load();
+    int topAfterDescription = -1, topAfterName = -1;
+    OnModal([&](QWidget* w) {
+        auto* list = qobject_cast<TRoleListForm*>(w);
+        ASSERT_NE(list, nullptr);
+        QTreeWidget* lines = list->RoleList;
+        const auto top = [lines] { return lines->indexOfTopLevelItem(lines->itemAt(0, 0)); };
+        lines->scrollToTop();
+        lines->topLevelItem(0)->setSelected(true);
+        lines->topLevelItem(1)->setSelected(true);
+        ASSERT_EQ(top(), 0);
+        emit lines->header()->sectionClicked(1);
+        topAfterDescription = top();
+        SaveScreenshot(list, "roleimport_sorted");
+        lines->scrollToTop();
+        emit lines->header()->sectionClicked(0);
+        topAfterName = top();
+        list->CancelBtn->click();
+    });
+    QString chosen;
+    QStringList names;
+    Man.ExecuteMaster(&chosen, &names, true);
+    EXPECT_EQ(topAfterDescription, 1);
+    EXPECT_EQ(topAfterName, 0);
+}

@@ -80,6 +80,16 @@ QStringList UnlentOptional()
     return names;
 }
 
+QStringList LentOptionalNames()
+{
+    QStringList names;
+    for (const TServiceSlot& slot : DeclaredServices())
+        if (slot.Filled() && slot.Optional)
+            names << slot.Name;
+    names.sort();
+    return names;
+}
+
 }  // namespace
 
 // The whole start-up without a window: every service that some folder asks
@@ -89,6 +99,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     ASSERT_FALSE(DeclaredServices().empty());
     const QStringList before = Unfilled();
     EXPECT_FALSE(before.isEmpty()) << "nothing is registered before start-up";
+    const QStringList optionalBefore = LentOptionalNames();
 
     InitializeProgram(StartupSteps());
     EXPECT_EQ(Unfilled(), QStringList()) << Unfilled().join(", ").toStdString();
@@ -133,6 +144,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     FinalizeProgram(ShutdownSteps());
     EXPECT_EQ(GetTabTranScope(), nullptr);
+    EXPECT_EQ(LentOptionalNames(), optionalBefore) << "shut-down takes back every optional service too";
     EXPECT_EQ(GatheringFunctions(), nullptr);
     QStringList after = Unfilled();
     after.sort();

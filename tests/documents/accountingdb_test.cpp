@@ -2,6 +2,7 @@
 // exchange rates, list decodings, the branch check of personnel numbers and
 // the guard of documents on routes.
 #include "AccountingDbFixture.h"
+#include "../tableforms/LookupOnlyWindows.h"
 
 #include "../evaluator/EvalTestUtils.h"
 
@@ -241,13 +242,8 @@ TEST_F(AccountingDb, BlankCurrencyCodeIsChosenInTheReference)
     struct TFreeForms {
         ~TFreeForms() { FreeGlobalTfMan(); }
     } freeForms;
-    class TPicker : public ITfFormWindows {
+    class TPicker : public TLookupOnlyWindows {
     public:
-        void BringForward(QObject*) override {}
-        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-        void ShowWindow(QObject*, bool) override {}
-        void CloseWindow(QObject*) override {}
-        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
         bool RunLookup(const TTfLookupRun& run) override
         {
             Stood << run.KeyField + u'=' + run.KeyValue.toString();

@@ -1,5 +1,8 @@
 #include "LookupsFixture.h"
+#include "../tableforms/LookupOnlyWindows.h"
 
+#include "admin/BranchData.h"
+#include "documents/CurrencyName.h"
 #include "documents/DocSearch.h"
 #include "documents/PartnerChecks.h"
 #include "documents/QueryLookup.h"
@@ -182,6 +185,17 @@ TEST_F(PartnerChecks, ParameterSetTakesThePartnerRow)
     EXPECT_EQ(info.GetValue(QStringLiteral("PYR3")).AsString(), QStringLiteral("Бета"));
     EXPECT_EQ(info.GetValue(QStringLiteral("RS1")).AsString(), QStringLiteral("40703"));
     EXPECT_THROW(info.GetValue(QStringLiteral("NOPE")), std::exception);
+
+    // The all-branches row's enterprise name, as the program lends it to
+    // the branch service: the partner's "PYR3", or none for an unknown code.
+    RegisterDocumentServices();
+    QString name;
+    ASSERT_TRUE(TService<IBranchPartnerName>::Get().Call(20, name));
+    EXPECT_EQ(name, QStringLiteral("Бета"));
+    EXPECT_FALSE(TService<IBranchPartnerName>::Get().Call(99, name));
+    EXPECT_TRUE(Requests.isEmpty()) << "the check asks nothing: " << Requests.join(u'\n').toStdString();
+    ReleaseDocumentServices();
+    EXPECT_FALSE(TService<IBranchPartnerName>::Filled());
 }
 
 // With a negative mode the code goes into the document's field bound to the
@@ -640,8 +654,8 @@ TEST_F(LookupsDb, PlaceActionsCheckAndChooseInTheReferenceBooks)
          QStringLiteral("48||Подразделение с кодом 99 не найдено в справочнике")},
         {"a partner name choice needs the lookup window", "TPyr3Spraction", "PLAT@FIO", nullptr, false, "Альфа",
          missingWindows},
-        {"a department choice needs the table-form pick", "TOtdelSpraction", "OTHER@OTD", nullptr, false, "Альфа",
-         QStringLiteral("16||Служба \"Выбор в табличной форме\"")},
+        {"a department choice needs the lookup window", "TOtdelSpraction", "OTHER@OTD", nullptr, false, "Альфа",
+         missingWindows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -673,6 +687,55 @@ TEST_F(LookupsDb, PlaceActionsCheckAndChooseInTheReferenceBooks)
         ASSERT_EQ(Requests.size(), c.Box.isEmpty() ? 0 : 1) << Requests.join(u'\n').toStdString();
         if (!c.Box.isEmpty())
             EXPECT_TRUE(Requests.first().startsWith(c.Box)) << Requests.first().toStdString();
+    }
+
+    // The choices in a table form: the department positioned on the place's
+    // value, a responsible person under the caption of its kind; the picked
+    // row's field becomes the value.
+    struct TPickWindows : TLookupOnlyWindows {
+        bool RunLookup(const TTfLookupRun& run) override
+        {
+            Seen = run.Info->Alias + u'|' + run.KeyField + u'=' + run.KeyValue.toString() + u'|' +
+                   (run.Restriction ? run.Restriction->Caption : QString());
+            return !Pick.isEmpty() && run.DataSet->Locate(PickField, {Pick});
+        }
+        QString PickField, Pick, Seen;
+    } windows;
+    TServiceScope<ITfFormWindows> windowsScope{&windows};
+    Place(places, QStringLiteral("MOL"), QStringLiteral("FLAGS"), TMValue(QStringLiteral("00007")));
+    Place(places, QStringLiteral("MOL"), QStringLiteral("AGENT"), TMValue(QString()));
+    Place(places, QStringLiteral("MOL"), QStringLiteral("TAB_N"), TMValue(QString()));
+    struct PickCase {
+        const char* Name;
+        const char* Action;
+        const char* Place;
+        const char* PickField;
+        const char* Pick;  // empty: closed without a choice
+        bool Applied;
+        const char* Seen;  // form|key=value|caption
+    };
+    const PickCase picks[] = {
+        {"a department at the place's value", "TOtdelSpraction", "OTHER@OTD", "COD", "0042", true, "OTDEL|COD=12|"},
+        {"a department window closed", "TOtdelSpraction", "OTHER@OTD", "COD", "", false, "OTDEL|COD=12|"},
+        {"a materially responsible person", "TMolSpraction", "MOL@FLAGS", "TAB_N", "00008", true,
+         "KADRY|=|Материально ответственные лица"},
+        {"an agent", "TMolSpraction", "MOL@AGENT", "TAB_N", "00007", true, "KADRY|=|Физические лица - агенты"},
+        {"anyone else", "TMolSpraction", "MOL@TAB_N", "TAB_N", "00007", true, "KADRY|=|"},
+    };
+    for (const PickCase& c : picks) {
+        SCOPED_TRACE(c.Name);
+        Requests.clear();
+        windows.PickField = QString::fromLatin1(c.PickField);
+        windows.Pick = QString::fromLatin1(c.Pick);
+        windows.Seen.clear();
+        TF7Info f7;
+        FindPlaceAction(QString::fromLatin1(c.Action))(nullptr, &f7, places.FindMesto(QString::fromLatin1(c.Place)),
+                                                       &places);
+        EXPECT_EQ(f7.Apply, c.Applied);
+        if (c.Applied)
+            EXPECT_EQ(f7.Value.AsString(), QString::fromLatin1(c.Pick));
+        EXPECT_EQ(windows.Seen, QString::fromUtf8(c.Seen));
+        EXPECT_TRUE(Requests.isEmpty()) << Requests.join(u'\n').toStdString();
     }
     ReleasePlaceActions();
 }
@@ -769,13 +832,8 @@ TEST_F(RegisterSearch, TheRegisterChoiceWritesTheNumberOrThePlace)
 // edit the choice started open; a document type of 0 cancels it.
 TEST_F(RegisterSearch, TheRegisterChoiceLeavesItsEditOpenWhenNothingIsChosen)
 {
-    class TRegisterForm : public ITfFormWindows {
+    class TRegisterForm : public TLookupOnlyWindows {
     public:
-        void BringForward(QObject*) override {}
-        QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-        void ShowWindow(QObject*, bool) override {}
-        void CloseWindow(QObject*) override {}
-        bool ShowRecordScreenForm(TTfOpening&) override { return false; }
         bool RunLookup(const TTfLookupRun& run) override
         {
             ++Runs;

@@ -1,4 +1,5 @@
 #include "QueryLookupFixture.h"
+#include "../tableforms/LookupOnlyWindows.h"
 #include "common/ValList.h"
 #include "filters/CondGroup.h"
 #include "queries/QueryWindows.h"
@@ -479,13 +480,8 @@ namespace {
 
 // The reference table form's window: stands on the code asked for and
 // answers as told.
-class TLookupWindow : public ITfFormWindows {
+class TLookupWindow : public TLookupOnlyWindows {
 public:
-    void BringForward(QObject*) override {}
-    QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-    void ShowWindow(QObject*, bool) override {}
-    void CloseWindow(QObject*) override {}
-    bool ShowRecordScreenForm(TTfOpening&) override { return false; }
     bool RunLookup(const TTfLookupRun& run) override
     {
         Positions << run.KeyValue.toString();

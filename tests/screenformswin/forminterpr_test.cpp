@@ -472,6 +472,38 @@ TEST_F(FormInterprTest, CancellingAModifiedFormAsksAndPrintingInTestModeIsRefuse
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Печать в режиме тестирования не предусмотрена.")});
 }
 
+// A shape draws with the mask pen: its outline black, its inside leaving
+// the window and the label under it as they were.
+TEST_F(FormInterprTest, AShapeMasksWhatLiesUnderIt)
+{
+    const QByteArray bytes = WriteForm(FormOf(
+        {TTestElement(QStringLiteral("TWizCtlLabel"), QStringLiteral("Under"), {20, 20, 180, 40},
+                      {Text(fpCaption, QStringLiteral("ШШШШШШШШ"))}),
+         TTestElement(QStringLiteral("TWizCtlShape"), QStringLiteral("Frame"), {10, 10, 190, 60}, {})},
+        {0, 0, 220, 100}, true));
+    TFormInterpr interpreter(array, false);
+    ASSERT_TRUE(interpreter.ReadForm(bytes));
+    TInterpForm* window = interpreter.Window();
+    QWidget* shape = window->findChild<QWidget*>(QStringLiteral("Frame"));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->geometry(), QRect(10, 10, 180, 50));
+    auto* under = window->findChild<QLabel*>(QStringLiteral("Under"));
+    under->setAutoFillBackground(true);
+    QPalette yellow = under->palette();
+    yellow.setColor(QPalette::Window, QColor(255, 255, 0));
+    under->setPalette(yellow);
+    window->show();
+    QApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    SaveScreenshot(window, QStringLiteral("interp_form_shape"));
+    const QColor background = window->palette().color(QPalette::Window);
+    EXPECT_EQ(image.pixelColor(10, 30), QColor(Qt::black)) << "the outline";
+    EXPECT_EQ(image.pixelColor(189, 59), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(15, 50), background) << "the inside shows the window";
+    EXPECT_EQ(image.pixelColor(178, 38), QColor(255, 255, 0)) << "and the label under it";
+    EXPECT_TRUE(shape->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach what lies under it";
+}
+
 TEST_F(FormInterprTest, AnchoredControlsFollowTheWindowAndTheLayoutIsKept)
 {
     ClearDatFilePaths();

@@ -15,7 +15,9 @@
 #include "tableforms/Authorization.h"
 #include "tableforms/BranchFilter.h"
 #include "tableforms/PositionParams.h"
+#include "tableforms/TableFormServices.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfHyperlink.h"
 #include "tableforms/TfList.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
@@ -47,6 +49,7 @@ public:
         bool Tree = false;
         bool ReadOnly = false;
         bool Modal = false;
+        QString Reason;
         QStringList Rows;
     };
     void BringForward(QObject*) override { ++Forward; }
@@ -57,6 +60,7 @@ public:
         made->Tree = o.Tree;
         made->ReadOnly = o.ReadOnly;
         made->Modal = o.Modal;
+        made->Reason = o.Reason;
         made->Info = std::move(o.Info);
         made->Group = std::move(o.GroupDataSet);
         made->Component = std::move(o.OwnedComponent);
@@ -503,6 +507,23 @@ TEST_F(TfOpen_, RecordMode)
     EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QStringLiteral("15"), false, TTfOpenCaller::Any));
     EXPECT_TRUE(Man.ShowFormModal(nullptr, info, true, QStringLiteral("15"), true, TTfOpenCaller::Any));
     EXPECT_EQ(windows.Presets, (QStringList{"", "15", ""}));
+
+    // A card opened by a grid's hyperlink: the program's own lender shows
+    // the catalogue's form modally, read-only, over the record of the keys.
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    RegisterTableFormServices();
+    windows.Made.clear();
+    TService<ITfModalForms>::Get().ShowFormModal("F1", {"ID"}, {"2"}, TfHyperlinkViewReason);
+    ASSERT_EQ(windows.Made.size(), 1u);
+    EXPECT_TRUE(windows.Made[0]->Modal);
+    EXPECT_TRUE(windows.Made[0]->ReadOnly);
+    EXPECT_EQ(windows.Made[0]->Reason, TfHyperlinkViewReason);
+    EXPECT_EQ(windows.Made[0]->Rows, QStringList{"2"});
+    EXPECT_EQ(windows.Made[0]->Info->Restrict.KeyVals[0], "2");
+    ReleaseTableFormServices();
+    EXPECT_FALSE(TService<ITfModalForms>::Filled()) << "shut-down takes the lender back";
 }
 
 // The calendar's dates reach the server bound, whatever the locale; a

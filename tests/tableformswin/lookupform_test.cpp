@@ -2,6 +2,7 @@
 // through the catalogue's lookup: the plain window, the tree, detail and memo
 // variants, their captions, rights, choosing and placement. The decisions are
 // tested in tableforms/. Pictures go where TALVEK_SCREENSHOTS says.
+#include "../tableforms/LookupOnlyWindows.h"
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
 
@@ -37,13 +38,8 @@ namespace {
 using namespace tfopen;
 
 // The catalogue's windows: a lookup goes to the lender of the window library.
-class TLookupOnly : public ITfFormWindows {
+class TLookupOnly : public TLookupOnlyWindows {
 public:
-    void BringForward(QObject*) override {}
-    QObject* CreateWindow(TTfOpening&) override { return nullptr; }
-    void ShowWindow(QObject*, bool) override {}
-    void CloseWindow(QObject*) override {}
-    bool ShowRecordScreenForm(TTfOpening&) override { return false; }
     bool RunLookup(const TTfLookupRun& run) override { return TService<ITfLookupWindow>::Get().Call(run); }
 };
 

@@ -20,11 +20,15 @@
 #include "tableformswin/TableFormWindows.h"
 #include "tableformswin/XTotCalc.h"
 #include "tables/XTable.h"
+#include "tables/XTableServices.h"
+#include "tableswin/CondForms.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -317,40 +321,84 @@ namespace {
 // group, or is cancelled.
 TEST_F(RowsWindows_, TheOtherFilterIsEditedInTheConditionDialog)
 {
-    bool confirm = false;
-    QString path;
-    THookScope<ICondGroupEdit> dialog([&](TCondGroup& group, const QString&, const QString& settingsPath, TDataSet*,
-                                          bool, bool) {
-        path = settingsPath;
-        if (!confirm)
-            return false;
-        TCondItem* item = group.Add();
-        item->FieldNames = "GRP";
-        item->Operator = coEqual;
-        item->Values.SetFromText("b", true);
-        return true;
-    });
-    table.SettingsSection = "TFORMS\\S\\";
-    bool cancelledToNone = false, alternative = false, editEnabled = false;
-    QString status;
+    {
+        bool confirm = false;
+        QString path;
+        THookScope<ICondGroupEdit> dialog([&](TCondGroup& group, const QString&, const QString& settingsPath, TDataSet*,
+                                              bool, bool) {
+            path = settingsPath;
+            if (!confirm)
+                return false;
+            TCondItem* item = group.Add();
+            item->FieldNames = "GRP";
+            item->Operator = coEqual;
+            item->Values.SetFromText("b", true);
+            return true;
+        });
+        table.SettingsSection = "TFORMS\\S\\";
+        bool cancelledToNone = false, alternative = false, editEnabled = false;
+        QString status;
+        OnModal<TfrmXTotCalc>([&](TfrmXTotCalc* w) {
+            w->rbtnAltFlt->click();
+            cancelledToNone = w->rbtnNoFlt->isChecked() && !w->AltFltBtn->isEnabled();
+            confirm = true;
+            w->rbtnAltFlt->click();
+            alternative = w->rbtnAltFlt->isChecked();
+            editEnabled = w->AltFltBtn->isEnabled();
+            w->CalcBtn->click();
+            status = w->StatusBar->text();
+            w->CloseBtn->click();
+        });
+        table.ShowQuickTotals();
+        EXPECT_EQ(path, "TFORMS\\S\\TOTALS_FILTER\\");
+        EXPECT_TRUE(cancelledToNone);
+        EXPECT_TRUE(alternative);
+        EXPECT_TRUE(editEnabled);
+        EXPECT_EQ(status, "Количество обработанных записей: 1");
+        EXPECT_EQ(table.Totals.GetItem(1)->GetValue(TotalsOwnFilter), 20.0);
+    }
+
+    // The program's own lender: the condition dialog itself, confirmed
+    // with "Группа = a", then cancelled, which keeps the own filter.
+    table.Totals.OwnFilter.Clear();
+    TCondItem* own = table.Totals.OwnFilter.Add();
+    own->FieldNames = "GRP";
+    own->Caption = "Группа";
+    table.Totals.OwnFilter.BindFields(&table);
+    RegisterXTableServices();
+    RegisterCondDialogWindows();
+    QString title, status;
+    bool chosen = false, kept = false;
     OnModal<TfrmXTotCalc>([&](TfrmXTotCalc* w) {
+        OnModal<TCondForm>([&](TCondForm* f) {
+            title = f->windowTitle();
+            f->CondList->setCurrentRow(0);
+            f->Radios[coEqual]->click();
+            for (QLineEdit* edit : f->ScrollBox1->widget()->findChildren<QLineEdit*>())
+                if (edit->isVisible()) {
+                    edit->setText("a");
+                    break;
+                }
+            SaveScreenshot(f, QStringLiteral("totals_own_filter"));
+            f->OkBtn->click();
+        });
         w->rbtnAltFlt->click();
-        cancelledToNone = w->rbtnNoFlt->isChecked() && !w->AltFltBtn->isEnabled();
-        confirm = true;
-        w->rbtnAltFlt->click();
-        alternative = w->rbtnAltFlt->isChecked();
-        editEnabled = w->AltFltBtn->isEnabled();
+        chosen = w->rbtnAltFlt->isChecked() && w->AltFltBtn->isEnabled();
+        OnModal<TCondForm>([](TCondForm* f) { f->CancelBtn->click(); });
+        w->AltFltBtn->click();
+        kept = w->rbtnAltFlt->isChecked();
         w->CalcBtn->click();
         status = w->StatusBar->text();
         w->CloseBtn->click();
     });
     table.ShowQuickTotals();
-    EXPECT_EQ(path, "TFORMS\\S\\TOTALS_FILTER\\");
-    EXPECT_TRUE(cancelledToNone);
-    EXPECT_TRUE(alternative);
-    EXPECT_TRUE(editEnabled);
-    EXPECT_EQ(status, "Количество обработанных записей: 1");
-    EXPECT_EQ(table.Totals.GetItem(1)->GetValue(TotalsOwnFilter), 20.0);
+    ReleaseCondDialogWindows();
+    ReleaseXTableServices();
+    EXPECT_EQ(title, "Фильтр для подсчета итогов");
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(kept) << "a cancelled edit leaves the conditions";
+    EXPECT_EQ(status, "Количество обработанных записей: 2");
+    EXPECT_EQ(table.Totals.GetItem(1)->GetValue(TotalsOwnFilter), 1550.75);
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 #include "tableformswin/TableChoosers.h"
 #include "commonwin/ValListForm.h"
 #include "../commonwin/WindowTestUtils.h"
+#include "../queries/CatalogueFiles.h"
+#include "procedures/BPRunTestUtil.h"
+
+#include "controls/SelFieldForm.h"
+#include "queries/DataLibrary.h"
+
+#include <QTemporaryDir>
 
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +63,74 @@ TEST(SelTableForm, SortsByEitherColumnAndKeepsTheSelection)
     form.OkBtn->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.Chosen->TblInfo->Alias, "goods");
+}
+
+// The procedure functions "SelectTable" and "SelectField" choose in the
+// program's own choosers: the alias and the column name, empty when
+// cancelled.
+TEST(SelTableForm, ProcedureFunctionsChooseThroughTheProgramsChoosers)
+{
+    QTemporaryDir dir;
+    TTblInfo goods, clients;
+    goods.Alias = goods.TableName = "GOODS";
+    goods.Caption = "Товары";
+    clients.Alias = clients.TableName = "CLIENTS";
+    clients.Caption = "Клиенты";
+    for (const auto& [name, caption] : {std::pair{"ID", "Код"}, std::pair{"NAME_G", "Наименование"}}) {
+        TTblField* field = goods.Fields.Add();
+        field->FieldName = QString::fromLatin1(name);
+        field->Alias = field->FieldName == "NAME_G" ? QStringLiteral("NAME") : field->FieldName;
+        field->Caption = QString::fromUtf8(caption);
+    }
+    LoadTableCatalogue(dir.filePath("TBLMAN.DAT"), {&goods, &clients});
+    RegisterTableChoosers();
+    if (!BPGlobalTables().Functions.Get("SelectTable"))
+        RegisterDataLibrary();
+    if (!BPGlobalTables().Functions.Get("Out"))
+        AddMethod(nullptr, "Out", new TOutFunction);
+
+    QString tableTitle, preselected, fieldTitle;
+    int fieldLine = -1;
+    OnModal<TSelTableForm>([&](TSelTableForm* form) {
+        tableTitle = form->windowTitle();
+        if (form->SelectedRow() >= 0)
+            preselected = form->RowItem(form->SelectedRow())->TblInfo->Alias;
+        SaveScreenshot(form, "procedure_selecttable");
+        OnModal<TSelFieldForm>([&](TSelFieldForm* fields) {
+            fieldTitle = fields->windowTitle();
+            fieldLine = fields->CurrentLine();
+            SaveScreenshot(fields, "procedure_selectfield");
+            fields->OkBtn->click();
+        });
+        form->OkBtn->click();
+    });
+    QStringList boxes;
+    TMessageBoxPresenterScope presenter{[&boxes](const TMessageBoxRequest& r) {
+        boxes << r.text;
+        return IDOK;
+    }};
+    OutLines().clear();
+    EXPECT_EQ(GlobalBPMan().RunProcedureText("Out SelectTable(\"clients\"), SelectField(\"GOODS\", \"name_g\")", "T"),
+              0)
+        << boxes.join('\n').toStdString();
+    EXPECT_EQ(OutLines(), (QStringList{"s:CLIENTS", "s:NAME_G"}));
+    EXPECT_EQ(tableTitle, "Выбор таблицы");
+    EXPECT_EQ(preselected, "CLIENTS");
+    EXPECT_EQ(fieldTitle, "Выбор поля таблицы: GOODS");
+    EXPECT_EQ(fieldLine, 1) << "the column given is preselected";
+
+    OnModal<TSelTableForm>([&](TSelTableForm* form) {
+        OnModal<TSelFieldForm>([](TSelFieldForm* fields) { fields->CancelBtn->click(); });
+        form->CancelBtn->click();
+    });
+    OutLines().clear();
+    EXPECT_EQ(GlobalBPMan().RunProcedureText("Out SelectTable(), SelectField(\"GOODS\")", "T"), 0);
+    EXPECT_EQ(OutLines(), (QStringList{"s:", "s:"}));
+
+    ReleaseTableChoosers();
+    EXPECT_FALSE(TService<ITableChooser>::Filled());
+    EXPECT_FALSE(TService<ITableFieldChooser>::Filled());
+    FreeGlobalTblMan();
 }
 
 TEST(SelTableForm, NoRowChosenIsCancel)

@@ -11,6 +11,8 @@
 #include "common/ConfigAccess.h"
 #include "common/WindowOpeners.h"
 #include "platform/ShortCut.h"
+#include "tableforms/TableFormServices.h"
+#include "tableforms/TfHyperlink.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ManageSortsForm.h"
@@ -155,6 +157,35 @@ TEST_F(TfWndForm_, TheShowProcedureKnowsHowTheWindowRuns)
         EXPECT_EQ(modalDuringShow, QList<bool>{modal});
     }
     services.OnProcedure = {};
+}
+
+// A grid's card hyperlink, through the program's own lender: the card form
+// runs modally over the record of the keys, read-only for the hyperlink's
+// reason.
+TEST_F(TfWndForm_, TheCardOfAHyperlinkShowsItsRecordReadOnly)
+{
+    Form("F1", "GOODS");
+    FreeGlobalTfMan();
+    GlobalTfMan().AddDatFile(Dir.filePath("TFMAN.DAT"), 50);
+    GlobalTfMan().Tables = &GlobalTblMan();
+    RegisterTableFormServices();
+    bool modal = false, readOnly = false;
+    QStringList rows;
+    SetTfModalHook([&](TTfWndForm* w) {
+        modal = w->isModal();
+        readOnly = w->DataSet()->ReadOnly;
+        rows = Rows(w);
+        SaveScreenshot(w, QStringLiteral("tfwnd_hyperlink_card"));
+        w->CloseConfirmed = true;
+        w->close();
+    });
+    TService<ITfModalForms>::Get().ShowFormModal("F1", {"ID"}, {"2"}, TfHyperlinkViewReason);
+    SetTfModalHook({});
+    ReleaseTableFormServices();
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(rows, QStringList{"2"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
 
 // A report asked for by the window writes its filter conditions for the
