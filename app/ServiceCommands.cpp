@@ -51,8 +51,8 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
     }
     IDatabaseServices* services = TService<IDatabaseServices>::Find();
     if (!services) {
-        ShowOwnedMessageBox(owner, QStringLiteral("Работа с базами данных в этой сборке программы недоступна."),
-                            QString(), MB_OK | MB_ICONINFORMATION);
+        ShowOwnedMessageBox(owner, EServiceMissing(IDatabaseServices::ServiceName()).Message(), QString(),
+                            MB_OK | MB_ICONINFORMATION);
         return;
     }
     formTag = tag;
