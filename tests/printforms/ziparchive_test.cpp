@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace ziparchive_test {
 
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -122,6 +127,52 @@ TEST(ZipArchive, FailuresNameTheDocument)
     expectFailure([&] { UnpackArchive(doc, {QStringLiteral("../evil.txt")}, parts); },
                   QStringLiteral("Не удалось распаковать документ '"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.txt"))));
+}
+
+// Under a file-size limit the packing fails in the user's words, naming the
+// document and the cause, and the document stays as it was.
+TEST(ZipArchive, AFailedPackSaysWhyInRussian)
+{
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("big.odt"));
+    WriteOdt(doc, QStringLiteral("<text:p>x</text:p>"));
+    const QByteArray before = ReadFile(doc);
+    const QString parts = dir.filePath(QStringLiteral("parts"));
+    UnpackArchive(doc, {QStringLiteral("content.xml")}, parts);
+    QByteArray content;
+    for (int i = 0; i < 40000; ++i)
+        content += QByteArray::number(i * 7919 % 100003) + ' ';
+    WriteFile(parts + QStringLiteral("/content.xml"), content);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(before.size() + 4096), rlim_t(before.size() + 4096)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QByteArray message;
+        try {
+            PackArchive(parts, {QStringLiteral("content.xml")}, doc);
+        } catch (const Exception& e) {
+            message = e.Message().toUtf8();
+        }
+        if (::write(channel[1], message.constData(), size_t(message.size())) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QString message = QString::fromUtf8(answer);
+    EXPECT_EQ(message, QStringLiteral("Не удалось упаковать документ '") + QDir::toNativeSeparators(doc) +
+                           QStringLiteral("':\nФайл слишком велик."));
+    EXPECT_EQ(ReadFile(doc), before);
 }
 
 }  // namespace ziparchive_test
