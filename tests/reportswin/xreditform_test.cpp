@@ -5,6 +5,7 @@
 #include "../platform/FbTestDatabase.h"
 #include "reports/ReportManFixture.h"
 
+#include "commonwin/Help.h"
 #include "commonwin/WindowTestUtils.h"
 #include "common/DatabaseConnectSave.h"
 #include "common/Service.h"
@@ -21,6 +22,10 @@
 #include "tables/TblMan.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -321,11 +326,31 @@ TEST_F(XREditFormTest, ElementPages)
     EXPECT_FALSE(w->cbCalcType->isEnabled()) << "no merge condition";
     EXPECT_FALSE(w->cbCalcType1->isEnabled()) << "a field column";
     EXPECT_TRUE(w->chbFixedCol->isEnabled()) << "first level";
+    // Help: "Шахматка" has its own topic, every other element page 53.
+    QTemporaryDir helpDir;
+    QDir().mkpath(helpDir.filePath("help"));
+    {
+        QFile chm(helpDir.filePath("help/Talvek2.chm"));
+        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    }
+    THelpFiles helpFiles;
+    helpFiles.FrameworkHelpFileName =
+        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
+        "\\help\\Talvek2.chm";
+    TServiceScope<THelpFiles> helpFilesScope(&helpFiles);
+    QList<qint64> topics;
+    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
+        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+        topics << call.Data;
+        return true;
+    });
     const QStringList pages = {"element", "element-special", "column", "cross"};
     for (int page = 0; page < 4; ++page) {
         w->ElementPages->setCurrentIndex(page);
         SaveScreenshot(w.get(), "report-editor-" + pages[page]);
+        w->HelpBtn->click();
     }
+    EXPECT_EQ(topics, (QList<qint64>{53, 53, 53, 54}));
     w->ElementPages->setCurrentIndex(2);
     w->ColumnPages->setCurrentIndex(1);
     SaveScreenshot(w.get(), "report-editor-column-view");
