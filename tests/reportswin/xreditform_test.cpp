@@ -5,7 +5,7 @@
 #include "../platform/FbTestDatabase.h"
 #include "reports/ReportManFixture.h"
 
-#include "commonwin/Help.h"
+#include "commonwin/FrameworkHelpFile.h"
 #include "commonwin/WindowTestUtils.h"
 #include "common/DatabaseConnectSave.h"
 #include "common/Service.h"
@@ -22,10 +22,6 @@
 #include "tables/TblMan.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -327,28 +323,18 @@ TEST_F(XREditFormTest, ElementPages)
     EXPECT_FALSE(w->cbCalcType1->isEnabled()) << "a field column";
     EXPECT_TRUE(w->chbFixedCol->isEnabled()) << "first level";
     // Help: "Шахматка" has its own topic, every other element page 53.
-    QTemporaryDir helpDir;
-    QDir().mkpath(helpDir.filePath("help"));
-    {
-        QFile chm(helpDir.filePath("help/Talvek2.chm"));
-        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-    }
-    THelpFiles helpFiles;
-    helpFiles.FrameworkHelpFileName =
-        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
-        "\\help\\Talvek2.chm";
-    TServiceScope<THelpFiles> helpFilesScope(&helpFiles);
-    QList<qint64> topics;
-    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
-        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
-        topics << call.Data;
-        return true;
-    });
+    TFrameworkHelpFile help;
     const QStringList pages = {"element", "element-special", "column", "cross"};
     for (int page = 0; page < 4; ++page) {
         w->ElementPages->setCurrentIndex(page);
         SaveScreenshot(w.get(), "report-editor-" + pages[page]);
         w->HelpBtn->click();
+    }
+    QList<qint64> topics;
+    for (const THelpCall& call : help.Calls) {
+        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+        EXPECT_EQ(call.Path, help.Path());
+        topics << call.Data;
     }
     EXPECT_EQ(topics, (QList<qint64>{53, 53, 53, 54}));
     w->ElementPages->setCurrentIndex(2);
