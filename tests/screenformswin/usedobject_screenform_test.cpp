@@ -70,6 +70,15 @@ protected:
         base.Close();
     }
 
+    // GOODS open under the form "F_GOODS", whose record form is GOODS_CARD.
+    static void OpenGoods(TXTable& table, TTfInfo& info)
+    {
+        table.SetTableAlias(QStringLiteral("GOODS"));
+        table.Open();
+        info.Alias = QStringLiteral("F_GOODS");
+        info.ScreenForms = QStringLiteral("GOODS_CARD");
+    }
+
     TConfigParamsDouble params;
     TServiceScope<IConfigParams> paramsScope{&params};
 };
@@ -88,11 +97,8 @@ TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
     StoreForm(QStringLiteral("GOODS_VIEW"), QStringLiteral("Товар (просмотр)"), WriteForm(card));
 
     TXTable table;
-    table.SetTableAlias(QStringLiteral("GOODS"));
-    table.Open();
     TTfInfo info;
-    info.Alias = QStringLiteral("F_GOODS");
-    info.ScreenForms = QStringLiteral("GOODS_CARD");
+    OpenGoods(table, info);
     TTfCom component;
     component.Table = &table;
     component.TfInfo = &info;
@@ -137,14 +143,13 @@ TEST_F(UsedObjectScreenForm, SaveSFOverANewRecord)
     TTestForm card;
     card.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
     card.HasTree = true;
-    card.Controls = {
-        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Id"), {8, 8, 100, 29},
-                     {TPropValue(fpBinding, Variant(QStringLiteral("_FIELDS@ID"))),
-                      TPropValue(fpTabOrder, Variant(0))}),
-        TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Name"), {108, 8, 300, 29},
-                     {TPropValue(fpBinding, Variant(QStringLiteral("_FIELDS@NAME"))),
-                      TPropValue(fpTabOrder, Variant(1))}),
+    const auto edit = [](const char* name, TFWRect bounds, const char* place, int order) {
+        return TTestElement(QStringLiteral("TWizCtlEdit"), QString::fromUtf8(name), bounds,
+                            {TPropValue(fpBinding, Variant(QString::fromUtf8(place))),
+                             TPropValue(fpTabOrder, Variant(order))});
     };
+    card.Controls = {edit("Id", {8, 8, 100, 29}, "_FIELDS@ID", 0),
+                     edit("Name", {108, 8, 300, 29}, "_FIELDS@NAME", 1)};
     StoreForm(QStringLiteral("GOODS_CARD"), QStringLiteral("Товар"), WriteForm(card));
     struct TCase {
         const char* Name;
@@ -160,11 +165,8 @@ TEST_F(UsedObjectScreenForm, SaveSFOverANewRecord)
         SCOPED_TRACE(c.Name);
         boxes.clear();
         TXTable table;
-        table.LoadTableAlias(QStringLiteral("GOODS"));
-        table.Open();
         TTfInfo info;
-        info.Alias = QStringLiteral("F_GOODS");
-        info.ScreenForms = QStringLiteral("GOODS_CARD");
+        OpenGoods(table, info);
         BPPrg program;
         PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
         QString result = QStringLiteral("not called");
