@@ -296,6 +296,27 @@ TEST_F(TfOpen_, TheUsersServerFilter)
         }
         item->OpenWindow = nullptr;
     }
+    // The window's filter command applies what is entered there as well.
+    ASSERT_EQ(windows.Made.size(), 1u);
+    TXTable& shown = *windows.Made[0]->DataSet;
+    TAnsweredCondDialogs dialogs;
+    dialogs.Cond = [](TCondDialog& d) {
+        TCondItem* name = d.Work->GetItem(0);
+        name->Values.Clear();
+        TValueItem::SetText(name->Values.Add()->Value, QStringLiteral("Болт"));
+        return ConfirmCondDialog(d);
+    };
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    TFilterCallbackParams params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    EXPECT_TRUE(TTfMan::EditUserFilter(shown));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    const TServFilter* server = shown.ServFilters.Find(QString::fromLatin1(kUserServerFilter), false);
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->Active);
+    EXPECT_TRUE(server->Condition.contains(QStringLiteral("Болт"), Qt::CaseInsensitive))
+        << server->Condition.toStdString();
+    EXPECT_FALSE(server->Condition.contains(QStringLiteral("Гайка"), Qt::CaseInsensitive));
 }
 
 // Only the menu's own check skips the rights; a refusal asks nothing more.
