@@ -79,6 +79,8 @@ void TValListChooserForm::Setup(const TValListRequest& request)
         g.WindowWidth += request.ValueWidth + request.CommentWidth - g.ValueWidth - g.CommentWidth;
         g.ValueWidth = request.ValueWidth;
         g.CommentWidth = request.CommentWidth;
+        // The caller's widths stand; what the frame leaves over stays blank.
+        ListBox->header()->setStretchLastSection(false);
     }
     if (g.OneColumn)
         ListBox->setColumnCount(1);

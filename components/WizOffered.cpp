@@ -2,6 +2,7 @@
 
 #include "admin/AdmUser.h"
 #include "admin/EventLog.h"
+#include "common/KList.h"
 #include "components/WizServices.h"
 #include "screenforms/MBases.h"
 #include "screenforms/MasOb.h"
@@ -146,7 +147,7 @@ TalvekResult TTalvekWIZ_ITTypeMan::GetTypeInfo(int32_t index, TalvekHandle* out)
     CheckOut(out);
     TTTypeCollect& items = GlobalTTypeMan().GetItems();
     if (index < 0 || index >= items.Count())
-        throw Exception(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     TTTypeItemPtr item = items.GetItem(index);
     *out = H().Lend(TALVEK_H_TABLETYPE, &item->Info, item);
     return TALVEK_S_OK;

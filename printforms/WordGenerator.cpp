@@ -14,6 +14,7 @@
 #include "printforms/PrintMarkers.h"
 #include "printforms/PrtMasob.h"
 #include "procedures/BPMan.h"
+#include "reports/RUtils.h"
 #include "screenforms/MasOb.h"
 #include "tableforms/InsList.h"
 #include "tables/XTable.h"
@@ -365,9 +366,8 @@ void TWIntrpThread::RunAfterProcedure()
 void TWIntrpThread::EvaluateDocumentFormulas()
 {
     const TOOSettings& s = m_g.Settings;
-    bool ok = false;
-    const int count = Server.GetDocumentVar(QStringLiteral("tvsqlFmlCount")).trimmed().section(u' ', 0, 0).toInt(&ok);
-    if (!ok || count <= 0)
+    const int count = ReadLeadingNumber(Server.GetDocumentVar(QStringLiteral("tvsqlFmlCount")));
+    if (count <= 0)
         return;
     Status(QStringLiteral("Вычисление формул документа..."));
     for (int i = 1; i <= count && !m_stop; ++i) {

@@ -1,6 +1,7 @@
 #include "queries/QueryForm.h"
 
 #include "common/MessageBox.h"
+#include "common/MiscUtils.h"
 #include "common/SysUtils.h"
 #include "common/WaitBox.h"
 #include "configbase/TfInfoBase.h"
@@ -92,9 +93,6 @@ QString TitleCaptionText(const QString& text)
     QString s = text + u'\n';
     s.replace(u'\r', u';');
     s.remove(u'\n');
-    // A caption written with bare line feeds still makes two title lines.
-    if (!text.contains(u'\r') && text.contains(u'\n'))
-        s = text.split(u'\n').join(u';');
     return s;
 }
 
@@ -606,7 +604,7 @@ bool TQueryFormLogic::FindNext()
     if (m_query->State() != dsBrowse)
         return false;
     if (!m_searchGroup->HasConditions() && !m_incMode) {
-        ShowMessageBox(QStringLiteral("Сначала установите условия поиска!"), QStringLiteral("Поиск"), MB_ICONHAND);
+        ShowErrorBox(QStringLiteral("Сначала установите условия поиска!"), QStringLiteral("Поиск"), true);
         return false;
     }
     return Walk(false, QStringLiteral("Нет больше записей,\nсоответствующих условиям поиска!"));

@@ -24,7 +24,8 @@ class TTfColumn;
 
 // True when the update object's three statements are all empty.
 bool HasNoUpdateSql(const TUpdateSQL& update);
-// A caption in one grid title line: its lines joined by ";".
+// A caption in one grid title line: its lines joined by ";" (each carriage
+// return becomes ";", line feeds go).
 QString TitleCaptionText(const QString& text);
 // Whether the user may export: mode 0 forbids it to the listed users, mode
 // 1 allows it only to them, and any other mode to nobody. The list is

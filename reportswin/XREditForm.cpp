@@ -856,7 +856,7 @@ void TXREditForm::TestBtnClick()
 
 void TXREditForm::HelpBtnClick()
 {
-    const bool cross = ElementPages->currentIndex() == 2;
+    const bool cross = ElementPages->currentWidget() == CrossPage;
     OpenHtmlHelp(this, FrameworkHelpFileName(), HH_HELP_CONTEXT,
                  EditorHelpTopic(TXREditPage(RepPages->currentIndex()), cross));
 }

@@ -153,6 +153,7 @@ public:
     QPushButton* ColsByFldsBtn = nullptr;
     // Element pages: "Определение элемента", "Спец. настройка", "Колонка отчета", "Шахматка".
     QTabWidget* ElementPages = nullptr;
+    QWidget* CrossPage = nullptr;  // "Шахматка"
     QLineEdit* ItemIDEdit = nullptr;
     QLineEdit* ItemDescEdit = nullptr;
     QPlainTextEdit* ItemCaptEdit = nullptr;

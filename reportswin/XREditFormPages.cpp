@@ -238,6 +238,7 @@ void TXREditForm::BuildElementPages()
     crossForm->addRow(Row({edCaptionFormula, CapExprWizardBtn, CapExprCheckBtn}));
     crossForm->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     ElementPages->addTab(cross, QStringLiteral("Шахматка"));
+    CrossPage = cross;
 
     // Every edit marks the template changed once loading is over.
     const auto mark = [this] { MarkEdited(); };

@@ -57,9 +57,11 @@ QSpinBox* Spin(QWidget* parent, int value = 1)
     return s;
 }
 
-// A value above the count falls back to it while it is typed.
+// A value above the count falls back to it while it is typed; a typed 0
+// is read as 1, not refused.
 void CapAt(QSpinBox* edit, const std::function<int()>& count)
 {
+    edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     QObject::connect(edit, &QSpinBox::valueChanged, edit, [edit, count](int value) {
         const int n = count();
         if (n >= 1 && value > n)

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include <optional>
@@ -471,6 +472,13 @@ TMasComboBox::TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent)
 {
     setEditable(false);
     Bind(place);
+}
+
+void TMasComboBox::SetSimpleStyle(bool simple)
+{
+    setEditable(simple);
+    if (QLineEdit* edit = lineEdit())
+        edit->setReadOnly(true);
 }
 
 void TMasComboBox::Bind(TMesto* place)

@@ -151,6 +151,9 @@ class TMasComboBox : public TGetComboBox, public IMestoControl, public IPlaceMes
     Q_OBJECT
 public:
     TMasComboBox(TMesto* place, TMasOb* masOb, QWidget* parent = nullptr);
+    // The simple style shows an edit part; it is read-only, so only the
+    // list's items can be chosen.
+    void SetSimpleStyle(bool simple);
     // Becomes the place's control with its validation.
     void Bind(TMesto* place);
     void AddItem(const QString& caption, const TMValue& value);

@@ -577,10 +577,8 @@ private:
         const qsizetype end = text.indexOf(QLatin1Char(';'));
         const int style = StrToInt(end < 0 ? QString() : text.left(end));
         const int selected = m_box->ItemIndex();
-        if (style == 0)
-            m_box->setEditable(false);
-        else if (style == 1)
-            m_box->setEditable(true);
+        if (style == 0 || style == 1)
+            m_box->SetSimpleStyle(style == 1);
         m_box->SetItemIndexQuiet(selected);
         TFIWinCtl::SetBounds(m_rect);
     }

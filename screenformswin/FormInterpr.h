@@ -68,6 +68,9 @@ public:
     void PageChanged(QTabWidget* pages);
 
     bool Modified = true;
+    // Something was entered or changed since the form was built: a new
+    // record's window starts modified with nothing in it yet.
+    bool DataChanged = false;
     bool ReadOnly = false;
     QString EventProcedure;
     // Buttons that view mode disables.

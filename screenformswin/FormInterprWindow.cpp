@@ -229,8 +229,10 @@ void TInterpForm::PerformMessage(quint32 message, qintptr wParam, const QString&
         GetMessage(kgmCheck, wParam, 0);
         return;
     }
-    if (message == PlaceChangedMessage)
+    if (message == PlaceChangedMessage) {
         Modified = wParam != 0;
+        DataChanged = DataChanged || Modified;
+    }
     qintptr result = 0;
     for (IPlaceMessageTarget* target : m_targets)
         if (target->PlaceMessage(message, wParam, name, result))
@@ -242,6 +244,7 @@ void TInterpForm::SetModified(bool value)
     if (value != Modified)
         PerformMessage(PlaceChangedMessage, value ? 1 : 0, QString());
     Modified = value;
+    DataChanged = DataChanged || value;
 }
 
 void TInterpForm::SetViewMode(const QString& reason)

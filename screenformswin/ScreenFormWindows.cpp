@@ -38,7 +38,11 @@ public:
         if (TInterpForm* window = m_interpreter.Window())
             window->SetViewMode(QString());
     }
-    bool IsModified() const override { return m_interpreter.Window() && m_interpreter.Window()->Modified; }
+    bool IsModified() const override
+    {
+        TInterpForm* window = m_interpreter.Window();
+        return window && window->Modified && (window->DataChanged || window->MasOb().Modified);
+    }
     bool PlacesModified() const override
     {
         return m_interpreter.Window() && m_interpreter.Window()->MasOb().Modified;

@@ -553,9 +553,9 @@ int AskLoadEverything(const QString& question)
     return answer < 0 ? 2 : answer;
 }
 
-QString GroupCondition(TXTable& dataSet)
+QString GroupCondition(const TCondGroup& group, TXTable& dataSet)
 {
-    return BuildWhereText(dataSet.FilterGroup, dataSet.TableServerType(), QStringLiteral("MAIN"), false, true);
+    return BuildWhereText(group, dataSet.TableServerType(), QStringLiteral("MAIN"), false, true);
 }
 
 void ModeTwoAdjustment(TXTable& dataSet)
@@ -598,7 +598,7 @@ bool TTfMan::EditUserFilter(TXTable& dataSet)
     QString condition;
     // No questions here: the check only builds the condition text.
     auto check = [&](TCondGroup& g) {
-        condition = g.HasConditions() ? GroupCondition(dataSet) : QString();
+        condition = g.HasConditions() ? GroupCondition(g, dataSet) : QString();
         return 1;
     };
     auto apply = [&](bool on) { ApplyUserCondition(dataSet, *filter, condition, on); };
@@ -610,7 +610,8 @@ bool TTfMan::EditUserFilter(TXTable& dataSet)
 void TTfMan::ApplyGroupToUserFilter(TXTable& dataSet)
 {
     TServFilter* filter = dataSet.ServFilters.Find(QLatin1String(kUserServerFilter), true);
-    const QString condition = dataSet.FilterGroup.HasConditions() ? GroupCondition(dataSet) : QString();
+    const TCondGroup& group = dataSet.FilterGroup;
+    const QString condition = group.HasConditions() ? GroupCondition(group, dataSet) : QString();
     ApplyUserCondition(dataSet, *filter, condition, true);
 }
 
@@ -644,7 +645,7 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
         dataSet.Open();
         if (group.HasConditions()) {
             ask = false;
-            filter->Condition = GroupCondition(dataSet);
+            filter->Condition = GroupCondition(group, dataSet);
             filter->Active = !filter->Condition.trimmed().isEmpty();
             ModeTwoAdjustment(dataSet);
             dataSet.Requery();
@@ -659,7 +660,8 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
     QString condition;
     auto check = [&](TCondGroup& g) -> int {
         if (g.HasConditions()) {
-            condition = GroupCondition(dataSet);
+            // The conditions just entered, not the group's stored ones.
+            condition = GroupCondition(g, dataSet);
             if (condition.trimmed().isEmpty() && (bits & 2))
                 return AskLoadEverything(QStringLiteral(
                     "С таким условием отбора будут считаны все данные, а фильтрация будет производиться "

@@ -53,6 +53,30 @@
 
 namespace {
 
+// Keeps the buttons centred in the panel's space below the find panel,
+// the odd pixel below them; runs after the panel's layout placed them.
+class TCentreBelow : public QObject {
+public:
+    TCentreBelow(QWidget* panel, QWidget* above, QWidget* centred)
+        : QObject(panel), m_panel(panel), m_above(above), m_centred(centred)
+    {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_panel && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+            const int top = m_above->height() + (m_panel->height() - m_above->height() - m_centred->height()) / 2;
+            m_centred->move(m_centred->x(), top);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_panel;
+    QWidget* m_above;
+    QWidget* m_centred;
+};
+
 std::function<void(TLookupForm*)> g_modalHook;
 
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption)
@@ -149,6 +173,7 @@ TLookupForm::TLookupForm(QWidget* owner) : QDialog(owner)
     m_rightPanel->setObjectName(QStringLiteral("RightPanel"));
     auto* right = new QVBoxLayout(m_rightPanel);
     right->setContentsMargins(4, 0, 2, 0);
+    right->setSpacing(0);
     auto* findPanel = new QWidget(m_rightPanel);
     findPanel->setObjectName(QStringLiteral("FindPanel"));
     auto* find = new QVBoxLayout(findPanel);
@@ -181,6 +206,7 @@ TLookupForm::TLookupForm(QWidget* owner) : QDialog(owner)
         controls->addWidget(b);
     right->addWidget(controlPanel2);
     right->addStretch(1);
+    new TCentreBelow(m_rightPanel, findPanel, controlPanel2);
     main->addWidget(m_rightPanel);
     outer->addWidget(m_mainPanel, 1);
 

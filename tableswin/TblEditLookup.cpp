@@ -54,6 +54,8 @@ int ChooseGroupLine(const QStringList& texts, int selected, const QString& capti
     request.Header.ValueTitle = valueTitle;
     request.Header.CommentTitle = commentTitle;
     request.WidthHint = 95;
+    request.ValueWidth = 95;
+    request.CommentWidth = 260;
     request.Selected = selected;
     return TService<IValListWindow>::Get().Choose(request);
 }

@@ -15,12 +15,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <exception>
 
 namespace {
+
+// The three sections at their first widths; every choice of the third
+// column keeps the sum.
+constexpr int kHeaderWidth = 100 + 240 + 70;
 
 QPushButton* AddListButton(QBoxLayout* layout, const QString& caption)
 {
@@ -78,9 +83,13 @@ TTblListForm::TTblListForm(TTblMan& man, QWidget* owner) : QDialog(owner), m_mod
     TblList->header()->resizeSection(1, 240);
     TblList->header()->resizeSection(2, 70);
     TblList->setContextMenuPolicy(Qt::CustomContextMenu);
-    TblList->setMinimumWidth(430);
+    // The header is as wide as its sections (the last one takes what the
+    // others leave); the scroll bar stays so that it never narrows it.
+    TblList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     listSide->addWidget(TblList, 1);
-    body->addLayout(listSide, 1);
+    body->addLayout(listSide);
+    // The window's width beyond the list's.
+    body->addStretch(1);
 
     auto* buttons = new QVBoxLayout;
     NewBtn = AddListButton(buttons, QStringLiteral("&Новое описание..."));
@@ -188,6 +197,7 @@ void TTblListForm::SetChooser(bool multiSelect, bool viewOnly)
 
 void TTblListForm::showEvent(QShowEvent* event)
 {
+    TblList->setFixedWidth(kHeaderWidth + 2 * TblList->frameWidth() + TblList->verticalScrollBar()->sizeHint().width());
     QDialog::showEvent(event);
     if (!event->spontaneous())
         ShowForm();

@@ -425,7 +425,8 @@ TEST_F(WizardOffered, TablesAndTableTypes)
         << GetComponentErrorText().toStdString();
     TalvekHandle type = nullptr;
     EXPECT_EQ(CallSlot<TalvekIndexToHandle>(types.Interface(), 4, typeCount, &type), TALVEK_E_UNEXPECTED);
-    EXPECT_TRUE(GetComponentErrorText().contains(QStringLiteral("Индекс списка вне границ")))
+    // The list's own index error, last of the messages gathered so far.
+    EXPECT_TRUE(GetComponentErrorText().endsWith(QStringLiteral("\nList index out of bounds (1)")))
         << GetComponentErrorText().toStdString();
     EXPECT_EQ(CallSlot<TalvekIndexToHandle>(types.Interface(), 4, 0, nullptr), TALVEK_E_POINTER);
     EXPECT_EQ(CallSlot<TalvekGetInt>(types.Interface(), 3, nullptr), TALVEK_E_POINTER);

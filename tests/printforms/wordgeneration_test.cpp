@@ -151,8 +151,8 @@ QByteArray Bmp(int width, int height)
 
 TEST_F(WordGenerationTest, DocumentFormulasAndFields)
 {
-    const auto vars = [](const QString& name, const QString& formula) {
-        return std::vector<std::pair<QString, QString>>{{"tvsqlFmlCount", "2 формулы"},
+    const auto vars = [](const QString& name, const QString& formula, const QString& count) {
+        return std::vector<std::pair<QString, QString>>{{"tvsqlFmlCount", count},
                                                         {"tvsqlFml1Fml", "6*7"},
                                                         {"tvsqlFml1Name", "ОТВЕТ"},
                                                         {"tvsqlFml1Descr", "ответ"},
@@ -169,6 +169,7 @@ TEST_F(WordGenerationTest, DocumentFormulasAndFields)
         bool Failed;
         QString Text;   // empty: the document failed
         QString Box;    // the box shown, if any
+        QString Count = QStringLiteral("2 формулы");  // read as its leading number
     };
     const QString filled = QStringLiteral("а=42;|б=43;|xy|<&>a<b>&'c!|");
     const std::vector<TCase> cases = {
@@ -179,10 +180,11 @@ TEST_F(WordGenerationTest, DocumentFormulasAndFields)
         {"cancel with nothing", "CANCEL_PRINT", "\"\"", IDOK, false, filled, ""},
         {"a failing formula, Cancel", "ПЛОХО", "1+", IDCANCEL, true, "", "Ошибка в формуле документа ПЛОХО"},
         {"a failing formula, OK", "ПЛОХО", "1+", IDOK, false, filled, "Ошибка в формуле документа ПЛОХО"},
+        {"a count with letters after it", "ДВА", "ОТВЕТ+1", IDOK, false, filled, "", QStringLiteral("2abc")},
     };
     for (const TCase& c : cases) {
         TEvaluate ev(QString(), 0, false);
-        TWordSettings s = Settings(Template(QStringLiteral("f.docx"), body, vars(c.Name, c.Formula)));
+        TWordSettings s = Settings(Template(QStringLiteral("f.docx"), body, vars(c.Name, c.Formula, c.Count)));
         s.DocScope = new TEvIdsBF(QStringLiteral("DOC"), QString());
         ev.AddIds(s.DocScope, true, true);
         s.Evaluator = &ev;

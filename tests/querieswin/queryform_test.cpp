@@ -207,8 +207,17 @@ protected:
 
 TEST(QueryFormRules, CaptionsRightsAndNames)
 {
-    EXPECT_EQ(TitleCaptionText("Имя\r\nклиента"), "Имя;клиента");
-    EXPECT_EQ(TitleCaptionText("Имя"), "Имя");
+    const struct {
+        const char* Caption;
+        const char* Title;
+    } titles[] = {
+        {"Имя\r\nклиента", "Имя;клиента"},
+        {"Имя", "Имя"},
+        {"А\nБ", "АБ"},
+        {"А\rБ", "А;Б"},
+    };
+    for (const auto& t : titles)
+        EXPECT_EQ(TitleCaptionText(QString::fromUtf8(t.Caption)), QString::fromUtf8(t.Title)) << t.Caption;
     const struct {
         int Mode;
         const char* List;
@@ -431,6 +440,8 @@ TEST_F(QueryFormTest, NoSearchableFieldsAndNoColumns)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].text, "Сначала установите условия поиска!");
     EXPECT_EQ(boxes.Boxes[0].caption, "Поиск");
+    EXPECT_EQ(boxes.Boxes[0].flags & 0xF0, MB_ICONHAND);
+    EXPECT_TRUE(boxes.Boxes[0].beep);
     // Incremental search without a column finds nothing.
     boxes.Boxes.clear();
     w->Logic().SwitchIncremental();

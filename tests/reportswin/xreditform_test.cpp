@@ -5,6 +5,7 @@
 #include "../platform/FbTestDatabase.h"
 #include "reports/ReportManFixture.h"
 
+#include "commonwin/FrameworkHelpFile.h"
 #include "commonwin/WindowTestUtils.h"
 #include "common/DatabaseConnectSave.h"
 #include "common/Service.h"
@@ -321,11 +322,21 @@ TEST_F(XREditFormTest, ElementPages)
     EXPECT_FALSE(w->cbCalcType->isEnabled()) << "no merge condition";
     EXPECT_FALSE(w->cbCalcType1->isEnabled()) << "a field column";
     EXPECT_TRUE(w->chbFixedCol->isEnabled()) << "first level";
+    // Help: "Шахматка" has its own topic, every other element page 53.
+    TFrameworkHelpFile help;
     const QStringList pages = {"element", "element-special", "column", "cross"};
     for (int page = 0; page < 4; ++page) {
         w->ElementPages->setCurrentIndex(page);
         SaveScreenshot(w.get(), "report-editor-" + pages[page]);
+        w->HelpBtn->click();
     }
+    QList<qint64> topics;
+    for (const THelpCall& call : help.Calls) {
+        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+        EXPECT_EQ(call.Path, help.Path());
+        topics << call.Data;
+    }
+    EXPECT_EQ(topics, (QList<qint64>{53, 53, 53, 54}));
     w->ElementPages->setCurrentIndex(2);
     w->ColumnPages->setCurrentIndex(1);
     SaveScreenshot(w.get(), "report-editor-column-view");

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPicture>
 #include <QPrinter>
@@ -534,8 +535,10 @@ TEST_F(XRPrintoutTest, DialogRanges)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.back().Text, QStringLiteral("Неправильно заданы начало и конец печати."));
     EXPECT_FALSE(QFile::exists(pdf.File));
-    // (1,3) to (2,1): indexes 2 and 3.
-    form.edPageFrom->setValue(1);
+    // (1,3) to (2,1): indexes 2 and 3; a 0 typed in "from" is read as 1.
+    form.edPageFrom->findChild<QLineEdit*>()->setText(QStringLiteral("0"));
+    form.edPageFrom->interpretText();
+    EXPECT_EQ(form.edPageFrom->value(), 1);
     form.edFrgmFrom->setValue(3);
     form.edPageTo->setValue(2);
     form.edFrgmTo->setValue(1);

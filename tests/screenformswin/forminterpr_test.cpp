@@ -230,6 +230,11 @@ TEST_F(FormInterprTest, ComboBoxStyleFromItsText)
         EXPECT_EQ(combo->ItemIndex(), 1) << "the chosen item stays";
         EXPECT_EQ(combo->geometry(), QRect(8, 8, 152, 21)) << c.style;
         EXPECT_EQ(boxes, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList()) << c.style;
+        // Only the list's items: nothing can be typed, not even in the simple style.
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Я"));
+        QApplication::sendEvent(combo, &typed);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("Расход")) << c.style;
+        EXPECT_EQ(combo->ItemIndex(), 1) << c.style;
         if (QByteArray(c.style) == "0;") {
             interpreter.Window()->show();
             SaveScreenshot(interpreter.Window(), QStringLiteral("interp_form_combo"));

@@ -1,6 +1,7 @@
 // "ShowSFP" of a procedure's "UsedObject" over a Firebird table form: the
 // screen form named in the call opens through the form interpreter,
-// read-only and maximised, and the description's options are gone after.
+// read-only and maximised, and the description's options are gone after;
+// "SaveSF" over the form of a new record saves only what was entered.
 #include "../screenforms/FormTestUtil.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "../ConfigParamsDouble.h"
@@ -9,6 +10,7 @@
 #include "evaluator/Evaluate.h"
 #include "procedures/BPPrg.h"
 #include "procedures/BPUsedObject.h"
+#include "procedures/RecordScreenForm.h"
 #include "screenforms/MBases.h"
 #include "screenforms/WMan.h"
 #include "screenformswin/FormInterpr.h"
@@ -68,6 +70,15 @@ protected:
         base.Close();
     }
 
+    // GOODS open under the form "F_GOODS", whose record form is GOODS_CARD.
+    static void OpenGoods(TXTable& table, TTfInfo& info)
+    {
+        table.SetTableAlias(QStringLiteral("GOODS"));
+        table.Open();
+        info.Alias = QStringLiteral("F_GOODS");
+        info.ScreenForms = QStringLiteral("GOODS_CARD");
+    }
+
     TConfigParamsDouble params;
     TServiceScope<IConfigParams> paramsScope{&params};
 };
@@ -86,11 +97,8 @@ TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
     StoreForm(QStringLiteral("GOODS_VIEW"), QStringLiteral("Товар (просмотр)"), WriteForm(card));
 
     TXTable table;
-    table.SetTableAlias(QStringLiteral("GOODS"));
-    table.Open();
     TTfInfo info;
-    info.Alias = QStringLiteral("F_GOODS");
-    info.ScreenForms = QStringLiteral("GOODS_CARD");
+    OpenGoods(table, info);
     TTfCom component;
     component.Table = &table;
     component.TfInfo = &info;
@@ -125,6 +133,71 @@ TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
     EXPECT_FALSE(info.ScreenFormOptions.On);
     EXPECT_TRUE(info.ScreenFormOptions.Alias.isEmpty());
     table.OwnerForm = nullptr;
+}
+
+// The form of a record being inserted: untouched it is unchanged, so
+// "SaveSF" answers "NotSaved" and the record stays in inserting; with
+// values entered it is saved.
+TEST_F(UsedObjectScreenForm, SaveSFOverANewRecord)
+{
+    TTestForm card;
+    card.Form = TTestElement(QStringLiteral("TWizCtlForm"), QStringLiteral("Товар"), {0, 0, 320, 80});
+    card.HasTree = true;
+    const auto edit = [](const char* name, TFWRect bounds, const char* place, int order) {
+        return TTestElement(QStringLiteral("TWizCtlEdit"), QString::fromUtf8(name), bounds,
+                            {TPropValue(fpBinding, Variant(QString::fromUtf8(place))),
+                             TPropValue(fpTabOrder, Variant(order))});
+    };
+    card.Controls = {edit("Id", {8, 8, 100, 29}, "_FIELDS@ID", 0),
+                     edit("Name", {108, 8, 300, 29}, "_FIELDS@NAME", 1)};
+    StoreForm(QStringLiteral("GOODS_CARD"), QStringLiteral("Товар"), WriteForm(card));
+    struct TCase {
+        const char* Name;
+        bool Entered;
+        const char* Result;
+        bool StillInserting;
+        int Rows;
+    } cases[] = {
+        {"untouched", false, "NotSaved", true, 3},
+        {"an id and a name entered", true, "", false, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        TXTable table;
+        TTfInfo info;
+        OpenGoods(table, info);
+        BPPrg program;
+        PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
+        QString result = QStringLiteral("not called");
+        bool inserting = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<TInterpForm*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            if (c.Entered) {
+                // As the edits announce a typed value.
+                const std::pair<const char*, const char*> typed[] = {{"_FIELDS@ID", "30"}, {"_FIELDS@NAME", "Винт"}};
+                for (const auto& [place, value] : typed) {
+                    window->MasOb().FindMesto(QString::fromUtf8(place))->SetValue(TMValue(QString::fromUtf8(value)));
+                    window->PerformMessage(PlaceChangedMessage, 1, QString::fromUtf8(place));
+                }
+            }
+            TValueList args;
+            xVar value;
+            used->FindMethod(QStringLiteral("SaveSF"))->CallGetValue(args, used.Get(), value);
+            result = value.AsString();
+            inserting = table.State() == dsInsert;
+            if (TInterpForm* still = qobject_cast<TInterpForm*>(QApplication::activeModalWidget()))
+                still->done(mrCancel);
+        });
+        table.Append();
+        ShowRecordScreenForm(table, info, false);
+        EXPECT_EQ(result, QString::fromUtf8(c.Result));
+        EXPECT_EQ(inserting, c.StillInserting);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), c.Rows);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "Screenshots.h"
 
 #include "common/MessageBox.h"
-#include "commonwin/Help.h"
+#include "commonwin/FrameworkHelpFile.h"
 #include "screenformswin/WizAbstract.h"
 
 #include <QAction>
@@ -146,27 +146,16 @@ TEST_F(WizAbstractTest, WindowButtonsAndMenu)
 
 TEST_F(WizAbstractTest, HelpAtTheWizardsTopicOrTheFilesDefault)
 {
-    QTemporaryDir helpDir;
-    QDir().mkpath(helpDir.filePath("help"));
-    {
-        QFile chm(helpDir.filePath("help/Talvek2.chm"));
-        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-    }
-    THelpFiles files;
-    files.FrameworkHelpFileName =
-        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
-        "\\help\\Talvek2.chm";
-    TServiceScope<THelpFiles> filesScope(&files);
-    QList<std::pair<int, qint64>> calls;
-    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
-        EXPECT_EQ(call.Path, QDir::cleanPath(helpDir.filePath("help/Talvek2.chm")));
-        calls << std::pair{call.Command, call.Data};
-        return true;
-    });
+    TFrameworkHelpFile help;
     TWordWizard wizard;
     wizard.btHelp->click();
     wizard.WizHelpContext = 4711;
     wizard.btHelp->click();
+    QList<std::pair<int, qint64>> calls;
+    for (const THelpCall& call : help.Calls) {
+        EXPECT_EQ(call.Path, help.Path());
+        calls << std::pair{call.Command, call.Data};
+    }
     EXPECT_EQ(calls, (QList<std::pair<int, qint64>>{{HH_DISPLAY_TOPIC, 0}, {HH_HELP_CONTEXT, 4711}}));
     EXPECT_TRUE(boxes.isEmpty());
 }

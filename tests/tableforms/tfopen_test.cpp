@@ -232,12 +232,15 @@ TEST_F(TfOpen_, TheUsersServerFilter)
         int Dialogs;
         const char* Question;  // asked, or null
         const char* Rows;      // of the window; null: no window
+        const char* Entered = nullptr;  // NAME typed as "равно" in the dialog
     };
     const Case cases[] = {
         {"no asking bit", 1, IDOK, 1, true, 0, nullptr, "1,2,15"},
         {"bits 3, load everything", 3, IDOK, 1, true, 1, "Без фильтра загрузка данных", "1,2,15"},
         {"bits 3, the dialog cancelled", 3, IDCANCEL, 1, false, 1, nullptr, nullptr},
         {"bits 3, the question cancelled", 3, IDOK, -1, false, 1, "Без фильтра загрузка данных", nullptr},
+        // The entered condition has SQL: nothing asked, the server selects.
+        {"bits 3, a condition entered", 3, IDOK, 1, true, 1, nullptr, "2", "Гайка"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -250,6 +253,11 @@ TEST_F(TfOpen_, TheUsersServerFilter)
             ++shown;
             for (d.DataSet->First(); !d.DataSet->Eof(); d.DataSet->Next())
                 rowsInDialog << d.DataSet->Fields(0)->AsString();
+            if (c.Entered) {
+                TCondItem* name = d.Work->GetItem(0);
+                name->Operator = coEqual;
+                TValueItem::SetText(name->Values.Add()->Value, QString::fromUtf8(c.Entered));
+            }
             return c.DialogAnswer == IDOK ? ConfirmCondDialog(d) : IDCANCEL;
         };
         TServiceScope<ICondDialogs> dialogsScope{&dialogs};
@@ -280,11 +288,39 @@ TEST_F(TfOpen_, TheUsersServerFilter)
         if (c.Rows) {
             ASSERT_EQ(windows.Made.size(), 1u);
             EXPECT_EQ(windows.Made[0]->Rows.join(','), c.Rows);
+            const TServFilter* server =
+                windows.Made[0]->DataSet->ServFilters.Find(QString::fromLatin1(kUserServerFilter), false);
+            ASSERT_NE(server, nullptr);
+            EXPECT_EQ(server->Active, c.Entered != nullptr);
+            if (c.Entered)
+                EXPECT_TRUE(server->Condition.contains(QString::fromUtf8(c.Entered), Qt::CaseInsensitive))
+                    << server->Condition.toStdString();
         } else {
             EXPECT_TRUE(windows.Made.empty());
         }
         item->OpenWindow = nullptr;
     }
+    // The window's filter command applies what is entered there as well.
+    ASSERT_EQ(windows.Made.size(), 1u);
+    TXTable& shown = *windows.Made[0]->DataSet;
+    TAnsweredCondDialogs dialogs;
+    dialogs.Cond = [](TCondDialog& d) {
+        TCondItem* name = d.Work->GetItem(0);
+        name->Values.Clear();
+        TValueItem::SetText(name->Values.Add()->Value, QStringLiteral("Болт"));
+        return ConfirmCondDialog(d);
+    };
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    TFilterCallbackParams params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    EXPECT_TRUE(TTfMan::EditUserFilter(shown));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    const TServFilter* server = shown.ServFilters.Find(QString::fromLatin1(kUserServerFilter), false);
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->Active);
+    EXPECT_TRUE(server->Condition.contains(QStringLiteral("Болт"), Qt::CaseInsensitive))
+        << server->Condition.toStdString();
+    EXPECT_FALSE(server->Condition.contains(QStringLiteral("Гайка"), Qt::CaseInsensitive));
 }
 
 // Only the menu's own check skips the rights; a refusal asks nothing more.

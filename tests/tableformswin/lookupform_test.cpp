@@ -183,14 +183,17 @@ TEST_F(LookupWindow_, TheWindowShrinksNoFurtherThanItsButtonsAndKeepsThemCentred
         QApplication::processEvents();
         EXPECT_GE(w->width(), minimum.width());
         EXPECT_GE(w->height(), minimum.height());
-        w->resize(720, 600);
-        QApplication::processEvents();
         auto* right = w->findChild<QWidget*>("RightPanel");
         auto* find = w->findChild<QWidget*>("FindPanel");
         auto* buttons = w->findChild<QWidget*>("ControlPanel2");
-        const int above = buttons->y() - (find->y() + find->height());
-        const int below = right->height() - (buttons->y() + buttons->height());
-        EXPECT_LE(std::abs(above - below), 12) << above << " above, " << below << " below the buttons";
+        // Centred below the find panel, the odd pixel left below.
+        for (int height : {600, 601, 602, 603}) {
+            w->resize(720, height);
+            QApplication::processEvents();
+            EXPECT_EQ(find->y(), 0);
+            EXPECT_EQ(buttons->y(), find->height() + (right->height() - find->height() - buttons->height()) / 2)
+                << height;
+        }
         w->reject();
     });
 }

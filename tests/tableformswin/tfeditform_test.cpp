@@ -13,7 +13,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "tableformswin/TfEditForm.h"
 #include "tableformswin/TfReportList.h"
-#include "commonwin/Help.h"
+#include "commonwin/FrameworkHelpFile.h"
 #include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
 
@@ -477,24 +477,18 @@ TEST_F(TfEditFormTest, FormulasKnowTheFormsColumnsOutsideTheCompatibilityMode)
 TEST_F(TfEditFormTest, ReadOnlyPagesAndTheirHelp)
 {
     TBoxRecorder boxes;
-    QTemporaryDir helpDir;
-    QDir().mkpath(helpDir.filePath("help"));
-    {
-        QFile chm(helpDir.filePath("help/Talvek2.chm"));
-        ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-    }
-    THelpFiles files;
-    files.FrameworkHelpFileName =
-        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(helpDir.path()).replace('/', '\\') +
-        "\\help\\Talvek2.chm";
-    TServiceScope<THelpFiles> filesScope(&files);
-    QList<qint64> contexts;
-    THookScope<IHelpViewer> viewer([&](const THelpCall& call) {
-        EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
-        EXPECT_EQ(QFileInfo(call.Path).fileName(), "Talvek2.chm");
-        contexts << call.Data;
-        return true;
-    });
+    TFrameworkHelpFile help;
+    // The contexts opened since the last look.
+    const auto contexts = [&help] {
+        QList<qint64> opened;
+        for (const THelpCall& call : help.Calls) {
+            EXPECT_EQ(call.Command, HH_HELP_CONTEXT);
+            EXPECT_EQ(QFileInfo(call.Path).fileName(), "Talvek2.chm");
+            opened << call.Data;
+        }
+        help.Calls.clear();
+        return opened;
+    };
 
     TTfInfo info;
     auto form = Open(info, true);
@@ -515,15 +509,15 @@ TEST_F(TfEditFormTest, ReadOnlyPagesAndTheirHelp)
         if (c.subPage >= 0)
             form->ColumnPage->setCurrentIndex(c.subPage);
         EXPECT_EQ(form->TfPage->currentIndex(), c.page);
-        contexts.clear();
+        help.Calls.clear();
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QCoreApplication::sendEvent(form.get(), &f1);
-        EXPECT_EQ(contexts, QList<qint64>{c.context}) << c.shot;
+        EXPECT_EQ(contexts(), QList<qint64>{c.context}) << c.shot;
         SaveScreenshot(form.get(), c.shot);
     }
-    contexts.clear();
+    help.Calls.clear();
     form->HelpBtn->click();
-    EXPECT_EQ(contexts, QList<qint64>{46});
+    EXPECT_EQ(contexts(), QList<qint64>{46});
     // Read-only: the right button opens no chooser.
     emit form->TblAliasEdit->customContextMenuRequested({});
     EXPECT_TRUE(boxes.Boxes.empty());

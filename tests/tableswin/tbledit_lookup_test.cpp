@@ -17,6 +17,7 @@
 #include "tableswin/TblEditForm.h"
 #include "tableswin/TblNameForm.h"
 #include "tableforms/ValList.h"
+#include "commonwin/ValListForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -478,6 +479,28 @@ TEST_F(TblEditLookup_, GroupChooserNewAndNone)
     EXPECT_EQ(form->FldLookupGroupNomEdit->text(), QStringLiteral("0"));
     ASSERT_TRUE(form->SaveDescription());
     EXPECT_EQ(Stored()->Fields.GetItem(1)->LookupGroup, 0);
+
+    // The program's own chooser: the two sections 95 and 260 wide.
+    TService<IValListWindow>::Unregister(&g_valList);
+    RegisterValListWindow();
+    QStringList titles;
+    int valueWidth = 0;
+    int commentWidth = 0;
+    OnModal<TValListChooserForm>([&](TValListChooserForm* w) {
+        titles << w->windowTitle() << w->ListBox->headerItem()->text(0) << w->ListBox->headerItem()->text(1);
+        valueWidth = w->ListBox->header()->sectionSize(0);
+        commentWidth = w->ListBox->header()->sectionSize(1);
+        SaveScreenshot(w, QStringLiteral("tbledit_field_group_chooser"));
+        w->reject();
+    });
+    form->btnGroup->click();
+    ReleaseValListWindow();
+    TService<IValListWindow>::Register(&g_valList);
+    EXPECT_EQ(titles,
+              (QStringList{"Выбор группы полей", "N группы и поле", "Табличная или запросная форма справочника"}));
+    EXPECT_EQ(valueWidth, 95);
+    EXPECT_EQ(commentWidth, 260);
+    EXPECT_EQ(form->FldLookupGroupNomEdit->text(), QStringLiteral("0")) << "cancelled";
 }
 
 TEST_F(TblEditLookup_, ImportVariants)

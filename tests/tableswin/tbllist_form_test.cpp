@@ -109,6 +109,32 @@ TEST_F(TblListForm_, TheMasterDrawsAndTakesGestures)
         EXPECT_TRUE(w->ChngBtn->isEnabled() && w->DelBtn->isEnabled());
         SaveScreenshot(w, "tbllist_master");
 
+        // The third column's choices size the last two sections; the
+        // header is as wide as the three.
+        const struct {
+            QAction* Item;
+            const char* Title;
+            int Caption;
+            int Third;
+        } columns[] = {
+            {w->mnBDEAlias, "База данных", 220, 90},
+            {w->mnDriver, "СУБД", 230, 80},
+            {w->mnPriority, "Приоритет", 240, 70},
+            {w->mnTblType, "Тип", 240, 70},
+        };
+        for (const auto& c : columns) {
+            c.Item->trigger();
+            QApplication::processEvents();
+            QHeaderView* header = w->TblList->header();
+            EXPECT_EQ(w->TblList->headerItem()->text(2), QString::fromUtf8(c.Title));
+            EXPECT_EQ(header->sectionSize(0), 100) << c.Title;
+            EXPECT_EQ(header->sectionSize(1), c.Caption) << c.Title;
+            EXPECT_EQ(header->sectionSize(2), c.Third) << c.Title;
+            EXPECT_EQ(header->width(), 410) << c.Title;
+            if (c.Third == 90)
+                SaveScreenshot(w, "tbllist_database_column");
+        }
+
         w->TblList->header()->sectionClicked(1);
         EXPECT_EQ(Column(w, 0), QStringList({"BANKS", "TAXES", "GOODS"}));
 
