@@ -9,18 +9,24 @@
 
 #include "common/ConfigAccess.h"
 #include "common/DatabaseConnectSave.h"
+#include "componentswin/CoreModuleServices.h"
 #include "componentswin/ProcedureCharts.h"
+#include "componentswin/WebForm.h"
 #include "database/AliasMan.h"
 #include "database/KQuery.h"
 #include "procedures/BPChartOptions.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
+#include "procedures/BPPrg.h"
+#include "procedures/BPUsedObject.h"
 #include "procedures/BPValueList.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableServices.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -133,6 +139,54 @@ TEST_F(ChartOptionsDb, DataAddTableWritesAPlainDataSetOrATableFormsColumns)
     EXPECT_EQ(AddTable(chart, table), u"! Метод DataAddTable можно вызывать только для табличной формы\n"
                                       u" - открытой или созданной с помощью TForm"_s);
     table.Close();
+}
+
+// "ShowChart" of a table form's "UsedObject" through the chart lender the
+// program registers at start-up: the form's columns and rows go to the
+// module's data file, its page opens under the chart's name, and the result
+// is the page's code and output joined by a comma.
+TEST_F(ChartOptionsDb, UsedObjectShowChartDrawsTheTableFormOnTheModulesPage)
+{
+    RegisterCoreModuleServices();
+    RegisterUsedObjectMaker();
+    TTfInfo form;
+    form.Caption = u"Продажи"_s;
+    for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
+        TTfColumn* column = form.Columns.Add();
+        column->FieldName = QString::fromUtf8(field);
+        column->Caption = QString::fromUtf8(caption);
+    }
+    TTfCom com;
+    com.TfInfo = &form;
+    TXTable table;
+    table.SetTblInfo(&Sales);
+    table.Open();
+    table.OwnerForm = &com;
+    com.Table = &table;
+    BPPrg program;
+    {
+        PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
+        TValueList args;
+        for (const xVar& a : {xVar(u"sales_chart"_s), xVar(0), xVar(u"Выручка"_s)})
+            args.AddConst(a);
+        Module.ClearLog();
+        xVar result;
+        used->FindMethod(u"ShowChart"_s)->CallGetValue(args, used.Get(), result);
+        EXPECT_EQ(result.AsString(), u"0,"_s);
+        const QString log = Module.Log();
+        EXPECT_TRUE(log.startsWith(u"open 3\ncell Товар\ncell Сумма\nline\ncell STRING\ncell NUMBER\nline\n"_s))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(u"cell хлеб\n"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"close\nweb sales_chart 0 3\n"_s)) << log.toStdString();
+    }
+    for (TEmptyForm* window : OpenWebWindows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    table.OwnerForm = nullptr;
+    com.Table = nullptr;
+    table.Close();
+    ReleaseUsedObjectMaker();
+    ReleaseCoreModuleServices();
 }
 
 }  // namespace
