@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -614,7 +615,7 @@ double TWizPrinter::ScreenToMmY(int pixels) const
 // ---------------------------------------------------------------------------
 // Print jobs
 
-void TWizPrinter::BeginDoc()
+void TWizPrinter::BeginDoc(int copies)
 {
     if (NoPrinters())
         throw Exception(QStringLiteral("Не открыть принтер"));
@@ -624,6 +625,13 @@ void TWizPrinter::BeginDoc()
     m_savedPrinterIndex = AppPrinter().PrinterIndex();
     AppPrinter().SetPrinterIndex(int(AppPrinter().Printers.indexOf(m_deviceName)));
     m_printer->setDocName(Title);
+    // A printer that cannot make copies (a PDF file, a queue without
+    // them) gets the pages as often as asked.
+    copies = std::max(copies, 1);
+    m_printer->setCopyCount(copies);
+    m_copiesToDraw = m_printer->supportsMultipleCopies() ? 1 : copies;
+    if (m_copiesToDraw > 1)
+        m_printer->setCopyCount(1);
     try {
         m_printFile = std::make_unique<TPrintFileWhole>(*m_printer);
     } catch (...) {
