@@ -1,6 +1,7 @@
 #include "reportswin/XRPrintWindows.h"
 
 #include "common/ConfigAccess.h"
+#include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "commonwin/Help.h"
@@ -26,7 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -674,7 +678,8 @@ void TPrintDlgForm::PrintBtnClick()
             Result = 1;
         throw;
     }
-    Result = 2;
+    if (!m_printout->PrintCancelled())
+        Result = 2;
 }
 
 void TPrintDlgForm::PreviewBtnClick()
@@ -731,11 +736,23 @@ void TPrintDlgForm::DiagramBtnClick()
 
 void TPrintDlgForm::PrintNow()
 {
+    // Printed at once: a machine's printer is not asked about; a PDF file
+    // still needs its name.
+    auto* own = dynamic_cast<TXRPrintoutXRepImpl*>(&static_cast<TXRPrintout&>(*m_printout).Impl());
+    decltype(own->AskDestination) asked;
+    if (own) {
+        asked = own->AskDestination;
+        own->AskDestination = [](QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets) {
+            return AskPrintDestination(owner, device, first, last, sheets, false);
+        };
+    }
     try {
         PrintBtnClick();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
+    if (own)
+        own->AskDestination = asked;
     Timer1->start();
 }
 
@@ -774,6 +791,48 @@ bool TPrintDlgForm::event(QEvent* event)
         PrintNow();
     }
     return QDialog::event(event);
+}
+
+// ---- the destination of a print
+
+bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
+                         bool askPrinter)
+{
+    if (device.outputFormat() == QPrinter::PdfFormat) {
+        if (!device.outputFileName().isEmpty())
+            return true;  // the file is chosen already
+        QString name = device.docName().trimmed();
+        static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+        name.replace(unsafe, QStringLiteral("_"));
+        if (name.isEmpty())
+            name = QStringLiteral("Отчет");
+        name += QStringLiteral(".pdf");
+        if (!ExecuteSaveFileDialog(owner, name, QStringLiteral("Сохранить отчет в файл PDF"),
+                                   OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, LastFileFolder(),
+                                   QStringLiteral("Документ PDF (*.pdf)|*.pdf"), 1, QStringLiteral("pdf")))
+            return false;
+        device.setOutputFileName(name);
+        return true;
+    }
+    if (!askPrinter)
+        return true;
+    QPrintDialog dialog(&device, owner);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setMinMax(1, std::max(sheets, 1));
+    dialog.setFromTo(first + 1, last + 1);
+    if (first > 0 || last + 1 < sheets)
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange && device.fromPage() > 0) {
+        first = device.fromPage() - 1;
+        last = std::max(device.toPage(), device.fromPage()) - 1;
+    } else if (dialog.printRange() == QAbstractPrintDialog::AllPages) {
+        first = 0;
+        last = std::max(sheets, 1) - 1;
+    }
+    return true;
 }
 
 // ---- registration
