@@ -246,20 +246,10 @@ QString TDataSetChartRecords::Text(int column)
 bool TDataSetChartRecords::Number(int column, double& value)
 {
     const TField* field = GetDataSetField(&m_dataSet, column);
-    if (!field || field->IsNull())
+    if (!IsNumberField(field) || field->IsNull())
         return false;
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency:
-        value = field->AsFloat();
-        return true;
-    default:
-        return false;
-    }
+    value = field->AsFloat();
+    return true;
 }
 
 QString TDataSetChartRecords::ColumnName(int column)
