@@ -283,13 +283,17 @@ TEST_F(GridPrintPdfTest, TheQuestionOnLeavingChangedSettings)
 // the number column keeps its two-line heading as its caption.
 TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
 {
+    Table.Close();
     Db.Exec("DELETE FROM PRICES");
     Db.Exec("INSERT INTO PRICES VALUES (1, 'Болт', 65)");
     Db.Exec("INSERT INTO PRICES VALUES (2, 'Гайка', 89.9)");
     Db.Exec("INSERT INTO PRICES VALUES (3, 'Шайба', 110)");
     Db.Exec("INSERT INTO PRICES VALUES (4, 'Винт', 1540)");
-    Table.Close();
     Table.Open();
+    int rows = 0;
+    for (Table.First(); !Table.Eof(); Table.Next())
+        ++rows;
+    ASSERT_EQ(rows, 4);
     for (TGridColumnFacts& f : Owner.Columns)
         f.Field = Table.FieldByName(f.Title.mid(8));
     for (const char* format : {"", "0.00"})

@@ -669,7 +669,14 @@ TEST_F(XRPrintoutTest, DialogWithoutAMachinePrinterSavesTheReportAsPdf)
 
     auto& impl = dynamic_cast<TXRPrintoutXRepImpl&>(static_cast<TXRPrintout*>(form.Printout())->Impl());
     int previewed = 0;
-    impl.ShowPreview = [&](TXRPrintoutXRepImpl& p) { previewed = p.PreviewPrinter()->PageCount(); };
+    impl.ShowPreview = [&](TXRPrintoutXRepImpl& p) {
+        previewed = p.PreviewPrinter()->PageCount();
+        TXRPreviewForm preview(nullptr, p.PreviewPrinter());
+        preview.Printout = &p;
+        preview.resize(800, 600);
+        preview.show();
+        SaveScreenshot(&preview, QStringLiteral("report-preview-pdf-printer"));
+    };
     form.PreviewBtnClick();
     EXPECT_EQ(previewed, 1);
 
