@@ -632,6 +632,13 @@ void TWizPrinter::BeginDoc(int copies)
     m_copiesToDraw = m_printer->supportsMultipleCopies() ? 1 : copies;
     if (m_copiesToDraw > 1)
         m_printer->setCopyCount(1);
+    // The PDF file printer writes where the user says, asked each time.
+    const bool fileAsked = m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty();
+    if (fileAsked && !AskPdfFile(nullptr, *m_printer, QStringLiteral("Сохранить документ в файл PDF"))) {
+        RestorePrinter();
+        throw EAbort();
+    }
+    m_fileAsked = fileAsked;
     try {
         m_printFile = std::make_unique<TPrintFileWhole>(*m_printer);
     } catch (...) {
@@ -662,6 +669,14 @@ void TWizPrinter::EndDoc()
     RestorePrinter();
     if (const std::unique_ptr<TPrintFileWhole> file = std::move(m_printFile))
         file->Commit();
+    ForgetAskedFile();
+}
+
+void TWizPrinter::ForgetAskedFile()
+{
+    if (m_fileAsked)
+        m_printer->setOutputFileName(QString());
+    m_fileAsked = false;
 }
 
 void TWizPrinter::Abort()
@@ -673,6 +688,7 @@ void TWizPrinter::Abort()
     }
     m_printFile.reset();
     RestorePrinter();
+    ForgetAskedFile();
 }
 
 void TWizPrinter::RestorePrinter()

@@ -142,6 +142,7 @@ private:
     int PortraitHeight() const;
     void SetPortraitSize(int width, int height);
     void RestorePrinter();
+    void ForgetAskedFile();
     // A page size with the printer-units flag set for the call.
     int InPrinterUnits(int (TWizPrinter::*size)(bool) const) const;
 
@@ -160,6 +161,7 @@ private:
     std::unique_ptr<TPrintFileWhole> m_printFile;
     std::unique_ptr<QPainter> m_painter;
     int m_copiesToDraw = 1;
+    bool m_fileAsked = false;
     int m_topMargin = 200;
     int m_bottomMargin = 200;
     int m_leftMargin = 250;

@@ -1,11 +1,11 @@
 #include "reportswin/XRPrintWindows.h"
 
 #include "common/ConfigAccess.h"
-#include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "commonwin/Help.h"
 #include "commonwin/PreviewPrinter.h"
+#include "commonwin/PrintFileWhole.h"
 #include "database/DatFilePath.h"
 #include "reports/PrtInfo.h"
 #include "reports/ReportMan.h"
@@ -30,7 +30,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -798,22 +797,8 @@ bool TPrintDlgForm::event(QEvent* event)
 bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
                          bool askPrinter)
 {
-    if (device.outputFormat() == QPrinter::PdfFormat) {
-        if (!device.outputFileName().isEmpty())
-            return true;  // the file is chosen already
-        QString name = device.docName().trimmed();
-        static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
-        name.replace(unsafe, QStringLiteral("_"));
-        if (name.isEmpty())
-            name = QStringLiteral("Отчет");
-        name += QStringLiteral(".pdf");
-        if (!ExecuteSaveFileDialog(owner, name, QStringLiteral("Сохранить отчет в файл PDF"),
-                                   OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, LastFileFolder(),
-                                   QStringLiteral("Документ PDF (*.pdf)|*.pdf"), 1, QStringLiteral("pdf")))
-            return false;
-        device.setOutputFileName(name);
-        return true;
-    }
+    if (device.outputFormat() == QPrinter::PdfFormat)
+        return AskPdfFile(owner, device, QStringLiteral("Сохранить отчет в файл PDF"));
     if (!askPrinter)
         return true;
     QPrintDialog dialog(&device, owner);
