@@ -86,6 +86,20 @@ protected:
         return Module.Log();
     }
 
+    // SALES open in a table form of two columns: TITLE "Товар", AMOUNT "Сумма".
+    void OpenInForm(TTfInfo& form, TTfCom& com, TXTable& table)
+    {
+        for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
+            TTfColumn* column = form.Columns.Add();
+            column->FieldName = QString::fromUtf8(field);
+            column->Caption = QString::fromUtf8(caption);
+        }
+        com.TfInfo = &form;
+        table.SetTblInfo(&Sales);
+        table.Open();
+        table.OwnerForm = &com;
+    }
+
     TPlainKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
     TCheckedUsers users;
@@ -115,17 +129,9 @@ TEST_F(ChartOptionsDb, DataAddTableWritesAPlainDataSetOrATableFormsColumns)
 
     // A table form's data set: the form's columns under their captions.
     TTfInfo form;
-    for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
-        TTfColumn* column = form.Columns.Add();
-        column->FieldName = QString::fromUtf8(field);
-        column->Caption = QString::fromUtf8(caption);
-    }
     TTfCom com;
-    com.TfInfo = &form;
     TXTable table;
-    table.SetTblInfo(&Sales);
-    table.Open();
-    table.OwnerForm = &com;
+    OpenInForm(form, com, table);
     Module.ClearLog();
     const QString log = AddTable(chart, table);
     EXPECT_TRUE(log.startsWith(u"object продажи\ncell Товар\ncell Сумма\nline\n"_s)) << log.toStdString();
@@ -151,17 +157,9 @@ TEST_F(ChartOptionsDb, UsedObjectShowChartDrawsTheTableFormOnTheModulesPage)
     RegisterUsedObjectMaker();
     TTfInfo form;
     form.Caption = u"Продажи"_s;
-    for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
-        TTfColumn* column = form.Columns.Add();
-        column->FieldName = QString::fromUtf8(field);
-        column->Caption = QString::fromUtf8(caption);
-    }
     TTfCom com;
-    com.TfInfo = &form;
     TXTable table;
-    table.SetTblInfo(&Sales);
-    table.Open();
-    table.OwnerForm = &com;
+    OpenInForm(form, com, table);
     com.Table = &table;
     BPPrg program;
     {
