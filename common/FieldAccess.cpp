@@ -111,6 +111,23 @@ Variant FieldAsVariant(const TField* field)
 
 TBlobValue FieldAsBlob(const TField* field) { return VariantAsBlob(field->Value()); }
 
+bool IsNumberField(const TField* field)
+{
+    if (!field)
+        return false;
+    switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------- parameters
 
 QString ParamAsText(const TParam* param) { return VariantAsText(param->Value()); }

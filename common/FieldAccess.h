@@ -27,6 +27,8 @@ TBlobValue VariantAsBlob(const Variant& value);
 
 // Field readers. With pad set the text is blank-padded and cut to the
 // field's declared length.
+// A field of a number type (integers, floating, BCD, currency); false for none.
+bool IsNumberField(const TField* field);
 QString FieldAsText(const TField* field, bool pad = false);
 double FieldAsFloat(const TField* field);
 bool FieldAsBool(const TField* field);

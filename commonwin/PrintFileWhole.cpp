@@ -1,10 +1,29 @@
 #include "commonwin/PrintFileWhole.h"
 
+#include "common/FileDialogs.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRegularExpression>
+
+bool AskPdfFile(QWidget* owner, QPrinter& printer, const QString& dialogTitle)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+        return true;
+    QString name = printer.docName().trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("Документ");
+    name += QStringLiteral(".pdf");
+    if (!ExecuteSaveFileDialog(owner, name, dialogTitle, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN,
+                               LastFileFolder(), QStringLiteral("Документ PDF (*.pdf)|*.pdf"), 1, QStringLiteral("pdf")))
+        return false;
+    printer.setOutputFileName(name);
+    return true;
+}
 
 TPrintFileWhole::TPrintFileWhole(QPrinter& printer) : m_printer(printer)
 {

@@ -6,7 +6,12 @@
 #include <memory>
 
 class QPrinter;
+class QWidget;
 class TWholeFile;
+
+// A PDF printer without its file asks the user for one, proposing the
+// document's name; false when cancelled. Other printers need nothing.
+bool AskPdfFile(QWidget* owner, QPrinter& printer, const QString& dialogTitle);
 
 class TPrintFileWhole {
 public:

@@ -4,7 +4,10 @@
 #include "commonwin/About.h"
 #include "components/Quarnel.h"
 #include "componentswin/GridCharts.h"
+#include "controls/XDBGrid.h"
+#include "procedures/BPUsedObject.h"
 #include "procedures/FileService.h"
+#include "tables/XTable.h"
 #include "tableformswin/TfCharts.h"
 
 namespace {
@@ -22,6 +25,18 @@ public:
                            QString* result, const QString& tunes, const QString& columns) override
     {
         return ::ShowTableFormChart(TheQuarnel(), grid, dataSet, info, chartName, mode, result, tunes, columns);
+    }
+};
+
+// "ShowChart" of the procedures' data-set objects: the table form's chart on
+// the module's page; t1 is the caption, t2 the tunes and t3 the columns.
+class TWebCharts : public IWebChart {
+public:
+    int ShowWebChart(QObject* grid, TDataSet* dataSet, const QString& t1, const QString& chartName, int n,
+                     QString& output, const QString& t2, const QString& t3) override
+    {
+        return StartGridChart(TheQuarnel(), dynamic_cast<TXDBGrid*>(grid), dynamic_cast<TXTable*>(dataSet), t1,
+                              chartName, n, &output, t2, t3);
     }
 };
 
@@ -45,6 +60,7 @@ public:
 
 TCoreModuleTexts g_texts;
 TTableFormCharts g_charts;
+TWebCharts g_webCharts;
 TRecordFiles g_files;
 
 }  // namespace
@@ -53,6 +69,7 @@ void RegisterCoreModuleServices()
 {
     TService<ICoreModuleTexts>::Register(&g_texts);
     TService<ITableFormCharts>::Register(&g_charts);
+    TService<IWebChart>::Register(&g_webCharts);
     TService<IProcedureFileService>::Register(&g_files);
     RegisterProcedureCharts();
 }
@@ -61,6 +78,7 @@ void ReleaseCoreModuleServices()
 {
     TService<ICoreModuleTexts>::Unregister(&g_texts);
     TService<ITableFormCharts>::Unregister(&g_charts);
+    TService<IWebChart>::Unregister(&g_webCharts);
     TService<IProcedureFileService>::Unregister(&g_files);
     ReleaseProcedureCharts();
 }

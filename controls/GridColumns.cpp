@@ -1,5 +1,6 @@
 #include "controls/GridColumns.h"
 
+#include "common/FieldAccess.h"
 #include "common/SysUtils.h"
 #include "platform/db/DataSet.h"
 
@@ -17,19 +18,6 @@ QString NumberSection(const QString& format, double value)
     if (value == 0 && !sections.value(2).isEmpty())
         return sections[2];
     return sections.value(0);
-}
-
-bool IsNumberField(const TField* field)
-{
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency: return true;
-    default: return false;
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "commonwin/Help.h"
+#include "common/WaitBox.h"
 #include "commonwin/Progress.h"
 #include "filters/CondText.h"
 #include "printforms/GridReport.h"
@@ -13,6 +14,7 @@
 #include "tables/XTable.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,9 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -325,15 +330,33 @@ bool TTfReportForm::PrintBtnClick()
     if (TXTable* table = m_owner.GridTable(); table && table->FilterGroup.HasConditions())
         topLine = GetDescription(table->FilterGroup);
     bool filled = false;
-    {
-        TProgressDialog progress(this);
-        progress.SetMin(1);
-        progress.SetMax(std::max(data->RecordCount(), 1));
-        progress.SetText(QStringLiteral("Минуточку, строится отчет..."));
-        try {
-            filled = FillGridReport(report, m_setup, *data, topLine, [&progress](int rows) { progress.SetPosition(rows); });
-        } catch (const std::exception& e) {
-            ShowExceptionMessage(&e);
+    const bool anyColumn = m_setup.Numbering || std::any_of(m_setup.Entries.begin(), m_setup.Entries.end(),
+                                                            [](const TGridPrintEntry& e) { return e.Include; });
+    if (anyColumn) {
+        // The report's own progress window while the rows are read; the
+        // user's input waits until it is done.
+        const int records = std::max(data->RecordCount(), 1);
+        std::exception_ptr failure;
+        ShowSimpleProgress(1, records, 1, QStringLiteral("Минуточку, строится отчет..."));
+        {
+            const TWaitCursor wait;
+            try {
+                filled = FillGridReport(report, m_setup, *data, topLine, [](int rows) {
+                    UpdateSimpleProgress(rows, QString());
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                });
+                UpdateSimpleProgress(records, QString());
+            } catch (const std::exception&) {
+                failure = std::current_exception();
+            }
+        }
+        HideSimpleProgress();
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                ShowExceptionMessage(&e);
+            }
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "printforms/GridPrintSetup.h"
 
+#include "common/FieldAccess.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/TfLayout.h"
 #include "platform/Exception.h"
@@ -20,19 +21,7 @@ QString FieldNameOf(const TGridColumnFacts& c)
 
 bool IsNumeric(const TGridColumnFacts& c)
 {
-    if (!c.Field)
-        return false;
-    switch (c.Field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency:
-        return true;
-    default:
-        return false;
-    }
+    return IsNumberField(c.Field);
 }
 
 }  // namespace

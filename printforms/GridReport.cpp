@@ -2,6 +2,7 @@
 
 #include "common/SysUtils.h"
 #include "platform/db/DataSet.h"
+#include "reports/ReportChart.h"
 #include "reports/XRCell.h"
 #include "reports/XRHeader.h"
 #include "reports/XReport.h"
@@ -89,6 +90,9 @@ bool FillGridReport(TXReport& report, TGridPrintSetup& setup, TDataSet& data, co
                 TXRColumn* column = report.Columns().GetItem(int(c));
                 TGridPrintEntry* e = printed[c];
                 column->Cell.Text = e ? CellText(*e) : QString::number(row);
+                // The number itself for the chart: the text is as the grid shows it.
+                if (e && e->Numeric && e->Column.Field && !e->Column.Field->IsNull())
+                    SetCellNumber(*column, e->Column.Field->AsFloat());
                 // The type tells the chart and the workbook a number from a text.
                 if (e && e->Column.Field) {
                     int subType = 0;
@@ -108,7 +112,7 @@ bool FillGridReport(TXReport& report, TGridPrintSetup& setup, TDataSet& data, co
                 TGridPrintEntry* e = printed[c];
                 report.Columns().GetItem(int(c))->Cell.Text = e && e->Total ? TotalText(*e) : QString();
             }
-            report.LineAttrs = LineAttrBit(2);
+            report.LineAttrs = LineAttrBit(2) | LineAttrBit(kTotalsLineAttr);
             report.AddRecord();
             report.LineAttrs = 0;
         }

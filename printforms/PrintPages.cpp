@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "platform/Exception.h"
+#include "printforms/PrintInterpr.h"
 #include "printforms/WizPrinter.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QPicture>
 
 #include <exception>
+#include <vector>
 
 void DrawPagePicture(QPainter& canvas, const QPointF& at, const QPicture& picture)
 {
@@ -26,14 +28,19 @@ void DrawPagePicture(QPainter& canvas, const QPointF& at, const QPicture& pictur
 
 namespace {
 
-// Every page drawn on the canvas, from the printable corner of the setup.
+// Pages are pictures in printer pixels from the printable corner.
+QPoint PageOrigin(const TWizPrinter& setup)
+{
+    return {setup.GetMargin(10) - setup.GetPhysicalOffset(0), setup.GetMargin(8) - setup.GetPhysicalOffset(1)};
+}
+
+// Every page drawn on the canvas, from the printable corner of the setup;
+// kept, when given, receives the pages too.
 void DrawAllPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrinter& setup, QPainter& canvas,
-                  const std::function<void()>& newPage)
+                  const std::function<void()>& newPage, std::vector<QPicture>* kept = nullptr)
 {
     canvas.save();
-    // Pages are pictures in printer pixels from the printable corner.
-    const QPoint origin(setup.GetMargin(10) - setup.GetPhysicalOffset(0),
-                        setup.GetMargin(8) - setup.GetPhysicalOffset(1));
+    const QPoint origin = PageOrigin(setup);
     try {
         int page = -1;
         source(interpreter, setup, page, nullptr);
@@ -42,6 +49,8 @@ void DrawAllPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPri
         source(interpreter, setup, page, &picture);
         for (;;) {
             DrawPagePicture(canvas, origin, picture);
+            if (kept)
+                kept->push_back(picture);
             const int asked = page + 1;
             int next = asked;
             QPicture following;
@@ -66,9 +75,17 @@ bool PrintPages(const TPageSource& source, TPrintInterpr* interpreter, TWizPrint
     TWaitCursor wait;
     QPainter* canvas = nullptr;
     try {
-        setup.BeginDoc();
+        setup.BeginDoc(interpreter ? interpreter->Copies : 1);
         canvas = setup.Canvas();
-        DrawAllPages(source, interpreter, setup, *canvas, [&setup] { setup.NewPage(); });
+        // Copies the printer does not make are the same pages again.
+        const int again = setup.CopiesToDraw() - 1;
+        std::vector<QPicture> pages;
+        DrawAllPages(source, interpreter, setup, *canvas, [&setup] { setup.NewPage(); }, again > 0 ? &pages : nullptr);
+        for (int copy = 0; copy < again; ++copy)
+            for (const QPicture& page : pages) {
+                setup.NewPage();
+                DrawPagePicture(*canvas, PageOrigin(setup), page);
+            }
         setup.EndDoc();
         return true;
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -614,7 +615,7 @@ double TWizPrinter::ScreenToMmY(int pixels) const
 // ---------------------------------------------------------------------------
 // Print jobs
 
-void TWizPrinter::BeginDoc()
+void TWizPrinter::BeginDoc(int copies)
 {
     if (NoPrinters())
         throw Exception(QStringLiteral("Не открыть принтер"));
@@ -624,6 +625,20 @@ void TWizPrinter::BeginDoc()
     m_savedPrinterIndex = AppPrinter().PrinterIndex();
     AppPrinter().SetPrinterIndex(int(AppPrinter().Printers.indexOf(m_deviceName)));
     m_printer->setDocName(Title);
+    // A printer that cannot make copies (a PDF file, a queue without
+    // them) gets the pages as often as asked.
+    copies = std::max(copies, 1);
+    m_printer->setCopyCount(copies);
+    m_copiesToDraw = m_printer->supportsMultipleCopies() ? 1 : copies;
+    if (m_copiesToDraw > 1)
+        m_printer->setCopyCount(1);
+    // The PDF file printer writes where the user says, asked each time.
+    const bool fileAsked = m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty();
+    if (fileAsked && !AskPdfFile(nullptr, *m_printer, QStringLiteral("Сохранить документ в файл PDF"))) {
+        RestorePrinter();
+        throw EAbort();
+    }
+    m_fileAsked = fileAsked;
     try {
         m_printFile = std::make_unique<TPrintFileWhole>(*m_printer);
     } catch (...) {
@@ -654,6 +669,14 @@ void TWizPrinter::EndDoc()
     RestorePrinter();
     if (const std::unique_ptr<TPrintFileWhole> file = std::move(m_printFile))
         file->Commit();
+    ForgetAskedFile();
+}
+
+void TWizPrinter::ForgetAskedFile()
+{
+    if (m_fileAsked)
+        m_printer->setOutputFileName(QString());
+    m_fileAsked = false;
 }
 
 void TWizPrinter::Abort()
@@ -665,6 +688,7 @@ void TWizPrinter::Abort()
     }
     m_printFile.reset();
     RestorePrinter();
+    ForgetAskedFile();
 }
 
 void TWizPrinter::RestorePrinter()

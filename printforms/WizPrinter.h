@@ -121,7 +121,10 @@ public:
     // Tests fix the screen's resolution; 0 is the screen's own.
     static void SetScreenResolution(int dpiX, int dpiY);
 
-    void BeginDoc();
+    // copies: the job's copy count; the printer makes them when it can,
+    // else CopiesToDraw tells how often the pages must be drawn.
+    void BeginDoc(int copies = 1);
+    int CopiesToDraw() const { return m_copiesToDraw; }
     void NewPage();
     void EndDoc();
     void Abort();
@@ -139,6 +142,7 @@ private:
     int PortraitHeight() const;
     void SetPortraitSize(int width, int height);
     void RestorePrinter();
+    void ForgetAskedFile();
     // A page size with the printer-units flag set for the call.
     int InPrinterUnits(int (TWizPrinter::*size)(bool) const) const;
 
@@ -156,6 +160,8 @@ private:
     int m_savedPrinterIndex = kNoSavedPrinter;
     std::unique_ptr<TPrintFileWhole> m_printFile;
     std::unique_ptr<QPainter> m_painter;
+    int m_copiesToDraw = 1;
+    bool m_fileAsked = false;
     int m_topMargin = 200;
     int m_bottomMargin = 200;
     int m_leftMargin = 250;

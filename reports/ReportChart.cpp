@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -166,13 +167,38 @@ float ParseChartNumber(const QString& text, QChar decimalSeparator, bool* ok)
     return float(negative ? -value : value);
 }
 
+void SetCellNumber(TXRColumn& column, double value)
+{
+    column.SetData(&value, int(sizeof value));
+}
+
+bool CellNumber(const TXRColumn& column, double& value)
+{
+    if (column.DataLength() != int(sizeof value))
+        return false;
+    column.GetData(&value, int(sizeof value));
+    return std::isfinite(value);
+}
+
+bool TReportChartRecords::SkipTotals(bool more)
+{
+    // A total line fills its own items and leaves the columns as the line
+    // before had them: read as a point it would repeat that line.
+    while (more && (m_report.CurrentTotalLine || (m_report.LineAttrs & LineAttrBit(kTotalsLineAttr)))) {
+        more = m_report.MoveBy(1) == 1;
+        if (more)
+            m_report.ReadRecord();
+    }
+    return more;
+}
+
 bool TReportChartRecords::First()
 {
     if (m_report.IsEmpty())
         return false;
     m_report.First();
     m_report.ReadRecord();
-    return true;
+    return SkipTotals(true);
 }
 
 bool TReportChartRecords::Next()
@@ -180,7 +206,7 @@ bool TReportChartRecords::Next()
     if (m_report.MoveBy(1) != 1)
         return false;
     m_report.ReadRecord();
-    return true;
+    return SkipTotals(true);
 }
 
 QString TReportChartRecords::Text(int column)
@@ -189,11 +215,16 @@ QString TReportChartRecords::Text(int column)
     return c ? c->Cell.Text : QString();
 }
 
+bool TReportChartRecords::Number(int column, double& value)
+{
+    const TXRColumn* c = m_report.Columns().GetItem(column);
+    return c && CellNumber(*c, value);
+}
+
 QString TReportChartRecords::ColumnName(int column)
 {
     return ColumnHeading(m_report.Columns().GetItem(column));
 }
-
 bool TDataSetChartRecords::First()
 {
     m_dataSet.First();
@@ -210,6 +241,15 @@ QString TDataSetChartRecords::Text(int column)
 {
     const TField* field = GetDataSetField(&m_dataSet, column);
     return field ? field->AsString() : QString();
+}
+
+bool TDataSetChartRecords::Number(int column, double& value)
+{
+    const TField* field = GetDataSetField(&m_dataSet, column);
+    if (!IsNumberField(field) || field->IsNull())
+        return false;
+    value = field->AsFloat();
+    return true;
 }
 
 QString TDataSetChartRecords::ColumnName(int column)
@@ -232,10 +272,14 @@ void SetTitles(TChartData& data, const QString& left, const QString& right, cons
     data.Titles[ctBottom] = bottom;
 }
 
-// The number of a cell; the first text that does not read becomes the
-// chart's one warning.
-float CellNumber(const QString& text, QChar separator, TChartData& data)
+// The number of a cell, as the records keep it or read from its text; the
+// first text that does not read becomes the chart's one warning.
+float PointValue(IChartRecords& records, int column, QChar separator, TChartData& data)
 {
+    double number = 0;
+    if (records.Number(column, number))
+        return float(number);
+    const QString text = records.Text(column);
     if (text.isEmpty())
         return 0;
     bool ok = true;
@@ -257,7 +301,7 @@ TChartData BuildOrdinaryChart(IChartRecords& records, int xColumn, const QList<i
         data.SeriesLegends << records.ColumnName(series[i]);
     for (bool more = records.First(); more; more = records.Next()) {
         for (int i = 0; i < series.size(); ++i)
-            data.Values[size_t(i)].push_back(CellNumber(records.Text(series[i]), decimalSeparator, data));
+            data.Values[size_t(i)].push_back(PointValue(records, series[i], decimalSeparator, data));
         data.PointLegends << records.Text(xColumn);
     }
     SetTitles(data, texts.Left, texts.Right, texts.Caption, texts.Footer);
@@ -314,7 +358,7 @@ TChartData BuildGanttChart(IChartRecords& records, int workColumn, const QList<i
             if (i == 0)
                 value = starts[size_t(record)] - earliest;
             else
-                value = CellNumber(records.Text(series[i]), decimalSeparator, data);
+                value = PointValue(records, series[i], decimalSeparator, data);
             total += value;
             data.Values[size_t(i)][size_t(p)] = float(value);
         }

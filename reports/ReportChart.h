@@ -16,6 +16,7 @@
 
 class TDataSet;
 class TTblInfoBase;
+class TXRColumn;
 class TXRColumns;
 class TXReport;
 
@@ -80,30 +81,45 @@ public:
     virtual bool First() = 0;
     virtual bool Next() = 0;
     virtual QString Text(int column) = 0;
+    // The column's number itself where the records keep it; false: the
+    // chart reads the text.
+    virtual bool Number(int /*column*/, double& /*value*/) { return false; }
     // The column's name for messages.
     virtual QString ColumnName(int column) = 0;
 };
 
-// A report's records; column names are their headings' descriptions.
+// A caller that fills a report itself gives a numeric cell its number
+// beside the shown text (as the cell's binary data): a chart takes the
+// number instead of reading the text back.
+void SetCellNumber(TXRColumn& column, double value);
+bool CellNumber(const TXRColumn& column, double& value);
+
+// A report's data lines; column names are their headings' descriptions.
+// Total lines and totals rows are no points of a chart.
 class TReportChartRecords : public IChartRecords {
 public:
     explicit TReportChartRecords(TXReport& report) : m_report(report) {}
     bool First() override;
     bool Next() override;
     QString Text(int column) override;
+    bool Number(int column, double& value) override;
     QString ColumnName(int column) override;
 
 private:
+    // From the record read on: past total lines; false at the end.
+    bool SkipTotals(bool more);
     TXReport& m_report;
 };
 
-// A data set's records with the fields' plain texts.
+// A data set's records with the fields' plain texts; numeric fields give
+// their numbers.
 class TDataSetChartRecords : public IChartRecords {
 public:
     TDataSetChartRecords(TDataSet& dataSet, const TTblInfoBase* info) : m_dataSet(dataSet), m_info(info) {}
     bool First() override;
     bool Next() override;
     QString Text(int column) override;
+    bool Number(int column, double& value) override;
     QString ColumnName(int column) override;
 
 private:

@@ -685,7 +685,7 @@ bool TXReport::BuildReport(TDataSet* dataSet, QString& sourceAlias, TCodeFilters
                 summed[i]->Cell.Text = FormatReportNumber(summed[i]->Run().DisplayFormat, sums[i]);
                 summed[i]->Cell.Value = TMValue(sums[i]);
             }
-            LineAttrs |= LineAttrBit(2);
+            LineAttrs |= LineAttrBit(2) | LineAttrBit(kTotalsLineAttr);
             AddRecord();
         }
         AddFinish();

@@ -47,6 +47,9 @@ struct TXRLineCounter {
 
 // The set of one line attribute member.
 constexpr uint16_t LineAttrBit(int member) { return uint16_t(1u << member); }
+// A data line that holds totals (the grand total, a caller's totals row):
+// printed like any line, no point of a chart.
+constexpr int kTotalsLineAttr = 14;
 
 // Members 4, 5 and 6 from the styles.
 inline uint16_t StyleAttrs(bool bold, bool italic, bool underline)

@@ -86,6 +86,8 @@ public:
     virtual void Prepare(int32_t& pages, int32_t& fragments) = 0;
     virtual int32_t PageToIndex(int32_t page, int32_t fragment) = 0;
     virtual void Print(QWidget* owner, bool preview, int32_t first, int32_t last) = 0;
+    // The user cancelled the last print before anything was printed.
+    virtual bool PrintCancelled() const { return false; }
     TPrtInfo& Settings() const { return m_settings; }
 
 protected:

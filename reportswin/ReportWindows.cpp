@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,15 +25,42 @@ TRegistration g_reportOpener;
 TFunctionHook<IReportParamsRequest> g_params([](TXReport& report) { return AskReportParams(report); });
 }
 
+QString PdfFilePrinter()
+{
+    return QStringLiteral("Файл PDF");
+}
+
+namespace {
+
+// A PDF page as the machine's printers would have it: A4 unless set.
+void MakePdfDevice(QPrinter& device)
+{
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setPageSize(QPageSize(QPageSize::A4));
+}
+
+}  // namespace
+
 TSystemPrinters::TSystemPrinters() = default;
 TSystemPrinters::~TSystemPrinters() = default;
+
+QStringList TSystemPrinters::MachinePrinters()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString TSystemPrinters::MachineDefault()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
 
 QStringList TSystemPrinters::Printers()
 {
     // Reads of templates side by side ask at once: one of them asks the system.
     const std::lock_guard<std::mutex> lock(m_listLock);
     if (!m_listAge.isValid() || m_listAge.hasExpired(1000)) {
-        m_list = QPrinterInfo::availablePrinterNames();
+        m_list = MachinePrinters();
+        m_list << PdfFilePrinter();
         m_listAge.start();
     }
     return m_list;
@@ -40,16 +68,27 @@ QStringList TSystemPrinters::Printers()
 
 QString TSystemPrinters::DefaultPrinter()
 {
-    return QPrinterInfo::defaultPrinterName();
+    const QString machine = MachineDefault();
+    if (machine.isEmpty() && Printers().size() == 1)
+        return PdfFilePrinter();  // no printer: the file is the default
+    return machine;
 }
 
 bool TSystemPrinters::CanOpen(const QString& name)
 {
-    return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
+    return name == PdfFilePrinter() || (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull());
 }
 
 QPrinter& TSystemPrinters::Device(const QString& name, bool landscape)
 {
+    if (name == PdfFilePrinter()) {
+        if (!m_pdfDevice) {
+            m_pdfDevice = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            MakePdfDevice(*m_pdfDevice);
+        }
+        m_pdfDevice->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        return *m_pdfDevice;
+    }
     if (!m_device)
         m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!name.isEmpty() && m_device->printerName() != name)
@@ -60,8 +99,14 @@ QPrinter& TSystemPrinters::Device(const QString& name, bool landscape)
 
 QList<TPrinterPaper> TSystemPrinters::Papers(const QString& name)
 {
+    QList<QPageSize> sizes;
+    if (name == PdfFilePrinter())
+        for (QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter, QPageSize::Legal})
+            sizes << QPageSize(id);
+    else
+        sizes = QPrinterInfo::printerInfo(name).supportedPageSizes();
     QList<TPrinterPaper> papers;
-    for (const QPageSize& size : QPrinterInfo::printerInfo(name).supportedPageSizes()) {
+    for (const QPageSize& size : sizes) {
         const QSizeF mm = size.size(QPageSize::Millimeter);
         papers.append({size.name(), int16_t(size.windowsId()), int32_t(std::lround(mm.width() * 10)),
                        int32_t(std::lround(mm.height() * 10))});
@@ -71,7 +116,9 @@ QList<TPrinterPaper> TSystemPrinters::Papers(const QString& name)
 
 void TSystemPrinters::OpenDevice(const QString& name, QPrinter& device)
 {
-    if (!name.isEmpty())
+    if (name == PdfFilePrinter())
+        MakePdfDevice(device);
+    else if (!name.isEmpty())
         device.setPrinterName(name);
 }
 

@@ -2,7 +2,8 @@
 // The report logic's printers answered with the system's (Qt's printers,
 // their page setup window and the printer fonts measured on the device) and
 // the font dialog. Start-up registers them; without them a run has no
-// printer and the QFontDialog chooses fonts.
+// printer and the QFontDialog chooses fonts. Beside the machine's printers
+// there is always the PDF file: a report can be saved where no printer is.
 #include "reports/PrtInfo.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,9 @@
 #include <mutex>
 
 class QPrinter;
+
+// The printer that writes a PDF file (Qt's PDF output), last in the list.
+QString PdfFilePrinter();
 
 class TSystemPrinters : public IPrinterSystem {
 public:
@@ -32,7 +36,12 @@ public:
     virtual QPrinter& Device(const QString& name, bool landscape);
 
 protected:
+    // The machine's own printers and its default one.
+    virtual QStringList MachinePrinters();
+    virtual QString MachineDefault();
+
     std::unique_ptr<QPrinter> m_device;
+    std::unique_ptr<QPrinter> m_pdfDevice;
 
 private:
     // Every report template read refreshes the printer list; asking the

@@ -5,6 +5,7 @@
 #include "common/WaitBox.h"
 #include "commonwin/Help.h"
 #include "commonwin/PreviewPrinter.h"
+#include "commonwin/PrintFileWhole.h"
 #include "database/DatFilePath.h"
 #include "reports/PrtInfo.h"
 #include "reports/ReportMan.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -676,7 +679,8 @@ void TPrintDlgForm::PrintBtnClick()
             Result = 1;
         throw;
     }
-    Result = 2;
+    if (!m_printout->PrintCancelled())
+        Result = 2;
 }
 
 void TPrintDlgForm::PreviewBtnClick()
@@ -733,11 +737,23 @@ void TPrintDlgForm::DiagramBtnClick()
 
 void TPrintDlgForm::PrintNow()
 {
+    // Printed at once: a machine's printer is not asked about; a PDF file
+    // still needs its name.
+    auto* own = dynamic_cast<TXRPrintoutXRepImpl*>(&static_cast<TXRPrintout&>(*m_printout).Impl());
+    decltype(own->AskDestination) asked;
+    if (own) {
+        asked = own->AskDestination;
+        own->AskDestination = [](QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets) {
+            return AskPrintDestination(owner, device, first, last, sheets, false);
+        };
+    }
     try {
         PrintBtnClick();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
+    if (own)
+        own->AskDestination = asked;
     Timer1->start();
 }
 
@@ -776,6 +792,34 @@ bool TPrintDlgForm::event(QEvent* event)
         PrintNow();
     }
     return QDialog::event(event);
+}
+
+// ---- the destination of a print
+
+bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
+                         bool askPrinter)
+{
+    if (device.outputFormat() == QPrinter::PdfFormat)
+        return AskPdfFile(owner, device, QStringLiteral("Сохранить отчет в файл PDF"));
+    if (!askPrinter)
+        return true;
+    QPrintDialog dialog(&device, owner);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setMinMax(1, std::max(sheets, 1));
+    dialog.setFromTo(first + 1, last + 1);
+    if (first > 0 || last + 1 < sheets)
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange && device.fromPage() > 0) {
+        first = device.fromPage() - 1;
+        last = std::max(device.toPage(), device.fromPage()) - 1;
+    } else if (dialog.printRange() == QAbstractPrintDialog::AllPages) {
+        first = 0;
+        last = std::max(sheets, 1) - 1;
+    }
+    return true;
 }
 
 // ---- registration

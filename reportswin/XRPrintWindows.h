@@ -13,6 +13,7 @@
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QLineEdit;
@@ -178,6 +179,13 @@ private:
     int32_t m_fragments = 0;
     bool m_printOnActivate = false;
 };
+
+// Before a report is printed: a PDF file printer asks for its file; a
+// machine's printer, when askPrinter is set, shows the print dialog over the
+// device (printer, copies, the range of sheet indexes, a PDF file instead).
+// False when the user cancelled.
+bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
+                         bool askPrinter);
 
 void RegisterReportPrintWindows();
 void ReleaseReportPrintWindows();

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "commonwin/PreviewPrinter.h"
+#include "commonwin/PrintFileWhole.h"
 #include "commonwin/Progress.h"
 #include "reports/FRWrapper.h"
 #include "reports/PrtInfo.h"
@@ -41,8 +42,10 @@ TPrinterMetrics SettingsMetrics(const TPrtInfo& s)
 std::unique_ptr<QPrinter> SystemPrinter(const TPrtInfo& settings)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The printer the settings chose: their own, or the one that stood in.
+    const QString name = settings.DeviceName.isEmpty() ? settings.PrinterName : settings.DeviceName;
     if (IPrinterSystem* system = TService<IPrinterSystem>::Find())
-        system->OpenDevice(settings.PrinterName, *printer);
+        system->OpenDevice(name, *printer);
     printer->setPageOrientation(settings.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer->setCopyCount(std::max(settings.Copies, 1));
     printer->setFullPage(false);
@@ -70,6 +73,17 @@ int32_t LineWidth(const TPrinterMetrics& m)
 
 const QString kTooLarge = QStringLiteral("\nВозможно отчет слишком большой.");
 
+// Ends a document after an error that is told already: a file that cannot
+// take its name then is left out, the first error stands.
+template <class F>
+void EndAfterError(F& endDocument)
+{
+    try {
+        endDocument();
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 // ---- TXRPrintoutXRepImpl
@@ -79,6 +93,9 @@ TXRPrintoutXRepImpl::TXRPrintoutXRepImpl(TXReport& report)
       m_report(&m_view->Report()), m_bandCanvas(m_view->Canvas())
 {
     MakePrinter = SystemPrinter;
+    AskDestination = [](QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets) {
+        return AskPrintDestination(owner, device, first, last, sheets, true);
+    };
     ShowPreview = [](TXRPrintoutXRepImpl& printout) {
         TXRPreviewForm form(QApplication::activeWindow(), printout.PreviewPrinter());
         form.setWindowTitle(QStringLiteral("Отчет:  ") + printout.Report().Title);
@@ -404,6 +421,7 @@ int32_t TXRPrintoutXRepImpl::PageToIndex(int32_t page, int32_t fragment)
 
 void TXRPrintoutXRepImpl::Print(QWidget* owner, bool preview, int32_t first, int32_t last)
 {
+    m_cancelled = false;
     if (last - first + 1 <= 0)
         return;
     // The hourglass while the preview records, put back however it ends.
@@ -432,10 +450,9 @@ void TXRPrintoutXRepImpl::Print(QWidget* owner, bool preview, int32_t first, int
 void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, int32_t last)
 {
     TXReport& report = *m_report;
-    const int32_t n = last - first + 1;
-    int32_t skip = std::max(0, first - m_titleSeparated);
     Set(sPreview, preview);
     std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<TPrintFileWhole> printFile;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TProgressDialog> progress;
     QPainter* dc = nullptr;
@@ -456,28 +473,35 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         dc = m_previewPrinter->Canvas();
     } else {
         report.SetState(4);
-        progress = std::make_unique<TProgressDialog>(owner);
-        progress->SetCaption(QStringLiteral("Печать документа"));
-        progress->SetMin(1);
-        progress->SetMax(n);
-        progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
-        progress->SetShown(true);
         try {
             m_settings.Prepare();
             LineWidth(SettingsMetrics(m_settings));  // refused before the printer is touched
+            printer = MakePrinter(m_settings);
+            printer->setDocName(report.Title);
+            // Where to, how many and which sheets, asked where the device needs it.
+            const int32_t sheets = m_pages > 0 ? PageToIndex(m_pages, m_fragments) + 1 : last + 1;
+            if (AskDestination && !AskDestination(owner, *printer, first, last, std::max(sheets, last + 1))) {
+                m_cancelled = true;
+                Finish();
+                return;
+            }
+            // A PDF file is written whole or not at all.
+            printFile = std::make_unique<TPrintFileWhole>(*printer);
         } catch (...) {
-            progress.reset();
             Finish();
             throw;
         }
-        printer = MakePrinter(m_settings);
-        printer->setDocName(report.Title);
+        progress = std::make_unique<TProgressDialog>(owner);
+        progress->SetCaption(QStringLiteral("Печать документа"));
+        progress->SetMin(1);
+        progress->SetMax(last - first + 1);
+        progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
+        progress->SetShown(true);
         painter = std::make_unique<QPainter>();
         // A document that does not start leaves no file behind.
         if (!printer->isValid() || !painter->begin(printer.get())) {
             painter.reset();
-            if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-                QFile::remove(printer->outputFileName());
+            printFile.reset();
             progress.reset();
             ShowMessageBox(QStringLiteral("Не удалось начать печать документа"), QStringLiteral("Ошибка печати"),
                            MB_ICONHAND);
@@ -487,6 +511,19 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         dc = painter.get();
     }
 
+    const int32_t n = last - first + 1;
+    int32_t skip = std::max(0, first - m_titleSeparated);
+    bool stopped = false;
+    // The document ended: a PDF file of the sheets done takes its name
+    // (not after a stop, which leaves nothing).
+    const auto endDocument = [&] {
+        if (painter && painter->isActive())
+            painter->end();
+        if (printFile && !stopped) {
+            const std::unique_ptr<TPrintFileWhole> file = std::move(printFile);
+            file->Commit();
+        }
+    };
     try {
         SetupPage(*dc);
         Set(sSilent, true);
@@ -518,6 +555,7 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
                 progress->SetPosition(j + 1);
                 if (progress->IsStopped()) {
                     printer->abort();
+                    stopped = true;
                     break;
                 }
             }
@@ -538,19 +576,17 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
         }
         if (preview)
             m_previewPrinter->EndDoc();
-        else if (painter && painter->isActive())
-            painter->end();
+        else
+            endDocument();
     } catch (const std::bad_alloc&) {
         if (preview)
             m_previewPrinter->Reset();
-        if (painter && painter->isActive())
-            painter->end();
+        EndAfterError(endDocument);
         ShowMessageBox(QStringLiteral("Недостаточно памяти") + kTooLarge, QStringLiteral("Ошибка печати"), MB_ICONHAND);
     } catch (const std::exception& e) {
         if (preview)
             m_previewPrinter->EndDoc();
-        if (painter && painter->isActive())
-            painter->end();
+        EndAfterError(endDocument);
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("Ошибка печати"), MB_ICONHAND);
     }
     Set(sSilent, false);

@@ -35,6 +35,12 @@ public:
     std::function<std::unique_ptr<QPrinter>(const TPrtInfo&)> MakePrinter;
     // Shows the recorded pages; the preview window by default.
     std::function<void(TXRPrintoutXRepImpl&)> ShowPreview;
+    // Before a print run: the device's destination, copies and the range of
+    // sheet indexes (of sheets in all); false cancels the print.
+    std::function<bool(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets)>
+        AskDestination;
+    // The last print was cancelled when its destination was asked.
+    bool PrintCancelled() const override { return m_cancelled; }
 
 private:
     enum TState : uint32_t {
@@ -72,6 +78,7 @@ private:
     int32_t m_pages = 0;
     int32_t m_fragments = 0;
     bool m_footerDeferred = false;
+    bool m_cancelled = false;
     TXRPageLayouts m_layouts;
 };
 
@@ -86,6 +93,7 @@ public:
     {
         m_impl->Print(owner, preview, first, last);
     }
+    bool PrintCancelled() const override { return m_impl->PrintCancelled(); }
     TCustomXRPrintout& Impl() { return *m_impl; }
 
 private:

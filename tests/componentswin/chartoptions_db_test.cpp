@@ -9,18 +9,24 @@
 
 #include "common/ConfigAccess.h"
 #include "common/DatabaseConnectSave.h"
+#include "componentswin/CoreModuleServices.h"
 #include "componentswin/ProcedureCharts.h"
+#include "componentswin/WebForm.h"
 #include "database/AliasMan.h"
 #include "database/KQuery.h"
 #include "procedures/BPChartOptions.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
+#include "procedures/BPPrg.h"
+#include "procedures/BPUsedObject.h"
 #include "procedures/BPValueList.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfInfo.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
 #include "tables/XTableServices.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -80,6 +86,20 @@ protected:
         return Module.Log();
     }
 
+    // SALES open in a table form of two columns: TITLE "Товар", AMOUNT "Сумма".
+    void OpenInForm(TTfInfo& form, TTfCom& com, TXTable& table)
+    {
+        for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
+            TTfColumn* column = form.Columns.Add();
+            column->FieldName = QString::fromUtf8(field);
+            column->Caption = QString::fromUtf8(caption);
+        }
+        com.TfInfo = &form;
+        table.SetTblInfo(&Sales);
+        table.Open();
+        table.OwnerForm = &com;
+    }
+
     TPlainKinds kinds;
     TServiceScope<ITblFieldKinds> kindsScope{&kinds};
     TCheckedUsers users;
@@ -109,17 +129,9 @@ TEST_F(ChartOptionsDb, DataAddTableWritesAPlainDataSetOrATableFormsColumns)
 
     // A table form's data set: the form's columns under their captions.
     TTfInfo form;
-    for (auto [field, caption] : {std::pair{"TITLE", "Товар"}, {"AMOUNT", "Сумма"}}) {
-        TTfColumn* column = form.Columns.Add();
-        column->FieldName = QString::fromUtf8(field);
-        column->Caption = QString::fromUtf8(caption);
-    }
     TTfCom com;
-    com.TfInfo = &form;
     TXTable table;
-    table.SetTblInfo(&Sales);
-    table.Open();
-    table.OwnerForm = &com;
+    OpenInForm(form, com, table);
     Module.ClearLog();
     const QString log = AddTable(chart, table);
     EXPECT_TRUE(log.startsWith(u"object продажи\ncell Товар\ncell Сумма\nline\n"_s)) << log.toStdString();
@@ -133,6 +145,46 @@ TEST_F(ChartOptionsDb, DataAddTableWritesAPlainDataSetOrATableFormsColumns)
     EXPECT_EQ(AddTable(chart, table), u"! Метод DataAddTable можно вызывать только для табличной формы\n"
                                       u" - открытой или созданной с помощью TForm"_s);
     table.Close();
+}
+
+// "ShowChart" of a table form's "UsedObject" through the chart lender the
+// program registers at start-up: the form's columns and rows go to the
+// module's data file, its page opens under the chart's name, and the result
+// is the page's code and output joined by a comma.
+TEST_F(ChartOptionsDb, UsedObjectShowChartDrawsTheTableFormOnTheModulesPage)
+{
+    RegisterCoreModuleServices();
+    RegisterUsedObjectMaker();
+    TTfInfo form;
+    form.Caption = u"Продажи"_s;
+    TTfCom com;
+    TXTable table;
+    OpenInForm(form, com, table);
+    com.Table = &table;
+    BPPrg program;
+    {
+        PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
+        TValueList args;
+        for (const xVar& a : {xVar(u"sales_chart"_s), xVar(0), xVar(u"Выручка"_s)})
+            args.AddConst(a);
+        Module.ClearLog();
+        xVar result;
+        used->FindMethod(u"ShowChart"_s)->CallGetValue(args, used.Get(), result);
+        EXPECT_EQ(result.AsString(), u"0,"_s);
+        const QString log = Module.Log();
+        EXPECT_TRUE(log.startsWith(u"open 3\ncell Товар\ncell Сумма\nline\ncell STRING\ncell NUMBER\nline\n"_s))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(u"cell хлеб\n"_s)) << log.toStdString();
+        EXPECT_TRUE(log.contains(u"close\nweb sales_chart 0 3\n"_s)) << log.toStdString();
+    }
+    for (TEmptyForm* window : OpenWebWindows())
+        window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    table.OwnerForm = nullptr;
+    com.Table = nullptr;
+    table.Close();
+    ReleaseUsedObjectMaker();
+    ReleaseCoreModuleServices();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // PDF test printer of three papers and a 5 mm unprintable border; printing
 // numbered pages into the PDF file.
 #include "printforms/PageSetupTestUtil.h"
+#include "common/FileDialogs.h"
 
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
@@ -252,6 +253,40 @@ TEST_F(PageSetupTest, PrintPagesPrintsEveryPageAtItsMargin)
     EXPECT_GT(height, 8);
     EXPECT_LT(height, 16);
     EXPECT_TRUE(bbox.contains(QStringLiteral("12")));
+}
+
+// The PDF file printer (a printer without its file) asks where to write,
+// each job anew; a cancelled choice prints nothing and says nothing.
+TEST_F(PageSetupTest, APdfFilePrinterAsksForItsFile)
+{
+    TServiceScope<IPrinterSystem> scope(&printers);
+    printers.File.clear();
+    QStringList shown;
+    TMessageBoxPresenterScope boxes([&](const TMessageBoxRequest& r) {
+        shown.append(r.text);
+        return 1;
+    });
+    const QString chosen = dir.filePath(QStringLiteral("Счет.pdf"));
+    QStringList proposed;
+    bool confirm = false;
+    THookScope<IFileDialogPresenter> dialogs([&](TFileDialogRequest& r) {
+        proposed << r.Title + QStringLiteral("|") + r.FileName;
+        r.FileName = chosen;
+        return confirm;
+    });
+    TWizPrinter setup(QStringLiteral("Счет: март"));
+    setup.LoadPapers(true);
+    TNumberedPages pages{2};
+    EXPECT_FALSE(PrintPages(std::ref(pages), nullptr, setup));
+    EXPECT_FALSE(QFile::exists(chosen));
+    EXPECT_TRUE(shown.isEmpty());
+    confirm = true;
+    for (int job = 0; job < 2; ++job) {
+        EXPECT_TRUE(PrintPages(std::ref(pages), nullptr, setup)) << job;
+        EXPECT_EQ(PdfPages(chosen), 2) << job;
+    }
+    EXPECT_EQ(proposed, QStringList(3, QStringLiteral("Сохранить документ в файл PDF|Счет_ март.pdf")));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(PageSetupTest, AFailingPageAbortsTheJob)

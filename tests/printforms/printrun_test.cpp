@@ -300,6 +300,26 @@ TEST_F(PrintRunTest, InternalFormPrintsAndFinishesTheHook)
     EXPECT_EQ(RunHookCodes(), (std::vector<int32_t>{0, 2, 1}));
     EXPECT_NE(in.RowNumber, nullptr);
     EXPECT_TRUE(RunPdfTool(QStringLiteral("pdftotext"), {printers.File, QStringLiteral("-")}).contains("Акт сверки № 17"));
+    const auto pagesOf = [](const QString& pdf) {
+        for (const QString& line : RunPdfTool(QStringLiteral("pdfinfo"), {pdf}).split(u'\n'))
+            if (line.startsWith(QLatin1String("Pages:")))
+                return line.mid(6).trimmed().toInt();
+        return -1;
+    };
+    const int single = pagesOf(printers.File);
+    ASSERT_GE(single, 1);
+    // The copies asked ("PrintForm -n", the copies question) reach the job:
+    // a PDF printer makes none itself, so the pages come that often.
+    for (int copies : {2, 3}) {
+        TPrintInterpr again(&Places, &Ev, *Setup, true);
+        ASSERT_TRUE(again.LoadTemplate(QStringLiteral("FORM"), QString()));
+        again.Copies = copies;
+        EXPECT_EQ(again.Run(prPrint, false, nullptr, false, nullptr), 1);
+        EXPECT_EQ(pagesOf(printers.File), single * copies) << copies;
+        const QString text = RunPdfTool(QStringLiteral("pdftotext"), {printers.File, QStringLiteral("-")});
+        EXPECT_EQ(text.count(QStringLiteral("Акт сверки № 17")), copies) << text.toStdString();
+    }
+    Log->Events.clear();
 
     // shown: the preview of the same form, closed by the user
     TPrintInterpr shown(&Places, &Ev, *Setup);
@@ -311,7 +331,7 @@ TEST_F(PrintRunTest, InternalFormPrintsAndFinishesTheHook)
             preview->close();
     });
     EXPECT_EQ(shown.Run(prShow, false, nullptr, false, nullptr), 1);
-    EXPECT_EQ(Log->Events.size(), 2);
+    EXPECT_EQ(Log->Events.size(), 1);
 }
 
 TEST_F(PrintRunTest, DocumentTemplatesGoToTheirGenerator)

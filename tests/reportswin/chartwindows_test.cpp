@@ -97,6 +97,29 @@ TEST_F(ChartWindowsTest, OkWithAYColumnAndNoSeriesChartsIt)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Group footers and the grand total are totals, no points: one point per
+// record, named by its record.
+TEST_F(ChartWindowsTest, TotalLinesAndTheGrandTotalAreNoPoints)
+{
+    BuildReport([](TXRInfo& i) {
+        i.Columns.GetItem(2)->SumKind = 0;  // the grand total of AMOUNT
+        GroupOnGrp(i);
+    });
+    ASSERT_TRUE(Lines(report).join(u'\n').contains(QStringLiteral("TLINE1:")));
+    TSettingsChart w(nullptr, report);
+    QStringList names;
+    w.ShowDiagram = [&](TDiagram& d) {
+        series.clear();
+        for (const auto& set : d.Data().Values)
+            series << QList<qreal>(set.begin(), set.end());
+        names = d.Data().PointLegends;
+    };
+    EXPECT_TRUE(w.BtnOKClick());
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_EQ(series[0], (QList<qreal>{10, 20, 30, 40, 50}));
+    EXPECT_EQ(names, (QStringList{"один", "два", "три", "три", "пять"}));
+}
+
 TEST_F(ChartWindowsTest, UncheckedSeriesAreLeftOutAndCombosComeBack)
 {
     BuildReport();

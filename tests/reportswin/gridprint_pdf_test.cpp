@@ -9,19 +9,28 @@
 #include "PdfPrinters.h"
 #include "../tables/StructureFixture.h"
 
+#include "common/Guards.h"
 #include "common/SysUtils.h"
+#include "commonwin/ProgresSimpleForm.h"
+#include "commonwin/Progress.h"
 #include "configbase/ConfigBase.h"
 #include "filters/CondGroup.h"
 #include "filters/CondText.h"
 #include "printforms/FTfReportForm.h"
 #include "reports/PrtInfo.h"
 #include "reports/XReport.h"
+#include "reportswin/ChartWindows.h"
 #include "reportswin/XRPrintWindows.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfInfo.h"
 #include "tables/XTable.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QWidget>
@@ -53,6 +62,22 @@ bool LandscapePdf(const QString& pdf)
         }
     return false;
 }
+
+// The simple progress window each time it is shown: its text and range.
+class TProgressSeen : public QObject {
+public:
+    QStringList Shown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* form = dynamic_cast<TProgresSimpleForm*>(watched))
+                Shown << QStringLiteral("%1 %2..%3")
+                             .arg(form->TextLabel->text())
+                             .arg(form->ProgressBar->minimum())
+                             .arg(form->ProgressBar->maximum());
+        return false;
+    }
+};
 
 class GridPrintPdfTest : public TStructureFixture {
 protected:
@@ -150,7 +175,11 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
     EXPECT_EQ(form.PrinterSettings().SettingsPath, "TFORMS\\PRICES\\PRINT_SETUP");
 
     bool chartOffered = false;
+    TProgressSeen progress;
+    qApp->installEventFilter(&progress);
     form.PrintReport = [&](TXReport& report) {
+        qApp->removeEventFilter(&progress);
+        EXPECT_EQ(SimpleProgressForm(), nullptr) << "closed before the print dialog";
         TPrintDlgForm dialog;
         dialog.SetReport(report);
         chartOffered = dialog.DiagramBtn->isEnabled();
@@ -163,6 +192,9 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
         report.Print(nullptr, 1);
     };
     ASSERT_TRUE(form.PrintBtnClick());
+    qApp->removeEventFilter(&progress);
+    // The progress window over the three records while the report was built.
+    EXPECT_EQ(progress.Shown, QStringList{QStringLiteral("Минуточку, строится отчет... 1..3")});
     EXPECT_TRUE(chartOffered);
     ASSERT_EQ(PdfPages(pdf.File), 1);
     EXPECT_TRUE(LandscapePdf(pdf.File));
@@ -244,6 +276,69 @@ TEST_F(GridPrintPdfTest, TheQuestionOnLeavingChangedSettings)
             EXPECT_FALSE(form.isVisible());
         }
     }
+}
+
+// The chart of the printed rows: the prices themselves (whatever the shown
+// texts' decimal separator), no point for the totals row, one name per bar;
+// the number column keeps its two-line heading as its caption.
+TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
+{
+    Table.Close();
+    Db.Exec("DELETE FROM PRICES");
+    Db.Exec("INSERT INTO PRICES VALUES (1, 'Болт', 65)");
+    Db.Exec("INSERT INTO PRICES VALUES (2, 'Гайка', 89.9)");
+    Db.Exec("INSERT INTO PRICES VALUES (3, 'Шайба', 110)");
+    Db.Exec("INSERT INTO PRICES VALUES (4, 'Винт', 1540)");
+    Table.Open();
+    int rows = 0;
+    for (Table.First(); !Table.Eof(); Table.Next())
+        ++rows;
+    ASSERT_EQ(rows, 4);
+    for (TGridColumnFacts& f : Owner.Columns)
+        f.Field = Table.FieldByName(f.Title.mid(8));
+    for (const char* format : {"", "0.00"})
+        for (const QChar separator : {QChar(u','), QChar(u'.')}) {
+            const std::string row = std::string(format) + " " + char(separator.unicode());
+            TLocal_DecimalSeparator local(separator);
+            Owner.Columns[2].DisplayFormat = QString::fromLatin1(format);
+            TTfReportForm form(Owner, QStringLiteral("PRICES"), QString());
+            form.Setup().StoreFile = Store;
+            form.ShowForm();
+            form.cbNumber->setChecked(true);
+            for (TGridPrintEntry& e : form.Setup().Entries)
+                e.Total = e.Numeric && e.Column.Title == "Колонка PRICE";
+            QList<float> values;
+            QStringList legends;
+            QStringList columns;
+            form.PrintReport = [&](TXReport& report) {
+                TSettingsChart chart(nullptr, report);
+                TChartSettingsPanel& p = *chart.Panel();
+                for (int i = 0; i < p.gcbOrdinat->count(); ++i)
+                    columns << p.gcbOrdinat->itemText(i);
+                p.gcbOrdinat->setCurrentIndex(int(columns.indexOf("Колонка NAME")));
+                p.gcbAbscis->setCurrentIndex(int(columns.indexOf("Колонка PRICE")));
+                chart.ShowDiagram = [&](TDiagram& d) {
+                    ASSERT_EQ(d.Data().SeriesCount(), 1);
+                    values = QList<float>(d.Data().Values[0].begin(), d.Data().Values[0].end());
+                    for (QAbstractAxis* axis : d.Chart()->axes(Qt::Horizontal))
+                        if (auto* names = qobject_cast<QBarCategoryAxis*>(axis))
+                            legends = names->categories();
+                    if (row == " ,") {
+                        d.show();
+                        SaveScreenshot(&d, QStringLiteral("grid-print-chart"));
+                        chart.show();
+                        SaveScreenshot(&chart, QStringLiteral("grid-print-chart-settings"));
+                    }
+                };
+                EXPECT_TRUE(chart.BtnOKClick()) << row;
+            };
+            ASSERT_TRUE(form.PrintBtnClick()) << row;
+            EXPECT_EQ(columns, (QStringList{"N;п/п", "Колонка ID", "Колонка NAME", "Колонка PRICE"})) << row;
+            EXPECT_EQ(values, (QList<float>{65, 89.9f, 110, 1540})) << row;
+            EXPECT_EQ(legends, (QStringList{"Болт", "Гайка", "Шайба", "Винт"})) << row;
+            EXPECT_TRUE(Boxes.empty()) << row;
+            Boxes.clear();
+        }
 }
 
 }  // namespace

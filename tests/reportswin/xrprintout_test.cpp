@@ -12,6 +12,7 @@
 #include "commonwin/PreviewPrinter.h"
 #include "commonwin/ProgresControlForm.h"
 #include "common/ConfigAccess.h"
+#include "common/FileDialogs.h"
 #include "common/WaitBox.h"
 #include "reports/FRWrapper.h"
 #include "reportswin/ReportWindows.h"
@@ -23,7 +24,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QPainter>
@@ -32,6 +35,7 @@
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPicture>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -635,6 +639,126 @@ TEST_F(XRPrintoutTest, DialogWithoutPrinterKeepsSettingsViewAndChart)
     EXPECT_FALSE(form.edPageFrom->isEnabled());
     form.show();
     SaveScreenshot(&form, QStringLiteral("report-print-dialog-no-printer"));
+}
+
+// The program's own printers on a machine that has none: the PDF file is the
+// printer. The preview works; "Печать" asks for the file, a cancelled choice
+// prints nothing, and the report comes back from the file, written whole.
+TEST_F(XRPrintoutTest, DialogWithoutAMachinePrinterSavesTheReportAsPdf)
+{
+    struct TNoMachinePrinters : TSystemPrinters {
+        QStringList MachinePrinters() override { return {}; }
+        QString MachineDefault() override { return {}; }
+    } none;
+    TServiceScope<IPrinterSystem> scope(&none);
+    TPrtPrinter& app = AppPrinter();
+    const QStringList savedList = app.Printers;
+    const int savedIndex = app.PrinterIndex();
+    app.Printers = app.SystemPrinters();
+    app.SetPrinterIndex(-1);
+    EXPECT_EQ(app.Printers, QStringList{PdfFilePrinter()});
+    BuildSales();
+    ASSERT_FALSE(HasFatalFailure());
+    report.Title = QStringLiteral("Продажи: год");
+    report.GetPrtInfo().PrinterName.clear();
+    TPrintDlgForm form;
+    form.SetReport(report);
+    EXPECT_EQ(form.PrinterNamePanel->text(), QStringLiteral(" Файл PDF"));
+    EXPECT_TRUE(form.PrintBtn->isEnabled());
+    EXPECT_TRUE(form.PreviewBtn->isEnabled());
+    EXPECT_EQ(form.PageCountLabel->text(), QStringLiteral("1"));
+    form.show();
+    SaveScreenshot(&form, QStringLiteral("report-print-dialog-pdf"));
+
+    auto& impl = dynamic_cast<TXRPrintoutXRepImpl&>(static_cast<TXRPrintout*>(form.Printout())->Impl());
+    int previewed = 0;
+    impl.ShowPreview = [&](TXRPrintoutXRepImpl& p) {
+        previewed = p.PreviewPrinter()->PageCount();
+        TXRPreviewForm preview(nullptr, p.PreviewPrinter());
+        preview.Printout = &p;
+        preview.resize(800, 600);
+        preview.show();
+        SaveScreenshot(&preview, QStringLiteral("report-preview-pdf-printer"));
+    };
+    form.PreviewBtnClick();
+    EXPECT_EQ(previewed, 1);
+
+    const QString file = Path("Продажи за год.pdf");
+    QStringList titles;
+    QString proposed;
+    bool confirm = false;
+    THookScope<IFileDialogPresenter> dialogs([&](TFileDialogRequest& r) {
+        titles << r.Title;
+        proposed = r.FileName;
+        r.FileName = file;
+        return confirm;
+    });
+    form.PrintBtnClick();
+    EXPECT_EQ(form.Result, 0) << "cancelled: nothing printed";
+    EXPECT_FALSE(QFile::exists(file));
+    confirm = true;
+    form.PrintBtnClick();
+    EXPECT_EQ(form.Result, 2);
+    EXPECT_EQ(titles, QStringList(2, QStringLiteral("Сохранить отчет в файл PDF")));
+    EXPECT_EQ(proposed, QStringLiteral("Продажи_ год.pdf"));
+    ASSERT_EQ(PdfPages(file), 1);
+    const QString text = PdfText(file);
+    for (const char* cell : {"один", "пять", "50"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(cell))) << cell << "\n" << text.toStdString();
+    // No work file beside it.
+    const QStringList left = QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*pdf*")},
+                                                                      QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QFileInfo(file).fileName()});
+    boxes.clear();
+    if (!ScreenshotFolder().isEmpty()) {
+        // The machine's print dialog over a printer, for a person to look at.
+        QPrinter device(QPrinter::HighResolution);
+        QPrintDialog shown(&device, &form);
+        shown.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        shown.setMinMax(1, 3);
+        shown.show();
+        SaveScreenshot(&shown, QStringLiteral("report-print-system-dialog"));
+        shown.close();
+    }
+    app.Printers = savedList;
+    app.SetPrinterIndex(savedIndex);
+}
+
+// A machine's printer: the print dialog comes first with the sheets to
+// print; cancelled, nothing prints; accepted, its range is what prints.
+// Printed at once, nothing is asked.
+TEST_F(XRPrintoutTest, AMachinePrinterShowsThePrintDialogFirst)
+{
+    QPrinter device(QPrinter::HighResolution);
+    if (device.outputFormat() != QPrinter::NativeFormat)
+        GTEST_SKIP() << "Qt has no native print engine here";
+    struct Seen {
+        int Min = 0, Max = 0, From = 0, To = 0;
+        QAbstractPrintDialog::PrintRange Range = QAbstractPrintDialog::AllPages;
+    } seen;
+    int32_t first = 1;
+    int32_t last = 2;
+    OnModal<QPrintDialog>([&](QPrintDialog* d) {
+        seen = {d->minPage(), d->maxPage(), d->fromPage(), d->toPage(), d->printRange()};
+        SaveScreenshot(d, QStringLiteral("report-print-system-dialog-range"));
+        d->reject();
+    });
+    EXPECT_FALSE(AskPrintDestination(nullptr, device, first, last, 5, true));
+    EXPECT_EQ(seen.Min, 1);
+    EXPECT_EQ(seen.Max, 5);
+    EXPECT_EQ(seen.From, 2);
+    EXPECT_EQ(seen.To, 3);
+    EXPECT_EQ(seen.Range, QAbstractPrintDialog::PageRange);
+    bool asked = false;
+    OnModal<QPrintDialog>([&](QPrintDialog* d) {
+        asked = true;
+        d->accept();
+    });
+    EXPECT_TRUE(AskPrintDestination(nullptr, device, first, last, 5, true));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
+    EXPECT_TRUE(AskPrintDestination(nullptr, device, first, last, 5, false));
 }
 
 TEST_F(XRPrintoutTest, EngineTemplateIsRefusedByTheBridgeWithoutEngine)
