@@ -1,4 +1,5 @@
 #include "reportswin/XRPrintWindows.h"
+#include "commonwin/WindowPlacement.h"
 
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
@@ -248,6 +249,7 @@ void TXRViewForm::SetReport(TXReport& report)
 {
     m_report = &report;
     setWindowTitle(QStringLiteral("Данные отчета:  ") + report.Title);
+    WidenToTitle(this);
     RViewCtl->SetReport(report);
 }
 
@@ -597,6 +599,7 @@ void TPrintDlgForm::SetReport(TXReport& report)
     const TXRInfo& info = report.Template();
     DiagramBtn->setEnabled(info.SourceKind != 2 || report.CallerFilled > 0);
     setWindowTitle(QStringLiteral("Печать отчета:  ") + report.Title);
+    WidenToTitle(this);
     if (info.TemplateKind == 3)
         for (QWidget* w : std::initializer_list<QWidget*>{SetupBtn, ViewBtn, DiagramBtn, PrinterGrBox})
             w->setEnabled(false);

@@ -512,6 +512,12 @@ TEST_F(XRPrintoutTest, DialogOfOnePageAndOneFragment)
     form.PrintBtnClick();
     EXPECT_EQ(form.Result, 2);
     EXPECT_EQ(PdfPages(pdf.File), 1);
+
+    // A long title widens the dialog: the title bar shows it whole.
+    report.Title = QStringLiteral("Ведомость остатков товаров на складах по группам и поставщикам");
+    TPrintDlgForm titled;
+    titled.SetReport(report);
+    EXPECT_GE(titled.width(), TitleBarWidth(&titled));
 }
 
 TEST_F(XRPrintoutTest, DialogRanges)
