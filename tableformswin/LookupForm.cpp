@@ -23,7 +23,7 @@
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableforms/TreeGroups.h"
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/WindowLayoutGrid.h"
 #include "tables/ArchiveSupport.h"

@@ -23,7 +23,7 @@
 #include "tableforms/TfViewMode.h"
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/ViewModes.h"
 #include "tableformswin/WindowLayoutGrid.h"

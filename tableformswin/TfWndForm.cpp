@@ -9,7 +9,7 @@
 #include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/TfCtl.h"
 #include "controls/GridFacts.h"
 #include "tables/ArchiveSupport.h"

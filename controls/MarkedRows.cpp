@@ -1,4 +1,4 @@
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 
 #include "common/MessageBox.h"
 #include "controls/DBGrid.h"
