@@ -9,6 +9,7 @@
 #include "reports/PrtInfo.h"
 #include "reports/XReport.h"
 #include "tableforms/GridOwner.h"
+#include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowServices.h"
 #include "tables/XTable.h"
 
@@ -303,6 +304,12 @@ void TTfReportForm::ExitBtnClick()
             SaveBtnClick();
     }
     reject();
+}
+
+QString TTfReportForm::ReportTableFormAlias() const
+{
+    const TTfInfo* info = m_owner.GridInfo();
+    return info ? info->Alias : QString();
 }
 
 bool TTfReportForm::PrintBtnClick()

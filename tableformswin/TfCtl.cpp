@@ -1217,6 +1217,12 @@ QString TTfCtl::GridCaption() const
     return m_info ? m_info->Caption : QString();
 }
 
+QString TTfCtl::ReportTableAlias() const
+{
+    const TTblInfoBase* table = m_dataSet ? m_dataSet->GetTblInfo() : nullptr;
+    return table ? table->Alias : QString();
+}
+
 TDataSet* TTfCtl::GridDataSet() const
 {
     return m_dataSet.get();

@@ -20,6 +20,8 @@
 #include "commonwin/Help.h"
 #include "dataset/XTableError.h"
 #include "tableforms/TfWindowServices.h"
+#include "reports/XReport.h"
+#include "tableforms/Authorization.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -700,7 +702,8 @@ TEST_F(TfCtl_, ACommandThatClosesTheControlLeavesItAlone)
 
 // Printing: a changed edit is posted and an unchanged one cancelled before
 // the print settings open under the title for the control; a record gone
-// from the server is 16010 and prints nothing.
+// from the server is 16010 and prints nothing; a report of the control
+// names its table.
 TEST_F(TfCtl_, PrintingTheGrid)
 {
     QList<QPair<QObject*, QString>> printed;
@@ -731,6 +734,16 @@ TEST_F(TfCtl_, PrintingTheGrid)
         EXPECT_EQ(e.Message(), FormatTableErrorText("GOODS", XTableString(XTS_RecordGone)));
     }
     EXPECT_EQ(printed.size(), 2);
+
+    // A report asked for by the control writes its filter conditions for
+    // the control's table.
+    TXReport asked(ctl.get());
+    TCodeFilters filters;
+    TAutorizationFilter author(QStringLiteral("O'Neil"), {QStringLiteral("AUTHOR")});
+    filters.Add(QStringLiteral("AutorizationFilter"), &author);
+    const QString condition = asked.BuildFilterCondition(&filters, nullptr);
+    filters.Remove(&author);
+    EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
 }
 
 // The help of the form's description; a form without help opens none.
