@@ -8,11 +8,6 @@
 
 namespace {
 
-[[noreturn]] void NotInBuild(const QString& what)
-{
-    throw Exception(what + QStringLiteral(" в этой сборке программы недоступно."));
-}
-
 class TDatabaseServices : public IDatabaseServices {
 public:
     bool LogonToDatabases(const QString& databaseName) override
@@ -25,10 +20,7 @@ public:
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override
     {
-        IBatchOperationsWindow* batch = TService<IBatchOperationsWindow>::Find();
-        if (!batch)
-            NotInBuild(QStringLiteral("Чтение каталога таблиц конфигурации"));
-        batch->LoadSystemTblCatalog();
+        TService<IBatchOperationsWindow>::Get().LoadSystemTblCatalog();
     }
     QString AliasFilePath() override { return AliasMan().IniFileName(); }
     void ShowBatchOperations() override
@@ -36,10 +28,7 @@ public:
         const QString refusal = AdministratorRefusal();
         if (!refusal.isEmpty())
             throw Exception(refusal);
-        IBatchOperationsWindow* batch = TService<IBatchOperationsWindow>::Find();
-        if (!batch)
-            NotInBuild(QStringLiteral("Окно массовых операций"));
-        batch->ShowBatchOperations();
+        TService<IBatchOperationsWindow>::Get().ShowBatchOperations();
     }
     void OpenDbSettings() override
     {
