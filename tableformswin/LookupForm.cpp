@@ -499,16 +499,7 @@ void TLookupForm::ShowEvent()
     if (InsList && m_gridSel) {
         m_insCount->show();
         m_insCount->setText(InsList->CounterText());
-        QPointer<QPushButton> counter(m_insCount);
-        InsList->ShowCounter = [counter](const QString& text, quint32 color) {
-            if (!counter)
-                return;
-            counter->setText(text);
-            QPalette p = counter->palette();
-            p.setColor(QPalette::ButtonText, QColor(int(color & 0xFF), int((color >> 8) & 0xFF),
-                                                    int((color >> 16) & 0xFF)));
-            counter->setPalette(p);
-        };
+        ShowMarkCounterOn(*InsList, m_insCount);
         InsList->Repaint = [this] { m_grid->viewport()->update(); };
         // The text of marked rows in the mark colour, asked by the row's place.
         TInsList* list = InsList;
