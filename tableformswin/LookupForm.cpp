@@ -34,6 +34,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
@@ -765,6 +767,7 @@ void TLookupForm::EditBtnClick(int mode)
             } else {
                 m_info->Restrict.Assign(m_dataSet->Restriction);
                 RefreshPending = true;
+                ChosenInTableForm = false;
                 GlobalTfMan().ShowFormModal(this, *m_info, false, QString(), !m_edit->isEnabled(),
                                             TTfOpenCaller::LookupWindow, m_edit->property("tag").toInt() != 0);
                 if (RefreshPending)
@@ -775,7 +778,33 @@ void TLookupForm::EditBtnClick(int mode)
             ShowExceptionMessage(this, &e);
         }
     }
+    if (std::exchange(ChosenInTableForm, false)) {
+        accept();
+        return;
+    }
     m_grid->setFocus();
+}
+
+TLookupForm* ChoosingLookupOf(QWidget* window)
+{
+    auto* lookup = window ? qobject_cast<TLookupForm*>(window->parentWidget()) : nullptr;
+    if (!lookup || !lookup->DataSet() || !lookup->DataSet()->GetTblInfo())
+        return nullptr;
+    return UniqueFirstField(*lookup->DataSet()->GetTblInfo()) ? lookup : nullptr;
+}
+
+void HandRowBackToLookup(TLookupForm& lookup, TXTable& dataSet, bool chosen)
+{
+    TXTable* rows = lookup.DataSet();
+    RefreshDataSet(rows);
+    lookup.RefreshPending = false;
+    if (LocateSameRecord(*rows, dataSet)) {
+        if (chosen)
+            lookup.ChosenInTableForm = true;
+    } else if (chosen) {
+        ShowOwnedMessageBox(&lookup, QStringLiteral("Выбранная строка не найдена в форме выбора"),
+                            lookup.windowTitle(), MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void TLookupForm::EditInScreenForm(bool newRecord)

@@ -1,5 +1,8 @@
 #include "tableformswin/TfWndForm.h"
 
+#include "procedures/RecordScreenForm.h"
+#include "tableformswin/LookupForm.h"
+
 #include "documents/PlaceEditActions.h"
 #include "procedures/BPMan.h"
 #include "procedures/ExternalEvent.h"
@@ -756,6 +759,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_readOnly = opening.ReadOnly || m_dataSet->ReadOnly;
     m_reason = opening.Reason;
     m_setUp = true;
+    m_chosenFrom = ChoosingLookupOf(this);
 
     if (m_component) {
         m_component->Window = this;
@@ -1898,6 +1902,8 @@ void TTfWndForm::CloseWindow()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_chosenFrom)
+        HandRowBackToLookup(*m_chosenFrom, *m_dataSet, Result == 1);
     FormClosing();
     if (m_info) {
         if (!isMinimized()) {
@@ -1987,6 +1993,21 @@ void TTfWndForm::showEvent(QShowEvent* event)
     }
     if (m_component && m_component->OnPlusRecord && !m_component->OnInsRecord)
         m_commands.SetEnabled(TfCmd::Insert, false);
+    if (m_chosenFrom) {
+        m_popup->addSeparator();
+        QAction* choose = m_popup->addAction(QStringLiteral("Выбор без возврата к форме выбора"));
+        choose->setObjectName(QStringLiteral("ChooseWithoutReturn"));
+        choose->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+        choose->setShortcutContext(Qt::WindowShortcut);
+        addAction(choose);
+        connect(choose, &QAction::triggered, this, [this] {
+            CloseConfirmed = true;
+            Result = 1;
+            close();
+        });
+        if (TXTable* rows = m_chosenFrom->DataSet())
+            LocateSameRecord(*m_dataSet, *rows);
+    }
     if (m_info->GetTreeMode() != 0 && m_dataSet->FilterGroup.HasConditions()) {
         try {
             m_dataSet->ApplyFilterSetting(m_dataSet->FilterGroup.Name);
