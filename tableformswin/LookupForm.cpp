@@ -33,7 +33,6 @@
 #include "tables/XTable.h"
 
 #include <algorithm>
-
 #include <utility>
 
 #include <QApplication>

@@ -1,14 +1,13 @@
 #include "tableformswin/TfWndForm.h"
 
-#include "procedures/RecordScreenForm.h"
-#include "tableformswin/LookupForm.h"
-
 #include "documents/PlaceEditActions.h"
 #include "procedures/BPMan.h"
 #include "procedures/ExternalEvent.h"
+#include "procedures/RecordScreenForm.h"
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCharts.h"
 #include "tableformswin/TfPopupMenus.h"
+#include "tableformswin/LookupForm.h"
 #include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
