@@ -4,6 +4,7 @@
 // Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
+#include "ReportConditions.h"
 
 #include "screenforms/MasOb.h"
 
@@ -20,8 +21,6 @@
 #include "commonwin/Help.h"
 #include "dataset/XTableError.h"
 #include "tableforms/TfWindowServices.h"
-#include "reports/XReport.h"
-#include "tableforms/Authorization.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -737,12 +736,7 @@ TEST_F(TfCtl_, PrintingTheGrid)
 
     // A report asked for by the control writes its filter conditions for
     // the control's table.
-    TXReport asked(ctl.get());
-    TCodeFilters filters;
-    TAutorizationFilter author(QStringLiteral("O'Neil"), {QStringLiteral("AUTHOR")});
-    filters.Add(QStringLiteral("AutorizationFilter"), &author);
-    const QString condition = asked.BuildFilterCondition(&filters, nullptr);
-    filters.Remove(&author);
+    const QString condition = AuthorConditionOfReportBy(ctl.get());
     EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
 }
 
