@@ -378,7 +378,8 @@ TEST_F(TreeWindowOfLookup_, TheTreeWindowStartsOnTheLookupsGroupAndBringsItsOwnB
 // The table form opened from a lookup whose table has a unique first field
 // starts on the lookup's row and offers "Выбор без возврата к форме выбора"
 // (Ctrl+W): the row chosen there is the lookup's choice and both windows
-// close. Closed otherwise, it leaves the lookup open on its row.
+// close. Closed otherwise, it leaves the lookup open on its row; a chosen
+// row the lookup no longer shows is told.
 TEST_F(TreeWindowOfLookup_, CtrlWInTheTableFormChoosesItsRowForTheLookup)
 {
     Form("FW", "GOODS");
@@ -425,6 +426,27 @@ TEST_F(TreeWindowOfLookup_, CtrlWInTheTableFormChoosesItsRowForTheLookup)
             EXPECT_EQ(dataSet.FieldByName("ID")->AsString(), "15");
         EXPECT_FALSE(boxes.join("\n").contains("не найдена")) << boxes.join("\n").toStdString();
     }
+
+    // The row chosen there is gone from the server meanwhile: the lookup,
+    // read again, cannot stand on it, says so and stays open.
+    SetTfModalHook([&](TTfWndForm* w) {
+        w->show();
+        QApplication::processEvents();
+        w->DataSet()->Locate("ID", {15});
+        Db.Exec("DELETE FROM GOODS WHERE ID = 15");
+        w->findChild<QAction*>("ChooseWithoutReturn")->trigger();
+    });
+    boxes.clear();
+    TXTable dataSet;
+    bool stillOpen = false;
+    EXPECT_FALSE(Run("FW", dataSet, [&](TLookupForm* w) {
+        w->EditBtnClick(0);
+        stillOpen = w->result() != QDialog::Accepted;
+        w->reject();
+    }));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(boxes.contains("Справочник: Форма FW|Выбранная строка не найдена в форме выбора"))
+        << boxes.join("\n").toStdString();
 }
 
 TEST_F(TreeWindowOfLookup_, AfterASwitchOfTreesTheWindowFollowsTheLookupAgain)
