@@ -796,14 +796,13 @@ void TMnuAdmForm::Connect()
     const auto pickProcedure = [this] {
         Kinds.edEventBPName->setFocus();
         QString alias;
-        IBPChooser* chooser = TService<IBPChooser>::Find();
-        if (!chooser) {
-            ShowOwnedMessageBox(this, u"Выбор бизнес-процедуры в этой сборке программы недоступен."_s, QString(),
-                                MB_OK | MB_ICONINFORMATION);
+        try {
+            if (!TService<IBPChooser>::Get().Call(this, alias) || alias.isEmpty())
+                return;
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
             return;
         }
-        if (!chooser->Call(this, alias) || alias.isEmpty())
-            return;
         const QString caption = ProcedureCaption(alias);
         Kinds.edEventBPName->setText(TMenuEditModel::DisplayText(alias, caption.isNull() ? nullptr : &caption));
         m_model->MarkItemChanged();
@@ -813,15 +812,14 @@ void TMnuAdmForm::Connect()
     connect(Kinds.edEventBPName, &QLineEdit::customContextMenuRequested, this, pickProcedure);
     connect(Kinds.BPEditBtn, &QPushButton::clicked, this, [this] {
         const QString taken = AliasFromDisplayText(Kinds.edEventBPName->text());
-        IBPWizard* wizard = TService<IBPWizard>::Find();
-        if (!wizard) {
-            ShowOwnedMessageBox(this, u"Мастер бизнес-процедур в этой сборке программы недоступен."_s, QString(),
-                                MB_OK | MB_ICONINFORMATION);
+        QString alias = taken;
+        try {
+            if (!TService<IBPWizard>::Get().Call(this, alias) || alias.compare(taken, Qt::CaseInsensitive) == 0)
+                return;
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(this, &e);
             return;
         }
-        QString alias = taken;
-        if (!wizard->Call(this, alias) || alias.compare(taken, Qt::CaseInsensitive) == 0)
-            return;
         const QString caption = ProcedureCaption(alias);
         Kinds.edEventBPName->setText(TMenuEditModel::DisplayText(alias, caption.isNull() ? nullptr : &caption));
         m_model->MarkItemChanged();

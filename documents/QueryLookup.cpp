@@ -1540,6 +1540,9 @@ public:
         lookup.LookupOption1 = option1;
         lookup.LookupOption2 = option2;
     }
+    bool Busy(const TXQueryLookup& lookup) const override { return lookup.Busy; }
+    void SetBusy(TXQueryLookup& lookup, bool on) override { lookup.Busy = on; }
+    QStringList* ChangedList(TXQueryLookup& lookup) override { return lookup.ChangedFields; }
     bool Choose(TXQueryLookup& lookup, TField* field, bool interactive, TCondItem* condition, TSelVals* selection,
                 QStringList* changed) override
     {

@@ -10,6 +10,7 @@
 #include "reports/PrtInfo.h"
 #include "reports/XReport.h"
 #include "tableforms/GridOwner.h"
+#include "tableforms/TfInfo.h"
 #include "tableforms/TfWindowServices.h"
 #include "tables/XTable.h"
 
@@ -308,6 +309,12 @@ void TTfReportForm::ExitBtnClick()
             SaveBtnClick();
     }
     reject();
+}
+
+QString TTfReportForm::ReportTableFormAlias() const
+{
+    const TTfInfo* info = m_owner.GridInfo();
+    return info ? info->Alias : QString();
 }
 
 bool TTfReportForm::PrintBtnClick()

@@ -2,6 +2,7 @@
 // "Распечатка формы:  " + caption: which grid columns the standard report
 // prints, in which order, with totals and row numbers, kept per form.
 #include "printforms/GridPrintSetup.h"
+#include "reports/ReportOutput.h"
 
 #include <QDialog>
 
@@ -17,11 +18,15 @@ class IGridOwner;
 class TPrtInfo;
 class TXReport;
 
-class TTfReportForm : public QDialog {
+class TTfReportForm : public QDialog, public IReportOwner {
     Q_OBJECT
 public:
     TTfReportForm(IGridOwner& owner, const QString& alias, const QString& section, QWidget* parent = nullptr);
     ~TTfReportForm() override;
+
+    // The report printed here names its table form in the audit event; a
+    // query's grid has none.
+    QString ReportTableFormAlias() const override;
 
     TGridPrintSetup& Setup() { return m_setup; }
     // The printer settings read with the column choice; the report prints with them.

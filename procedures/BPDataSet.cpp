@@ -517,16 +517,20 @@ bool PostRecordOfSqlObject(TDataSet& dataSet)
         dataSet.Post();
         return false;
     }
+    bool written = false;
     if (HasLongFields(table->GetTblInfo())) {
         // The table's own statements write what a generated one cannot.
         if (dataSet.Modified() && (dataSet.State() == dsEdit || dataSet.State() == dsInsert)) {
             dataSet.Post();
-            return true;
+            written = true;
+        } else {
+            dataSet.CheckBrowseMode();
         }
-        dataSet.CheckBrowseMode();
-        return false;
+    } else {
+        written = PostRecordBySql(table, true, false, QString());
     }
-    return PostRecordBySql(table, true, false, QString());
+    TellScreenGridPosted(table);
+    return written;
 }
 
 // Posts what is pending, then starts a new record holding the current

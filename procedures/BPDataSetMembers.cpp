@@ -469,6 +469,12 @@ void SendEMail(TValueList& args, TClsObject* target)
 
 }  // namespace
 
+void TellScreenGridPosted(TDataSet* dataSet)
+{
+    if (IMasGridControl* grid = ScreenGridOf(dataSet))
+        NotifyGridPosted(*grid);
+}
+
 void RegisterDataSetFormMembers(BP_DataSet* o)
 {
     AddReadWrite(

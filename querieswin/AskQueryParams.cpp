@@ -2,6 +2,8 @@
 
 #include "common/MessageBox.h"
 #include "commonwin/ModalRun.h"
+#include "evaluator/NumberValue.h"
+#include "evaluator/RecordScopes.h"
 #include "queries/QueryInfo.h"
 #include "queries/QueryParamValues.h"
 #include "queries/QueryWindows.h"
@@ -21,6 +23,10 @@ TfmAskQueryParams::TfmAskQueryParams(TQueryInfo& info, const TTblInfoBase& table
                                      QWidget* owner)
     : QDialog(owner), m_info(info), m_table(table), m_params(params), m_ownTable(ownTable)
 {
+    if (!ownTable) {
+        m_noFields = std::make_shared<TTblInfoBase>();
+        m_noFields->Alias = table.Alias;
+    }
     setWindowTitle(QStringLiteral("Параметры запроса"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
@@ -85,6 +91,11 @@ TfmAskQueryParams::TfmAskQueryParams(TQueryInfo& info, const TTblInfoBase& table
     SelectCell(0);
 }
 
+const TTblInfoBase& TfmAskQueryParams::Scope() const
+{
+    return m_noFields ? *m_noFields : m_table;
+}
+
 int TfmAskQueryParams::TypeOfRow(int row) const
 {
     if (!m_params || row < 0 || row >= m_info.Params.Count())
@@ -107,7 +118,10 @@ void TfmAskQueryParams::WizardBtnClick()
         return;
     QString text = cell->text();
     int type = -1;
-    if (EditTblExpression(m_table, text, &type, this))
+    // The builder demands the value's type: text for a macro parameter, an
+    // integer for an integer parameter.
+    const int required = m_params ? ValueTypeOfTblFieldType(TypeOfRow(sgParams->currentRow()), false) : evText;
+    if (EditTblExpression(Scope(), text, &type, this, required))
         cell->setText(text);
 }
 
@@ -119,7 +133,7 @@ void TfmAskQueryParams::CheckBtnClick()
     const TParamCheck check =
         CheckQueryParamValue(TypeOfRow(sgParams->currentRow()), !m_params, cell->text(),
                              [this](const QString& text, int& type) {
-                                 return CheckTblExpression(m_table, text, &type, nullptr);
+                                 return CheckTblExpression(Scope(), text, &type, nullptr);
                              });
     if (!check.Checked || !check.Compiled)
         return;
@@ -138,7 +152,7 @@ bool TfmAskQueryParams::StoreValues()
     for (int r = 0; r < sgParams->rowCount(); ++r)
         values << (sgParams->item(r, 1) ? sgParams->item(r, 1)->text() : QString());
     const int refused = StoreQueryParamValues(m_info, !m_params, values, [this](const QString& text, int& type) {
-        return CheckTblExpression(m_table, text, &type, nullptr);
+        return CheckTblExpression(Scope(), text, &type, nullptr);
     });
     if (refused < 0)
         return true;

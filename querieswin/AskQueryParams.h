@@ -4,6 +4,8 @@
 // formula builder and a check of the selected value.
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -38,6 +40,9 @@ private:
     const TTblInfoBase& m_table;
     bool m_params;
     bool m_ownTable;
+    // Without the own-table flag the formulas name none of the table's fields.
+    std::shared_ptr<TTblInfoBase> m_noFields;
+    const TTblInfoBase& Scope() const;
     int TypeOfRow(int row) const;
 };
 

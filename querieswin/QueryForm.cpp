@@ -8,9 +8,11 @@
 #include "configbase/TfInfoBase.h"
 #include "controls/DBTreeView.h"
 #include "controls/GridFacts.h"
+#include "controls/MarkedRows.h"
 #include "queries/QueryCom.h"
 #include "queries/QueryMan.h"
 #include "queries/QueryWindows.h"
+#include "tableforms/InsList.h"
 #include "tableforms/TfMan.h"
 #include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowServices.h"
@@ -370,13 +372,7 @@ void TQueryForm::Create()
         for (QMenu* menu : {PopupMenu1, PopupMenu3})
             menu->addAction(m_actions.value(QfCmd::ScrForm));
     Grid->SetDataSet(Query());
-    m_painter.Look.OnRow = [this](TTfCellColors& colors, TDataSet*, int row) {
-        const QColor c = MarkedRowColor(row);
-        if (!c.isValid())
-            return false;
-        colors.Font = TTfColor(c.red()) | TTfColor(c.green()) << 8 | TTfColor(c.blue()) << 16;
-        return true;
-    };
+    PaintMarkedRows();
     m_painter.Attach(Grid);
     Grid->CellTextHook = [this](const TField* field, const QVariant& value) { return m_logic->CellText(field, value); };
     BuildGridColumns();
@@ -386,6 +382,17 @@ void TQueryForm::Create()
     WireEvents();
     if (PlacementKept())
         RestoreWindowPlacement(this, PlacementName());
+}
+
+void TQueryForm::PaintMarkedRows()
+{
+    m_painter.Look.OnRow = [this](TTfCellColors& colors, TDataSet*, int row) {
+        const QColor c = MarkedRowColor(row);
+        if (!c.isValid())
+            return false;
+        colors.Font = TTfColor(c.red()) | TTfColor(c.green()) << 8 | TTfColor(c.blue()) << 16;
+        return true;
+    };
 }
 
 QString TQueryForm::PlacementName() const
@@ -419,9 +426,12 @@ void TQueryForm::WireEvents()
         Query()->OnCalcFields = [com](TDataSet* ds) { com->OnCalcFields(ds); };
 }
 
-QColor TQueryForm::MarkedRowColor(int) const
+QColor TQueryForm::MarkedRowColor(int row) const
 {
-    return QColor();
+    if (!m_insList || !m_insList->IsRowMarked(row))
+        return QColor();
+    const quint32 c = m_insList->MarkColor();
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 void TQueryForm::BuildGridColumns()
@@ -782,6 +792,11 @@ TQueryLookupForm::TQueryLookupForm(QWidget* owner, TDataSet* dataSet, std::share
     RxSpeedButton1 = button(m_findPanel, "RxSpeedButton1", QStringLiteral("   При вводе"));
     for (QPushButton* b : {FindBtn, FindNextBtn, RxSpeedButton1})
         find->addWidget(b);
+    RxSpeedButton2 = button(m_findPanel, "RxSpeedButton2", QString());
+    RxSpeedButton2->setStyleSheet(QString());
+    RxSpeedButton2->setFixedHeight(25);
+    RxSpeedButton2->hide();
+    find->addWidget(RxSpeedButton2);
     right->addWidget(m_findPanel);
     right->addStretch();
     m_controlPanel2 = new QWidget(m_rightPanel);
@@ -835,6 +850,45 @@ TQueryLookupForm::TQueryLookupForm(QWidget* owner, TDataSet* dataSet, std::share
 TQueryLookupForm::~TQueryLookupForm()
 {
     SaveWindowPlacement(this, PlacementName());
+    if (m_insList) {
+        m_insList->ShowCounter = nullptr;
+        m_insList->Repaint = nullptr;
+    }
+}
+
+void TQueryLookupForm::EnableMarking(TInsList* list, const QString& keyField)
+{
+    if (!list)
+        return;
+    if (QAction* all = GetShortCutMenuItem(PopupMenu2, QStringLiteral("Ctrl+A"), true)) {
+        all->setText(QStringLiteral("Отметить все"));
+        disconnect(all, &QAction::triggered, nullptr, nullptr);
+        connect(all, &QAction::triggered, this, [this] { Guarded(this, [&] { MarkAll(); }); });
+    }
+    m_insList = list;
+    list->Attach(Query() ? Query()->FindField(keyField) : nullptr);
+    AddMarkCommands(*list, PopupMenu2, false);
+    // The marking keys work anywhere in the window.
+    for (const char* key : {"Ctrl+A", "Ins", "Alt+Ins", "Ctrl+F9"})
+        if (QAction* item = GetShortCutMenuItem(PopupMenu2, Text(key), true))
+            addAction(item);
+    m_gridSel = std::make_unique<TGridSel>();
+    m_gridSel->Attach(Grid, list);
+    PaintMarkedRows();
+    list->Repaint = [this] { Grid->viewport()->update(); };
+    ShowMarkCounterOn(*list, RxSpeedButton2);
+    RxSpeedButton2->setText(list->CounterText());
+    RxSpeedButton2->setToolTip(QStringLiteral("Несколько строк можно отметить клавишей Ins"));
+    RxSpeedButton2->show();
+    connect(RxSpeedButton2, &QPushButton::clicked, this, [this] { m_insList->MarkCommand(false); });
+}
+
+void TQueryLookupForm::MarkAll()
+{
+    if (!m_insList || !Query() || !Query()->Active())
+        return;
+    m_insList->MarkAll();
+    m_insList->ShowCount();
 }
 
 bool TQueryLookupForm::CreateLookup()

@@ -24,6 +24,7 @@ class QStatusBar;
 class QToolButton;
 class TDBTreeView;
 class TfrmNotFound;
+class TGridSel;
 class TInsList;
 
 // The grid of the query windows: a Shift-click on a title sorts by the
@@ -70,7 +71,7 @@ public:
     // pressed; with Shift (always in the lookup window) its release sorts.
     void TitleClicked(TXColumn* column, Qt::KeyboardModifiers modifiers);
     void IndicatorClicked(Qt::KeyboardModifiers modifiers);
-    // Marked rows: none here (the marking list comes with a later build).
+    // The mark colour of a marked row; none without a marked-rows list.
     virtual QColor MarkedRowColor(int row) const;
     // Runs a command as its places do: errors shown, silent aborts quiet.
     void RunCommand(const QString& id);
@@ -108,6 +109,8 @@ protected:
     virtual void WindowCommand(const QString& id);
     void IncrementalChanged();
     void WireEvents();
+    // The painter draws marked rows in their colour.
+    void PaintMarkedRows();
     // The kept place of the window: the alias (the lookup window's "-S").
     virtual QString PlacementName() const;
     // The modal dress keeps no place.
@@ -115,6 +118,8 @@ protected:
 
     std::unique_ptr<TQueryFormLogic> m_logic;
     TTfCellPainter m_painter;
+    // The marked rows (the lookup window's, when its caller asks).
+    TInsList* m_insList = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;
     std::vector<QToolButton*> m_toolButtons;
@@ -154,10 +159,17 @@ public:
     QPushButton* FindNextBtn = nullptr;
     QPushButton* RxSpeedButton1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
+    // The counter of marked rows; hidden until marking is on.
+    QPushButton* RxSpeedButton2 = nullptr;
     QMenu* PopupMenu2 = nullptr;
 
     // OK unless the data set is empty (then a beep).
     void Choose();
+    // Several rows may be marked (Ins, "Отметить все"); the caller reads
+    // the marked key texts from its list after the window closes.
+    void EnableMarking(TInsList* list, const QString& keyField);
+    // Every row marked, the counter told.
+    void MarkAll();
 
 protected:
     QString PlacementName() const override { return TQueryForm::PlacementName() + QStringLiteral("-S"); }
@@ -167,6 +179,7 @@ protected:
 
 private:
     void EditRows();
+    std::unique_ptr<TGridSel> m_gridSel;
     QWidget* m_rightPanel = nullptr;
     QWidget* m_findPanel = nullptr;
     QWidget* m_controlPanel2 = nullptr;

@@ -638,14 +638,14 @@ void TXREditForm::ChooseBP()
 {
     if (m_model.ViewOnly)
         return;
-    IBPChooser* chooser = TService<IBPChooser>::Find();
-    if (!chooser) {
-        ShowInfoBox(QStringLiteral("Выбор бизнес-процедуры в этой сборке программы недоступен."));
+    QString alias = AliasFromDisplayText(BPExcelFinEdit->text());
+    try {
+        if (!TService<IBPChooser>::Get().Call(this, alias) || alias.isEmpty())
+            return;
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
         return;
     }
-    QString alias = AliasFromDisplayText(BPExcelFinEdit->text());
-    if (!chooser->Call(this, alias) || alias.isEmpty())
-        return;
     BPExcelFinEdit->setText(ProcedureText(alias));
     MarkChanged();
 }

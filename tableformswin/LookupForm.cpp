@@ -23,7 +23,7 @@
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
 #include "tableforms/TreeGroups.h"
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/WindowLayoutGrid.h"
 #include "tables/ArchiveSupport.h"
@@ -33,6 +33,7 @@
 #include "tables/XTable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -525,16 +526,7 @@ void TLookupForm::ShowEvent()
     if (InsList && m_gridSel) {
         m_insCount->show();
         m_insCount->setText(InsList->CounterText());
-        QPointer<QPushButton> counter(m_insCount);
-        InsList->ShowCounter = [counter](const QString& text, quint32 color) {
-            if (!counter)
-                return;
-            counter->setText(text);
-            QPalette p = counter->palette();
-            p.setColor(QPalette::ButtonText, QColor(int(color & 0xFF), int((color >> 8) & 0xFF),
-                                                    int((color >> 16) & 0xFF)));
-            counter->setPalette(p);
-        };
+        ShowMarkCounterOn(*InsList, m_insCount);
         InsList->Repaint = [this] { m_grid->viewport()->update(); };
         // The text of marked rows in the mark colour, asked by the row's place.
         TInsList* list = InsList;
@@ -800,6 +792,7 @@ void TLookupForm::EditBtnClick(int mode)
             } else {
                 m_info->Restrict.Assign(m_dataSet->Restriction);
                 RefreshPending = true;
+                ChosenInTableForm = false;
                 GlobalTfMan().ShowFormModal(this, *m_info, false, QString(), !m_edit->isEnabled(),
                                             TTfOpenCaller::LookupWindow, m_edit->property("tag").toInt() != 0);
                 if (RefreshPending)
@@ -810,7 +803,33 @@ void TLookupForm::EditBtnClick(int mode)
             ShowExceptionMessage(this, &e);
         }
     }
+    if (std::exchange(ChosenInTableForm, false)) {
+        accept();
+        return;
+    }
     m_grid->setFocus();
+}
+
+TLookupForm* ChoosingLookupOf(QWidget* window)
+{
+    auto* lookup = window ? qobject_cast<TLookupForm*>(window->parentWidget()) : nullptr;
+    if (!lookup || !lookup->DataSet() || !lookup->DataSet()->GetTblInfo())
+        return nullptr;
+    return UniqueFirstField(*lookup->DataSet()->GetTblInfo()) ? lookup : nullptr;
+}
+
+void HandRowBackToLookup(TLookupForm& lookup, TXTable& dataSet, bool chosen)
+{
+    TXTable* rows = lookup.DataSet();
+    RefreshDataSet(rows);
+    lookup.RefreshPending = false;
+    if (LocateSameRecord(*rows, dataSet)) {
+        if (chosen)
+            lookup.ChosenInTableForm = true;
+    } else if (chosen) {
+        ShowOwnedMessageBox(&lookup, QStringLiteral("Выбранная строка не найдена в форме выбора"),
+                            lookup.windowTitle(), MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void TLookupForm::EditInScreenForm(bool newRecord)

@@ -103,6 +103,9 @@ public:
     // Set while the table form edits this data set; its window clears it
     // when it refreshed this one itself.
     bool RefreshPending = false;
+    // Set by that window when it closed on a row chosen there: this window
+    // closes with that row as the choice.
+    bool ChosenInTableForm = false;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -254,3 +257,13 @@ void SetLookupModalHook(std::function<void(TLookupForm*)> hook);
 // Lends the reference-book windows to the table-form catalogue.
 void RegisterLookupWindows();
 void ReleaseLookupWindows();
+
+// The lookup window that opened a table-form window to edit its rows, when
+// its table has a unique first field: the window then hands its row back.
+// Null otherwise.
+TLookupForm* ChoosingLookupOf(QWidget* window);
+// The table-form window closes: the lookup's rows are read again and it
+// stands on the window's row; a row chosen there (chosen) becomes the
+// lookup's choice, or "Выбранная строка не найдена в форме выбора" when
+// the lookup does not show it.
+void HandRowBackToLookup(TLookupForm& lookup, TXTable& dataSet, bool chosen);

@@ -23,7 +23,7 @@
 #include "tableforms/TfViewMode.h"
 #include "tableforms/TfWindowLogic.h"
 #include "tableforms/TfWindowServices.h"
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/ViewModes.h"
 #include "tableformswin/WindowLayoutGrid.h"
@@ -1215,6 +1215,12 @@ QString TTfCtl::GridCaption() const
     if (top && top != this && !top->windowTitle().isEmpty())
         return top->windowTitle();
     return m_info ? m_info->Caption : QString();
+}
+
+QString TTfCtl::ReportTableAlias() const
+{
+    const TTblInfoBase* table = m_dataSet ? m_dataSet->GetTblInfo() : nullptr;
+    return table ? table->Alias : QString();
 }
 
 TDataSet* TTfCtl::GridDataSet() const

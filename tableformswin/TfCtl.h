@@ -8,6 +8,7 @@
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfCtlMenu.h"
+#include "reports/ReportOutput.h"
 #include "tables/RestrictInfo.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ class TXTable;
 
 inline const QString NoTfAliasText = QStringLiteral("Не задан псевдоним табличной формы");
 
-class TTfCtl : public QWidget, public IGridOwner {
+class TTfCtl : public QWidget, public IGridOwner, public IReportOwner {
     Q_OBJECT
 public:
     explicit TTfCtl(QWidget* owner = nullptr);
@@ -157,6 +158,8 @@ public:
     QString GridSourceName() const override { return m_alias; }
     void PrintStandardReport(const QString& caption) override { PrintGrid(caption); }
     bool GridIsControl() const override { return true; }
+    // A report asked for here writes its filter conditions for the table.
+    QString ReportTableAlias() const override;
 
 protected:
     // A description read elsewhere (a screen form's grid) taken over.

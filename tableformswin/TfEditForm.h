@@ -436,7 +436,8 @@ private:
     void LinkFieldReeBtnClick();
     void GroupBtnClick();
     // The parameter (or macro-parameter) values of a lookup query.
-    void EditQueryValues(TQueryInfo* query, bool macros);
+    // The column's query may name the table's fields; the condition's may not.
+    void EditQueryValues(TQueryInfo* query, bool macros, bool ownTable);
     void TestLookupQuery();
     void EditLookupQuery();
     // The query edited in the query wizard: its name, and its description

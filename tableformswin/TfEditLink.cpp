@@ -266,8 +266,8 @@ QWidget* TTfEditForm::BuildLinkMain()
     ChooseOnRightPress(LinkTfEdit, [this] { LinkTfBtnClick(); });
     ChooseOnRightPress(LinkFieldEdit, [this] { LinkFieldBtnClick(); });
     ChooseOnRightPress(LinkFieldReeEdit, [this] { LinkFieldReeBtnClick(); });
-    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), false); });
-    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), true); });
+    connect(QParamsEditBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), false, true); });
+    connect(MacroParamsBitBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_link.Query.get(), true, true); });
     connect(QueryTestBitBtn, &QPushButton::clicked, this, [this] { TestLookupQuery(); });
     connect(QueryEditBtn, &QPushButton::clicked, this, [this] { EditLookupQuery(); });
     return page;
@@ -924,11 +924,11 @@ void TTfEditForm::LinkFormula(int which, bool build)
                         MB_OK | MB_ICONINFORMATION);
 }
 
-void TTfEditForm::EditQueryValues(TQueryInfo* query, bool macros)
+void TTfEditForm::EditQueryValues(TQueryInfo* query, bool macros, bool ownTable)
 {
     if (!query || (macros ? query->MacroParams.CountActive() : query->Params.CountActive()) == 0)
         return;
-    if (AskQueryParams(*query, m_tblInfo, !macros, true, this))
+    if (AskQueryParams(*query, m_tblInfo, !macros, ownTable, this))
         MarkModified();
 }
 

@@ -271,14 +271,16 @@ QWidget* TTfEditForm::BuildConditions()
     connect(DopLinkFieldBtn, &QPushButton::clicked, this, [this] { DopLinkFieldBtnClick(); });
     ChooseOnRightPress(DopLinkFieldEdit, [this] { DopLinkFieldBtnClick(); });
     connect(DopLookupRestrictPrefixChkBx, &QCheckBox::clicked, this, [this] { MarkModified(); });
-    connect(DopParamsBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), false); });
-    connect(DopMacrosBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), true); });
+    connect(DopParamsBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), false, false); });
+    connect(DopMacrosBtn, &QPushButton::clicked, this, [this] { EditQueryValues(m_cond.Query.get(), true, false); });
     connect(DopQueryTestBtn, &QPushButton::clicked, this, [this] {
         if (!m_cond.Query)
             return;
         try {
             auto copy = std::make_shared<TQueryInfo>();
             copy->Assign(*m_cond.Query);
+            // The condition's values have no record to read: formulas over constants only.
+            EvalQueryValues(*copy, nullptr, nullptr);
             GlobalQueryMan().TestQuery(copy, false);
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);

@@ -4,6 +4,7 @@
 #include "commonwin/WindowPlacement.h"
 #include "procedures/BPMan.h"
 #include "reports/ReportMan.h"
+#include "tableforms/TTypeEdit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ std::vector<int> Selected(QTreeWidget* list)
 TListReports::TListReports(const QString& listText, const QString& tableAlias, const QString& formAlias,
                            const TRepCollect& catalogue, const TReportListModel::TProcedureLookup& procedures,
                            QWidget* owner)
-    : QDialog(owner)
+    : QDialog(owner), m_procedures(procedures)
 {
     setWindowTitle(QStringLiteral("Шаблоны отчетов"));
     setMinimumSize(633, 320);
@@ -125,11 +126,7 @@ TListReports::TListReports(const QString& listText, const QString& tableAlias, c
         Model.SortAvailable(column);
         Refill(0, lvDefined->currentIndex().row());
     });
-    connect(BPButton, &QPushButton::clicked, this, [this] {
-        // The procedure chooser comes with the business-procedure windows.
-        ShowOwnedMessageBox(this, QStringLiteral("Выбор бизнес-процедуры в этой сборке недоступен"), windowTitle(),
-                            MB_OK | MB_ICONINFORMATION);
-    });
+    connect(BPButton, &QPushButton::clicked, this, [this] { BPButtonClick(); });
     // Place, size and column widths are kept between runs.
     RestoreWindowPlacement(this, QStringLiteral("ListReports"));
     const QList<int> widths = RestoreWindowNumbers(QStringLiteral("ListReportsColumns"), 4);
@@ -143,6 +140,28 @@ TListReports::TListReports(const QString& listText, const QString& tableAlias, c
     });
     for (QTreeWidget* list : {tvForms, lvDefined})
         connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+}
+
+void TListReports::BPButtonClick()
+{
+    try {
+        QString alias;
+        if (!TService<IBPChooser>::Get().Call(this, alias) || alias.isEmpty())
+            return;
+        QString fullAlias = alias;
+        QString description;
+        if (m_procedures && !m_procedures(alias, &fullAlias, &description))
+            fullAlias = alias;
+        const int focus = lvDefined->currentIndex().row();
+        const QString refusal = Model.AddProcedure(fullAlias, description, focus);
+        if (!refusal.isEmpty()) {
+            ShowOwnedMessageBox(this, refusal, windowTitle(), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        Refill(tvForms->currentIndex().row(), focus < 0 ? 0 : focus);
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(this, &e);
+    }
 }
 
 void TListReports::Refill(int availableFocus, int assignedFocus)

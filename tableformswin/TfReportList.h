@@ -27,8 +27,12 @@ public:
     QPushButton* BPButton;
 
     void UpdateButtons();
+    // "Бизнес-процедура": the chosen procedure goes before the focused
+    // assigned line, unless it is listed already.
+    void BPButtonClick();
 
 private:
+    TReportListModel::TProcedureLookup m_procedures;
     void Refill(int availableFocus, int assignedFocus);
 };
 

@@ -3,13 +3,15 @@
 #include "documents/PlaceEditActions.h"
 #include "procedures/BPMan.h"
 #include "procedures/ExternalEvent.h"
+#include "procedures/RecordScreenForm.h"
 #include "tableforms/TfViewMode.h"
 #include "tableformswin/TfCharts.h"
 #include "tableformswin/TfPopupMenus.h"
+#include "tableformswin/LookupForm.h"
 #include "tableformswin/TfTreeForm.h"
 #include "tableformswin/WindowLayoutGrid.h"
 
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/TfCtl.h"
 #include "controls/GridFacts.h"
 #include "tables/ArchiveSupport.h"
@@ -756,6 +758,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_readOnly = opening.ReadOnly || m_dataSet->ReadOnly;
     m_reason = opening.Reason;
     m_setUp = true;
+    m_chosenFrom = ChoosingLookupOf(this);
 
     if (m_component) {
         m_component->Window = this;
@@ -1899,6 +1902,8 @@ void TTfWndForm::CloseWindow()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_chosenFrom)
+        HandRowBackToLookup(*m_chosenFrom, *m_dataSet, Result == 1);
     FormClosing();
     if (m_info) {
         if (!isMinimized()) {
@@ -1988,6 +1993,21 @@ void TTfWndForm::showEvent(QShowEvent* event)
     }
     if (m_component && m_component->OnPlusRecord && !m_component->OnInsRecord)
         m_commands.SetEnabled(TfCmd::Insert, false);
+    if (m_chosenFrom) {
+        m_popup->addSeparator();
+        QAction* choose = m_popup->addAction(QStringLiteral("Выбор без возврата к форме выбора"));
+        choose->setObjectName(QStringLiteral("ChooseWithoutReturn"));
+        choose->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+        choose->setShortcutContext(Qt::WindowShortcut);
+        addAction(choose);
+        connect(choose, &QAction::triggered, this, [this] {
+            CloseConfirmed = true;
+            Result = 1;
+            close();
+        });
+        if (TXTable* rows = m_chosenFrom->DataSet())
+            LocateSameRecord(*m_dataSet, *rows);
+    }
     if (m_info->GetTreeMode() != 0 && m_dataSet->FilterGroup.HasConditions()) {
         try {
             m_dataSet->ApplyFilterSetting(m_dataSet->FilterGroup.Name);

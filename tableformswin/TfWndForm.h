@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QToolButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +41,7 @@ class TExternalEvent;
 class TXDBGrid;
 class TGridSel;
 class TInsList;
+class TLookupForm;
 class TPrefixSearchPanel;
 class TSearchAndFilterPanel;
 class TXTableFilterPanel;
@@ -266,6 +268,9 @@ private:
     QToolButton* m_custom = nullptr;
     TServFilter* m_calendarFilter = nullptr;
     bool m_shown = false;
+    // The lookup window this one was opened from to edit its rows, when it
+    // takes the row chosen here back.
+    QPointer<TLookupForm> m_chosenFrom;
     bool m_pendingClose = false;
     bool m_toolButtonRunning = false;
     TSearchAndFilterPanel* m_searchAndFilter = nullptr;

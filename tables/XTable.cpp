@@ -150,6 +150,24 @@ bool TXTable::LookupFieldValue(TField* field, bool interactive, TCondItem* condi
     return lookup && m_queryLookups->Choose(*lookup, field, interactive, condition, selection, changed);
 }
 
+bool TXTable::GetLookupBusy()
+{
+    TXQueryLookup* lookup = GetQueryLookup();
+    return lookup && m_queryLookups->Busy(*lookup);
+}
+
+void TXTable::SetLookupBusy(bool on)
+{
+    if (TXQueryLookup* lookup = GetQueryLookup())
+        m_queryLookups->SetBusy(*lookup, on);
+}
+
+QStringList* TXTable::GetLookupValueList()
+{
+    TXQueryLookup* lookup = GetQueryLookup();
+    return lookup ? m_queryLookups->ChangedList(*lookup) : nullptr;
+}
+
 void TXTable::SetLookupOption1(bool on)
 {
     LookupOption1 = on;

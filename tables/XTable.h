@@ -196,6 +196,11 @@ public:
     // chosen or there is no resolver.
     bool LookupFieldValue(TField* field, bool interactive, TCondItem* condition = nullptr,
                           TSelVals* selection = nullptr, QStringList* changed = nullptr);
+    // The resolver's busy mark (false, and nothing set, without one) and
+    // its list of the fields a check or a choice changed (none without one).
+    bool GetLookupBusy();
+    void SetLookupBusy(bool on);
+    QStringList* GetLookupValueList();
 
     // ---- SELECT building
     void PrepareSelect(bool rebuild);

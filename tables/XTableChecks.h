@@ -170,6 +170,11 @@ public:
     // when that ends.
     virtual void Release(TXQueryLookup* lookup) = 0;
     virtual void SetOptions(TXQueryLookup& lookup, bool option1, bool option2) = 0;
+    // The busy mark: while set, value checks are skipped unless forced.
+    virtual bool Busy(const TXQueryLookup& lookup) const = 0;
+    virtual void SetBusy(TXQueryLookup& lookup, bool on) = 0;
+    // The list of the fields the running check or choice changed; may be none.
+    virtual QStringList* ChangedList(TXQueryLookup& lookup) = 0;
     // The reference-book choice for the field; true when a value was chosen.
     virtual bool Choose(TXQueryLookup& lookup, TField* field, bool interactive, TCondItem* condition,
                         TSelVals* selection, QStringList* changed) = 0;

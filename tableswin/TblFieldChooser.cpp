@@ -2,6 +2,7 @@
 
 #include "tableforms/TfMan.h"
 #include "tables/TblInfo.h"
+#include "tables/TblMan.h"
 
 #include <QCheckBox>
 
@@ -69,15 +70,34 @@ QString SelectSortField(const TTblInfo& info, QWidget* owner, const QString& cur
     return result;
 }
 
-QString SelectTfField(const std::shared_ptr<TTfItem>& item, const QString& currentName, bool withLookup,
-                      QWidget* owner, QString* caption, TTfMan* man)
+namespace {
+
+QString ChosenName(const TTblInfo& table, const QString& currentName, QWidget* owner, QString* caption)
 {
-    TTblInfo table;
-    BuildTfFieldTable(item, table, withLookup, man);
     const TTblField* field = SelectTableField(table, owner, currentName);
     if (!field)
         return QString();
     if (caption)
         *caption = field->Caption;
     return field->FieldName;
+}
+
+}  // namespace
+
+QString SelectTfField(const std::shared_ptr<TTfItem>& item, const QString& currentName, bool withLookup,
+                      QWidget* owner, QString* caption, TTfMan* man)
+{
+    TTblInfo table;
+    BuildTfFieldTable(item, table, withLookup, man);
+    return ChosenName(table, currentName, owner, caption);
+}
+
+QString SelectTfInfoField(const TTfInfoBase& info, const QString& currentName, bool withLookup, QWidget* owner,
+                          QString* caption, TTblMan* tables)
+{
+    TTblInfo own;
+    (tables ? *tables : GlobalTblMan()).FillTblInfo(info.TblAlias, own, 0);
+    TTblInfo table;
+    BuildTfFieldTable(own, info, table, withLookup);
+    return ChosenName(table, currentName, owner, caption);
 }

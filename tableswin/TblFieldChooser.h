@@ -23,9 +23,15 @@ using TSortFieldEntry = std::pair<QString, TSelFieldObject>;
 QString SelectSortField(const TTblInfo& info, QWidget* owner, const QString& current,
                         const std::vector<TSortFieldEntry>& further);
 
+class TTblMan;
+class TTfInfoBase;
 class TTfItem;
 class TTfMan;
 // The field chooser over a table form's table and its calculated (and, when
 // asked, lookup) columns: the chosen name, empty when cancelled.
 QString SelectTfField(const std::shared_ptr<TTfItem>& item, const QString& currentName, bool withLookup,
                       QWidget* owner, QString* caption = nullptr, TTfMan* man = nullptr);
+// The same over a description at hand: its table read from the table
+// catalogue (the program's when none).
+QString SelectTfInfoField(const TTfInfoBase& info, const QString& currentName, bool withLookup, QWidget* owner,
+                          QString* caption = nullptr, TTblMan* tables = nullptr);

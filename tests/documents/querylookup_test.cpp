@@ -426,13 +426,17 @@ TEST_F(QueryLookupDb, ChoiceRestoresItsStateAfterAnError)
 
 // The data set's lookup: made on first use with the data set's options,
 // kept between checks, made anew when the fields are built again, and kept
-// alive for a check that still runs on it. Without a lender there is none.
+// alive for a check that still runs on it; its busy mark and changed list
+// are read and set through the data set. Without a lender there is none.
 TEST_F(QueryLookupDb, TheDataSetOwnsItsLookupFromFirstUseToItsNextFields)
 {
     {
         TXTable bare;
         OpenOrders(bare);
         EXPECT_EQ(bare.GetQueryLookup(), nullptr) << "no lender, no lookup";
+        bare.SetLookupBusy(true);
+        EXPECT_FALSE(bare.GetLookupBusy());
+        EXPECT_EQ(bare.GetLookupValueList(), nullptr);
         EXPECT_FALSE(bare.LookupFieldValue(bare.FieldByName("COST"), true));
     }
     TLookupServices lent;
@@ -447,6 +451,18 @@ TEST_F(QueryLookupDb, TheDataSetOwnsItsLookupFromFirstUseToItsNextFields)
     t.SetLookupOption1(true);
     EXPECT_TRUE(first->LookupOption1) << "an existing lookup follows the data set";
     EXPECT_EQ(t.GetQueryLookup(), first);
+    // The busy mark and the changed list, through the data set.
+    EXPECT_FALSE(t.GetLookupBusy());
+    t.SetLookupBusy(true);
+    EXPECT_TRUE(first->Busy);
+    EXPECT_TRUE(t.GetLookupBusy());
+    t.SetLookupBusy(false);
+    EXPECT_FALSE(first->Busy);
+    EXPECT_EQ(t.GetLookupValueList(), nullptr);
+    QStringList changedHere;
+    first->ChangedFields = &changedHere;
+    EXPECT_EQ(t.GetLookupValueList(), &changedHere);
+    first->ChangedFields = nullptr;
     first->FilterScopeName = QStringLiteral("first");
     EXPECT_EQ(Type(t, "GOOD", QStringLiteral("A1")), QStringLiteral("taken"));
     EXPECT_EQ(t.GetQueryLookup()->FilterScopeName, QStringLiteral("first")) << "the same lookup checked the value";

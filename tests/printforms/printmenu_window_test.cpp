@@ -13,6 +13,7 @@
 #include "procedures/BPInfo.h"
 #include "procedures/BPMan.h"
 #include "tables/TfEventProcedures.h"
+#include "reports/ReportOutput.h"
 #include "reports/XReport.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfInfo.h"
@@ -188,6 +189,29 @@ TEST_F(PrintMenuWindowTest, TheSettingsWindowAndTheReport)
     };
     EXPECT_TRUE(form.PrintBtnClick());
     EXPECT_EQ(lines, (QStringList{"1|один|1", "2|два|2", "||3"}));
+
+    // Printed as the program prints it: the window owns the report, and the
+    // audit event names its table form.
+    struct TPrintDialog : IReportPrintDialog {
+        QObject* Owner = nullptr;
+        uint8_t Show(TXReport&, QObject* owner, uint8_t) override
+        {
+            Owner = owner;
+            return 0;
+        }
+    } dialog;
+    TServiceScope<IReportPrintDialog> dialogScope{&dialog};
+    form.PrintReport = nullptr;
+    Services.Events.clear();
+    EXPECT_TRUE(form.PrintBtnClick());
+    EXPECT_EQ(dialog.Owner, &form);
+    EXPECT_EQ(Services.Events, QStringList{"Печать отчета|Стандартный отчет по табличной форме GOODS"});
+    // A query's grid has no table form: no event.
+    Owner.Info = nullptr;
+    Services.Events.clear();
+    EXPECT_TRUE(form.PrintBtnClick());
+    EXPECT_TRUE(Services.Events.isEmpty()) << Services.Events.join(u'\n').toStdString();
+    Owner.Info = &Form;
 
     form.ExclAllBtnClick();
     form.cbNumber->setChecked(false);

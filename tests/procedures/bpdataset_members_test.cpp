@@ -366,6 +366,17 @@ TEST_F(BPDataSetMembers, ScreenFormGridNumberingAndPosted)
     EXPECT_TRUE(posted.AsBool()) << "assigning false still sets the flag";
     EXPECT_EQ(screen.Messages, QStringList{"1438/1"});
 
+    // "SQLPost" writes the record and tells the grid as "Posted" does.
+    screen.Logic->Posted = false;
+    screen.Messages.clear();
+    table.First();
+    table.Edit();
+    table.FieldByName(QStringLiteral("QTY"))->SetValue(77);
+    EXPECT_TRUE(Value("SQLPost", {}).AsBool());
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_TRUE(screen.Logic->Posted);
+    EXPECT_EQ(screen.Messages, QStringList{"1438/1"});
+
     const int size = table.FieldByName(QStringLiteral("CODE"))->Size();
     Exec("SetMaxStr", {"CODE", 41});
     Exec("SetMaxStr", {"QTY", 41});

@@ -24,6 +24,7 @@
 #include "tableforms/TfWindowServices.h"
 #include "querieswin/QuerySmallWindows.h"
 #include "querieswin/QueryWindowServices.h"
+#include "tableforms/InsList.h"
 #include "tables/TfEventProcedures.h"
 
 #include <QApplication>
@@ -153,6 +154,17 @@ protected:
         info->SQL = sql;
         m_infos.push_back(std::move(info));
         return *m_infos.back();
+    }
+    // The reference query's rows, prepared as a lookup's caller prepares
+    // them (its own text when given) and opened; the query's description.
+    std::shared_ptr<TQueryInfo> OpenRefs(TKQuery& refs, const QString& sql = QString())
+    {
+        auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
+        TQueryMan::PrepareDataSet(&refs, *info);
+        if (!sql.isEmpty())
+            refs.SetSQL(sql);
+        refs.Open();
+        return info;
     }
     void Save()
     {
@@ -898,9 +910,7 @@ TEST_F(QueryFormTest, TheLookupWindow)
     Rows();
     Save();
     TKQuery refs;
-    auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
-    TQueryMan::PrepareDataSet(&refs, *info);
-    refs.Open();
+    OpenRefs(refs);
     int round = 0;
     TModalPresenterScope modal([&](QDialog& d) {
         auto& lookup = dynamic_cast<TQueryLookupForm&>(d);
@@ -937,6 +947,56 @@ TEST_F(QueryFormTest, TheLookupWindow)
     EXPECT_FALSE(refs.Filtered()) << "the window's filter goes with it";
 }
 
+// With a marked-rows list: Ins marks the current row and moves on, the
+// counter shows "Отмечено: N" in the mark colour, "Отметить все" (Ctrl+A)
+// marks the rest once each, and the marked rows are drawn in the colour.
+TEST_F(QueryFormTest, MarkingRowsInTheLookupWindow)
+{
+    Rows();
+    Save();
+    TKQuery refs;
+    TInsList marked;  // the caller's: it outlives the window
+    TQueryLookupForm lookup(nullptr, &refs, OpenRefs(refs));
+    ASSERT_TRUE(lookup.CreateLookup());
+    EXPECT_FALSE(lookup.RxSpeedButton2->isVisibleTo(&lookup));
+    lookup.EnableMarking(&marked, "CODE");
+    lookup.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(lookup.RxSpeedButton2->isVisible());
+    EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 0");
+    EXPECT_EQ(lookup.RxSpeedButton2->toolTip(), "Несколько строк можно отметить клавишей Ins");
+
+    refs.Locate("CODE", {"R2"});
+    lookup.Grid->setFocus();
+    QTest::keyClick(lookup.Grid, Qt::Key_Insert);
+    EXPECT_EQ(marked.Keys(), QStringList{"R2"});
+    EXPECT_EQ(refs.FieldByName("CODE")->AsString(), "R3") << "the mark moves on";
+    EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 1");
+    EXPECT_EQ(lookup.RxSpeedButton2->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_FALSE(lookup.Logic().IncrementalOn()) << "Ins is no search key";
+    const auto colour = [&](int row) { return lookup.Grid->model()->index(row, 0).data(Qt::ForegroundRole); };
+    EXPECT_FALSE(colour(0).isValid());
+    EXPECT_EQ(colour(1).toUInt(), 255u) << "the marked row in the mark colour";
+
+    QAction* all = nullptr;
+    for (QAction* a : lookup.PopupMenu2->actions())
+        if (a->shortcut() == QKeySequence("Ctrl+A"))
+            all = a;
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->text(), "Отметить все");
+    QTest::keyClick(lookup.Grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(marked.Keys(), (QStringList{"R2", "R1", "R3"}));
+    EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 3");
+    EXPECT_EQ(refs.FieldByName("CODE")->AsString(), "R3") << "back on the row it stood on";
+    EXPECT_EQ(lookup.MarkedRowColor(0), QColor(Qt::red));
+    SaveScreenshot(&lookup, "query_lookup_marked");
+
+    // The counter toggles the current row.
+    lookup.RxSpeedButton2->click();
+    EXPECT_EQ(marked.Count(), 2);
+    EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 2");
+}
+
 TEST_F(QueryFormTest, TheLookupCommandFillsTheCell)
 {
     Rows();
@@ -968,10 +1028,7 @@ TEST_F(QueryFormTest, EditingTheReferenceBookGoesToItsTableForm)
     refq.EditForm = "REFFORM";
     Save();
     TKQuery refs;
-    auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
-    TQueryMan::PrepareDataSet(&refs, *info);
-    refs.Open();
-    TQueryLookupForm lookup(nullptr, &refs, info);
+    TQueryLookupForm lookup(nullptr, &refs, OpenRefs(refs));
     ASSERT_TRUE(lookup.CreateLookup());
     lookup.show();
     EXPECT_EQ(lookup.Logic().Info().EditForm, "REFFORM");
@@ -990,11 +1047,7 @@ TEST_F(QueryFormTest, OkOnAnEmptyLookupBeepsAndStays)
     Rows();
     Save();
     TKQuery refs;
-    auto info = GlobalQueryMan().FindQueryInfo("REFQ", 0);
-    TQueryMan::PrepareDataSet(&refs, *info);
-    refs.SetSQL("SELECT CODE, TITLE FROM REFS WHERE 1 = 0");
-    refs.Open();
-    TQueryLookupForm lookup(nullptr, &refs, info);
+    TQueryLookupForm lookup(nullptr, &refs, OpenRefs(refs, "SELECT CODE, TITLE FROM REFS WHERE 1 = 0"));
     ASSERT_TRUE(lookup.CreateLookup());
     lookup.show();
     lookup.OkBtn->click();

@@ -21,6 +21,7 @@
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
 #include "tableformswin/TfTreeForm.h"
+#include "tableformswin/TfWndForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -371,6 +372,80 @@ TEST_F(TreeWindowOfLookup_, TheTreeWindowStartsOnTheLookupsGroupAndBringsItsOwnB
     EXPECT_EQ(inWindow, (QStringList{"2", "15", "20"}));
     EXPECT_EQ(back, "1") << "closing brings the lookup's tree to the window's group";
     EXPECT_EQ(backInLookup, QStringList{"1"});
+}
+
+// The table form opened from a lookup whose table has a unique first field
+// starts on the lookup's row and offers "Выбор без возврата к форме выбора"
+// (Ctrl+W): the row chosen there is the lookup's choice and both windows
+// close. Closed otherwise, it leaves the lookup open on its row; a chosen
+// row the lookup no longer shows is told.
+TEST_F(TreeWindowOfLookup_, CtrlWInTheTableFormChoosesItsRowForTheLookup)
+{
+    Form("FW", "GOODS");
+    for (const bool ctrlW : {true, false}) {
+        SCOPED_TRACE(ctrlW);
+        QString startRow;
+        SetTfModalHook([&](TTfWndForm* w) {
+            w->show();
+            QApplication::processEvents();
+            startRow = w->DataSet()->FieldByName("ID")->AsString();
+            QAction* choose = w->findChild<QAction*>("ChooseWithoutReturn");
+            ASSERT_TRUE(choose);
+            EXPECT_EQ(choose->text(), "Выбор без возврата к форме выбора");
+            EXPECT_EQ(choose->shortcut(), QKeySequence("Ctrl+W"));
+            EXPECT_TRUE(w->PopupMenu()->actions().contains(choose));
+            if (ctrlW) {
+                SaveScreenshot(w, "lookup_table_form_choose_without_return");
+                w->UpdatePopupState();
+                w->PopupMenu()->resize(w->PopupMenu()->sizeHint());
+                SaveScreenshot(w->PopupMenu(), "lookup_table_form_choose_without_return_menu");
+            }
+            w->DataSet()->Locate("ID", {15});
+            if (ctrlW)
+                choose->trigger();
+            else
+                w->close();
+        });
+        TXTable dataSet;
+        QString lookupRow;
+        bool stillOpen = false;
+        const bool chosen = Run("FW", dataSet, [&](TLookupForm* w) {
+            w->DataSet()->Locate("ID", {2});
+            w->EditBtnClick(0);
+            lookupRow = w->DataSet()->FieldByName("ID")->AsString();
+            stillOpen = w->result() != QDialog::Accepted;
+            if (stillOpen)
+                w->reject();
+        });
+        EXPECT_EQ(startRow, "2") << "on the lookup's row";
+        EXPECT_EQ(lookupRow, "15") << "the lookup stands on the window's row";
+        EXPECT_EQ(chosen, ctrlW);
+        EXPECT_EQ(stillOpen, !ctrlW);
+        if (ctrlW)
+            EXPECT_EQ(dataSet.FieldByName("ID")->AsString(), "15");
+        EXPECT_FALSE(boxes.join("\n").contains("не найдена")) << boxes.join("\n").toStdString();
+    }
+
+    // The row chosen there is gone from the server meanwhile: the lookup,
+    // read again, cannot stand on it, says so and stays open.
+    SetTfModalHook([&](TTfWndForm* w) {
+        w->show();
+        QApplication::processEvents();
+        w->DataSet()->Locate("ID", {15});
+        Db.Exec("DELETE FROM GOODS WHERE ID = 15");
+        w->findChild<QAction*>("ChooseWithoutReturn")->trigger();
+    });
+    boxes.clear();
+    TXTable dataSet;
+    bool stillOpen = false;
+    EXPECT_FALSE(Run("FW", dataSet, [&](TLookupForm* w) {
+        w->EditBtnClick(0);
+        stillOpen = w->result() != QDialog::Accepted;
+        w->reject();
+    }));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(boxes.contains("Справочник: Форма FW|Выбранная строка не найдена в форме выбора"))
+        << boxes.join("\n").toStdString();
 }
 
 TEST_F(TreeWindowOfLookup_, AfterASwitchOfTreesTheWindowFollowsTheLookupAgain)

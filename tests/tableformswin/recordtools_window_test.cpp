@@ -12,7 +12,7 @@
 #include "tableforms/InsList.h"
 #include "tableforms/MemoLayout.h"
 #include "tableforms/TfWindowCommands.h"
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 #include "tableformswin/MemoEditForm.h"
 #include "tableformswin/RecordToolWindows.h"
 #include "tableformswin/TfWndForm.h"

@@ -4,6 +4,7 @@
 // Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../tableforms/TfOpenFixture.h"
+#include "ReportConditions.h"
 
 #include "screenforms/MasOb.h"
 
@@ -700,7 +701,8 @@ TEST_F(TfCtl_, ACommandThatClosesTheControlLeavesItAlone)
 
 // Printing: a changed edit is posted and an unchanged one cancelled before
 // the print settings open under the title for the control; a record gone
-// from the server is 16010 and prints nothing.
+// from the server is 16010 and prints nothing; a report of the control
+// names its table.
 TEST_F(TfCtl_, PrintingTheGrid)
 {
     QList<QPair<QObject*, QString>> printed;
@@ -731,6 +733,11 @@ TEST_F(TfCtl_, PrintingTheGrid)
         EXPECT_EQ(e.Message(), FormatTableErrorText("GOODS", XTableString(XTS_RecordGone)));
     }
     EXPECT_EQ(printed.size(), 2);
+
+    // A report asked for by the control writes its filter conditions for
+    // the control's table.
+    const QString condition = AuthorConditionOfReportBy(ctl.get());
+    EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
 }
 
 // The help of the form's description; a form without help opens none.

@@ -16,8 +16,14 @@
 #include "commonwin/FrameworkHelpFile.h"
 #include "evaluator/DataSetFormulas.h"
 #include "reports/ReportMan.h"
+#include "commonwin/ModalRun.h"
+#include "configbase/ConfigBase.h"
+#include "procedures/BPInfo.h"
+#include "procedures/BPMan.h"
+#include "procedureswin/SelBPForm.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <QCheckBox>
@@ -598,6 +604,94 @@ TEST_F(TfEditFormTest, TheReportListKeepsItsPlacement)
     EXPECT_EQ(again.size(), QSize(700, 400));
     EXPECT_EQ(again.tvForms->columnWidth(0), 120);
     EXPECT_EQ(again.lvDefined->columnWidth(0), 80);
+}
+
+// "Бизнес-процедура" opens the program's procedure chooser: the chosen
+// procedure goes before the focused assigned line with its description; the
+// same procedure again, in any letter case, is refused with a message.
+TEST_F(TfEditFormTest, TheReportListAddsTheChosenProcedureOnce)
+{
+    TBoxRecorder boxes;
+    const QString bpDat = MakeDat("BP.DAT", "BP", 50);
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(bpDat, false, QString(), 0));
+        for (auto [group, alias, caption] : {std::tuple{"Склад", "Приход", "Поступление на склад"},
+                                             std::tuple{"Основная", "Печать", "Печать документов"}}) {
+            TBPInfo info;
+            info.Group = group;
+            info.Alias = alias;
+            info.Caption = caption;
+            info.SaveToBase(base);
+        }
+        base.Close();
+    }
+    GlobalBPMan().AddDatFile(bpDat, 50);
+    GlobalBPMan().Refresh();
+    RegisterProcedureWindows();
+    const auto release = qScopeGuard([] {
+        ReleaseProcedureWindows();
+        DoneBPMan();
+    });
+    QStringList chooserRows;
+    QString choose = "Склад.Приход";
+    TModalPresenterScope presenter([&](QDialog& d) {
+        auto* chooser = dynamic_cast<TSelBPForm*>(&d);
+        if (!chooser)
+            return d.exec();
+        chooser->show();
+        QApplication::processEvents();
+        chooserRows.clear();
+        for (int i = 0; i < chooser->ListBox->count(); ++i) {
+            chooserRows << chooser->ListBox->item(i)->text();
+            if (chooser->Chooser.Rows()[size_t(i)].Info->GetFullAlias() == choose)
+                chooser->ListBox->setCurrentRow(i);
+        }
+        chooser->OkBtnClick();
+        return chooser->result();
+    });
+
+    TRepCollect reports;
+    TXRItemPtr item = reports.AddNew(1, QString());
+    item->Alias = "R1";
+    item->Description = "Прайс";
+    item->SourceKind = 0;
+    item->SourceTable = "GOODS";
+    const auto procedures = [](const QString& fullAlias, QString* canonical, QString* description) {
+        std::shared_ptr<TBPInfo> info = GlobalBPMan().FindInfo(fullAlias);
+        if (!info)
+            return false;
+        *canonical = info->GetFullAlias();
+        *description = info->Caption;
+        return true;
+    };
+    {
+        TListReports dialog("R1", "GOODS", "GOODS_TF", reports, procedures);
+        dialog.show();
+        // The placeholder has the focus: the procedure goes to the end.
+        dialog.lvDefined->setCurrentItem(dialog.lvDefined->topLevelItem(1));
+        dialog.BPButton->click();
+        EXPECT_EQ(chooserRows.size(), 2);
+        ASSERT_EQ(dialog.lvDefined->topLevelItemCount(), 3);
+        EXPECT_EQ(dialog.lvDefined->topLevelItem(1)->text(0), "Склад.Приход");
+        EXPECT_EQ(dialog.lvDefined->topLevelItem(1)->text(1), "Поступление на склад");
+        // A procedure of the default group, before the focused first line.
+        choose = "Печать";
+        dialog.lvDefined->setCurrentItem(dialog.lvDefined->topLevelItem(0));
+        dialog.BPButton->click();
+        ASSERT_EQ(dialog.lvDefined->topLevelItemCount(), 4);
+        EXPECT_EQ(dialog.lvDefined->topLevelItem(0)->text(0), "Печать");
+        EXPECT_TRUE(boxes.Boxes.empty());
+        SaveScreenshot(&dialog, "tfedit_report_list_procedures");
+
+        choose = "Склад.Приход";
+        dialog.BPButton->click();
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].text, "Процедура с псевдонимом Склад.Приход уже есть в списке");
+        EXPECT_EQ(boxes.Boxes[0].caption, "Шаблоны отчетов");
+        EXPECT_EQ(dialog.lvDefined->topLevelItemCount(), 4);
+        EXPECT_EQ(dialog.Model.ListText(), "@Печать;R1;@Склад.Приход");
+    }
 }
 
 // Deleting columns: the last of several leaves the new last one selected;

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 class TfEditLinkTest : public TfManTest {
@@ -275,6 +276,42 @@ TEST_F(TfEditLinkTest, ParameterDialogCancelLeavesTheValues)
     });
     EXPECT_TRUE(AskQueryParams(q, table, false, true));
     EXPECT_EQ(q.MacroParams.GetItem(0)->Value, "ORDER BY 1");
+}
+
+// The column's query values may name the fields of the form's table; the
+// conditions' additional lookup has no record of the table, so there the
+// same formula is refused by the check.
+TEST_F(TfEditLinkTest, OnlyTheColumnsQueryValuesNameTheTablesFields)
+{
+    TBoxRecorder boxes;
+    auto form = Open();
+    form->ChooseQueryName = [](QWidget*) { return QStringLiteral("Склад.Q1"); };
+    QStringList checks;
+    const auto checkField = [&](TfmAskQueryParams* d) {
+        d->sgParams->setCurrentCell(1, 1);
+        d->sgParams->item(1, 1)->setText("NAME");
+        boxes.Boxes.clear();
+        d->CheckBtn->click();
+        checks << (boxes.Boxes.empty() ? QString() : boxes.Boxes.back().text.section(u'\n', 0, 0).left(11));
+        d->bnCancel->click();
+    };
+
+    ShowLink(*form, 0);
+    form->QFormRBtn->click();
+    form->LinkTfBtn->click();
+    OnModal<TfmAskQueryParams>(checkField);
+    form->QParamsEditBitBtn->click();
+
+    form->TfPage->setCurrentIndex(form->TfPage->indexOf(form->CondPage->parentWidget()));
+    form->NewCondBtn->click();
+    form->IsDopCallLookup->click();
+    form->DopQFormRBtn->click();
+    form->DopLinkTfBtn->click();
+    ASSERT_TRUE(form->DopParamsBtn->isEnabled());
+    OnModal<TfmAskQueryParams>(checkField);
+    form->DopParamsBtn->click();
+
+    EXPECT_EQ(checks, (QStringList{"Ошибок нет", "Сообщение: "}));
 }
 
 TEST_F(TfEditLinkTest, VariantsGroupChooserAndLinkedFields)

@@ -6,6 +6,7 @@
 #include "../Screenshots.h"
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
+#include "ReportConditions.h"
 
 #include "common/ChoiceRequest.h"
 #include "common/ConfigAccess.h"
@@ -195,12 +196,7 @@ TEST_F(TfWndForm_, ReportsOfTheWindowNameItsTable)
 {
     TTfWndForm* w = Open(Form("F1", "GOODS"));
     ASSERT_TRUE(w);
-    TXReport report(w);
-    TCodeFilters filters;
-    TAutorizationFilter author(QStringLiteral("O'Neil"), {QStringLiteral("AUTHOR")});
-    filters.Add(QStringLiteral("AutorizationFilter"), &author);
-    const QString condition = report.BuildFilterCondition(&filters, nullptr);
-    filters.Remove(&author);
+    const QString condition = AuthorConditionOfReportBy(w);
     EXPECT_TRUE(condition.startsWith(QStringLiteral("(GOODS.AUTHOR"))) << condition.toStdString();
     EXPECT_TRUE(dynamic_cast<IReportOwner*>(static_cast<QObject*>(w))->ReportTableFormAlias().isEmpty());
 }

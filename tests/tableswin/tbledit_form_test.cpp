@@ -7,6 +7,7 @@
 
 #include "admin/UserReg.h"
 #include "configbase/ConfigBase.h"
+#include "configbase/TfInfoBase.h"
 #include "tables/TblMan.h"
 #include "tables/XTableChecks.h"
 #include "tables/TblEditCaptions.h"
@@ -761,6 +762,44 @@ TEST_F(TblEditForm_, FieldChoosersBuildKeysAndSortFields)
             chooser->CancelBtn->click();
     });
     EXPECT_EQ(SelectSortField(Info, nullptr, "code", {}), "");
+
+    // Over a table form's description: the table's fields, then the form's
+    // calculated columns, its lookup columns only when asked.
+    TTfInfoBase tf;
+    tf.TblAlias = "W";
+    for (auto [kind, name, title] : {std::tuple{1, "X_SUM", "Сумма"}, std::tuple{2, "X_UNIT", "Единица"},
+                                     std::tuple{0, "CODE", "Код"}}) {
+        TTfColumn* column = tf.Columns.Add();
+        column->ColumnKind = uint8_t(kind);
+        (kind == 0 ? column->FieldName : column->CalcName) = name;
+        column->Title = title;
+    }
+    const struct {
+        bool WithLookup;
+        int Line;
+        const char* Name;
+        const char* Caption;
+    } columns[] = {{false, 5, "X_SUM", "Сумма"}, {true, 6, "X_UNIT", "Единица"}, {false, 6, "", ""},
+                   {true, 1, "CODE", "Поле CODE"}};
+    for (const auto& c : columns) {
+        int lines = -1;
+        QTimer::singleShot(0, [&lines, line = c.Line] {
+            auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            lines = chooser->LineCount();
+            if (line >= lines) {
+                chooser->CancelBtn->click();
+                return;
+            }
+            chooser->SetCurrentLine(line);
+            chooser->OkBtn->click();
+        });
+        QString caption;
+        EXPECT_EQ(SelectTfInfoField(tf, "CODE", c.WithLookup, nullptr, &caption, &man), c.Name) << c.Line;
+        EXPECT_EQ(caption, c.Caption) << c.Line;
+        EXPECT_EQ(lines, c.WithLookup ? 7 : 6) << c.Line;
+    }
 }
 
 } // namespace

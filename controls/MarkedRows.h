@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QMenu;
 class TXCustomDBGrid;
@@ -21,6 +22,10 @@ QAction* GetShortCutMenuItem(QMenu* menu, const QString& shortcut, bool wanted);
 // "Отметить строку" (Ins), "Снять все отметки" (Alt+Ins) and, unless a
 // handled Ctrl+F9 item is to be kept, "Настройка цветов" (Ctrl+F9).
 void AddMarkCommands(TInsList& list, QMenu* menu, bool colourCommand);
+
+// The counter button shows the list's counter: its text, in the mark colour
+// while rows are marked, in black otherwise.
+void ShowMarkCounterOn(TInsList& list, QAbstractButton* counter);
 
 class TGridSel {
 public:

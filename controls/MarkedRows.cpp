@@ -1,10 +1,11 @@
-#include "tableformswin/MarkedRows.h"
+#include "controls/MarkedRows.h"
 
 #include "common/MessageBox.h"
 #include "controls/DBGrid.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -80,6 +81,20 @@ void AddMarkCommands(TInsList& list, QMenu* menu, bool colourCommand)
             ShowExceptionMessage(&e);
         }
     });
+}
+
+void ShowMarkCounterOn(TInsList& list, QAbstractButton* counter)
+{
+    QPointer<QAbstractButton> button(counter);
+    list.ShowCounter = [button](const QString& text, quint32 color) {
+        if (!button)
+            return;
+        button->setText(text);
+        QPalette p = button->palette();
+        p.setColor(QPalette::ButtonText,
+                   QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)));
+        button->setPalette(p);
+    };
 }
 
 TGridSel::~TGridSel()
