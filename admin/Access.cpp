@@ -248,14 +248,7 @@ public:
     {
         if (g_operAccsForm)
             return;
-        auto component = std::make_unique<TTfCom>();
-        component->TfAlias = u"CFG_OPERACCS"_s;
-        component->MultiForm = true;
-        if (ITfPopupMenus* menus = TService<ITfPopupMenus>::Find())
-            component->PopupMenu = menus->CreateMenu(component.get());
-        component->OnInit = OperAccsFormInit;
-        component->Loaded();
-        g_operAccsForm = std::move(component);
+        g_operAccsForm = MakeConfigFormComponent(u"CFG_OPERACCS"_s, QString(), OperAccsFormInit);
     }
 };
 TOperAccsFormLender g_operAccsLender;

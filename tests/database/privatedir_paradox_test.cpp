@@ -216,14 +216,15 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
         {"an unknown block size", [](QByteArray& b) { b[5] = char(0); }},
     };
     const QString bad = Path("d/Bad.db");
+    auto writeBad = [&bad](const QByteArray& bytes) {
+        QFile out(bad);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    };
     for (const TDamage& d : damages) {
         SCOPED_TRACE(d.Name);
         QByteArray bytes = sound;
         d.Apply(bytes);
-        QFile out(bad);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
+        ASSERT_TRUE(writeBad(bytes));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -257,10 +258,7 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
             SCOPED_TRACE(QStringLiteral("byte %1 made %2").arg(at).arg(quint8(value)).toStdString());
             QByteArray bytes = sealedBytes;
             bytes[at] = value;
-            QFile out(bad);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(bytes);
-            out.close();
+            ASSERT_TRUE(writeBad(bytes));
             QElapsedTimer clock;
             clock.start();
             try {
