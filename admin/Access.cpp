@@ -6,14 +6,18 @@
 #include "common/MessageBox.h"
 #include "common/MiscUtils.h"
 #include "common/TextUtils.h"
+#include "database/ConfigParamForm.h"
 #include "database/KQuery.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "tables/TblMan.h"
+#include "tableforms/CfgParamForm.h"
+#include "tableforms/TfCom.h"
 #include "tables/XTable.h"
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -230,4 +234,31 @@ bool HasOperationAccess(const QString& operation, bool checkFirst)
         ShowExceptionMessage(&e);
         return false;
     }
+}
+
+void OperAccsFormInit(TTfCom*) {}
+
+namespace {
+
+std::unique_ptr<TTfCom> g_operAccsForm;
+
+class TOperAccsFormLender : public IOperAccsForm {
+public:
+    void RegisterOperAccsForm() override
+    {
+        if (g_operAccsForm)
+            return;
+        g_operAccsForm = MakeConfigFormComponent(u"CFG_OPERACCS"_s, QString(), OperAccsFormInit);
+    }
+};
+TOperAccsFormLender g_operAccsLender;
+
+}  // namespace
+
+void RegisterOperAccsForm() { TService<IOperAccsForm>::Register(&g_operAccsLender); }
+
+void ReleaseOperAccsForm()
+{
+    TService<IOperAccsForm>::Unregister(&g_operAccsLender);
+    g_operAccsForm.reset();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TCustMenuItems;
+class TTfCom;
 class TDataSet;
 class TTblInfoBase;
 class TXTable;
@@ -46,3 +47,11 @@ bool HasOperationAccess(const QString& operation, bool checkFirst);
 // branch-dependent.
 using TFormTableResolver = std::function<QString(const QString& formAlias)>;
 void SetFormTableResolver(TFormTableResolver resolver);
+
+// The OnInit handler of the table form "CFG_OPERACCS" (operation access):
+// the form opens as its description says, nothing is added to it.
+void OperAccsFormInit(TTfCom* component);
+// The component of that form (made at the first opening of the
+// configuration database) and its lender.
+void RegisterOperAccsForm();
+void ReleaseOperAccsForm();

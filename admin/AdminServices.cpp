@@ -117,6 +117,7 @@ void RegisterAdminServices()
     RegisterTableFormBranches();
     RegisterEventLogForms();
     RegisterDirectoryClient();
+    RegisterOperAccsForm();
 }
 
 void ReleaseAdminServices()
@@ -137,5 +138,6 @@ void ReleaseAdminServices()
     ReleaseTableFormBranches();
     ReleaseEventLogForms();
     ReleaseDirectoryClient();
+    ReleaseOperAccsForm();
     TBranchData::Finalize();
 }

@@ -319,9 +319,10 @@ bool TConfigDB::Open(bool checkVersion)
     if (Generation < 0) {
         Generation = -Generation;
     } else if (!m_systemIdsRegistered) {
-        // The form of operation access is not part of this build.
         if (IConfigParamForm* form = TService<IConfigParamForm>::Find())
             form->RegisterParamForm();
+        if (IOperAccsForm* form = TService<IOperAccsForm>::Find())
+            form->RegisterOperAccsForm();
         support.AddSystemIdentifiers();
         m_systemIdsRegistered = true;
     }

@@ -12,3 +12,12 @@ public:
     virtual ~IConfigParamForm() = default;
     virtual void RegisterParamForm() = 0;
 };
+
+// The table form of operation access ("CFG_OPERACCS"), lent by the users
+// part; registered at the same first opening, after that of the parameters.
+class IOperAccsForm {
+public:
+    static QString ServiceName() { return QStringLiteral("Табличная форма доступа к операциям"); }
+    virtual ~IOperAccsForm() = default;
+    virtual void RegisterOperAccsForm() = 0;
+};

@@ -10,6 +10,10 @@
 // The library's header declares no C linkage of its own.
 extern "C" {
 #include <paradox.h>
+// Exported by the library, not declared in its header: the decryption of
+// one data block of an encrypted table (the block number counts from 1).
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption, unsigned long blocksize,
+                         unsigned long blockno);
 }
 
 #include <algorithm>
@@ -144,25 +148,29 @@ void CheckParadoxFile(const QString& path)
     if (headerSize + qint64(fileBlocks) * blockSize > size ||
         records > qint64(fileBlocks) * ((blockSize - BlockHead) / recordSize))
         Damaged(path);
-    // The chain of blocks of an unencrypted table: numbers within the file,
-    // each block once, and the records it holds. An encrypted table's block
-    // heads are encrypted as well: its chain the library walks no further
-    // than its count of blocks.
+    // The chain of blocks: numbers within the file, each block once, and
+    // the records it holds. The library walks it for every record it reads,
+    // and a chain in a circle would keep it there for ever. An encrypted
+    // table's block heads are encrypted with their blocks: the first 256
+    // bytes of each are decrypted to read the head (the library's own key
+    // schedule, with the block's number).
     quint32 encryption = quint32(u16(0x25)) | (quint32(u16(0x27)) << 16);
     if (encryption == 0xFF00FF00u && level >= 5)
         encryption = quint32(u16(BaseHeader + 4)) | (quint32(u16(BaseHeader + 6)) << 16);
-    if (encryption != 0)
-        return;
+    constexpr int Chunk = 256;
     std::vector<bool> seen(size_t(fileBlocks) + 1, false);
     qint64 held = 0;
     for (int block = firstBlock; block != 0;) {
         if (block > fileBlocks || seen[size_t(block)])
             Damaged(path);
         seen[size_t(block)] = true;
-        unsigned char b[BlockHead];
+        unsigned char b[Chunk];
+        const int want = encryption != 0 ? Chunk : BlockHead;
         if (!file.seek(headerSize + qint64(block - 1) * blockSize) ||
-            file.read(reinterpret_cast<char*>(b), BlockHead) != BlockHead)
+            file.read(reinterpret_cast<char*>(b), want) != want)
             Damaged(path);
+        if (encryption != 0)
+            px_decrypt_db_block(b, b, encryption, Chunk, (unsigned long)block);
         const int used = int(qint16(b[4] | (b[5] << 8)));
         // A block marked as larger than it can be holds deleted records only.
         if (used >= 0 && used <= blockSize - BlockHead - recordSize)
@@ -198,6 +206,71 @@ struct TPxField {
     char Type;
     int Length;
 };
+
+bool IsBlobType(int type)
+{
+    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfOLE ||
+           type == pxfGraphic;
+}
+
+bool IsMemoType(int type) { return type == pxfMemoBLOb || type == pxfFmtMemoBLOb; }
+
+// The ".MB" file beside a table, as it is spelled on disk when there is one.
+QString BlobFilePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString base = info.path() + u'/' + info.completeBaseName();
+    for (const QString& suffix : {QStringLiteral(".MB"), QStringLiteral(".mb"), QStringLiteral(".Mb")})
+        if (QFileInfo::exists(base + suffix))
+            return base + suffix;
+    return base + QStringLiteral(".MB");
+}
+
+quint32 Le32(const char* at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(at);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+void PutLe16(char* at, quint32 value)
+{
+    at[0] = char(value & 0xFF);
+    at[1] = char((value >> 8) & 0xFF);
+}
+
+void PutLe32(char* at, quint32 value)
+{
+    PutLe16(at, value & 0xFFFF);
+    PutLe16(at + 2, value >> 16);
+}
+
+// One memo's bytes from a ".MB" file in memory: a single blob (type 2, the
+// index 0xFF) or one of a unit's small blobs (type 3: a table of 5-byte
+// entries from byte 12, each the place and length in 16-byte steps, the
+// length's remainder last). Null when the reference does not fit the file.
+QByteArray ReadBlob(const QByteArray& file, quint32 at, quint32 index, quint32 size)
+{
+    auto byte = [&file](qint64 i) { return int(quint8(file[qsizetype(i)])); };
+    const qint64 start = at;
+    if (start < 4096 || start + 12 > file.size())
+        return QByteArray();
+    if (byte(start) == 2 && index == 0xFF) {
+        if (Le32(file.constData() + start + 3) != size || start + 9 + qint64(size) > file.size())
+            return QByteArray();
+        return file.mid(qsizetype(start + 9), qsizetype(size));
+    }
+    if (byte(start) == 3 && index < 64) {
+        const qint64 entry = start + 12 + qint64(index) * 5;
+        if (entry + 5 > file.size())
+            return QByteArray();
+        const qint64 from = start + qint64(byte(entry)) * 16;
+        if (qint64(byte(entry + 1) - 1) * 16 + byte(entry + 4) != qint64(size) || from + qint64(size) > file.size() ||
+            from + qint64(size) > start + 4096)
+            return QByteArray();
+        return file.mid(qsizetype(from), qsizetype(size));
+    }
+    return QByteArray();
+}
 
 // Writes a new table with the fields and raw records into an open file.
 void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fields,
@@ -273,6 +346,20 @@ TParadoxTable::TParadoxTable(const QString& path)
     for (int i = 0; i < n; ++i)
         FieldNames << DecodeText(QByteArray(fields[i].px_fname), CodePage);
 
+    // Memo contents are read from the ".MB" file beside the table, whole
+    // into memory: a reference is checked against the file before it is
+    // followed.
+    bool memos = false;
+    for (int i = 0; i < n; ++i)
+        memos = memos || (IsMemoType(fields[i].px_ftype) && fields[i].px_flen >= 10);
+    const QString blobPath = BlobFilePath(path);
+    QByteArray blobFile;
+    if (memos) {
+        QFile mb(blobPath);
+        if (mb.open(QIODevice::ReadOnly))
+            blobFile = mb.readAll();
+    }
+
     QByteArray buffer(PX_get_recordsize(doc), '\0');
     const int records = PX_get_num_records(doc);
     for (int r = 0; r < records; ++r) {
@@ -284,7 +371,21 @@ TParadoxTable::TParadoxTable(const QString& path)
             const int len = fields[i].px_flen;
             if (len < 0 || offset + len > buffer.size())
                 Damaged(path);
-            if (fields[i].px_ftype == pxfAlpha) {
+            if (IsMemoType(fields[i].px_ftype) && len >= 10) {
+                char* data = buffer.data() + offset;
+                const int leader = len - 10;
+                const quint32 size = Le32(data + leader + 4);
+                const quint32 at = Le32(data + leader) & 0xFFFFFF00u;
+                QByteArray raw;
+                if (size > 0 && size <= quint32(leader)) {
+                    raw = QByteArray(data, int(size));
+                } else if (size > 0) {
+                    raw = ReadBlob(blobFile, at, Le32(data + leader) & 0xFF, size);
+                    if (raw.isNull())
+                        Damaged(blobPath);
+                }
+                row << DecodeText(raw, CodePage);
+            } else if (fields[i].px_ftype == pxfAlpha) {
                 QByteArray raw(buffer.constData() + offset, len);
                 const qsizetype nul = raw.indexOf('\0');
                 if (nul >= 0)
@@ -407,32 +508,156 @@ std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePa
 
 void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage)
 {
+    WriteParadoxTable(path, fields, {}, codePage);
+}
+
+namespace {
+
+// The bytes of one value of a memo or binary field.
+QByteArray BlobBytes(const QVariant& value, int codePage)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return EncodeText(value.toString(), codePage);
+}
+
+// Refuses a value the field cannot hold, before anything is written.
+[[noreturn]] void Refuse(const QString& path, const QString& field, const QString& why)
+{
+    throw Exception(QStringLiteral("Таблица ") + path + QStringLiteral(", поле ") + field + QStringLiteral(": ") +
+                    why);
+}
+
+}  // namespace
+
+void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields,
+                       const std::vector<QList<QVariant>>& rows, int codePage)
+{
+    constexpr int Block = 4096;  // the ".MB" file's unit: its header, then blobs in whole units
+    constexpr int BlobHead = 9;  // a single blob's head: type 2, units, length, modification number
     std::vector<TPxField> defs;
+    int recordSize = 0;
     bool blobs = false;
     for (const TParadoxFieldDef& f : fields) {
+        if (IsBlobType(f.Type) && (f.Length < 10 || f.Length > 250))
+            Refuse(path, f.Name, QStringLiteral("длина поля MEMO или BLOB должна быть от 10 до 250 байт"));
         defs.push_back({EncodeText(f.Name, codePage), char(f.Type), f.Length});
-        blobs = blobs || f.Type == pxfMemoBLOb || f.Type == pxfBLOb || f.Type == pxfFmtMemoBLOb ||
-                f.Type == pxfOLE || f.Type == pxfGraphic;
+        recordSize += f.Length;
+        blobs = blobs || IsBlobType(f.Type);
     }
-    ReplaceTable(path, defs, {}, QString(), codePage);
+    // Records and the blobs after the file's header unit, each blob in
+    // units of its own: every length is checked here, before any writing.
+    std::vector<QByteArray> records;
+    std::vector<QByteArray> blobData;
+    qint64 blobEnd = Block;
+    for (const QList<QVariant>& row : rows) {
+        QByteArray rec(recordSize, '\0');
+        int offset = 0;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TParadoxFieldDef& f = fields[i];
+            const QVariant value = i < size_t(row.size()) ? row.at(qsizetype(i)) : QVariant();
+            char* data = rec.data() + offset;
+            offset += f.Length;
+            if (!value.isValid() || value.isNull())
+                continue;
+            if (f.Type == pxfAlpha) {
+                const QByteArray text = EncodeText(value.toString(), codePage);
+                if (text.size() > f.Length)
+                    Refuse(path, f.Name, QStringLiteral("текст длиннее %1 символов").arg(f.Length));
+                std::memcpy(data, text.constData(), size_t(text.size()));
+            } else if (f.Type == pxfLong || f.Type == pxfAutoInc || f.Type == pxfShort) {
+                bool ok = false;
+                const qint64 v = value.toLongLong(&ok);
+                const bool isShort = f.Type == pxfShort;
+                if (!ok || v < (isShort ? -32767 : -2147483647LL) || v > (isShort ? 32767 : 2147483647LL))
+                    Refuse(path, f.Name, QStringLiteral("значение ") + value.toString() +
+                                             QStringLiteral(" не помещается в поле"));
+                // Big-endian with the sign bit flipped, so that the bytes sort as the numbers.
+                const int bytes = isShort ? 2 : 4;
+                const quint32 stored = quint32(qint32(v)) ^ (isShort ? 0x8000u : 0x80000000u);
+                for (int b = 0; b < bytes; ++b)
+                    data[b] = char((stored >> (8 * (bytes - 1 - b))) & 0xFF);
+            } else if (IsMemoType(f.Type) || f.Type == pxfBLOb) {
+                const QByteArray bytes = BlobBytes(value, codePage);
+                if (bytes.isEmpty())
+                    continue;
+                const int leader = f.Length - 10;
+                if (bytes.size() > MaxParadoxBlobBytes)
+                    Refuse(path, f.Name,
+                           QStringLiteral("содержимое длиной %1 байт не помещается в файл MEMO (.MB): не более %2 байт")
+                               .arg(bytes.size())
+                               .arg(MaxParadoxBlobBytes));
+                std::memcpy(data, bytes.constData(), size_t(std::min<qsizetype>(leader, bytes.size())));
+                PutLe32(data + leader + 4, quint32(bytes.size()));
+                if (bytes.size() <= leader)
+                    continue;  // the record holds it all
+                const qint64 units = (BlobHead + bytes.size() + Block - 1) / Block;
+                // References keep the blob's place in 32 bits, the lowest byte its index.
+                if (blobEnd + units * Block > qint64(0xFFFFFF00u))
+                    Refuse(path, f.Name, QStringLiteral("файл MEMO (.MB) таблицы превысил бы 4 Гбайт"));
+                PutLe32(data + leader, quint32(blobEnd) | 0xFFu);
+                PutLe16(data + leader + 8, 1);
+                QByteArray unit(BlobHead, '\0');
+                unit[0] = char(2);
+                PutLe16(unit.data() + 1, quint32(units));
+                PutLe32(unit.data() + 3, quint32(bytes.size()));
+                PutLe16(unit.data() + 7, 1);
+                unit += bytes;
+                unit.resize(units * Block, '\0');
+                blobData.push_back(std::move(unit));
+                blobEnd += units * Block;
+            } else {
+                Refuse(path, f.Name, QStringLiteral("значения полей этого типа не записываются"));
+            }
+        }
+        records.push_back(rec);
+    }
+
+    // The table first, then its blob file; a failure of the second puts
+    // the table back as it was.
+    QFile old(path);
+    const bool hadTable = old.open(QIODevice::ReadOnly);
+    const QByteArray oldTable = hadTable ? old.readAll() : QByteArray();
+    old.close();
+    ReplaceTable(path, defs, records, QString(), codePage);
     if (!blobs)
         return;
-    // A table with memo or binary fields keeps their contents in a ".MB" file
-    // that the engine expects beside it.
-    TPxDoc px;
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(px.Doc(), file.constData()) < 0)
-        px.Fail(path);
-    px.SetOpen();
-    const QFileInfo info(path);
-    const QString blobPath = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".MB");
-    pxblob_t* blob = PX_new_blob(px.Doc());
-    if (!blob)
-        px.Fail(blobPath);
-    // The blob object belongs to the table's document, which frees it.
-    const int made = PX_create_blob_file(blob, QFile::encodeName(blobPath).constData());
-    if (made < 0)
-        px.Fail(blobPath);
+    const QString blobPath = BlobFilePath(path);
+    try {
+        WriteFileWholeBy(blobPath, [&](TWholeFile& whole) {
+            {
+                // The library writes the file's header unit; the blob
+                // object belongs to the table's document, whose end closes
+                // the file.
+                TPxDoc px;
+                if (PX_open_file(px.Doc(), QFile::encodeName(path).constData()) < 0)
+                    px.Fail(path);
+                px.SetOpen();
+                pxblob_t* blob = PX_new_blob(px.Doc());
+                if (!blob || PX_create_blob_file(blob, QFile::encodeName(whole.LibraryPath()).constData()) < 0)
+                    px.Fail(blobPath);
+            }
+            QFile file(whole.LibraryPath());
+            if (!file.open(QIODevice::ReadWrite) || file.size() != Block || !file.seek(Block))
+                throw Exception(QStringLiteral("Не удалось создать файл ") + blobPath);
+            for (const QByteArray& unit : blobData)
+                if (file.write(unit) != unit.size())
+                    whole.Fail(file.error() == QFileDevice::ResourceError ? ENOSPC : EIO);
+            if (!file.flush())
+                whole.Fail(EIO);
+            file.close();
+        });
+    } catch (...) {
+        if (hadTable)
+            WriteFileWhole(path, oldTable);
+        else
+            QFile::remove(path);
+        try {
+            throw;
+        } catch (const EFileWrite& e) {
+            throw Exception(QStringLiteral("Не удалось заменить файл ") + blobPath + QStringLiteral(":\n") + e.Cause());
+        }
+    }
 }
 
 void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields)

@@ -1,9 +1,11 @@
 #pragma once
 // Paradox tables (".db") through pxlib: a whole table read into memory as
-// texts, and the few writes the path stores need. Texts are converted from
-// the table's code page (866 or 1251).
+// texts (alpha fields, and memo fields from the ".MB" file beside the
+// table), and the writes the path stores and the file tables need. Texts
+// are converted from the table's code page (866 or 1251).
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -39,6 +41,18 @@ std::vector<TParadoxFieldDef> ReadParadoxFields(const QString& path, int* codePa
                                                 int* recordCount = nullptr);
 // An empty table of fields of any type.
 void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields, int codePage = 866);
+// A table of fields of any type written whole with its records, in place of
+// any table there. A value is a text (alpha and memo fields, in the code
+// page), bytes (memo and binary contents as they are stored), an integer
+// (long, short and auto-increment fields) or null (the field left empty).
+// Memo and binary contents go into the ".MB" file beside the table, their
+// first bytes into the record as well. Contents longer than one blob of
+// the file can hold (MaxParadoxBlobBytes) are refused before anything is
+// written.
+void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields,
+                       const std::vector<QList<QVariant>>& rows, int codePage = 866);
+// The most bytes one memo or binary value can have in the ".MB" file.
+inline constexpr qint64 MaxParadoxBlobBytes = qint64(0xFFFF) * 4096 - 9;
 // Rewrites the table with its records under fields of new types of the
 // same lengths (an auto-increment field made a long integer and back).
 void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields);

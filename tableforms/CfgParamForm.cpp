@@ -312,6 +312,20 @@ void CfgParamCustButtonClick(TTfCom* component, const QString& action)
 
 void CfgParamValueMenuClick(TTfCom* component) { CfgParamCustButtonClick(component, QStringLiteral("VALUE")); }
 
+std::unique_ptr<TTfCom> MakeConfigFormComponent(const QString& alias, const QString& tableType,
+                                                std::function<void(TTfCom*)> onInit)
+{
+    auto component = std::make_unique<TTfCom>();
+    component->TfAlias = alias;
+    component->TblType = tableType;
+    component->MultiForm = true;
+    if (ITfPopupMenus* menus = TService<ITfPopupMenus>::Find())
+        component->PopupMenu = menus->CreateMenu(component.get());
+    component->OnInit = std::move(onInit);
+    component->Loaded();
+    return component;
+}
+
 namespace {
 
 std::unique_ptr<TTfCom> g_paramForm;
@@ -322,14 +336,7 @@ public:
     {
         if (g_paramForm)
             return;
-        auto component = std::make_unique<TTfCom>();
-        component->TblType = QStringLiteral("CFG");
-        component->MultiForm = true;
-        if (ITfPopupMenus* menus = TService<ITfPopupMenus>::Find())
-            component->PopupMenu = menus->CreateMenu(component.get());
-        component->OnInit = CfgParamTfInit;
-        component->Loaded();
-        g_paramForm = std::move(component);
+        g_paramForm = MakeConfigFormComponent(QString(), QStringLiteral("CFG"), CfgParamTfInit);
     }
 };
 TParamFormLender g_lender;

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class TField;
@@ -42,6 +43,10 @@ public:
                          std::function<void(TTfCom* form)> onClick) = 0;
 };
 
+// A component the first opening of the configuration database makes: for
+// an alias or a table type, every opening on a copy, a menu of its own.
+std::unique_ptr<TTfCom> MakeConfigFormComponent(const QString& alias, const QString& tableType,
+                                                std::function<void(TTfCom*)> onInit);
 // The component of table type "CFG" (made at the first opening of the
 // configuration database) and its lender.
 void RegisterCfgParamForm();

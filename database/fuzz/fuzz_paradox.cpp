@@ -3,9 +3,10 @@
 // table must be refused with a message, never read past a buffer, never
 // keep the reader busy for ever.
 //
-// Encrypted tables are left out: their blocks, heads included, are
-// encrypted, so the reader cannot check their chain before the library
-// walks it, and a damaged one can still keep the library busy.
+// Built twice: for plain tables, and with PX_FUZZ_ENCRYPTED for encrypted
+// ones (their blocks, heads included, are encrypted: the reader decrypts the
+// heads to check the chain). Each build reads only inputs of its own kind,
+// so that the fuzzer's time goes to the reader it is meant for.
 //
 // With PX_FUZZ_MAKE_SEEDS=<folder> it writes a small seed corpus there and
 // ends.
@@ -35,12 +36,27 @@ QString TempPath()
     return path;
 }
 
+#ifdef PX_FUZZ_ENCRYPTED
+constexpr bool Encrypted = true;
+#else
+constexpr bool Encrypted = false;
+#endif
+
 void MakeSeeds(const QString& folder)
 {
     QDir().mkpath(folder);
     std::vector<QStringList> rows;
     for (int i = 0; i < 60; ++i)
         rows.push_back({QString::number(i), QStringLiteral("строка %1").arg(i)});
+    if (Encrypted) {
+        // Tables as the path store writes them, of one block and of several.
+        rows.resize(200, {QStringLiteral("0"), QStringLiteral("строка")});
+        CreateParadoxTable(folder + QStringLiteral("/rows.db"), {"ID", "NAME"}, {10, 40}, rows, PathTablePassword);
+        CreateParadoxTable(folder + QStringLiteral("/few.db"), {"MASTER_NAME", "MASTER_FILE"}, {60, 120},
+                           {{QStringLiteral("Мастер"), QStringLiteral("TBLMAN.DAT")}}, PathTablePassword);
+        CreateParadoxTable(folder + QStringLiteral("/empty.db"), {"A"}, {1}, {}, QStringLiteral("x"));
+        return;
+    }
     CreateParadoxTable(folder + QStringLiteral("/rows.db"), {"ID", "NAME"}, {10, 40}, rows);
     CreateParadoxTable(folder + QStringLiteral("/empty.db"), {"A"}, {1}, {});
     CreateParadoxTable(folder + QStringLiteral("/typed.db"),
@@ -68,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               : 0u;
     };
     const quint32 encryption = u32(0x25) == 0xFF00FF00u ? u32(0x58 + 4) : u32(0x25);
-    if (encryption != 0)
+    if ((encryption != 0) != Encrypted)
         return 0;
     const QString path = TempPath();
     {

@@ -6,13 +6,19 @@
 
 #include "admin/Access.h"
 #include "admin/AdmUser.h"
+#include "admin/AdminServices.h"
 #include "admin/BranchData.h"
 #include "common/MValue.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBase.h"
+#include "database/ConfigDB.h"
 #include "platform/Exception.h"
+#include "tableforms/CfgParamForm.h"
+#include "tableforms/TfCom.h"
+#include "tableforms/TfMan.h"
 #include "tables/TblMan.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "tables/XTable.h"
@@ -414,4 +420,43 @@ TEST_F(AccessDbTest, RecordOfCurrentUserCases)
         for (const Case& c : cases)
             EXPECT_EQ(own.value(int(&c - cases) + 1), c.Own) << c.Name;
     }
+}
+
+// The first opening of the configuration database registers the table form
+// of operation access through the users part's own lender (the one start-up
+// lends): found by its alias, once, with a menu of its own and the users
+// part's OnInit handler; gone with the lender.
+TEST_F(AccessDbTest, TheFormOfOperationAccessIsRegisteredAtTheFirstOpening)
+{
+    struct TMenus : ITfPopupMenus {
+        QObject* CreateMenu(QObject* owner) override { return new QObject(owner); }
+        int ItemCount(QObject*) override { return 0; }
+        void AddItem(QObject*, const QString&, const QString&, std::function<void(TTfCom*)>) override {}
+    } menus;
+    TServiceScope<ITfPopupMenus> menusScope(&menus);
+    RegisterAdminServices();
+    const auto release = qScopeGuard([] { ReleaseAdminServices(); });
+    const QString alias = QStringLiteral("CFG_OPERACCS");
+    EXPECT_EQ(GlobalTfMan().FindTfCom(alias, QString(), false), nullptr) << "made at the opening, not before";
+    ConfigDB().Clear();
+    ASSERT_TRUE(ConfigDB().Open(false)) << ConfigCheckText().toStdString();
+    TTfCom* com = GlobalTfMan().FindTfCom(alias, QString(), false);
+    ASSERT_NE(com, nullptr);
+    EXPECT_EQ(com->TfAlias, alias);
+    EXPECT_TRUE(com->TblType.isEmpty());
+    EXPECT_TRUE(com->MultiForm);
+    ASSERT_NE(com->PopupMenu.data(), nullptr);
+    EXPECT_EQ(com->PopupMenu->parent(), com) << "a menu of its own";
+    ASSERT_TRUE(com->OnInit);
+    auto* const* handler = com->OnInit.target<void (*)(TTfCom*)>();
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(*handler, &OperAccsFormInit);
+    EXPECT_EQ(GlobalTfMan().FindTfCom(QStringLiteral("OTHER"), QString(), false), nullptr);
+
+    ConfigDB().Clear();
+    ASSERT_TRUE(ConfigDB().Open(false)) << ConfigCheckText().toStdString();
+    EXPECT_EQ(GlobalTfMan().FindTfCom(alias, QString(), false), com) << "a second opening makes no second component";
+
+    ReleaseOperAccsForm();
+    EXPECT_EQ(GlobalTfMan().FindTfCom(alias, QString(), false), nullptr);
 }

@@ -10,9 +10,20 @@
 #include "database/FileStoredObject.h"
 #include "database/ParadoxTable.h"
 #include "database/ServerError.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/mman.h>
+
+extern "C" {
+#include <paradox.h>
+}
 
 namespace {
 
@@ -193,6 +204,131 @@ TEST_F(FileTables, AParadoxTableWithAMemoHasItsBlobFile)
     EXPECT_EQ(ReadParadoxFields(Path("MEMO.DB")).back().Type, 0x0C);
     EXPECT_TRUE(object->DropTable(false));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "the blob file goes with the table";
+}
+
+// Memo contents are written by the program itself: the leading bytes into
+// the record, the whole into a blob of the ".MB" file (its place, length and
+// modification number in the record's last ten bytes). The library reads the
+// records and the contents a record holds whole; it cannot open a blob file
+// here (its reader of ".MB" heads overruns its stack on any such file, one it
+// made itself too), so blobs are checked byte by byte and by the table
+// reader.
+TEST_F(FileTables, MemoContentsAreWrittenIntoTheBlobFile)
+{
+    const QString longText = QStringLiteral("Длинная заметка. ").repeated(400);  // two units and more
+    struct Case {
+        const char* Name;
+        QVariant Note;     // a memo field of 10 + 15 bytes: 15 of them in the record
+        QVariant Picture;  // a binary field without leading bytes
+        QByteArray Stored; // the memo's bytes as read back (code page 866)
+    } cases[] = {
+        {"null", QVariant(), QVariant(), QByteArray()},
+        {"short, in the record alone", QStringLiteral("Коротко"), QByteArray("\x01\x02", 2),
+         ToCp866(QStringLiteral("Коротко"))},
+        {"exactly the leading bytes", QStringLiteral("123456789012345"), QVariant(), "123456789012345"},
+        {"one byte more", QStringLiteral("1234567890123456"), QByteArray(4090, 'x'), "1234567890123456"},
+        {"longer than a unit", longText, QByteArray(9000, '\xAB'), ToCp866(longText)},
+    };
+    std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 25}, {"PIC", pxfBLOb, 10}};
+    std::vector<QList<QVariant>> rows;
+    for (const Case& c : cases)
+        rows.push_back({qint64(&c - cases + 1), c.Note, c.Picture});
+    const QString table = Path("NOTES.DB");
+    WriteParadoxTable(table, fields, rows, 866);
+    auto bytesOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray mb = bytesOf(Path("NOTES.MB"));
+    ASSERT_GE(mb.size(), 4096);
+    EXPECT_EQ(mb.size() % 4096, 0);
+    auto le = [](const QByteArray& b, qsizetype at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | quint8(b[at + i]);
+        return v;
+    };
+    // One value of a memo or binary field: in the record, or a single blob.
+    auto stored = [&](const QByteArray& record, int at, int length) {
+        const int leader = length - 10;
+        const quint32 size = le(record, at + leader + 4, 4);
+        if (size <= quint32(leader))
+            return record.mid(at, qsizetype(size));
+        const quint32 place = le(record, at + leader, 4);
+        EXPECT_EQ(place & 0xFF, 0xFFu) << "a single blob";
+        const qsizetype block = place & 0xFFFFFF00u;
+        EXPECT_EQ(block % 4096, 0);
+        EXPECT_EQ(quint8(mb[block]), 2);
+        EXPECT_EQ(le(mb, block + 1, 2) * 4096, quint32((9 + size + 4095) / 4096 * 4096)) << "its units";
+        EXPECT_EQ(le(mb, block + 3, 4), size);
+        EXPECT_EQ(le(mb, block + 7, 2), le(record, at + leader + 8, 2)) << "the modification number";
+        return mb.mid(block + 9, qsizetype(size));
+    };
+
+    pxdoc_t* doc = PX_new();
+    ASSERT_GE(PX_open_file(doc, QFile::encodeName(table).constData()), 0);
+    ASSERT_EQ(PX_get_num_records(doc), int(std::size(cases)));
+    QByteArray record(PX_get_recordsize(doc), '\0');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int r = int(&c - cases);
+        ASSERT_TRUE(PX_get_record(doc, r, record.data()));
+        long id = 0;
+        EXPECT_GT(PX_get_data_long(doc, record.data(), 4, &id), 0);
+        EXPECT_EQ(id, r + 1);
+        EXPECT_EQ(stored(record, 4, 25), c.Stored);
+        EXPECT_EQ(record.mid(4, 15), c.Stored.left(15).leftJustified(15, '\0')) << "the leading bytes";
+        EXPECT_EQ(stored(record, 29, 10), c.Picture.toByteArray());
+        if (!c.Stored.isEmpty() && c.Stored.size() <= 15) {
+            int mod = 0, size = 0;
+            char* value = nullptr;
+            ASSERT_GT(PX_get_data_blob(doc, record.data() + 4, 25, &mod, &size, &value), 0);
+            EXPECT_EQ(QByteArray(value, size), c.Stored) << "read by the library";
+            doc->free(doc, value);
+        }
+    }
+    PX_close(doc);
+    PX_delete(doc);
+
+    const TParadoxTable read(table);
+    ASSERT_EQ(read.Rows.size(), std::size(cases));
+    for (const Case& c : cases)
+        EXPECT_EQ(read.Value(read.Rows[size_t(&c - cases)], "NOTE"), c.Note.toString()) << c.Name;
+
+    // A memo longer than one blob of the file can hold is refused before
+    // anything is written: the table and its blob file stay as they were.
+    const QByteArray tableBefore = bytesOf(table), blobsBefore = bytesOf(Path("NOTES.MB"));
+    // Untouched pages of a mapping: the refusal reads none of them.
+    const size_t hugeSize = size_t(MaxParadoxBlobBytes + 1);
+    void* huge = mmap(nullptr, hugeSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(huge, MAP_FAILED);
+    const auto unmap = qScopeGuard([&] { munmap(huge, hugeSize); });
+    rows.push_back({qint64(9), QVariant(QByteArray::fromRawData(static_cast<const char*>(huge), qsizetype(hugeSize))),
+                    QVariant()});
+    try {
+        WriteParadoxTable(table, fields, rows, 866);
+        ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Таблица %1, поле NOTE: содержимое длиной %2 байт не помещается в файл "
+                                              "MEMO (.MB): не более %3 байт")
+                                   .arg(table)
+                                   .arg(MaxParadoxBlobBytes + 1)
+                                   .arg(MaxParadoxBlobBytes));
+    }
+    rows.pop_back();
+    EXPECT_EQ(bytesOf(table), tableBefore);
+    EXPECT_EQ(bytesOf(Path("NOTES.MB")), blobsBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no work file left";
+
+    // A reference past the end of the blob file is damage, refused by name.
+    QFile cut(Path("NOTES.MB"));
+    ASSERT_TRUE(cut.resize(8192));
+    try {
+        TParadoxTable damaged(table);
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Файл ") + Path("NOTES.MB") + QStringLiteral(" поврежден"));
+    }
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)

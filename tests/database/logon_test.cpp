@@ -94,6 +94,37 @@ protected:
     TBoxRecorder Boxes;
 };
 
+// The character set among a logical database's parameter lines is the one
+// its connection speaks, over the engine alias's (WIN1251 when neither
+// names one).
+TEST_F(Logon, TheCharacterSetOfALogicalDatabaseIsThatOfItsConnection)
+{
+    struct Case {
+        const char* Section;
+        const char* Params;
+        const char* Spoken;
+    } cases[] = {
+        {"UNI", "Params=CHARACTER SET=UTF8\n", "UTF8"},
+        {"DOS", "Params=USER NAME=SYSDBA;CHARACTER SET=DOS866\n", "DOS866"},
+        {"PLAIN", "", "WIN1251"},
+    };
+    QString sections;
+    for (const Case& c : cases)
+        sections += QStringLiteral("[%1]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\n%2").arg(c.Section, c.Params);
+    WriteAliases(sections);
+    AliasMan().LoadFromIni(IniPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Section);
+        ASSERT_TRUE(ConnectAlias(c.Section, false, true));
+        TQuery q;
+        q.DatabaseName = c.Section;
+        q.SetSQL("SELECT TRIM(C.RDB$CHARACTER_SET_NAME) FROM MON$ATTACHMENTS A JOIN RDB$CHARACTER_SETS C "
+                 "ON C.RDB$CHARACTER_SET_ID = A.MON$CHARACTER_SET_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        q.Open();
+        EXPECT_EQ(q.Fields(0)->AsString(), QString::fromLatin1(c.Spoken));
+    }
+}
+
 TEST_F(Logon, ConnectAliasOpensTheEmbeddedEngine)
 {
     WriteAliases("[ARCH]\nBdeAlias=FBMAIN\nLP=0\nLogin=SYSDBA\nTI=2\nParams=LANGDRIVER=ancyrr\n");

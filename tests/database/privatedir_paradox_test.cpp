@@ -216,14 +216,15 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
         {"an unknown block size", [](QByteArray& b) { b[5] = char(0); }},
     };
     const QString bad = Path("d/Bad.db");
+    auto writeBad = [&bad](const QByteArray& bytes) {
+        QFile out(bad);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    };
     for (const TDamage& d : damages) {
         SCOPED_TRACE(d.Name);
         QByteArray bytes = sound;
         d.Apply(bytes);
-        QFile out(bad);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-        out.close();
+        ASSERT_TRUE(writeBad(bytes));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -235,6 +236,47 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
         EXPECT_THROW(ReadParadoxFields(bad), Exception);
         EXPECT_LT(clock.elapsed(), 1000);
     }
+
+    // An encrypted table as the path store writes it, one byte of its first
+    // block's head and records changed at a time: its blocks are decrypted
+    // with their numbers, so one changed byte can send the chain of blocks
+    // anywhere, into a circle too. Each read ends at once, whole or refused,
+    // and a refused table is not rewritten.
+    const QString sealed = Path("d/Sealed.db");
+    CreateParadoxTable(sealed, {"ID", "NAME"}, {10, 40}, rows, PathTablePassword);
+    QFile sealedIn(sealed);
+    ASSERT_TRUE(sealedIn.open(QIODevice::ReadOnly));
+    const QByteArray sealedBytes = sealedIn.readAll();
+    sealedIn.close();
+    ASSERT_TRUE(TParadoxTable(sealed).Encrypted);
+    const int sealedHeader = quint8(sealedBytes[2]) | (quint8(sealedBytes[3]) << 8);
+    int refused = 0;
+    for (int at = sealedHeader; at < sealedHeader + 256; ++at) {
+        for (const char value : {char(0x00), char(0xFF)}) {
+            if (sealedBytes[at] == value)
+                continue;
+            SCOPED_TRACE(QStringLiteral("byte %1 made %2").arg(at).arg(quint8(value)).toStdString());
+            QByteArray bytes = sealedBytes;
+            bytes[at] = value;
+            ASSERT_TRUE(writeBad(bytes));
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                const TParadoxTable table(bad);
+                EXPECT_EQ(table.Rows.size(), rows.size());
+            } catch (const Exception& e) {
+                ++refused;
+                EXPECT_EQ(e.Message(), QStringLiteral("Файл ") + bad + QStringLiteral(" поврежден"));
+                TParadoxPasswordScope password(PathTablePassword);
+                EXPECT_THROW(AddParadoxAlphaField(bad, QStringLiteral("DESCRIPTION"), 255), Exception);
+                QFile back(bad);
+                ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+                EXPECT_EQ(back.readAll(), bytes) << "refused before anything is written";
+            }
+            EXPECT_LT(clock.elapsed(), 1000);
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // The table is rewritten under a fresh name of its own and renamed over the
