@@ -304,6 +304,15 @@ TEST_F(XTableHooks_, RefusalsDefaultsAndRequiredFields)
         EXPECT_EQ(e.Message(), "Таблица:  W\nПоле \"CODE\" должно быть заполнено!");
     }
     EXPECT_EQ(t.State(), dsInsert);
+    // A described caption names the field as the user sees it.
+    t.WorkingTblInfo().Fields.FindByName("CODE")->Caption = "Код «Ё»";
+    try {
+        t.Post();
+        ADD_FAILURE();
+    } catch (const EXTableError& e) {
+        EXPECT_EQ(e.Message(), "Таблица:  W\nПоле \"Код «Ё»\" должно быть заполнено!");
+    }
+    EXPECT_EQ(t.State(), dsInsert);
     t.FieldByName("CODE")->SetValue("h");
     t.Post();
     EXPECT_EQ(ServerText("SELECT CODE FROM W WHERE ID = 8"), "h");
