@@ -1130,6 +1130,8 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS WHERE ID = 1 AND GRP = 1").toInt(), 1);
             EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), rows);
+            if (b.Field == QLatin1String("ID") && s.Name == QLatin1String("Ctrl+S"))
+                SaveScreenshot(w, QStringLiteral("tfwnd_refused_%1").arg(QString::fromUtf8(b.Typed)));
             if (g->InplaceEditor())
                 QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
             g->setFocus();
