@@ -45,7 +45,8 @@ private:
 void RunPacketOperation(QWidget* owner, int tag, int& formTag)
 {
     const QString configPath = UpgradeSettings() ? UpgradeSettings()->PathToConfigFile : QString();
-    if (const QString problem = ConfigurationPathProblem(configPath); !problem.isEmpty()) {
+    // The services read a configuration: one not there is told, not made.
+    if (const QString problem = ConfigurationPathProblem(configPath, true); !problem.isEmpty()) {
         ShowOwnedMessageBox(owner, problem, QString(), MB_OK);
         return;
     }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -149,6 +150,37 @@ private:
     void Unregister(quint64 serial);
     void Unbind(TCommandContext* context);
     void AnnounceAll();
+};
+
+// A window's own record of the commands it is running: a command that is
+// running already is not entered again (a key it sends, a control it
+// clicks, would run it once more). The mark goes on every way out, also
+// when the command closed the window that keeps the record.
+using TRunningCommands = std::shared_ptr<QSet<QString>>;
+
+class TCommandEntry {
+public:
+    TCommandEntry(TRunningCommands running, const QString& id) : m_running(std::move(running)), m_id(id)
+    {
+        if (!m_running->contains(id)) {
+            m_running->insert(id);
+            m_entered = true;
+        }
+    }
+    ~TCommandEntry()
+    {
+        if (m_entered)
+            m_running->remove(m_id);
+    }
+    TCommandEntry(const TCommandEntry&) = delete;
+    TCommandEntry& operator=(const TCommandEntry&) = delete;
+    // False: the command runs already; the caller does nothing.
+    bool Entered() const { return m_entered; }
+
+private:
+    TRunningCommands m_running;
+    QString m_id;
+    bool m_entered = false;
 };
 
 // The program's commands.

@@ -143,7 +143,9 @@ TCashBookProtocolDlg::TCashBookProtocolDlg(QWidget* parent) : QDialog(parent)
     Protocol->setReadOnly(true);
     Protocol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Protocol->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Protocol->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A memo with a vertical scroll bar only: a long line (an engine's
+    // message) wraps and is read whole.
+    Protocol->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Protocol->setContextMenuPolicy(Qt::CustomContextMenu);
     QPalette pal = Protocol->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

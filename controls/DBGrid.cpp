@@ -865,8 +865,20 @@ void TXCustomDBGrid::GoToRow(int row)
 
 void TXCustomDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    m_editRefused = false;
     TXCustomGrid::currentChanged(current, previous);
-    if (!m_moving && current.isValid() && (!previous.isValid() || current.row() != previous.row()))
+    const bool otherRow = current.isValid() && (!previous.isValid() || current.row() != previous.row());
+    if (!m_moving && otherRow && m_editRefused && previous.isValid()) {
+        // The text left behind was refused (and told): the row stays in
+        // editing with the field's value.
+        m_link.Modified = false;
+        m_moving = true;
+        setCurrentIndex(previous);
+        m_moving = false;
+        m_indicator->viewport()->update();
+        return;
+    }
+    if (!m_moving && otherRow)
         GoToRow(current.row());
     m_indicator->viewport()->update();
 }
@@ -1141,32 +1153,15 @@ void TXCustomDBGrid::WriteText(TField* field, const QString& text)
         field->Clear();
         return;
     }
-    switch (field->DataType()) {
-    case ftDate:
-    case ftDateTime: {
-        QDateTime dt = QDateTime::fromString(value.trimmed(), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(value.trimmed(), QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
-        if (!dt.isValid() || !dt.date().isValid())
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid date").arg(value));
-        field->SetValue(field->DataType() == ftDate ? QVariant(dt.date()) : QVariant(dt));
-        return;
-    }
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: {
-        QString t = value.trimmed();
-        t.replace(QLocale().decimalPoint(), QStringLiteral("."));
-        t.replace(u',', u'.');
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(value));
-        field->SetValue(d);
-        return;
-    }
-    default: field->SetValue(value);
-    }
+    field->SetValue(CellTextValue(field->DataType(), field->Size(), value, FieldCaption(field)));
+}
+
+QString TXCustomDBGrid::FieldCaption(const TField* field) const
+{
+    for (int i = 0; i < m_columns.Count(); ++i)
+        if (TXColumn* c = m_columns.Items(i); c->GetField() == field && !c->Title().GetCaption().isEmpty())
+            return c->Title().GetCaption();
+    return field->FieldName();
 }
 
 void TXCustomDBGrid::UpdateData()
@@ -1182,9 +1177,29 @@ void TXCustomDBGrid::UpdateData()
     try {
         WriteText(f, m_editText);
     } catch (const std::exception& e) {
+        // The field keeps its value, the row stays in editing and the text
+        // is still to be written.
+        m_link.Modified = true;
+        m_editRefused = true;
         ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
     }
     viewport()->update();
+}
+
+bool TXCustomDBGrid::CommitEdits()
+{
+    m_editRefused = false;
+    if (TXInplaceEdit* e = InplaceEditor()) {
+        commitData(e);
+        if (m_editRefused) {
+            e->setFocus();
+            return false;
+        }
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    UpdateData();
+    return !m_editRefused;
 }
 
 void TXCustomDBGrid::ResetLink()
@@ -1201,6 +1216,30 @@ void TXCustomDBGrid::ResetLink()
         m_moving = false;
         DataSetChanged();
     }
+}
+
+bool TXCustomDBGrid::CancelEdits()
+{
+    TDataSet* ds = m_link.DataSet;
+    if (!InplaceEditor() && !m_link.Modified && (!ds || ds->State() == dsBrowse)) {
+        if (!(m_options & dgMultiSelect))
+            m_selected.Clear();
+        return false;
+    }
+    if (InplaceEditor() && !m_link.Modified) {
+        // Only redisplayed: the record keeps what was written to it.
+        TXInplaceEdit* e = InplaceEditor();
+        closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+    } else {
+        if (InplaceEditor())
+            closeEditor(InplaceEditor(), QAbstractItemDelegate::RevertModelCache);
+        ResetLink();
+    }
+    if (!(m_options & dgMultiSelect))
+        m_selected.Clear();
+    viewport()->update();
+    m_indicator->viewport()->update();
+    return true;
 }
 
 void TXCustomDBGrid::DeleteRecords()
@@ -1248,30 +1287,10 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
-    case Qt::Key_Escape: {
-        if (!InplaceEditor() && !m_link.Modified && (!ds || ds->State() == dsBrowse)) {
-            // Nothing to undo: the window the grid sits on hears the key.
-            if (!(m_options & dgMultiSelect))
-                m_selected.Clear();
-            event->ignore();
-            return;
-        }
-        if (InplaceEditor() && !m_link.Modified) {
-            // Only redisplayed: the record keeps what was written to it.
-            TXInplaceEdit* e = InplaceEditor();
-            closeEditor(e, QAbstractItemDelegate::RevertModelCache);
-        } else {
-            if (InplaceEditor())
-                closeEditor(InplaceEditor(), QAbstractItemDelegate::RevertModelCache);
-            ResetLink();
-        }
-        if (!(m_options & dgMultiSelect))
-            m_selected.Clear();
-        viewport()->update();
-        m_indicator->viewport()->update();
-        event->accept();
+    case Qt::Key_Escape:
+        // Nothing to undo: the window the grid sits on hears the key.
+        event->setAccepted(CancelEdits());
         return;
-    }
     case Qt::Key_Down:
         if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
             AppendFromKey()) {
@@ -1287,8 +1306,12 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
     }
     if (InplaceEditor() && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                             event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
-        // The row changes: the text goes to the field first.
-        SetEditorMode(false);
+        // The row changes: the text goes to the field first; a refused text
+        // keeps the row.
+        if (!CommitEdits()) {
+            event->accept();
+            return;
+        }
     }
     TXCustomGrid::keyPressEvent(event);
     if (ds && ds->Active() && (event->modifiers() & Qt::ShiftModifier) && (m_options & dgMultiSelect) &&
@@ -1303,8 +1326,8 @@ bool TXCustomDBGrid::AppendFromKey()
     if (!ds || !ds->Active() || ReadOnly || !(m_options & dgEditing) || (table && table->ReadOnly) ||
         m_model->Appending() || currentIndex().row() != m_model->rowCount() - 1)
         return false;
-    if (InplaceEditor())
-        SetEditorMode(false);
+    if (!CommitEdits())
+        return true;
     m_moving = true;
     try {
         ds->CheckBrowseMode();

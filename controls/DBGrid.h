@@ -282,10 +282,17 @@ public:
     // The data set's records or layout changed; the grid follows.
     void DataSetChanged();
     void LayoutChanged();
-    // Writes pending edited text to the field.
+    // Writes pending edited text to the field; a refused text is told and
+    // stays pending.
     void UpdateData();
+    // The cell editor's text to its field and the editor closed; false,
+    // the editor kept open, when the field refused the text.
+    bool CommitEdits();
     // The link's reset: pending text is discarded, else the edit cancelled.
     void ResetLink();
+    // What Esc undoes: an edited cell first, else the record's edit; false
+    // when there was nothing to undo.
+    bool CancelEdits();
     // Deletes the selected rows, else the current record, after asking.
     void DeleteRecords();
     virtual void DoSortChanged();
@@ -340,6 +347,8 @@ private:
     // Down on the last record: a new one after it.
     bool AppendFromKey();
     void WriteText(TField* field, const QString& text);
+    // The title of the field's column, else the field's name.
+    QString FieldCaption(const TField* field) const;
 
     TXGridDataLink m_link;
     TPreXDBGridColumns m_columns;
@@ -352,6 +361,7 @@ private:
     QString m_editText;
     int m_editColumn = -1;
     bool m_moving = false;
+    bool m_editRefused = false;
     bool m_layoutLock = false;
     QPoint m_hot{-1, -1};
     bool m_appending = false;

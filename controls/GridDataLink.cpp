@@ -3,7 +3,11 @@
 #include "controls/GridColumns.h"
 #include "platform/db/DataSet.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 
 // ------------------------------------------------------------ field map
 
@@ -315,6 +319,67 @@ QString DateEditText(const QString& text)
     if (t.size() == 4 && t[0] == t[3] && t[1] == u' ' && t[2] == u' ')
         return QString();
     return text;
+}
+
+QVariant CellTextValue(int fieldType, int size, const QString& text, const QString& caption)
+{
+    const auto type = TFieldType(fieldType);
+    const QString t = text.trimmed();
+    const auto refuse = [&](const QString& what) {
+        return EDatabaseError(QStringLiteral("Поле \"%1\": %2").arg(caption, what));
+    };
+    const auto notA = [&](const QString& kind) {
+        return refuse(QStringLiteral("'%1' не является %2.").arg(text, kind));
+    };
+    if (type == ftString || type == ftMemo) {
+        if (type == ftString && size > 0 && text.size() > size)
+            throw refuse(QStringLiteral("текст длиннее %1 символов.").arg(size));
+        return text;
+    }
+    if (t.isEmpty())
+        return QVariant();
+    switch (type) {
+    case ftDate:
+    case ftDateTime: {
+        QDateTime dt = QDateTime::fromString(t, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(t, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        if (!dt.isValid() || !dt.date().isValid())
+            throw notA(QStringLiteral("датой"));
+        return type == ftDate ? QVariant(dt.date()) : QVariant(dt);
+    }
+    case ftTime: {
+        QTime time = QTime::fromString(t, QStringLiteral("hh:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(t, QStringLiteral("hh:mm"));
+        if (!time.isValid())
+            throw notA(QStringLiteral("временем"));
+        return time;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+        bool ok = false;
+        const qlonglong v = t.toLongLong(&ok);
+        const bool fits = ok && (type == ftLargeint || (type == ftInteger ? v == qint32(v) : v == qint16(v)));
+        if (!fits)
+            throw notA(QStringLiteral("целым числом"));
+        return type == ftLargeint ? QVariant(v) : QVariant(int(v));
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: {
+        QString n = t;
+        n.replace(QLocale().decimalPoint(), QStringLiteral("."));
+        n.replace(u',', u'.');
+        bool ok = false;
+        const double d = n.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw notA(QStringLiteral("числом"));
+        return d;
+    }
+    default: return text;
+    }
 }
 
 int TPickListSearch::Key(QChar ch, qint64 nowMs, const QStringList& items)

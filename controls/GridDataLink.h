@@ -127,6 +127,12 @@ int FilterEditChar(int ch, const TEditHooks& hooks, bool* beep = nullptr);
 // A date typed as its blank mask ("  .  .    ") reaches the field empty.
 QString DateEditText(const QString& text);
 
+// The value a text typed into a cell stands for in a field of that type
+// and size (characters of a text field; 0: any); an empty text is null for
+// a number or a date. A text that is no such value raises EDatabaseError
+// naming the field by its caption.
+QVariant CellTextValue(int fieldType, int size, const QString& text, const QString& caption);
+
 // Incremental search in a pick list: characters within two seconds extend
 // the text (up to 32), a longer pause starts anew.
 class TPickListSearch {

@@ -9,6 +9,7 @@
 #include "database/ConfigParams.h"
 #include "database/DatFilePath.h"
 #include "database/MainConnection.h"
+#include "database/ServerError.h"
 #include "database/ServerErrorView.h"
 #include "platform/Paths.h"
 #include "platform/db/DataSet.h"
@@ -302,7 +303,11 @@ bool LogonToDatabases(const QString& databaseName)
                     users.StorePendingModuleAdm();
             }
         } catch (const Exception& e) {
-            ShowExceptionMessage(&e);
+            // The engine's own text only after the user's words.
+            if (EngineErrorLead(e).isEmpty())
+                ShowExceptionMessage(&e);
+            else
+                ShowEngineError(QStringLiteral("Вход в систему не выполнен"), e);
             ok = false;
         }
         if (ok) {

@@ -14,6 +14,16 @@ QString NativeCodeOf(const std::exception* source)
     return db ? db->NativeCode() : QString();
 }
 
+// The engine's own error as it reached us: a data-access error with the
+// engine's code whose text no layer of ours worded.
+const EDatabaseError* RawEngineError(const std::exception& error)
+{
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    if (!engine || dynamic_cast<const EServerError*>(&error) || engine->NativeCode().isEmpty())
+        return nullptr;
+    return engine;
+}
+
 QString MessageOf(const std::exception* source)
 {
     const auto* plain = dynamic_cast<const Exception*>(source);
@@ -47,14 +57,11 @@ QString EngineErrorUserText(TDbErrorKind kind, const QString& table)
     return QStringLiteral("Таблица ") + table + u'\n' + text;
 }
 
-QString EngineCauseText(const std::exception& error)
+namespace {
+
+// The engine's own lines of an error, each once, in order.
+QStringList EngineLines(const std::exception& error)
 {
-    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
-    if (!engine)
-        return QString();
-    const QString words = EngineErrorKindText(engine->Kind());
-    if (!words.isEmpty())
-        return words;
     QList<TDBError> entries;
     int first = 0;
     EngineErrorsOf(&error, entries, first);
@@ -63,11 +70,50 @@ QString EngineCauseText(const std::exception& error)
         for (const QString& line : entries[i].Message.split(u'\n'))
             if (!line.trimmed().isEmpty() && !lines.contains(line.trimmed()))
                 lines << line.trimmed();
-    return lines.join(u' ');
+    return lines;
+}
+
+// The words, then the engine's own text that names what failed (the table,
+// the column).
+QString WordsAndEngineText(const QString& words, const QStringList& lines)
+{
+    return lines.isEmpty() ? words : words + QStringLiteral(" Сообщение сервера: ") + lines.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+QString EngineCauseText(const std::exception& error)
+{
+    if (RawEngineError(error))
+        return EngineErrorLine(error);
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    if (!engine)
+        return QString();
+    const QString words = EngineErrorKindText(engine->Kind());
+    const QStringList lines = EngineLines(error);
+    return words.isEmpty() ? lines.join(u' ') : WordsAndEngineText(words, lines);
+}
+
+QString EngineErrorLead(const std::exception& error)
+{
+    const EDatabaseError* engine = RawEngineError(error);
+    if (!engine)
+        return QString();
+    const QString words = EngineErrorKindText(engine->Kind());
+    return words.isEmpty() ? QStringLiteral("Ошибка сервера базы данных.") : words;
+}
+
+QString EngineErrorLine(const std::exception& error)
+{
+    const QString lead = EngineErrorLead(error);
+    return lead.isEmpty() ? QString() : WordsAndEngineText(lead, EngineLines(error));
 }
 
 QString WithEngineCause(const std::exception& error, const QString& message)
 {
+    if (const EDatabaseError* engine = RawEngineError(error);
+        engine && message.trimmed() == engine->Message().trimmed())
+        return EngineErrorLine(error);
     const QString cause = EngineCauseText(error);
     if (cause.isEmpty() || message.contains(cause))
         return message;

@@ -49,11 +49,23 @@ QString EngineErrorKindText(TDbErrorKind kind);
 // Those words headed by "Таблица NAME" when the table is known; empty as above.
 QString EngineErrorUserText(TDbErrorKind kind, const QString& table);
 
-// Why an engine operation failed, as the user reads it: the words of its
-// kind when the kind is an everyday one, else the engine's own text on one
-// line; empty for an error that is no engine error.
+// An engine error on one line as the user reads it: the words of its kind
+// (for any other kind "Ошибка сервера базы данных.") and then the engine's
+// own text after "Сообщение сервера: "; empty for an error that is no
+// engine error.
+QString EngineErrorLine(const std::exception& error);
+// The user's words before an engine error's own text: those of its kind, or
+// "Ошибка сервера базы данных." for any other engine error; empty for an
+// error that is no engine error or was worded by this program.
+QString EngineErrorLead(const std::exception& error);
+
+// Why an engine operation failed, as the user reads it: the engine's own
+// error as its line (above); a server error's words of its kind when the
+// kind is an everyday one, else its engine entries on one line; empty for
+// an error that is no engine error.
 QString EngineCauseText(const std::exception& error);
-// The message with that cause after it (when it does not hold it already).
+// The message with that cause after it (when it does not hold it already);
+// a message that is the engine's own text becomes its line (above).
 QString WithEngineCause(const std::exception& error, const QString& message);
 
 // The engine entries an error carries and the index of its first own one:

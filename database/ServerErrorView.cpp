@@ -160,8 +160,7 @@ int RequestServerErrorAnswer(const std::exception* error, int buttonFlags, int d
 
 void ShowEngineError(const QString& heading, const std::exception& error)
 {
-    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
-    const QString words = engine ? EngineErrorKindText(engine->Kind()) : QString();
+    const QString words = EngineErrorLead(error);
     const QString own = dynamic_cast<const Exception*>(&error) ? static_cast<const Exception&>(error).Message()
                                                                  : QString::fromUtf8(error.what());
     if (words.isEmpty()) {

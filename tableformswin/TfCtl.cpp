@@ -1,5 +1,7 @@
 #include "tableformswin/TfCtl.h"
 
+#include "common/Commands.h"
+
 #include "common/MessageBox.h"
 #include "commonwin/Help.h"
 #include "controls/GridFacts.h"
@@ -699,6 +701,9 @@ void TTfCtl::RunItem(const QString& name)
     QAction* action = m_items.value(name);
     if (action && !action->isEnabled())
         return;
+    const TCommandEntry entry(m_runningItems, name);
+    if (!entry.Entered())
+        return;
     try {
         // "Справочник..." says there is none before any lock check.
         if (name == TfCtlItem::Lookup && !CanLookup) {
@@ -972,8 +977,8 @@ void TTfCtl::RunCommand(const QString& name)
     } else if (name == I::Save) {
         SaveChanges();
     } else if (name == I::Cancel) {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(m_grid, &esc);
+        // Called, not sent as a key: Esc is the item's own shortcut.
+        m_grid->CancelEdits();
     } else if (name == I::Refresh) {
         d.Requery();
     } else if (name == I::Memo) {
@@ -1108,9 +1113,10 @@ void TTfCtl::ChooseOrder()
 
 void TTfCtl::SaveChanges()
 {
-    m_dataSet->CheckBrowseMode();
-    if (m_grid->EditorMode())
-        m_grid->SetEditorMode(false);
+    // The cell's text goes to its field first; a refused one keeps the row
+    // in editing.
+    if (m_grid->CommitEdits())
+        m_dataSet->CheckBrowseMode();
 }
 
 void TTfCtl::CancelChanges()

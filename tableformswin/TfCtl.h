@@ -5,6 +5,7 @@
 // in a local menu. It may bind the registered component of its form, show
 // another data set's rows instead of its table, or the table's records at a
 // past date from its change history.
+#include "common/Commands.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfCom.h"
 #include "tableforms/TfCtlMenu.h"
@@ -190,6 +191,7 @@ private:
     QMenu* m_popup = nullptr;
     QAction* m_reasonSeparator = nullptr;
     QHash<QString, QAction*> m_items;
+    TRunningCommands m_runningItems = std::make_shared<QSet<QString>>();
     std::unique_ptr<TTfCellPainter> m_painter;
     std::function<void(QObject*)> m_onCallScrForm;
     bool m_statusShown = true;

@@ -1661,6 +1661,9 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
     const TCommandState state = m_commands.State(id);
     if (!state.Enabled || !state.Visible)
         return;
+    const TCommandEntry entry(m_runningCommands, id);
+    if (!entry.Entered())
+        return;
     // A description's button that took the command over runs instead, as
     // its own button would (no busy question); the column fill keeps its
     // own work.
@@ -1684,12 +1687,14 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
     try {
         TXTable& d = *m_dataSet;
         if (id == TfCmd::Save) {
-            d.CheckBrowseMode();
-            m_grid->SetEditorMode(false);
+            // The cell's text goes to its field first; a refused one keeps
+            // the row in editing.
+            if (m_grid->CommitEdits())
+                d.CheckBrowseMode();
         } else if (id == TfCmd::Cancel) {
-            // Esc as the grid takes it: an edited cell first.
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(m_grid, &esc);
+            // What Esc undoes in the grid: an edited cell first. Called, not
+            // sent as a key: the key is this command's own shortcut.
+            m_grid->CancelEdits();
         } else if (id == TfCmd::FixColumn) {
             const int selected = m_grid->GetSelectedIndex();
             if (selected >= 0)

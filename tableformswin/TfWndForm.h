@@ -236,6 +236,7 @@ private:
     bool m_closed = false;
 
     TCommandRegistry m_commands;
+    TRunningCommands m_runningCommands = std::make_shared<QSet<QString>>();
     TRegistrations m_registrations;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QToolButton*> m_buttons;

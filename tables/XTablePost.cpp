@@ -131,7 +131,10 @@ void TXTable::DoBeforePost()
                 continue;
             const TField* field = FindField(described->FieldName);
             if (field && (field->IsNull() || field->AsString().trimmed().isEmpty()))
-                throw EXTableError::ResFmt(TableName, described->FieldName, XTS_FieldRequired);
+                // Named as the user sees the field.
+                throw EXTableError::ResFmt(TableName,
+                                           described->Caption.isEmpty() ? described->FieldName : described->Caption,
+                                           XTS_FieldRequired);
         }
     }
     if (OnRecordCheck)

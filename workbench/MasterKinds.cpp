@@ -212,7 +212,7 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
     return true;
 }
 
-QString ConfigurationPathProblem(const QString& configPath)
+QString ConfigurationPathProblem(const QString& configPath, bool mustExist)
 {
     // The setting lives in this program's own "Конфигурация" window.
     const QString where = QStringLiteral("в меню \\Сервис\\Конфигурация на вкладке 'Общие настройки'");
@@ -221,6 +221,10 @@ QString ConfigurationPathProblem(const QString& configPath)
                               "конфигурации'\n") +
             where;
     const TFileKind kind = DetectFileKind(QString(configPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (kind == TFileKind::Missing && mustExist)
+        return QStringLiteral("Файл конфигурации ") + configPath + QStringLiteral(" не найден.\nУкажите путь к файлу "
+                                                                                 "конфигурации ") +
+            where + u'.';
     if (kind == TFileKind::Missing || kind == TFileKind::Empty || kind == TFileKind::Configuration)
         return QString();
     return QStringLiteral("Файл ") + configPath + QStringLiteral(" не является cfg-файлом: это ") +

@@ -150,8 +150,9 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
 
 // Why the configuration file of the settings cannot serve a command (not
 // set, a folder, no configuration), empty when it can; a file not there yet
-// is left to the paths that read it.
-QString ConfigurationPathProblem(const QString& configPath);
+// is left to the paths that read it (which write one) unless it must be
+// there already.
+QString ConfigurationPathProblem(const QString& configPath, bool mustExist = false);
 
 // Checks the configuration named in the settings and hands out the version
 // byte of its "TBLMAN.DAT".

@@ -15,6 +15,8 @@
 #include "commonwin/WaitBox.h"
 #include "Screenshots.h"
 #include "FileHashes.h"
+
+#include <QFile>
 #include "platform/Exception.h"
 #include "database/DatFilePath.h"
 
@@ -157,6 +159,20 @@ TEST_F(MainFormTest, ServiceCommandsNeedTheConfigurationFileFirst)
         EXPECT_FALSE(IsWaitWindowShown());
     }
     EXPECT_EQ(form->Tag(), 1);
+    // A configuration not there, beside others or in a folder not there: told
+    // as missing, nothing made.
+    const auto files = FileHashes(dir.path());
+    for (const QString& config : {Path("Main.cfg"), Path("нет/Main.cfg")})
+        for (const QString& id : {MainCmd::PacketOp, MainCmd::DbAdmin}) {
+            SCOPED_TRACE((config + ' ' + id).toStdString());
+            boxes.clear();
+            UpgradeSettings()->PathToConfigFile = config;
+            form->FindAction(id)->trigger();
+            EXPECT_EQ(Texts(), QStringList{"Файл конфигурации " + config + " не найден.\nУкажите путь к файлу "
+                                           "конфигурации в меню \\Сервис\\Конфигурация на вкладке 'Общие настройки'."});
+            EXPECT_EQ(FileHashes(dir.path()), files);
+            EXPECT_FALSE(IsWaitWindowShown());
+        }
 }
 
 // The database services recorded, over a configuration whose TBLMAN.DAT is real.
@@ -166,6 +182,10 @@ protected:
     {
         MainFormTest::SetUp();
         UpgradeSettings()->PathToConfigFile = Path("inst.cfg");
+        QFile cfg(Path("inst.cfg"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[DATPATH]\r\nDB1=inst.db\r\n");
+        cfg.close();
         const QString tblman = MakeDat("TBLMAN.DAT", "TB", 83);
         paths.Tblman = tblman;
         TService<IDatPaths>::Register(&paths);

@@ -1,4 +1,5 @@
 #include "commonwin/WindowTestUtils.h"
+#include "Screenshots.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/CashProtocol.h"
 #include "common/FileDialogs.h"
@@ -23,6 +24,9 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -212,6 +216,20 @@ TEST_F(ProtocolTest, OptionsShapeTheWindow)
         TCashBookProtocolDlg wide;
         PrepareProtocolWindow(wide, titled, 0, 900);
         EXPECT_EQ(wide.width(), 900) << "a wider window keeps its width";
+    }
+    {
+        // A long line (an engine's message in an error list) is read whole:
+        // wrapped, never cut at the right edge.
+        const QStringList longLines{QStringLiteral("NEWT. Таблица или другой объект не найден в базе данных. ") +
+                                    QStringLiteral("Сообщение сервера: «Ёлка» ").repeated(12)};
+        TProtocolView longView(&longLines, QStringLiteral("Протокол"));
+        TCashBookProtocolDlg dlg;
+        PrepareProtocolWindow(dlg, longView, 0, -1);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.Protocol->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(dlg.Protocol->document()->firstBlock().layout()->lineCount(), 1);
+        SaveScreenshot(&dlg, QStringLiteral("protocol_long_line_wrapped"));
     }
     const struct {
         quint16 options;

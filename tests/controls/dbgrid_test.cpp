@@ -355,6 +355,34 @@ TEST_F(DBGrid_, EditingCases)
              EXPECT_EQ(t.State(), dsBrowse);
              EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
          }},
+        {"a text the field cannot take is told by the field's title and keeps the row in editing",
+         [this](TXCustomDBGrid& g, TXTable& t) {
+             g.Columns().SetState(csCustomized);
+             g.Columns().Items(3)->Title().SetCaption(QStringLiteral("Количество «шт.»"));
+             g.setCurrentIndex(g.Model()->index(0, 3));
+             const QString before = t.FieldByName(QStringLiteral("QTY"))->AsString();
+             Type(&g, QStringLiteral("1"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             Type(e, QStringLiteral("e5"));
+             boxes.clear();
+             Key(e, Qt::Key_Down);
+             QApplication::processEvents();
+             EXPECT_EQ(boxes, QStringList{"Поле \"Количество «шт.»\": '1e5' не является целым числом."});
+             EXPECT_EQ(g.currentIndex().row(), 0);
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(t.FieldByName(QStringLiteral("QTY"))->AsString(), before);
+             ASSERT_NE(Editor(g), nullptr) << "the text stays to be mended";
+             EXPECT_EQ(Editor(g)->text(), QStringLiteral("1e5"));
+             // A mouse step to another row is refused the same way.
+             boxes.clear();
+             g.setCurrentIndex(g.Model()->index(2, 3));
+             QApplication::processEvents();
+             EXPECT_EQ(boxes.size(), 1);
+             EXPECT_EQ(g.currentIndex().row(), 0);
+             EXPECT_EQ(t.State(), dsEdit);
+             EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), before);
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

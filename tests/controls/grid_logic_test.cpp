@@ -6,6 +6,10 @@
 #include "controls/GridColumns.h"
 #include "controls/GridDataLink.h"
 #include "controls/LookupSuggest.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +270,48 @@ TEST(GridEditor, BlankDateMaskPostsEmpty)
     EXPECT_EQ(DateEditText(QStringLiteral("01.02.2026")), QStringLiteral("01.02.2026"));
     EXPECT_EQ(DateEditText(QStringLiteral("  /  /    ")), QString());
     EXPECT_EQ(DateEditText(QStringLiteral("1 .  .    ")), QStringLiteral("1 .  .    "));
+}
+
+// What a typed text gives each kind of field; what no field of the kind
+// can take is refused in Russian naming the field's caption.
+TEST(GridEditor, TypedTextsOfEachFieldType)
+{
+    struct TCase {
+        TFieldType Type;
+        int Size;
+        const char* Text;
+        QVariant Value;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {ftDate, 0, "29.02.2024", QDate(2024, 2, 29), ""},
+        {ftDate, 0, "31.02.2024", {}, "Поле \"Поле\": '31.02.2024' не является датой."},
+        {ftDateTime, 0, "01.03.2024 10:20:30", QDateTime(QDate(2024, 3, 1), QTime(10, 20, 30)), ""},
+        {ftDateTime, 0, "01.13.2024", {}, "Поле \"Поле\": '01.13.2024' не является датой."},
+        {ftTime, 0, "25:00", {}, "Поле \"Поле\": '25:00' не является временем."},
+        {ftInteger, 0, " 42 ", 42, ""},
+        {ftInteger, 0, "1e5", {}, "Поле \"Поле\": '1e5' не является целым числом."},
+        {ftInteger, 0, "2147483648", {}, "Поле \"Поле\": '2147483648' не является целым числом."},
+        {ftSmallint, 0, "40000", {}, "Поле \"Поле\": '40000' не является целым числом."},
+        {ftLargeint, 0, "9000000000", qlonglong(9000000000), ""},
+        {ftFloat, 0, "1,5", 1.5, ""},
+        {ftFloat, 0, "1e", {}, "Поле \"Поле\": '1e' не является числом."},
+        {ftBCD, 0, "inf", {}, "Поле \"Поле\": 'inf' не является числом."},
+        {ftInteger, 0, "  ", QVariant(), ""},
+        {ftString, 5, "«Ёлка»", QStringLiteral("«Ёлка»").left(6), "Поле \"Поле\": текст длиннее 5 символов."},
+        {ftString, 6, "«Ёлка»", QStringLiteral("«Ёлка»"), ""},
+        {ftString, 0, "  ", QStringLiteral("  "), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        try {
+            const QVariant v = CellTextValue(c.Type, c.Size, QString::fromUtf8(c.Text), QStringLiteral("Поле"));
+            EXPECT_STREQ(c.Refusal, "");
+            EXPECT_EQ(v, c.Value);
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Refusal));
+        }
+    }
 }
 
 TEST(GridEditor, EditStyles)

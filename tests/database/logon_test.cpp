@@ -43,8 +43,12 @@ public:
     bool CheckUser(const TLogonInfo& info) override
     {
         Calls << "check " + info.Database;
+        if (OnCheck)
+            OnCheck();
         return CheckResults.isEmpty() ? true : CheckResults.takeFirst();
     }
+    // What the check meets besides its answer (an engine error, ...).
+    std::function<void()> OnCheck;
     bool CheckPassword(const QString& db, const QString& user, const QString&) override
     {
         Calls << "password " + db + " " + user;
@@ -295,6 +299,54 @@ TEST_F(Logon, ThreeFailedAttemptsWriteTheEventAndEndTheProgram)
     EXPECT_EQ(Users.Calls.count("dialog"), 3);
     EXPECT_EQ(Users.FailedLogons, QStringList{"ivan"});
     EXPECT_EQ(Terminated, 1);
+}
+
+// An error of an attempt is told in the user's words, the engine's own
+// text only after them; an error this program worded is told as it stands.
+TEST_F(Logon, AnAttemptsErrorIsToldInTheUsersWords)
+{
+    RegisterDatabaseServices();
+    const auto release = qScopeGuard([] { ReleaseDatabaseServices(); });
+    WriteAliases();
+    const struct {
+        const char* Name;
+        std::function<void()> Check;
+        QString Shown;
+    } cases[] = {
+        {"a table not there",
+         [] {
+             TQuery q;
+             q.DatabaseName = "TALVEK";
+             q.SetSQL("select * from NO_SUCH_TABLE");
+             q.Open();
+         },
+         "Вход в систему не выполнен\nТаблица или другой объект не найден в базе данных.\n\nДетали:\n"},
+        {"an engine error of no everyday kind",
+         [] {
+             TQuery q;
+             q.DatabaseName = "TALVEK";
+             q.SetSQL("select from RDB$DATABASE");
+             q.Open();
+         },
+         "Вход в систему не выполнен\nОшибка сервера базы данных.\n\nДетали:\n"},
+        {"our own words", [] { throw Exception("Пользователь «Ёж» заблокирован"); },
+         "Пользователь «Ёж» заблокирован."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.Boxes.clear();
+        Users.Dialogs = {"TALVEK", ""};
+        Users.OnCheck = c.Check;
+        // As a command logs on: a failed logon leaves the program running.
+        EXPECT_FALSE(TService<IDatabaseServices>::Get().LogonToDatabases(QString()));
+        ASSERT_FALSE(Boxes.Boxes.empty()) << Users.Calls.join(' ').toStdString();
+        const QString shown = Boxes.Boxes[0].text;
+        EXPECT_TRUE(shown.startsWith(c.Shown)) << shown.toStdString();
+        if (c.Shown.endsWith(":\n")) {
+            EXPECT_GT(shown.size(), c.Shown.size()) << "the engine's own text follows";
+        }
+    }
+    Users.OnCheck = {};
 }
 
 TEST_F(Logon, CancelEndsTheProgramWithoutEvent)

@@ -781,3 +781,45 @@ TEST_F(TfCtl_, SizeGripAndBorder)
 }
 
 } // namespace
+
+// In a shown window Esc and "Отменить изменения" undo an edited row once
+// (the key is the item's own shortcut); "Сохранить изменения" writes the
+// cell being typed before the row, and a text the field refuses keeps the
+// row in editing.
+TEST_F(TfCtl_, EscCancelsOnceAndSaveWritesTheTypedCell)
+{
+    QWidget window;
+    TTfCtl* ctl = InWindow(window, 2, "");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TXTable* d = ctl->DataSet();
+    TXDBGrid* g = ctl->Grid();
+    const auto typeName = [&](const QString& text) {
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, 1));
+        // The first character opens the editor in place of the text.
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(g->InplaceEditor() ? static_cast<QWidget*>(g->InplaceEditor()) : g, &press);
+        }
+        ASSERT_NE(g->InplaceEditor(), nullptr);
+    };
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        d->First();
+        d->Edit();
+        d->FieldByName("NAME")->SetValue(QStringLiteral("Винт"));
+        g->setFocus();
+        if (byKey)
+            QTest::keyClick(g, Qt::Key_Escape);
+        else
+            ctl->MenuItem(TfCtlItem::Cancel)->trigger();
+        EXPECT_EQ(d->State(), dsBrowse);
+        EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Болт");
+        EXPECT_TRUE(window.isVisible());
+    }
+    typeName(QStringLiteral("Винт «Ё»"));
+    ctl->MenuItem(TfCtlItem::Save)->trigger();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), "Винт «Ё»");
+}

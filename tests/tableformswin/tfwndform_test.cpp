@@ -1016,3 +1016,158 @@ TEST_F(TfWndForm_, TheMenusLaunchOpensWithTheMarksItLeft)
     // The window goes before its catalogue.
     delete window;
 }
+
+namespace {
+
+// The grid's column of a field.
+int ColumnOf(TTfWndForm* w, const QString& field)
+{
+    TXDBGrid* g = w->Grid();
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == field)
+            return i;
+    return -1;
+}
+
+// Types into a cell as a user does: the first character opens the editor.
+void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
+{
+    TXDBGrid* g = w->Grid();
+    g->setFocus();
+    g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, field)));
+    QTest::keyClick(g, Qt::Key_F2);
+    TXInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    e->selectAll();
+    // Characters as the keyboard gives them, Cyrillic ones too.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &press);
+    }
+}
+
+}  // namespace
+
+// Esc, the cancel button and "&Отменить" undo an edited row once and the
+// window stays; Ctrl+S and the save button write the cell being typed
+// first; a text the field cannot take is refused naming the field's
+// caption, the row stays in editing and the table keeps what it had.
+TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
+{
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    TXTable* d = w->DataSet();
+    TXDBGrid* g = w->Grid();
+    const auto serverName = [&](int id) {
+        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
+    };
+
+    struct TCancel {
+        const char* Name;
+        std::function<void()> Press;
+    };
+    const TCancel cancels[] = {
+        {"Esc", [&] { QTest::keyClick(g, Qt::Key_Escape); }},
+        {"the tool button", [&] { w->Button("CancelBtn")->click(); }},
+        {"the menu item", [&] { w->MainMenuItem("mnEsc")->trigger(); }},
+        {"the pop-up item", [&] { PopupItem(w, "Отменить изменения")->trigger(); }},
+    };
+    for (const TCancel& c : cancels) {
+        SCOPED_TRACE(c.Name);
+        d->First();
+        d->Edit();
+        d->FieldByName("NAME")->SetValue(QStringLiteral("Винт «Ё»"));
+        g->setFocus();
+        c.Press();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(d->State(), dsBrowse);
+        EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Болт");
+        EXPECT_EQ(serverName(1), "Болт");
+    }
+    // A typed cell: the first Esc takes the text back, the second the row.
+    TypeInto(w, 0, "NAME", QStringLiteral("Винт"));
+    QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+    EXPECT_EQ(g->InplaceEditor(), nullptr);
+    EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Болт");
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+
+    // Saved with the text still in the cell's editor.
+    struct TSave {
+        const char* Name;
+        std::function<void()> Press;
+    };
+    const TSave saves[] = {
+        {"Ctrl+S", [&] { QTest::keyClick(g->InplaceEditor(), Qt::Key_S, Qt::ControlModifier); }},
+        {"the tool button", [&] { w->Button("SaveBtn")->click(); }},
+        {"the menu item", [&] { w->MainMenuItem("mnPost")->trigger(); }},
+    };
+    int id = 20;
+    for (const TSave& s : saves) {
+        SCOPED_TRACE(s.Name);
+        TypeInto(w, 0, "NAME", QStringLiteral("Винт %1").arg(id));
+        s.Press();
+        QApplication::processEvents();
+        EXPECT_EQ(d->State(), dsBrowse);
+        EXPECT_EQ(serverName(1), QStringLiteral("Винт %1").arg(id)) << boxes.join("\n").toStdString();
+        // A new row whose key is typed last.
+        d->Append();
+        d->FieldByName("NAME")->SetValue(QStringLiteral("Новая"));
+        TypeInto(w, g->Model()->CurrentRow(), "ID", QString::number(id));
+        s.Press();
+        QApplication::processEvents();
+        EXPECT_EQ(d->State(), dsBrowse);
+        EXPECT_EQ(serverName(id), "Новая") << boxes.join("\n").toStdString();
+        ++id;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+
+    // What the field cannot take.
+    d->WorkingTblInfo().Fields.FindByName("ID")->NotNull = true;
+    struct TBad {
+        bool NewRow;
+        const char* Field;
+        const char* Typed;
+        const char* Message;
+    };
+    const TBad bads[] = {
+        {false, "ID", "1e5", "Поле \"Код\": '1e5' не является целым числом."},
+        {false, "ID", "99999999999", "Поле \"Код\": '99999999999' не является целым числом."},
+        {false, "GRP", "-", "Поле \"Группа\": '-' не является целым числом."},
+        {true, "NAME", "Без кода", "Таблица:  GOODS\nПоле \"Код\" должно быть заполнено!"},
+    };
+    const int rows = d->RecordCount();
+    for (const TBad& b : bads) {
+        SCOPED_TRACE(b.Typed);
+        for (const TSave& s : saves) {
+            SCOPED_TRACE(s.Name);
+            boxes.clear();
+            d->First();
+            if (b.NewRow)
+                d->Append();
+            TypeInto(w, g->Model()->CurrentRow(), b.Field, QString::fromUtf8(b.Typed));
+            s.Press();
+            QApplication::processEvents();
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].endsWith(QString::fromUtf8(b.Message))) << boxes[0].toStdString();
+            EXPECT_EQ(d->State(), b.NewRow ? dsInsert : dsEdit);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS WHERE ID = 1 AND GRP = 1").toInt(), 1);
+            EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), rows);
+            if (b.Field == QLatin1String("ID") && s.Name == QLatin1String("Ctrl+S"))
+                SaveScreenshot(w, QStringLiteral("tfwnd_refused_%1").arg(QString::fromUtf8(b.Typed)));
+            if (g->InplaceEditor())
+                QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+            g->setFocus();
+            QTest::keyClick(g, Qt::Key_Escape);
+            EXPECT_EQ(d->State(), dsBrowse);
+        }
+    }
+    SaveScreenshot(w, "tfwnd_edits_saved_and_cancelled");
+}

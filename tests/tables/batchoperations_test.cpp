@@ -171,6 +171,14 @@ TEST_F(BatchOperations, OperationSets)
                "Ошибок - 0.\nПереиндексация. Обработано объектов - 0. Ошибок - 0.\n" + ask,
          {},
          {0, 2646}},
+        {"reindexing a table not on the server: its line tells why in the user's words, the engine's after them",
+         1 << boReindex, {IDYES}, {0, 0}, 3,
+         {"ABC:2:1", "GOODS:2:3"},
+         dup + "Переиндексация. Обработано объектов - 2. Ошибок - 1.\n" + ask,
+         {"NEWT. Ошибка создания индекса PK_NEWT: Таблица или другой объект не найден в базе данных. Сообщение "
+          "сервера: unsuccessful metadata update; ALTER TABLE NEWT failed; SQL error code = -607; Invalid command; "
+          "Table NEWT does not exist"},
+         {0, 0}},
         {"loading brings the shared name back: every description is walked, and the second one's failing load "
          "leaves the rows the first one loaded",
          1 << boLoad, {IDOK, IDYES}, {0, 0}, 6,

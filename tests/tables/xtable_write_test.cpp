@@ -297,13 +297,18 @@ TEST_F(XTableHooks_, RefusalsDefaultsAndRequiredFields)
     t.WorkingTblInfo().Fields.FindByName("MEMO")->NotNull = true;
     t.Append();
     t.FieldByName("ID")->SetValue(8);
-    try {
-        t.Post();
-        ADD_FAILURE();
-    } catch (const EXTableError& e) {
-        EXPECT_EQ(e.Message(), "Таблица:  W\nПоле \"CODE\" должно быть заполнено!");
+    // Named by its caption as the user sees it, else by its name.
+    for (const QString caption : {"", "Код «Ё»"}) {
+        t.WorkingTblInfo().Fields.FindByName("CODE")->Caption = caption;
+        try {
+            t.Post();
+            ADD_FAILURE();
+        } catch (const EXTableError& e) {
+            EXPECT_EQ(e.Message(), "Таблица:  W\nПоле \"" + (caption.isEmpty() ? "CODE" : caption) +
+                                       "\" должно быть заполнено!");
+        }
+        EXPECT_EQ(t.State(), dsInsert);
     }
-    EXPECT_EQ(t.State(), dsInsert);
     t.FieldByName("CODE")->SetValue("h");
     t.Post();
     EXPECT_EQ(ServerText("SELECT CODE FROM W WHERE ID = 8"), "h");
