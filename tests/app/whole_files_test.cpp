@@ -733,6 +733,32 @@ TEST(WholeFiles, AFolderOrADeviceIsRefusedBeforeAnyWrite)
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
+// An export into a file that is no table: refused before anything is
+// written, the file as it was, nothing beside it.
+TEST(WholeFiles, ADamagedTableIsRefusedBeforeAnyWrite)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("OUT.DBF"));
+    QByteArray damaged = DbfOfTwoRows();
+    damaged[8] = '\xff';  // the header's length beyond the file
+    damaged[9] = '\x7f';
+    for (const QByteArray& old : {OldBytes, damaged}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        QString message;
+        try {
+            ExportDbf(path, 10, true);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("OUT.DBF"))) << message.toStdString();
+        EXPECT_EQ(Bytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OUT.DBF"});
+    }
+}
+
 // The review's case: a workbook of 3,000 rows saved over an existing one
 // under a limit of half its size.
 TEST(WholeFiles, AWorkbookOverTheLimitLeavesTheOldOne)
