@@ -12,6 +12,7 @@
 #include "platform/FileKind.h"
 #include "platform/WholeFile.h"
 
+#include <QFileInfo>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +73,17 @@ bool SaveProtocolAs(QWidget* owner, QString& fileName, const QStringList& lines)
 
 void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextForm form)
 {
+    const auto refuse = [&](const EFileWrite& e) {
+        throw Exception(QStringLiteral("Невозможно создать файл \"") + fileName + QStringLiteral("\". ") + e.Cause());
+    };
+    // A device, or a link to one, is refused before anything is read or written.
+    if (!QFileInfo(fileName).isDir()) {
+        try {
+            CheckPlainFileTarget(fileName);
+        } catch (const EFileWrite& e) {
+            refuse(e);
+        }
+    }
     CheckWriteTarget(fileName, TFileKind::Text);
     QByteArray data;
     for (const QString& line : lines) {
@@ -86,7 +98,7 @@ void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextF
     try {
         WriteFileWhole(fileName, data);
     } catch (const EFileWrite& e) {
-        throw Exception(QStringLiteral("Невозможно создать файл \"") + fileName + QStringLiteral("\". ") + e.Cause());
+        refuse(e);
     }
 }
 

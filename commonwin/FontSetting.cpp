@@ -1,6 +1,7 @@
 #include "commonwin/FontSetting.h"
 
 #include "commonwin/FontRecord.h"
+#include "commonwin/WindowPlacement.h"
 #include "platform/Registry.h"
 
 #include <QFont>
@@ -16,7 +17,7 @@ const QString kFontsKey = QStringLiteral("Software\\Talvek\\SQL\\Settings\\Fonts
 void SyncUserFontSetting(QFont& font, const QString& key, const QString&, bool save)
 {
     if (save) {
-        RegWriteString(kFontsKey, key, FontToSettingText(font));
+        SaveSetting(kFontsKey, key, FontToSettingText(font));
         return;
     }
     const std::optional<QString> text = RegReadString(kFontsKey, key);

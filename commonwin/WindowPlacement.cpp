@@ -1,5 +1,7 @@
 #include "commonwin/WindowPlacement.h"
 
+#include "common/MessageBox.h"
+#include "platform/Exception.h"
 #include "platform/Registry.h"
 
 #include <QFontMetrics>
@@ -16,7 +18,7 @@ const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
 void SaveWindowPlacement(const QWidget* window, const QString& valueName, const QString& keyPath)
 {
     const QRect g = window->geometry();
-    RegWriteString(keyPath.isEmpty() ? kPlacementKey : keyPath, valueName,
+    SaveSetting(keyPath.isEmpty() ? kPlacementKey : keyPath, valueName,
                    QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
 }
 
@@ -45,7 +47,16 @@ void SaveWindowNumbers(const QString& valueName, const QList<int>& numbers)
     QStringList parts;
     for (int n : numbers)
         parts << QString::number(n);
-    RegWriteString(kPlacementKey, valueName, parts.join(QLatin1Char(',')));
+    SaveSetting(kPlacementKey, valueName, parts.join(QLatin1Char(',')));
+}
+
+void SaveSetting(const QString& keyPath, const QString& name, const QString& value)
+{
+    try {
+        RegWriteString(keyPath, name, value);
+    } catch (const Exception& e) {
+        ShowMessageBox(e.Message(), QString(), MB_ICONHAND);
+    }
 }
 
 QList<int> RestoreWindowNumbers(const QString& valueName, int count)

@@ -17,6 +17,10 @@ void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QSt
 void SaveWindowNumbers(const QString& valueName, const QList<int>& numbers);
 QList<int> RestoreWindowNumbers(const QString& valueName, int count);
 
+// A setting of the user's windows saved: a failed save is shown to the
+// user, never raised out of the window's event.
+void SaveSetting(const QString& keyPath, const QString& name, const QString& value);
+
 // The width a window needs to show its whole title in the title bar: the
 // title in the application font in bold (the window system's own font is a
 // fair match) with room for the icon and the three buttons beside it.

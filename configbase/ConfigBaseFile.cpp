@@ -407,6 +407,7 @@ void TConfigBaseFile::ResetSession()
     m_frozen = false;
     m_originalSize = 0;
     m_tempPath.clear();
+    m_tempUnnamed = false;
     ForgetSave();
 }
 
@@ -442,6 +443,12 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
         m_path = real;
         std::free(real);
     }
+    // Only a plain file is replaced: never a device or a folder a link names.
+    struct stat target {};
+    if (::stat(m_path.constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        errno = S_ISDIR(target.st_mode) ? EISDIR : ENODEV;
+        return false;
+    }
 
     // The file that is there now keeps its contents until Close: a save of
     // it that a crash stopped is rolled back first, and a writer of it in
@@ -468,18 +475,29 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     FileHandle = -1;  // the old file is only held, never written
     RemoveStaleTemporaries();
 
-    // Written under a name of its own, renamed over the target at Close.
+    // Written into a file with no name, which a kill takes with it; it gets
+    // a name of its own at Close and is renamed over the target. A disk
+    // that has no such files gets the named one at once.
+    m_tempUnnamed = false;
     for (int attempt = 0; attempt < 100 && FileHandle == -1; ++attempt) {
         m_tempPath = m_path + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         if (!Allowed(TDatDiskOp::Write, m_tempPath))
             break;
+        if (attempt == 0) {
+            FileHandle = ::open(FolderOf(m_path).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            m_tempUnnamed = FileHandle != -1;
+            if (m_tempUnnamed)
+                break;
+        }
         FileHandle = ::open(m_tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (FileHandle == -1 && errno != EEXIST)
             break;
     }
     if (FileHandle == -1) {
+        const int error = errno;
         m_tempPath.clear();
         CloseFile();
+        errno = error;
         return false;
     }
     if (m_share)

@@ -384,6 +384,7 @@ private:
     int64_t m_originalSize = 0;         // file size when the save began
     QByteArray m_path;                  // the file on disk
     QByteArray m_tempPath;              // a created file until Close renames it
+    bool m_tempUnnamed = false;         // ... has no name yet: a kill leaves nothing
     // Per block the save changed: its index into m_dirty. Few blocks of a
     // large file: a table over every block cost more than the save.
     std::unordered_map<uint16_t, int32_t> m_dirtySlot;

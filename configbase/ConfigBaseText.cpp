@@ -3,16 +3,18 @@
 #include "common/MessageBox.h"
 #include "configbase/CfgRecordIO.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -630,13 +632,21 @@ void LoadPart(TCustomConfigBase& base, const QString& baseFileName, QIODevice& i
 void DumpToText(TCustomConfigBase& base, const QString& baseFileName, const QString& fileName)
 {
     const QString name = CfgTextFileName(fileName);
-    // Written aside and put in place at the end: a failed dump leaves no half file.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось создать файл ") + name);
-    DumpPart(base, baseFileName, file, -1);
-    if (!file.commit())
-        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось создать файл ") + name);
+    // A folder or a device is refused before the dump; the text is made in
+    // memory and the file written whole: a failed dump leaves the old file.
+    const auto write = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EFileWrite& e) {
+            RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось создать файл ") + name + QStringLiteral(":\n") +
+                                                 e.Cause());
+        }
+    };
+    write([&] { CheckPlainFileTarget(name); });
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    DumpPart(base, baseFileName, text, -1);
+    write([&] { WriteFileWhole(name, text.data()); });
 }
 
 void LoadFromText(TCustomConfigBase& base, const QString& baseFileName, const QString& fileName)

@@ -495,7 +495,23 @@ void TConfigBaseFile::Commit()
 
 void TConfigBaseFile::CommitCreated()
 {
-    if (!FlushFile(FileHandle, m_tempPath) || !RenameFile(m_tempPath, m_path))
+    if (!FlushFile(FileHandle, m_tempPath))
+        IoError(errno);
+    if (m_tempUnnamed) {
+        // The name is given at the last moment, and taken over by the rename.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(FileHandle);
+        for (int attempt = 0; m_tempUnnamed; ++attempt) {
+            if (!Allowed(TDatDiskOp::Write, m_tempPath))
+                IoError(errno);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_tempPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+                m_tempUnnamed = false;
+            else if (errno != EEXIST || attempt == 100)
+                IoError(errno);
+            else
+                m_tempPath = m_path + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        }
+    }
+    if (!RenameFile(m_tempPath, m_path))
         IoError(errno);
     m_tempPath.clear();
     RememberSave(FileHandle, Header, m_owner);
@@ -506,9 +522,10 @@ void TConfigBaseFile::CommitCreated()
 void TConfigBaseFile::Discard()
 {
     // Nothing of the save reached the file but a temporary file of our own.
-    if (!m_tempPath.isEmpty())
+    if (!m_tempPath.isEmpty() && !m_tempUnnamed)
         RemoveFile(m_tempPath);
     m_tempPath.clear();
+    m_tempUnnamed = false;
     ForgetSave();
     EndOwnTurn();
 }

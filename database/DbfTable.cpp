@@ -69,6 +69,27 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+// The file's bytes copied into the unseen file of a whole write and opened
+// there: changes reach the file under its name only at the commit.
+int OpenWholeCopy(const QString& fileName, std::unique_ptr<TWholeFile>& whole)
+{
+    QFile source(fileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return -1;
+    whole = std::make_unique<TWholeFile>(fileName);
+    for (;;) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (source.error() != QFileDevice::NoError)
+                whole->Fail(QStringLiteral("Ошибка чтения файла."));
+            break;
+        }
+        whole->Write(chunk);
+    }
+    whole->Flush();
+    return OpenFd(whole->LibraryPath(), O_RDWR);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- names
@@ -257,9 +278,13 @@ void TDBFFile::WriteMemoHeader()
 void TDBFFile::Open(const QString& fileName)
 {
     m_fileName = FindFileAnyCase(fileName);
+    // A device or a folder is refused before anything is read or copied.
+    if (WriteWhole && !ReadOnly)
+        CheckPlainFileTarget(m_fileName);
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    m_fd = OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
+    m_fd = WriteWhole && !ReadOnly ? OpenWholeCopy(m_fileName, m_whole)
+                                   : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
@@ -268,7 +293,7 @@ void TDBFFile::Open(const QString& fileName)
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
                             QStringLiteral(": файл не найден"));
-        m_memoFd = OpenFd(m_memoFileName, O_RDWR);
+        m_memoFd = WriteWhole ? OpenWholeCopy(m_memoFileName, m_wholeMemo) : OpenFd(m_memoFileName, O_RDWR);
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         ReadMemoHeader();
@@ -622,6 +647,7 @@ void TDBFTable::OpenTable(bool append)
 {
     if (!m_file)
         throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(" недоступна"));
+    m_file->WriteWhole = WrittenWhole;
     try {
         m_file->Open(Path());
         m_file->CreateFields(m_fields);
@@ -678,6 +704,16 @@ void TDBFTable::CloseTable()
         const std::unique_ptr<TDBFFile> file = std::move(m_file);
         file->Close();
     }
+}
+
+void TDBFTable::AbandonTable()
+{
+    if (!WrittenWhole) {
+        CloseTable();
+        return;
+    }
+    m_state = dsClosed;
+    DropFile();
 }
 
 bool TDBFTable::ReadFrom(int index)

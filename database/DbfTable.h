@@ -30,8 +30,9 @@ public:
     void Create(const QString& fileName, const TDBFFieldMap& fields);
     // Read only: the header and descriptors, no memo file.
     bool ReadOnly = false;
-    // Create makes the files aside and Close puts them under their names
-    // whole; a fault before leaves the old files as they were.
+    // Create makes the files aside, Open works on copies made aside, and
+    // Close puts them under their names whole; a fault before leaves the
+    // old files as they were.
     bool WriteWhole = false;
     // Opens an existing file; a missing one is not made.
     void Open(const QString& fileName);
@@ -116,7 +117,8 @@ public:
     // A new table. Live by default: each posted record is in the file at
     // once, for readers of the file while it grows. With WrittenWhole (an
     // export, a table made for a description) it is made aside and appears
-    // under its name whole at CloseTable, or not at all.
+    // under its name whole at CloseTable, or not at all; so does an
+    // existing table opened with it.
     void CreateTable();
     bool WrittenWhole = false;
     // With the append flag the records stay and new ones follow them;
@@ -127,6 +129,9 @@ public:
     void SetFieldValue(const QString& name, const TField& field);
     void Post();
     void CloseTable();
+    // After a fault: a table written whole is dropped and the file keeps
+    // its old bytes; a live one is closed as it stands.
+    void AbandonTable();
     // The first, or next, record that is not deleted, read into the fields.
     bool First();
     bool Next();

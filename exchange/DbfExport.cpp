@@ -11,13 +11,9 @@
 #include "tables/SavePos.h"
 #include "tables/XTable.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cstdio>
 
 QString TDbfNameCheck::Refusal() const
 {
@@ -137,7 +133,7 @@ TField* SourceField(const TCsvExportRow& row)
     return row.Field->DataField;
 }
 
-void CopyRows(TXTable& table, TDBFTable& dbf, const std::vector<std::pair<QString, TField*>>& pairs)
+void CopyRows(TDataSet& table, TDBFTable& dbf, const TDbfColumnSources& pairs)
 {
     for (table.First(); !table.Eof(); table.Next()) {
         dbf.Append();
@@ -148,6 +144,32 @@ void CopyRows(TXTable& table, TDBFTable& dbf, const std::vector<std::pair<QStrin
 }
 
 }  // namespace
+
+void WriteDbfRows(const QString& path, TDataSet& source, const TDbfColumnSources& columns, bool existing,
+                  bool emptyFirst)
+{
+    TDBFTable dbf;
+    const QFileInfo target(path);
+    dbf.Folder = target.absolutePath() + u'/';
+    dbf.TableName = target.fileName();
+    // Made aside, or worked on a copy made aside (with its memo file):
+    // closing puts the file in place, abandoning drops the copy.
+    dbf.WrittenWhole = true;
+    if (existing) {
+        dbf.OpenTable(!emptyFirst);
+    } else {
+        for (const auto& [name, field] : columns)
+            dbf.AddField(*field, name);
+        dbf.CreateTable();
+    }
+    try {
+        CopyRows(source, dbf, columns);
+    } catch (...) {
+        dbf.AbandonTable();
+        throw;
+    }
+    dbf.CloseTable();
+}
 
 void TDbfExport::WriteEvent() const
 {
@@ -163,30 +185,16 @@ QString TDbfExport::ExportNew(const QString& path)
     TLocal_SavePos position(&table);
     ReadAllFields(table);
     const QStringList names = NewFileNames(nullptr);
-    std::vector<std::pair<QString, TField*>> pairs;
-    TDBFTable dbf;
-    const QFileInfo target(path);
-    dbf.Folder = target.absolutePath() + u'/';
-    dbf.TableName = target.fileName();
-    dbf.WrittenWhole = true;
+    TDbfColumnSources pairs;
     int n = 0;
     for (const TCsvExportRow& row : Fields.Rows) {
         if (!row.Checked)
             continue;
-        TField* field = SourceField(row);
-        dbf.AddField(*field, names.at(n++));
-        pairs.emplace_back(names.at(n - 1), field);
+        pairs.emplace_back(names.at(n++), SourceField(row));
     }
     if (pairs.empty())
         throw Exception(QStringLiteral("Не выбрано ни одного поля для выгрузки"));
-    dbf.CreateTable();
-    try {
-        CopyRows(table, dbf, pairs);
-        dbf.CloseTable();
-    } catch (...) {
-        dbf.CloseTable();
-        throw;
-    }
+    WriteDbfRows(path, table, pairs, false);
     WriteEvent();
     return {};
 }
@@ -199,61 +207,13 @@ QString TDbfExport::ExportExisting(const QString& path, bool emptyFirst)
     ReadAllFields(table);
     if (!QFileInfo(path).isFile())
         throw Exception(QStringLiteral("Нет такого файла"));
-    std::vector<std::pair<QString, TField*>> pairs;
+    TDbfColumnSources pairs;
     for (int i = 0; i < FileFields.size(); ++i)
         if (const int source = Mapping.SourceOf(i); source >= 0)
             pairs.emplace_back(FileFields[i], SourceField(Fields.Rows.at(size_t(source))));
     if (pairs.empty())
         throw Exception(QStringLiteral("Не задано соответствие полей"));
-    // The work goes into a copy beside the file: emptied and filled, or
-    // left alone, but never half of it.
-    const QFileInfo target(path);
-    QTemporaryFile work(target.absolutePath() + QStringLiteral("/~dbfXXXXXX.dbf"));
-    if (!work.open())
-        throw Exception(QStringLiteral("Не удалось создать рабочую копию файла ") + path);
-    work.close();
-    QFile::remove(work.fileName());
-    // The memo file goes with the table: its blocks are what the rows point at.
-    const auto memoOf = [](const QString& table) {
-        const QFileInfo info(table);
-        return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".dbt");
-    };
-    const QString memo = FindFileAnyCase(memoOf(path));
-    const bool hasMemo = QFileInfo(memo).isFile();
-    const QString workMemo = memoOf(work.fileName());
-    const auto dropWork = [&] {
-        QFile::remove(work.fileName());
-        if (hasMemo)
-            QFile::remove(workMemo);
-    };
-    if (!QFile::copy(path, work.fileName()) || (hasMemo && !QFile::copy(memo, workMemo))) {
-        dropWork();
-        throw Exception(QStringLiteral("Не удалось создать рабочую копию файла ") + path);
-    }
-    {
-        TDBFTable dbf;
-        dbf.Folder = target.absolutePath() + u'/';
-        dbf.TableName = QFileInfo(work.fileName()).fileName();
-        try {
-            dbf.OpenTable(!emptyFirst);
-            CopyRows(table, dbf, pairs);
-            dbf.CloseTable();
-        } catch (...) {
-            dbf.CloseTable();
-            dropWork();
-            throw;
-        }
-    }
-    // Two files cannot be replaced in one step: the memo file goes first,
-    // the table that points into it right after.
-    if (hasMemo && std::rename(QFile::encodeName(workMemo).constData(), QFile::encodeName(memo).constData()) != 0) {
-        dropWork();
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + memo);
-    }
-    if (std::rename(QFile::encodeName(work.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        dropWork();
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path);
-    }
+    WriteDbfRows(path, table, pairs, true, emptyFirst);
     WriteEvent();
     return {};
 }

@@ -12,7 +12,18 @@
 
 #include <vector>
 
+class TDataSet;
+class TField;
 class TXTable;
+
+// A file column and the source field it takes.
+using TDbfColumnSources = std::vector<std::pair<QString, TField*>>;
+// Every row of the source into a new file of these columns (their types
+// the fields'), or, with existing set, into the existing file, emptied
+// first when asked. The file takes the rows whole or keeps its old bytes:
+// an error of the source or of the disk leaves it as it was.
+void WriteDbfRows(const QString& path, TDataSet& source, const TDbfColumnSources& columns, bool existing,
+                  bool emptyFirst = false);
 
 // A new file's name as typed: the extension added when missing, and whether
 // it may be taken.

@@ -57,6 +57,9 @@ TFileKind DetectFileKind(const QString& path)
         return TFileKind::Missing;
     if (info.isDir())
         return TFileKind::Folder;
+    // A device is not read: it may give bytes without end, or wait for them.
+    if (!info.isFile())
+        return TFileKind::Other;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return TFileKind::Other;

@@ -5,6 +5,7 @@
 #include "platform/WholeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 // One line of the file as read, with what it means.
 struct TIniLine {
@@ -62,7 +63,8 @@ TIniText Load(const QString& fileName)
 {
     TIniText ini;
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a plain file is read: a device could give bytes without end.
+    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
         return ini;
     const QByteArray bytes = f.readAll();
     // A file of Unix lines keeps its lines; a new or Windows file gets CR LF.

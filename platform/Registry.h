@@ -19,6 +19,8 @@ QString RegReadString(const QString& keyPath, const QString& name, const QString
 int RegReadInteger(const QString& keyPath, const QString& name, int defaultValue);
 
 // Creates the key when needed; an existing value keeps the spelling of its name.
+// The settings file is written whole; a failed save raises EFileWrite
+// naming the file and the cause, and the file keeps its old contents.
 void RegWriteString(const QString& keyPath, const QString& name, const QString& value);
 void RegWriteInteger(const QString& keyPath, const QString& name, int value);
 

@@ -1,6 +1,7 @@
 #include "printforms/ListPForms.h"
 
 #include "commonwin/Glyphs.h"
+#include "commonwin/WindowPlacement.h"
 #include "platform/Registry.h"
 
 #include <QApplication>
@@ -277,9 +278,9 @@ void TListPForms::done(int result)
 void TListPForms::SavePlacement()
 {
     const QRect g = geometry();
-    RegWriteString(kPlacementKey, kPlacementValue,
+    SaveSetting(kPlacementKey, kPlacementValue,
                    QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
-    RegWriteString(kPlacementKey, kColumnsValue,
+    SaveSetting(kPlacementKey, kColumnsValue,
                    QStringLiteral("%1,%2,%3,%4")
                        .arg(tvForms->columnWidth(0))
                        .arg(tvForms->columnWidth(1))

@@ -2,11 +2,11 @@
 
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
+#include "commonwin/PrintFileWhole.h"
 #include "platform/Exception.h"
 #include "printforms/PrintInterpr.h"
 #include "printforms/WizPrinter.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QPicture>
@@ -103,6 +103,9 @@ void WritePagesToPdf(const TPageSource& source, TPrintInterpr* interpreter, TWiz
     pdf.setOutputFileName(path);
     pdf.setResolution(device.resolution());
     pdf.setPageLayout(device.pageLayout());
+    // The pages go to an unseen file that takes the name only when the
+    // document is whole: a failed page or a full disk leaves the old file.
+    TPrintFileWhole whole(pdf);
     QPainter canvas;
     if (!canvas.begin(&pdf))
         throw Exception(QStringLiteral("Ошибка записи файла ") + path);
@@ -110,9 +113,8 @@ void WritePagesToPdf(const TPageSource& source, TPrintInterpr* interpreter, TWiz
         DrawAllPages(source, interpreter, setup, canvas, [&pdf] { pdf.newPage(); });
     } catch (...) {
         canvas.end();
-        QFile::remove(path);
         throw;
     }
-    if (!canvas.end())
-        throw Exception(QStringLiteral("Ошибка записи файла ") + path);
+    canvas.end();
+    whole.Commit();
 }

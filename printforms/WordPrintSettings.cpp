@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
+#include "commonwin/WindowPlacement.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -18,7 +19,7 @@ int ReadWordEngineVersion()
 
 void WriteWordEngineVersion(bool off)
 {
-    RegWriteInteger(WordPrintKey, QStringLiteral("EngineVersion"), off ? -1 : 2);
+    SaveSetting(WordPrintKey, QStringLiteral("EngineVersion"), QString::number(off ? -1 : 2));
 }
 
 bool ReadWordShowDialog()
@@ -28,7 +29,7 @@ bool ReadWordShowDialog()
 
 void WriteWordShowDialog(bool flag)
 {
-    RegWriteInteger(WordPrintKey, QStringLiteral("ShowDialog"), flag ? 1 : 0);
+    SaveSetting(WordPrintKey, QStringLiteral("ShowDialog"), QString::number(flag ? 1 : 0));
 }
 
 int WordVersionOfProgId(const QString& progId)

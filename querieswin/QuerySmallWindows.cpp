@@ -193,7 +193,7 @@ void TfrmView::showEvent(QShowEvent* event)
 void TfrmView::hideEvent(QHideEvent* event)
 {
     SaveWindowPlacement(this, QStringLiteral("Placement"), StorageKey());
-    RegWriteInteger(StorageKey(), QStringLiteral("ListWidth"), List->width());
+    SaveSetting(StorageKey(), QStringLiteral("ListWidth"), QString::number(List->width()));
     QDialog::hideEvent(event);
 }
 

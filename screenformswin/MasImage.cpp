@@ -3,6 +3,7 @@
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
+#include "platform/WholeFile.h"
 #include "screenforms/PlaceControls.h"
 #include "screenformswin/BoundControlsQt.h"
 
@@ -18,6 +19,22 @@
 
 namespace {
 const QString ImageFilter = QStringLiteral("Bitmap файлы (*.bmp)|*.bmp|Все файлы (*.*)|*.*");
+}
+
+QString SaveImageFile(const QImage& image, const QString& path)
+{
+    try {
+        CheckPlainFileTarget(path);
+        const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        if (!image.save(&encoded, suffix.isEmpty() ? "bmp" : suffix.constData()))
+            throw EFileWrite(path, QStringLiteral("Изображение не удалось преобразовать в формат этого файла."));
+        WriteFileWhole(path, encoded.data());
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 TMasImage::TMasImage(TMesto* place, TMasOb* masOb, QWidget* parent) : QWidget(parent), Place(place), MasOb(masOb)
@@ -125,8 +142,9 @@ void TMasImage::RunCommand(int command)
         if (ExecuteSaveFileDialog(this, file, QStringLiteral("Выгрузить изображение"), 0, LastFolder(), ImageFilter,
                                   1, QStringLiteral("bmp"))) {
             LastFolder() = QFileInfo(file).absolutePath();
-            if (!m_bitmap.save(file))
-                ShowMessageBox(QStringLiteral("Не удалось записать файл \"%1\".").arg(file), QString(), 0);
+            const QString refused = SaveImageFile(m_bitmap, file);
+            if (!refused.isEmpty())
+                ShowMessageBox(refused, QString(), 0);
         }
         break;
     }

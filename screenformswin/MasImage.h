@@ -11,6 +11,11 @@
 class QMenu;
 class IPlaceMessageTarget;
 
+// The picture saved as the file, in the format its extension names (a
+// bitmap without one), written whole: empty, or the message naming the file
+// and the cause; the file before stays when the save fails.
+QString SaveImageFile(const QImage& image, const QString& path);
+
 class TMasImage : public QWidget, public IMestoControl {
     Q_OBJECT
 public:

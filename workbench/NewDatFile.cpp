@@ -4,9 +4,12 @@
 #include "commonwin/WaitBox.h"
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/ConfigBaseText.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -35,6 +38,15 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + source, QString(), MB_OK);
         return false;
     }
+    // A device, a folder or a link to either is refused before anything
+    // is asked or written.
+    try {
+        CheckPlainFileTarget(target);
+    } catch (const EFileWrite& e) {
+        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target + QStringLiteral(":\n") + e.Cause(), QString(),
+                       MB_OK);
+        return false;
+    }
     if (QFileInfo::exists(target)) {
         if (ShowMessageBox(QStringLiteral("Файл ") + target + QStringLiteral(" есть на диске.\n") +
                                QStringLiteral("Для запуска процедуры копирования файл должен быть удален.\n\n") +
@@ -56,8 +68,12 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
     // The old target stays until the new file is complete: Create writes
     // under a name of its own, ends a save of the old target that a crash
     // stopped, keeps its writers out and renames over it at Close.
+    errno = 0;
     if (!targetBase.Create(target, blockSize)) {
-        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target, QString(), MB_OK);
+        const int error = errno;
+        ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target +
+                           (error ? QStringLiteral(":\n") + FileWriteFaultText(error) : QString()),
+                       QString(), MB_OK);
         return false;
     }
 

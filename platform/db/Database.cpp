@@ -440,9 +440,12 @@ void CreateFirebirdDatabase(const QString& path, const QString& userName, const 
             dpb.Builder->insertString(dpb.Status.get(), isc_dpb_set_db_charset, charset.toUtf8().constData());
         // The engine refuses a file that exists already: nothing is written
         // over it.
-        Firebird::IAttachment* att =
-            FbMaster()->getDispatcher()->createDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
-        TTerminationWatch::Reinstall();
+        Firebird::IAttachment* att = nullptr;
+        {
+            const TEngineCall call;
+            att = FbMaster()->getDispatcher()->createDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(),
+                                                              dpb.Bytes());
+        }
         att->detach(dpb.Status.get());
     } catch (const Firebird::FbException& e) {
         throw FbError(e, statement);
@@ -455,9 +458,12 @@ void DropFirebirdDatabase(const QString& path, const QString& userName, const QS
     FbAttachmentPool::Drain();
     try {
         TFbParameterBlock dpb(userName, password);
-        Firebird::IAttachment* att =
-            FbMaster()->getDispatcher()->attachDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(), dpb.Bytes());
-        TTerminationWatch::Reinstall();
+        Firebird::IAttachment* att = nullptr;
+        {
+            const TEngineCall call;
+            att = FbMaster()->getDispatcher()->attachDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(),
+                                                              dpb.Bytes());
+        }
         try {
             att->dropDatabase(dpb.Status.get());
         } catch (const Firebird::FbException&) {

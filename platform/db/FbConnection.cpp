@@ -247,11 +247,13 @@ TFbConnection::TFbConnection(const TOptions& options)
             m_fileDevice = quint64(file.st_dev);
             m_fileInode = quint64(file.st_ino);
         }
-        m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
-                                                                   dpb->getBufferLength(&m_status),
-                                                                   dpb->getBuffer(&m_status));
-        // The engine, loaded by the first attachment, takes SIGTERM for itself.
-        TTerminationWatch::Reinstall();
+        {
+            // The engine, loaded by the first attachment, takes SIGTERM for itself.
+            const TEngineCall call;
+            m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
+                                                                       dpb->getBufferLength(&m_status),
+                                                                       dpb->getBuffer(&m_status));
+        }
         std::lock_guard attached(g_attachedLock);
         g_attached.push_back(m_attachment);
     } catch (const FbException& e) {

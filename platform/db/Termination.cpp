@@ -60,6 +60,14 @@ void RefuseEngineShutdownOnce()
     (void)done;
 }
 
+sigset_t TerminationSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
 void InstallHandler()
 {
     struct sigaction action = {};
@@ -81,6 +89,10 @@ TTerminationWatch::TTerminationWatch()
     RefuseEngineShutdownOnce();
     ::sem_init(&g_wake, 0, 0);
     g_stopCanceller = false;
+    // The signal goes to the thread that handles it, never to this one.
+    const sigset_t set = TerminationSignal();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &set, &before);
     g_canceller = new std::thread([] {
         while (true) {
             if (::sem_wait(&g_wake) != 0 && errno == EINTR)
@@ -90,6 +102,7 @@ TTerminationWatch::TTerminationWatch()
             TFbConnection::CancelRunningStatements();
         }
     });
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     InstallHandler();
     g_installed = true;
 }
@@ -120,6 +133,20 @@ void TTerminationWatch::Reinstall()
 {
     if (g_installed)
         InstallHandler();
+}
+
+TEngineCall::TEngineCall()
+{
+    // The engine's threads, started by the call, inherit the mask: they
+    // never take the signal either.
+    const sigset_t set = TerminationSignal();
+    ::pthread_sigmask(SIG_BLOCK, &set, &m_mask);
+}
+
+TEngineCall::~TEngineCall()
+{
+    TTerminationWatch::Reinstall();
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
 }
 
 void TTerminationWatch::Terminate()

@@ -7,6 +7,8 @@
 // its own when it is loaded, so each new connection installs ours again.
 #include <QObject>
 
+#include <signal.h>
+
 class QSocketNotifier;
 
 class TTerminationWatch : public QObject {
@@ -27,4 +29,19 @@ private:
     void Terminate();
 
     QSocketNotifier* m_notifier = nullptr;
+};
+
+// Around a call that may load the engine (an attachment, a new database):
+// SIGTERM waits until the call ends or fails, and only then, our handler
+// put back over the one the engine installs, reaches the program. The
+// engine's handler never sees it, so its own shutdown never races ours.
+class TEngineCall {
+public:
+    TEngineCall();
+    ~TEngineCall();
+    TEngineCall(const TEngineCall&) = delete;
+    TEngineCall& operator=(const TEngineCall&) = delete;
+
+private:
+    sigset_t m_mask;
 };

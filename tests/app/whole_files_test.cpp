@@ -1,12 +1,20 @@
 // Every writer of a user's file against every fault it may meet: a write
 // refused half-way by a file-size limit, a full disk, a folder the user may
-// not write, the process killed mid-write. The file written before stays
-// byte for byte, nothing is left beside it, and the message names the file
-// and the cause; with no fault the file reads back. Each case runs in a
-// child process: the limits, the user and the small disk are its own.
+// not write, the process killed mid-write, an error of the rows' source,
+// a target that is a link to a device or to a folder, or a folder. The file
+// written before stays byte for byte (a device or folder gets nothing),
+// nothing is left beside it, and the message names the file and the cause;
+// with no fault the file reads back. Each case runs in a child process: the
+// limits, the user and the small disk are its own.
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/TextPrint.h"
+#include "common/MessageBox.h"
+#include "common/NumUtils.h"
+#include "common/Service.h"
+#include "configbase/ConfigBaseFile.h"
+#include "configbase/ConfigBaseText.h"
+#include "exchange/DbfExport.h"
 #include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
 #include "exchange/SheetModel.h"
@@ -14,14 +22,23 @@
 #include "exchange/XlsxWrite.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/Registry.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
+#include "printforms/PrintPages.h"
+#include "printforms/WizPrinter.h"
+#include "screenformswin/MasImage.h"
+#include "workbench/NewDatFile.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
+#include <QSettings>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -33,6 +50,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +59,24 @@ namespace {
 
 const QByteArray OldBytes = "the file as it was before the save\n";
 
-// The rows of the DBF table, as a data set hands them over.
+// The row at which the rows' source fails; none when negative.
+int SourceFailsAt = -1;
+
+QString RowText(int i)
+{
+    if (i == SourceFailsAt)
+        throw Exception(QStringLiteral("Ошибка чтения строки %1 из источника данных").arg(i));
+    return QStringLiteral("Строка номер %1 протокола").arg(i);
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The rows of the DBF table, as a data set hands them over; the source
+// fails where RowText does.
 class TRows : public TDataSet {
 public:
     explicit TRows(int count) : m_count(count) { Open(); }
@@ -53,14 +88,131 @@ protected:
         for (int i = 0; i < m_count; ++i)
             AppendRow({i, QStringLiteral("Строка %1").arg(i)});
     }
+    void DoAfterScroll() override
+    {
+        if (!Eof() && RecNo() > 0)
+            RowText(RecNo() - 1);
+    }
 
 private:
     int m_count;
 };
 
-QString RowText(int i)
+QString DbfLastRowWrong(const QString& path, int rows)
 {
-    return QStringLiteral("Строка номер %1 протокола").arg(i);
+    TDBFFile file;
+    file.ReadOnly = true;
+    try {
+        file.Open(path);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    TDBFFieldMap fields;
+    file.CreateFields(fields);
+    if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
+        return QStringLiteral("records lost");
+    file.ReadRecord(fields);
+    return fields.at(QStringLiteral("NAME"))->GetText().trimmed() == QStringLiteral("Строка %1").arg(rows - 1)
+               ? QString()
+               : QStringLiteral("the last record is wrong");
+}
+
+// The export's columns over the rows.
+void ExportDbf(const QString& path, int rows, bool existing)
+{
+    TRows source(rows);
+    WriteDbfRows(path, source,
+                 {{QStringLiteral("NUM"), source.Fields(0)}, {QStringLiteral("NAME"), source.Fields(1)}}, existing,
+                 true);
+}
+
+// A DBF table of the export's columns, for an export into an existing file.
+QByteArray DbfOfTwoRows()
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("OLD.DBF"));
+    ExportDbf(path, 2, false);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The message boxes of a run: the questions answered yes, the last kept.
+struct TBoxes {
+    QString Last;
+    TMessageBoxPresenterScope Scope{[this](const TMessageBoxRequest& r) {
+        Last = r.text;
+        return IDYES;
+    }};
+};
+
+// A DAT file of Rows strings, read by the dumps and the copies: in a folder
+// of its own that every user of a case may read.
+const QString& SourceDat()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("SOURCE.DAT"));
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+        TConfigBaseFile base;
+        base.Create(file, 1024);
+        const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
+        const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
+        for (int i = 1; i <= 3000; ++i)
+            base.WriteString(coll, i, QStringLiteral("Строка номер %1 протокола").arg(i));
+        base.CloseCollection(coll);
+        base.ClosePart(part);
+        base.Close();
+        ::chmod(QFile::encodeName(file).constData(), 0666);
+        return file;
+    }();
+    return path;
+}
+
+// The dump of the source DAT, as its text file holds it.
+QByteArray SourceDump()
+{
+    TConfigBaseFile base;
+    base.OpenReadOnly(true, SourceDat(), false, QString(), 0);
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    DumpPart(base, SourceDat(), text, -1);
+    base.Close();
+    return text.data();
+}
+
+// Pages of a print form, 60 rows each, built as they are asked for.
+void RowPages(int rows, int& page, QPicture* picture)
+{
+    if (page < 1)
+        return;
+    const int pages = (rows + 59) / 60;
+    page = std::min(page, pages);
+    if (!picture)
+        return;
+    QPainter p(picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(40);
+    p.setFont(font);
+    for (int i = (page - 1) * 60; i < std::min(rows, page * 60); ++i)
+        p.drawText(0, 50 * (i % 60 + 1), RowText(i));
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    text.waitForFinished();
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QImage RowsPicture(int rows)
+{
+    QImage image(std::max(rows / 10, 8), std::max(rows / 10, 8), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x & 255, y & 255, (x * y) & 255));
+    return image;
 }
 
 struct TWriter {
@@ -70,6 +222,10 @@ struct TWriter {
     std::function<void(const QString& path, int rows)> Write;
     // Empty when the file holds the rows, else what is wrong.
     std::function<QString(const QString& path, int rows)> ReadBack;
+    // The writer takes rows from a source that may fail.
+    bool Source = true;
+    // The file the user had, when the writer needs one of its own kind.
+    std::function<QByteArray()> Old = nullptr;
 };
 
 std::vector<TWriter> Writers()
@@ -185,7 +341,8 @@ std::vector<TWriter> Writers()
              int count = 0;
              ReadParadoxFields(path, nullptr, &count);
              return count == rows ? QString() : QStringLiteral("records lost");
-         }},
+         },
+         false},
         {"pdf", QStringLiteral("printout.pdf"),
          [](const QString& path, int rows) {
              TEditPrn job;
@@ -203,10 +360,91 @@ std::vector<TWriter> Writers()
                         ? QString()
                         : QStringLiteral("text lost");
          }},
+        {"dbf export", QStringLiteral("OUT.DBF"), [](const QString& path, int rows) { ExportDbf(path, rows, false); },
+         DbfLastRowWrong},
+        {"dbf export into a file", QStringLiteral("OUT.DBF"),
+         [](const QString& path, int rows) { ExportDbf(path, rows, true); }, DbfLastRowWrong, true, DbfOfTwoRows},
+        {"print form pdf", QStringLiteral("form.pdf"),
+         [](const QString& path, int rows) {
+             struct TNoRounding : IRoundingSwitch {
+                 bool UseRoundN() override { return false; }
+             } rounding;
+             TServiceScope<IRoundingSwitch> roundingScope(&rounding);
+             TWizPrinter setup(QStringLiteral("Форма"));
+             setup.LoadPapers(true);
+             WritePagesToPdf([rows](TPrintInterpr*, TWizPrinter&, int& page,
+                                    QPicture* picture) { RowPages(rows, page, picture); },
+                             nullptr, setup, path);
+         },
+         [](const QString& path, int rows) {
+             return PdfText(path).contains(RowText(rows - 1)) ? QString() : QStringLiteral("text lost");
+         }},
+        {"picture", QStringLiteral("picture.bmp"),
+         [](const QString& path, int rows) {
+             const QString refused = SaveImageFile(RowsPicture(rows), path);
+             if (!refused.isEmpty())
+                 throw Exception(refused);
+         },
+         [](const QString& path, int rows) {
+             return QImage(path) == RowsPicture(rows) ? QString() : QStringLiteral("the picture differs");
+         },
+         false},
+        {"settings", QStringLiteral("Talvek.conf"),
+         [](const QString& path, int rows) {
+             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(path).absolutePath());
+             QStringList lines;
+             for (int i = 0; i < rows; ++i)
+                 lines << RowText(i);
+             RegWriteString(QStringLiteral("Software\\Talvek\\SQL\\Settings"), QStringLiteral("Rows"),
+                            lines.join(u','));
+         },
+         [](const QString& path, int rows) {
+             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(path).absolutePath());
+             return RegReadString(QStringLiteral("Software\\Talvek\\SQL\\Settings"), QStringLiteral("Rows"), {})
+                            .endsWith(u',' + RowText(rows - 1))
+                        ? QString()
+                        : QStringLiteral("the value is cut");
+         },
+         false},
+        {"dat dump", QStringLiteral("DUMP.TXT"),
+         [](const QString& path, int) {
+             TBoxes boxes;
+             TConfigBaseFile base;
+             base.OpenReadOnly(true, SourceDat(), false, QString(), 0);
+             try {
+                 DumpToText(base, SourceDat(), path);
+             } catch (const EAbort&) {
+                 throw Exception(boxes.Last);
+             }
+         },
+         [](const QString& path, int) { return Bytes(path) == SourceDump() ? QString() : QStringLiteral("text lost"); },
+         false},
+        {"new dat file", QStringLiteral("NEW.DAT"),
+         [](const QString& path, int) {
+             TBoxes boxes;
+             bool made = false;
+             try {
+                 made = CreateDatCopy(SourceDat(), path, 1024);
+             } catch (const EAbort&) {
+             }
+             if (!made)
+                 throw Exception(boxes.Last);
+         },
+         [](const QString& path, int) {
+             TConfigBaseFile base;
+             if (!base.OpenReadOnly(true, path, false, QString(), 0))
+                 return QStringLiteral("not a DAT file");
+             QBuffer text;
+             text.open(QIODevice::WriteOnly);
+             DumpPart(base, path, text, -1);
+             base.Close();
+             return text.data() == SourceDump() ? QString() : QStringLiteral("contents lost");
+         },
+         false},
     };
 }
 
-enum class TFault { None, SizeLimit, FullDisk, ReadOnlyFolder, Killed };
+enum class TFault { None, SizeLimit, FullDisk, ReadOnlyFolder, Killed, SourceError, DeviceLink, FolderLink, Folder };
 
 const char* FaultName(TFault fault)
 {
@@ -216,23 +454,33 @@ const char* FaultName(TFault fault)
     case TFault::FullDisk: return "full disk";
     case TFault::ReadOnlyFolder: return "read-only folder";
     case TFault::Killed: return "killed mid-write";
+    case TFault::SourceError: return "error of the source";
+    case TFault::DeviceLink: return "link to a device";
+    case TFault::FolderLink: return "link to a folder";
+    case TFault::Folder: return "a folder";
     }
     return "";
+}
+
+bool IsTargetFault(TFault fault)
+{
+    return fault == TFault::DeviceLink || fault == TFault::FolderLink || fault == TFault::Folder;
 }
 
 // The room a fault leaves: less than every writer's file of Rows rows.
 constexpr int Rows = 3000;
 constexpr rlim_t Room = 24 * 1024;
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+// Beside the target of the device and folder cases: the device stands in
+// for the machine's, a fifo of the test's own that a writer could fill
+// without harm; the folder is the one a link names.
+const QString DeviceName = QStringLiteral("device");
+const QString FolderName = QStringLiteral("folder");
 
 // What a case found, checked where the folder is seen (the small disk is the
 // child's alone).
-QString Findings(const QString& folder, const TWriter& writer, const QString& message, bool faulted)
+QString Findings(const QString& folder, const TWriter& writer, const QByteArray& old, const QString& message,
+                 TFault fault)
 {
     const QString path = QDir(folder).filePath(writer.File);
     QStringList found;
@@ -240,10 +488,23 @@ QString Findings(const QString& folder, const TWriter& writer, const QString& me
     QStringList left = entries;
     left.removeAll(writer.File);
     left.removeAll(QStringLiteral("filler"));
+    left.removeAll(DeviceName);
     if (!left.isEmpty())
         found << QStringLiteral("left: ") + left.join(u',');
-    if (faulted) {
-        if (Bytes(path) != OldBytes)
+    const QFileInfo target(path);
+    if (fault == TFault::DeviceLink) {
+        struct stat st {};
+        if (target.symLinkTarget() != QDir(folder).filePath(DeviceName) ||
+            ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISFIFO(st.st_mode))
+            found << QStringLiteral("the link to the device was replaced");
+    } else if (fault == TFault::FolderLink || fault == TFault::Folder) {
+        const QString inside = fault == TFault::Folder ? path : QDir(folder).filePath(FolderName);
+        if ((fault == TFault::FolderLink && target.symLinkTarget() != inside) || !QFileInfo(inside).isDir())
+            found << QStringLiteral("the folder or its link was replaced");
+        else if (!QDir(inside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            found << QStringLiteral("written into the folder");
+    } else if (fault != TFault::None) {
+        if (Bytes(path) != old)
             found << QStringLiteral("the old file changed");
     } else {
         const QString wrong = message.isEmpty() ? writer.ReadBack(path, Rows) : message;
@@ -261,13 +522,13 @@ struct TOutcome {
 
 // Makes the folder a small disk of the child's own, the old file on it and
 // the rest filled but for Room bytes.
-bool MakeFullDisk(const QString& folder, const QString& path)
+bool MakeFullDisk(const QString& folder, const QString& path, const QByteArray& bytes)
 {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=2m") != 0)
         return false;
     QFile old(path);
-    if (!old.open(QIODevice::WriteOnly) || old.write(OldBytes) != OldBytes.size())
+    if (!old.open(QIODevice::WriteOnly) || old.write(bytes) != bytes.size())
         return false;
     old.close();
     struct statvfs disk {};
@@ -283,10 +544,27 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const QString path = QDir(dir.path()).filePath(writer.File);
-    QFile old(path);
-    old.open(QIODevice::WriteOnly);
-    old.write(OldBytes);
-    old.close();
+    const QByteArray oldBytes = writer.Old ? writer.Old() : OldBytes;
+    // The device's reading end stays open: a writer that opened the device
+    // would not wait, and what it wrote is seen.
+    int device = -1;
+    if (fault == TFault::DeviceLink) {
+        const QString fifo = QDir(dir.path()).filePath(DeviceName);
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0666) != 0)
+            return {true, {}, {}};
+        device = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QFile::link(fifo, path);
+    } else if (fault == TFault::FolderLink) {
+        QDir(dir.path()).mkdir(FolderName);
+        QFile::link(QDir(dir.path()).filePath(FolderName), path);
+    } else if (fault == TFault::Folder) {
+        QDir(dir.path()).mkdir(writer.File);
+    } else {
+        QFile old(path);
+        old.open(QIODevice::WriteOnly);
+        old.write(oldBytes);
+        old.close();
+    }
     int channel[2];
     if (::pipe(channel) != 0)
         return {true, {}, {}};
@@ -300,8 +578,14 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
         };
         const rlimit none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
+        // A writer that waits for ever fails its case.
+        ::alarm(120);
         switch (fault) {
-        case TFault::None: break;
+        case TFault::None:
+        case TFault::DeviceLink:
+        case TFault::FolderLink:
+        case TFault::Folder: break;
+        case TFault::SourceError: SourceFailsAt = Rows / 2; break;
         case TFault::SizeLimit:
         case TFault::Killed: {
             // Ignored, the signal turns the limit into a refused write;
@@ -312,7 +596,7 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
             break;
         }
         case TFault::FullDisk:
-            if (!MakeFullDisk(dir.path(), path))
+            if (!MakeFullDisk(dir.path(), path, oldBytes))
                 report(QStringLiteral("\x01skip"));
             break;
         case TFault::ReadOnlyFolder:
@@ -331,12 +615,14 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         }
+        SourceFailsAt = -1;
         if (fault == TFault::ReadOnlyFolder || fault == TFault::SizeLimit) {
             // Reading back needs neither the limit nor the rights.
             const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
             ::setrlimit(RLIMIT_FSIZE, &unlimited);
         }
-        report(message + QStringLiteral("\x02") + Findings(dir.path(), writer, message, fault != TFault::None));
+        report(message + QStringLiteral("\x02") +
+               (IsTargetFault(fault) ? QString() : Findings(dir.path(), writer, oldBytes, message, fault)));
     }
     ::close(channel[1]);
     QByteArray answer;
@@ -346,82 +632,131 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    QString written;
+    if (device >= 0) {
+        if (::read(device, buffer, sizeof buffer) > 0)
+            written = QStringLiteral("written into the device");
+        ::close(device);
+    }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString text = QString::fromUtf8(answer);
     if (text.startsWith(u'\x01'))
         return {true, {}, {}};
     if (fault == TFault::Killed) {
-        if (!WIFSIGNALED(status))
-            return {false, text, QStringLiteral("the writer was not killed")};
-        return {false, {}, Findings(dir.path(), writer, {}, true)};
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGXFSZ)
+            return {false, text, QStringLiteral("the writer was not killed by the limit")};
+        return {false, {}, Findings(dir.path(), writer, oldBytes, {}, fault)};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, {}, QStringLiteral("the child ended with status %1").arg(status)};
+    if (IsTargetFault(fault)) {
+        QStringList found{Findings(dir.path(), writer, oldBytes, {}, fault), written};
+        found.removeAll(QString());
+        return {false, text.section(u'\x02', 0, 0), found.join(u'\n')};
+    }
     return {false, text.section(u'\x02', 0, 0), text.section(u'\x02', 1)};
+}
+
+struct TFaultCase {
+    TFault Fault;
+    const char* Cause;  // in the message; none where nothing is said
+};
+
+void RunCases(const TFaultCase* begin, const TFaultCase* end)
+{
+    SourceDat();  // made once, before the children
+    for (const TWriter& writer : Writers())
+        for (const TFaultCase* f = begin; f != end; ++f) {
+            if (f->Fault == TFault::SourceError && !writer.Source)
+                continue;
+            SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f->Fault));
+            const TOutcome outcome = RunCase(writer, f->Fault);
+            if (outcome.Skipped) {
+                std::cout << "[ SKIPPED  ] " << writer.Name << ", " << FaultName(f->Fault)
+                          << ": cannot be made here\n";
+                continue;
+            }
+            EXPECT_EQ(outcome.Findings, QString()) << outcome.Findings.toStdString();
+            if (f->Cause) {
+                EXPECT_TRUE(outcome.Message.contains(QString::fromUtf8(f->Cause), Qt::CaseInsensitive))
+                    << outcome.Message.toStdString();
+                // The source's error is its own message.
+                if (f->Fault != TFault::SourceError)
+                    EXPECT_TRUE(outcome.Message.contains(writer.File)) << outcome.Message.toStdString();
+            } else if (f->Fault == TFault::None) {
+                EXPECT_EQ(outcome.Message, QString());
+            }
+        }
 }
 
 }  // namespace
 
 TEST(WholeFiles, EveryWriterUnderEveryFault)
 {
-    const struct {
-        TFault Fault;
-        const char* Cause;  // in the message; none where nothing is said
-    } faults[] = {
+    const TFaultCase faults[] = {
         {TFault::None, nullptr},
         {TFault::SizeLimit, "Файл слишком велик."},
         {TFault::FullDisk, "Нет места на диске."},
         {TFault::ReadOnlyFolder, "Нет права на запись"},
         {TFault::Killed, nullptr},
+        {TFault::SourceError, "источник"},
     };
-    for (const TWriter& writer : Writers())
-        for (const auto& f : faults) {
-            SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f.Fault));
-            const TOutcome outcome = RunCase(writer, f.Fault);
-            if (outcome.Skipped) {
-                std::cout << "[ SKIPPED  ] " << writer.Name << ", " << FaultName(f.Fault)
-                          << ": cannot be made here\n";
-                continue;
-            }
-            EXPECT_EQ(outcome.Findings, QString()) << outcome.Findings.toStdString();
-            if (f.Cause) {
-                EXPECT_TRUE(outcome.Message.contains(QString::fromUtf8(f.Cause))) << outcome.Message.toStdString();
-                EXPECT_TRUE(outcome.Message.contains(writer.File)) << outcome.Message.toStdString();
-            } else if (f.Fault == TFault::None) {
-                EXPECT_EQ(outcome.Message, QString());
-            }
-        }
+    RunCases(std::begin(faults), std::end(faults));
 }
 
+// The device is a fifo of the test's own behind a link: a writer that
+// followed the link would fill the fifo, never a device of the machine.
 TEST(WholeFiles, AFolderOrADeviceIsRefusedBeforeAnyWrite)
 {
-    QTemporaryDir dir;
-    // The device through a link of the test's own: a writer that renamed
-    // over it would replace the link, never the machine's device.
-    const QString device = QDir(dir.path()).filePath(QStringLiteral("null"));
-    QFile::link(QStringLiteral("/dev/null"), device);
-    const struct {
-        QString Path;
-        const char* Cause;
-    } cases[] = {
-        {dir.path(), "папка"},  // the protocol's own check says "это папка, а не текстовый файл"
-        {device, "Это устройство, а не файл."},
-        {QDir(dir.path()).filePath(QStringLiteral("no/such/file.txt")), "Папка не найдена."},
+    const TFaultCase targets[] = {
+        {TFault::DeviceLink, "Это устройство, а не файл."},
+        {TFault::FolderLink, "папка"},  // the protocol's own check says "это папка, а не текстовый файл"
+        {TFault::Folder, "папка"},
     };
-    for (const TWriter& writer : Writers())
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << writer.Name << " into " << c.Path.toStdString());
-            QString message;
-            try {
-                writer.Write(c.Path, 10);
-            } catch (const Exception& e) {
-                message = e.Message();
-            }
-            EXPECT_TRUE(message.contains(QString::fromUtf8(c.Cause), Qt::CaseInsensitive)) << message.toStdString();
+    RunCases(std::begin(targets), std::end(targets));
+
+    // A target in a folder that is not there; the settings store makes its
+    // own folder.
+    QTemporaryDir dir;
+    for (const TWriter& writer : Writers()) {
+        if (writer.File == QLatin1String("Talvek.conf"))
+            continue;
+        SCOPED_TRACE(writer.Name);
+        QString message;
+        try {
+            writer.Write(QDir(dir.path()).filePath(QStringLiteral("no/such/") + writer.File), 10);
+        } catch (const Exception& e) {
+            message = e.Message();
         }
-    EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/null"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
-              QStringList{"null"});
+        EXPECT_TRUE(message.contains(QStringLiteral("Папка не найдена."))) << message.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// An export into a file that is no table: refused before anything is
+// written, the file as it was, nothing beside it.
+TEST(WholeFiles, ADamagedTableIsRefusedBeforeAnyWrite)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("OUT.DBF"));
+    QByteArray damaged = DbfOfTwoRows();
+    damaged[8] = '\xff';  // the header's length beyond the file
+    damaged[9] = '\x7f';
+    for (const QByteArray& old : {OldBytes, damaged}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        QString message;
+        try {
+            ExportDbf(path, 10, true);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("OUT.DBF"))) << message.toStdString();
+        EXPECT_EQ(Bytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"OUT.DBF"});
+    }
 }
 
 // The review's case: a workbook of 3,000 rows saved over an existing one

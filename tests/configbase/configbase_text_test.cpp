@@ -265,7 +265,7 @@ TEST_F(ConfigBaseTextTest, DumpFileNamesAndUnwritableFiles)
     EXPECT_THROW(LoadFromText(base, "U.DAT", Path("missing.txt")), EAbort);
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0], "Ошибка при открытии или обработке DAT-файла\nU.DAT:\nНе удалось создать файл "
-                               + Path("no/such/folder/x.txt"));
+                               + Path("no/such/folder/x.txt") + ":\nПапка не найдена.");
     EXPECT_EQ(messages[1], "Ошибка при открытии или обработке DAT-файла\nU.DAT:\nНе удалось открыть файл "
                                + Path("missing.txt"));
 }

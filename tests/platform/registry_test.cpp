@@ -1,7 +1,11 @@
 #include "platform/Registry.h"
+#include "platform/WholeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -82,4 +86,58 @@ TEST_F(RegistryTest, ChiefRightsOnlyForTheExactWord)
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Talvek").clear();
     RegWriteString("software\\talvek\\sql\\security", "RIGHTS", "Chief");
     EXPECT_TRUE(IsChiefRights());
+}
+
+// The settings file is written by the store itself: values that need quoting
+// or escaping read back as they were, and what others put in the file
+// (lists, values outside any key, other keys) stays.
+TEST_F(RegistryTest, AwkwardValuesReadBackAndOtherEntriesStay)
+{
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Talvek");
+        s.setValue("top", "верх");
+        s.setValue("Software/Talvek/List", QStringList{"a", "b"});
+        s.setValue("General/inner", "in a group named General");
+    }
+    const QString values[] = {
+        "1,2,3,4", " leading and trailing ", "a=b; c", "quote \" and \\ backslash", "@at the start",
+        "@@", "tab\tline\nreturn\rend", "\x01" "1f after a control", "Кириллица и 😀", "", "ends with \\",
+    };
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        RegWriteString("Software\\Talvek\\SQL\\Settings", "Value", v);
+        EXPECT_EQ(RegReadString("Software\\Talvek\\SQL\\Settings", "Value"), std::optional<QString>(v));
+        RegWriteString("Software\\Talvek\\Имя с пробелом/и косой", "Ключ 2", v);
+        EXPECT_EQ(RegReadString("Software\\Talvek\\Имя с пробелом/и косой", "КЛЮЧ 2"), std::optional<QString>(v));
+    }
+    RegWriteString("", "NoKey", "x");
+    EXPECT_EQ(RegReadString("", "NoKey"), std::optional<QString>("x"));
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Talvek");
+    EXPECT_EQ(s.value("top").toString(), "верх");
+    EXPECT_EQ(s.value("Software/Talvek/List").toStringList(), (QStringList{"a", "b"}));
+    EXPECT_EQ(s.value("General/inner").toString(), "in a group named General");
+    EXPECT_EQ(s.allKeys().size(), 6);
+    EXPECT_EQ(QDir(dir().path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Talvek.conf"});
+}
+
+// A settings file that is a link to a folder is refused before a write,
+// and the link stays.
+TEST_F(RegistryTest, ALinkToAFolderIsRefused)
+{
+    const QString file = dir().path() + "/Talvek.conf";
+    QFile::remove(file);
+    QDir(dir().path()).mkdir("elsewhere");
+    ASSERT_TRUE(QFile::link(dir().path() + "/elsewhere", file));
+    try {
+        RegWriteString("Software\\Talvek", "Left", "10");
+        ADD_FAILURE() << "no refusal";
+    } catch (const EFileWrite& e) {
+        EXPECT_TRUE(e.Message().contains("Talvek.conf")) << e.Message().toStdString();
+        EXPECT_EQ(e.Cause(), "Это папка, а не файл.");
+    }
+    EXPECT_EQ(RegReadString("Software\\Talvek", "Left"), std::nullopt);
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), dir().path() + "/elsewhere");
+    EXPECT_TRUE(QDir(dir().path() + "/elsewhere").isEmpty());
+    QFile::remove(file);
+    QDir(dir().path()).rmdir("elsewhere");
 }

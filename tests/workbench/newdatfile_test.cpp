@@ -160,7 +160,8 @@ TEST_F(NewDatFileTest, UnopenableSourceAndUncreatableTarget)
     boxes.clear();
     const QString source = MakeDat("new.dat", "TB", 86);
     EXPECT_FALSE(CreateDatCopy(source, Path("no/such/folder/cur.dat"), 128));
-    EXPECT_EQ(Texts().last(), "Ошибка создания файла " + Path("no/such/folder/cur.dat"));
+    // Refused with its cause before anything is asked.
+    EXPECT_EQ(Texts(), QStringList{"Ошибка создания файла " + Path("no/such/folder/cur.dat") + ":\nПапка не найдена."});
 }
 
 TEST_F(NewDatFileTest, SuccessIsReportedUnderTheDialogCaption)

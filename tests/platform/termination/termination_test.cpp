@@ -267,3 +267,74 @@ TEST(Termination, SigtermAtEveryMomentEndsTheProgramInOrder)
         DropFirebirdDatabase(path);
     }
 }
+
+// The child of the first attachment: the engine is loaded by it, and the
+// signal may come at any moment of it.
+TEST(Termination, DISABLED_FirstAttachment)
+{
+    const QString path = qEnvironmentVariable(DatabaseVariable);
+    ASSERT_FALSE(path.isEmpty());
+    TTerminationWatch watch;
+    int status = 0;
+    Say("attaching");
+    try {
+        auto db = Open(path, QStringLiteral("CHILD"));
+        db->StartTransaction();
+        db->Execute("UPDATE T SET NAME = 'half done' WHERE ID = 1");
+        status = LiveInAWindow(db.get());
+    } catch (const std::exception&) {
+        status = LiveInAWindow(nullptr);
+    }
+    std::exit(TTerminationWatch::ExitStatus(status));
+}
+
+// SIGTERM spread over the first second of a program whose first attachment
+// loads the engine: every run ends by its own hand with 128 + SIGTERM, never
+// by a crash, and nothing it began stays. TALVEK_TERMINATION_SIGNALS sets
+// the number of runs (20 by default).
+TEST(Termination, SigtermDuringTheFirstAttachmentNeverCrashes)
+{
+    const int runs = qEnvironmentVariableIsSet("TALVEK_TERMINATION_SIGNALS")
+                         ? qEnvironmentVariableIntValue("TALVEK_TERMINATION_SIGNALS")
+                         : 20;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/first.fdb");
+    CreateFirebirdDatabase(path);
+    {
+        auto db = Open(path, QStringLiteral("PARENT"));
+        db->Execute("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        db->Execute("INSERT INTO T VALUES (1, 'n1')");
+    }
+    TSession::Default().DeleteAlias(QStringLiteral("PARENT"));
+    int crashes = 0;
+    for (int i = 0; i < runs; ++i) {
+        const int delayMs = runs > 1 ? i * 1000 / (runs - 1) : 0;
+        SCOPED_TRACE(testing::Message() << "run " << i << ", signal after " << delayMs << " ms");
+        QProcess child;
+        StartChild(child, path, "DISABLED_FirstAttachment");
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out = ReadUntil(child, "attaching");
+        ASSERT_TRUE(out.contains("attaching")) << out.toStdString() << child.readAllStandardError().toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(pid_t(child.processId()), SIGTERM);
+        const bool ended = child.waitForFinished(10000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        out += child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        EXPECT_TRUE(ended) << "SIGTERM left the program running\n" << out.toStdString() << err.toStdString();
+        if (child.exitStatus() != QProcess::NormalExit)
+            ++crashes;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by a crash\n"
+                                                           << err.toStdString();
+        EXPECT_EQ(child.exitCode(), 128 + SIGTERM) << out.toStdString() << err.toStdString();
+    }
+    std::printf("%d of %d runs crashed\n", crashes, runs);
+    auto db = Open(path, QStringLiteral("PARENT"));
+    EXPECT_EQ(Name(*db, 1), "n1") << "what was under way is rolled back";
+    db.reset();
+    TSession::Default().DeleteAlias(QStringLiteral("PARENT"));
+    DropFirebirdDatabase(path);
+}
