@@ -7,6 +7,7 @@
 #include "database/FieldNames.h"
 #include "database/FileStoredObject.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 #include "tables/DataSetTools.h"
 #include "tables/SavePos.h"
 #include "tables/XTable.h"
@@ -90,6 +91,9 @@ QStringList TDbfExport::SourceNames() const
 
 void TDbfExport::LoadFileFields(const QString& path)
 {
+    // A folder or a device is named as what it is, not as missing.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        CheckPlainFileTarget(path);
     if (!QFileInfo(path).isFile())
         throw Exception(QStringLiteral("Файл '") + path + QStringLiteral("'  не существует."));
     FileFields = ReadFileTableFieldNames(path);

@@ -235,7 +235,7 @@ void TfrmExp::LoadFileFields()
     const QString name = feTable->text();
     if (name.isEmpty())
         return;
-    if (!QFileInfo(name).isFile()) {
+    if (!QFileInfo::exists(name)) {
         ShowMessageBox(QStringLiteral("Файл '") + name + QStringLiteral("'  не существует."), QString(),
                        MB_OK | MB_ICONEXCLAMATION);
         return;

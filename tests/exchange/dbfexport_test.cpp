@@ -184,6 +184,15 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Файл '" + dir.filePath("NONE.DBF") + "'  не существует.");
     }
+    // A folder is named as one, not as a missing file.
+    QDir(dir.path()).mkdir("FOLDER.DBF");
+    try {
+        exp.LoadFileFields(dir.filePath("FOLDER.DBF"));
+        ADD_FAILURE() << "a folder was read";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(dir.filePath("FOLDER.DBF"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith("Это папка, а не файл.")) << e.Message().toStdString();
+    }
     exp.LoadFileFields(path);
     EXPECT_EQ(exp.FileFields, (QStringList{"ID", "NAME", "OTHER"}));
     EXPECT_EQ(exp.Mapping.Mapped(), 2);
