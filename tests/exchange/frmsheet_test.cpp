@@ -3,6 +3,7 @@
 #include "SheetFixture.h"
 
 #include "exchange/FrmSheet.h"
+#include "exchange/OfficeConvert.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -38,8 +39,7 @@ TEST_F(TSheetTest, OpenMessages)
         {QStringLiteral("  "), QStringLiteral("Не задано имя файла")},
         {missing, QStringLiteral("Не найден файл:\n") + missing},
         {existing, QStringLiteral("Не удалось открыть файл:\n") + existing +
-                       QStringLiteral("\n\nСуществующая книга Excel не открывается: отчёт выгружается только в новую "
-                                      "книгу. Выберите имя нового файла.")},
+                       QStringLiteral("\n\nФайл \"%1\" не является книгой Excel (xlsx)").arg(existing)},
     };
     for (const auto& c : cases) {
         TfrmSheet target;
@@ -65,8 +65,11 @@ TEST_F(TSheetTest, SaveByExtension)
     } cases[] = {
         {"report.txt", true, false, "Выбранное расширение (.TXT) не поддерживается"},
         {"report", true, false, "Выбранное расширение () не поддерживается"},
-        {"report.xls", true, false,
-         "Сохранение в формате xls не поддерживается: книга сохраняется только в формате xlsx."},
+        // The old format through LibreOffice, where it is installed.
+        {"report.xls", true, !SpreadsheetOffice().isEmpty(),
+         SpreadsheetOffice().isEmpty() ? "Для сохранения книги Excel в формате xls нужна программа LibreOffice, а она "
+                                         "на этом компьютере не установлена.\nСохраните книгу в формате xlsx."
+                                       : nullptr},
         {"report.XLSX", true, true, nullptr},
         {"", true, false, nullptr},
     };
@@ -83,10 +86,11 @@ TEST_F(TSheetTest, SaveByExtension)
         EXPECT_EQ(Boxes, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
         if (*c.name)
             EXPECT_EQ(QFile::exists(target.FileName), c.saved);
-        if (c.saved)
+        if (c.saved && target.FileName.endsWith(QLatin1String(".XLSX")))
             EXPECT_EQ(xlsxread::TBook::Read(target.FileName).Sheets.at(0).Cells.value("A1").Value, "x");
     }
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.XLSX"});
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
+              SpreadsheetOffice().isEmpty() ? QStringList{"report.XLSX"} : (QStringList{"report.xls", "report.XLSX"}));
 }
 
 TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
@@ -104,6 +108,42 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     // A file the export dialog made new (its old one deleted) is written.
     target.NewFile = true;
     EXPECT_TRUE(target.Save());
+    EXPECT_EQ(xlsxread::TBook::Read(path).Sheets.size(), 1);
+
+    // Opened as the report's workbook, it gets the report's sheet and keeps
+    // its own.
+    const QByteArray first = Bytes(path);
+    TfrmSheet report;
+    report.SetOutputFileName(path);
+    EXPECT_FALSE(report.NewFile);
+    report.OpenOutputFile(false);
+    EXPECT_FALSE(report.IsNewWorkbook());
+    ASSERT_EQ(report.SheetCount(), 1);
+    report.AddSheets(2, 1);
+    report.RenameSheet(2, QStringLiteral("Отчет"));
+    report.ActivateSheet(2);
+    report.SelectRange(1, 1, 1, 1);
+    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
+    report.Finish();
+    EXPECT_TRUE(report.Save());
+    const auto book = xlsxread::TBook::Read(path);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[1].Name, "Отчет");
+    EXPECT_EQ(book.Sheets[1].Cells.value("A1").Value, "новый");
+    EXPECT_EQ(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml"), [&] {
+        const QString copy = Dir.filePath(QStringLiteral("first.xlsx"));
+        WriteFileBytes(copy, first);
+        return xlsxread::TBook::Part(copy, "xl/worksheets/sheet1.xml");
+    }());
+    // The sheets it had are not renamed nor deleted.
+    EXPECT_THROW(report.RenameSheet(1, QStringLiteral("Другое")), Exception);
+    EXPECT_THROW(report.DeleteSheets(1, 1), Exception);
+    // Replaced: a new workbook over it.
+    TfrmSheet fresh;
+    fresh.SetOutputFileName(path);
+    fresh.OpenOutputFile(true);
+    EXPECT_TRUE(fresh.IsNewWorkbook());
+    EXPECT_TRUE(fresh.Save());
     EXPECT_EQ(xlsxread::TBook::Read(path).Sheets.size(), 1);
 }
 
@@ -168,5 +208,24 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\n")));
     }
     EXPECT_FALSE(target.Sheet->Shown);
-    QFile::remove(opened.last());
+    // Nobody reads the copy: none is left behind.
+    EXPECT_FALSE(QFile::exists(opened.last()));
+
+    // A saved workbook is shown from its file; without a program for it the
+    // user is told once where it lies, and no copy is made.
+    opened.clear();
+    target.FileName = Dir.filePath(QStringLiteral("saved.xlsx"));
+    target.NewFile = true;
+    ASSERT_TRUE(target.Save());
+    for (const bool found : {true, false}) {
+        answer = found;
+        Boxes.clear();
+        opened.clear();
+        target.ShowAndRelease();
+        EXPECT_EQ(opened, QStringList{target.FileName});
+        EXPECT_EQ(Boxes, found ? QStringList()
+                               : QStringList{QStringLiteral("Книга Excel сохранена в файл:\n%1\n\nПрограмма электронных "
+                                                            "таблиц, которая открыла бы её, не найдена.")
+                                                 .arg(target.FileName)});
+    }
 }
