@@ -447,16 +447,6 @@ TExistingExcelFile ExistingExcelFileAction(int mode)
     }
 }
 
-QStringList ExistingWorkbookSheets(const QString& path)
-{
-    TOleSheet book;
-    book.OpenWorkbook(path);
-    QStringList names;
-    for (int i = 1; i <= book.GetSheetCount(); ++i)
-        names << book.GetSheetName(i);
-    return names;
-}
-
 QString ExcelFilePath(const QString& name)
 {
     return IsRelativeFileName(name) ? QDir(DatFolder()).absoluteFilePath(name) : name;

@@ -98,9 +98,6 @@ bool IsRelativeFileName(const QString& name);
 // cancelled): written into, renumbered, replaced, or left as it is.
 enum class TExistingExcelFile { Use, Renumber, Replace, Keep };
 TExistingExcelFile ExistingExcelFileAction(int mode);
-// The sheet names of an existing workbook file, after the checks that let
-// the export write into it. Raises Exception.
-QStringList ExistingWorkbookSheets(const QString& path);
 // The file of a workbook name: a relative one in the configuration's folder.
 QString ExcelFilePath(const QString& name);
 

@@ -220,15 +220,21 @@ QByteArray ReadWorkbookFile(const QString& path)
 
 }  // namespace
 
+QStringList WritableWorkbookSheets(const QString& path)
+{
+    CheckWorkbookWritable(path);
+    const QStringList names = XlsxSheetNames(ReadWorkbookFile(path), path);
+    if (names.isEmpty())
+        throw Exception(QStringLiteral("В книге Excel \"%1\" нет листов").arg(QDir::toNativeSeparators(path)));
+    return names;
+}
+
 void TOleSheet::OpenWorkbook(const QString& name)
 {
     const QString path = QFileInfo(name).isRelative() ? QDir::current().absoluteFilePath(name) : name;
     Send(QStringLiteral("Workbook.Close"));
     Send(QStringLiteral("Workbooks.Open(\"%1\")").arg(path));
-    CheckWorkbookWritable(path);
-    const QStringList names = XlsxSheetNames(ReadWorkbookFile(path), path);
-    if (names.isEmpty())
-        throw Exception(QStringLiteral("В книге Excel \"%1\" нет листов").arg(QDir::toNativeSeparators(path)));
+    const QStringList names = WritableWorkbookSheets(path);
     auto book = std::make_unique<TWorkbookModel>();
     book->DefaultFontName = DefaultFontName;
     book->DefaultFontSize = DefaultFontSize;

@@ -58,6 +58,11 @@ int ColumnNumber(QStringView letters);
 // apart.
 int ClassifyCellPair(QStringView text);
 
+// The sheet names of an existing workbook (.xls through LibreOffice) that
+// an export may write into. Raises Exception for one that is no workbook,
+// is open in another program or is read-only.
+QStringList WritableWorkbookSheets(const QString& path);
+
 class TOleSheet {
 public:
     // A fresh workbook of one sheet; the version decides the sheet limits

@@ -242,7 +242,7 @@ void TfrmXLPro::edFileExit()
     // write into keeps the dialog open.
     QStringList sheets;
     try {
-        sheets = ExistingWorkbookSheets(name);
+        sheets = WritableWorkbookSheets(name);
     } catch (const Exception& e) {
         ShowMessageBox(e.Message(), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
         return;
