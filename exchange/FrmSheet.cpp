@@ -101,7 +101,10 @@ void TfrmSheet::OpenOutputFile(bool replace)
         NewFile = true;
         return;
     }
-    OpenFile(QFileInfo(FileName).absoluteFilePath());
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    // The workbook this target already has open stays as it is written.
+    if (Sheet->OpenedFile() != path)
+        OpenFile(path);
     NewFile = false;
 }
 

@@ -71,19 +71,12 @@ QString NumberFormatOf(TFieldType type, const QString& display, const QString& t
     }
 }
 
+// Smallint to currency: the number types.
+static_assert(ftInteger == ftSmallint + 1 && ftLargeint == ftSmallint + 2 && ftFloat == ftSmallint + 3 &&
+              ftBCD == ftSmallint + 4 && ftCurrency == ftSmallint + 5);
 bool IsNumberField(TFieldType type)
 {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftBCD:
-    case ftCurrency:
-        return true;
-    default:
-        return false;
-    }
+    return type >= ftSmallint && type <= ftCurrency;
 }
 
 double Serial(const QDateTime& at)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -28,9 +29,25 @@ constexpr int MaxHeaderLength = 255;
 
 const QString BlockText = QStringLiteral("<block>");
 
+// The desktop's program for the file's type; false when the desktop names
+// none, so that the user hears of it instead of waiting for a window.
 bool OpenWithDesktop(const QString& path)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!mime.isEmpty()) {
+        const bool old = QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+        QProcess query;
+        query.start(mime, {QStringLiteral("query"), QStringLiteral("default"),
+                           old ? QStringLiteral("application/vnd.ms-excel")
+                               : QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+        if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+            query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QProcess::startDetached(opener, {path});
 }
 
 // A name the spreadsheet takes for a sheet: 1 to 31 characters, none of

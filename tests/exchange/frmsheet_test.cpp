@@ -9,27 +9,11 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
 
 TEST_F(TSheetTest, OpenMessages)
 {
     const QString existing = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteFileBytes(existing, "workbook");
+    PutFileContents(existing, "workbook");
     const QString missing = Dir.filePath(QStringLiteral("none.xlsx"));
     const struct {
         QString name;
@@ -52,7 +36,7 @@ TEST_F(TSheetTest, OpenMessages)
         }
         EXPECT_EQ(target.Sheet->GetSheetCount(), 1) << "the fresh workbook stays";
     }
-    EXPECT_EQ(Bytes(existing), "workbook");
+    EXPECT_EQ(FileContents(existing), "workbook");
 }
 
 TEST_F(TSheetTest, SaveByExtension)
@@ -96,7 +80,7 @@ TEST_F(TSheetTest, SaveByExtension)
 TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 {
     const QString path = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteFileBytes(path, "another workbook");
+    PutFileContents(path, "another workbook");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = false;
@@ -104,7 +88,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("Файл уже существует:\n%1\n\nКнига Excel не заменяется: выберите имя "
                                                 "нового файла.")
                                      .arg(path)});
-    EXPECT_EQ(Bytes(path), "another workbook");
+    EXPECT_EQ(FileContents(path), "another workbook");
     // A file the export dialog made new (its old one deleted) is written.
     target.NewFile = true;
     EXPECT_TRUE(target.Save());
@@ -112,7 +96,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 
     // Opened as the report's workbook, it gets the report's sheet and keeps
     // its own.
-    const QByteArray first = Bytes(path);
+    const QByteArray first = FileContents(path);
     TfrmSheet report;
     report.SetOutputFileName(path);
     EXPECT_FALSE(report.NewFile);
@@ -132,7 +116,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     EXPECT_EQ(book.Sheets[1].Cells.value("A1").Value, "новый");
     EXPECT_EQ(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml"), [&] {
         const QString copy = Dir.filePath(QStringLiteral("first.xlsx"));
-        WriteFileBytes(copy, first);
+        PutFileContents(copy, first);
         return xlsxread::TBook::Part(copy, "xl/worksheets/sheet1.xml");
     }());
     // The sheets it had are not renamed nor deleted.
@@ -150,7 +134,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
 {
     const QString path = Dir.filePath(QStringLiteral("report.xlsx"));
-    WriteFileBytes(path, "the previous report");
+    PutFileContents(path, "the previous report");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = true;
@@ -160,7 +144,7 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n").arg(path)))
         << Boxes[0].toStdString();
-    EXPECT_EQ(Bytes(path), "the previous report");
+    EXPECT_EQ(FileContents(path), "the previous report");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.xlsx"})
         << "no temporary file is left";
     // A folder that does not exist.
@@ -176,7 +160,7 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     target.Sheet->QuitExcel();
     EXPECT_FALSE(target.Save());
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("Книга Excel уже закрыта")});
-    EXPECT_EQ(Bytes(path), "the previous report");
+    EXPECT_EQ(FileContents(path), "the previous report");
 }
 
 TEST_F(TSheetTest, ShowingOpensAWrittenCopy)

@@ -554,21 +554,7 @@ QByteArray ForeignWorkbook()
                      ZIP_FL_ENC_UTF_8);
     }
     zip_close(zip);
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray WorkbookFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void PutFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    return FileContents(path);
 }
 
 TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
@@ -578,9 +564,9 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
     const QByteArray foreign = ForeignWorkbook();
     ASSERT_FALSE(foreign.isEmpty());
     const QString path = Dir.filePath("grid.xlsx");
-    PutFile(path, foreign);
+    PutFileContents(path, foreign);
     const QString original = Dir.filePath("foreign.xlsx");
-    PutFile(original, foreign);
+    PutFileContents(original, foreign);
     struct Case {
         const char* Sheet;
         QStringList Sheets;
@@ -601,7 +587,7 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Sheet);
-        PutFile(path, foreign);
+        PutFileContents(path, foreign);
         Operator.Events.clear();
         TGridExcelChoice choice;
         choice.SheetName = QString::fromUtf8(c.Sheet);
@@ -635,7 +621,7 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
                              "<vt:lpstr>Новый</vt:lpstr>"))
         << app.toStdString();
     // Replaced instead of written into: a new workbook of one sheet.
-    PutFile(path, foreign);
+    PutFileContents(path, foreign);
     TGridExcelChoice replace;
     replace.ReplaceFile = true;
     EXPECT_EQ(Export(Source({{"ID", 40}}), replace).Sheets.size(), 1);
@@ -667,7 +653,7 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
              zip_t* z = zip_open(QFile::encodeName(d.filePath("z.zip")).constData(), ZIP_CREATE, &e);
              zip_file_add(z, "a.txt", zip_source_buffer(z, "a", 1, 0), 0);
              zip_close(z);
-             return WorkbookFileBytes(d.filePath("z.zip"));
+             return FileContents(d.filePath("z.zip"));
          }(),
          nullptr, false, "Страница 1", QString("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown)},
         {"open in Excel", foreign, "~$book.xlsx", false, "Страница 1",
@@ -682,9 +668,9 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        PutFile(path, c.Bytes);
+        PutFileContents(path, c.Bytes);
         if (c.Lock)
-            PutFile(Dir.filePath(QString::fromUtf8(c.Lock)), "lock");
+            PutFileContents(Dir.filePath(QString::fromUtf8(c.Lock)), "lock");
         if (c.ReadOnly)
             QFile::setPermissions(path, QFile::ReadOwner);
         Operator.Events.clear();
@@ -697,7 +683,7 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.Message);
         }
-        EXPECT_EQ(WorkbookFileBytes(path), c.Bytes);
+        EXPECT_EQ(FileContents(path), c.Bytes);
         EXPECT_EQ(Operator.Events, QStringList());
         if (c.Lock)
             QFile::remove(Dir.filePath(QString::fromUtf8(c.Lock)));
@@ -718,13 +704,13 @@ TEST_F(TGridExcelTest, OldFormatWorkbooksThroughLibreOffice)
     choice.FileName = path;
     ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(WorkbookFileBytes(path).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) << "a compound document";
+    EXPECT_TRUE(FileContents(path).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) << "a compound document";
     EXPECT_EQ(Boxes, QStringList());
     choice.SheetName = QStringLiteral("Второй");
     ExportGridToExcel(Source({{"ID", 40}, {"NAME", 40}}), choice, {}, false);
-    const QByteArray xlsx = ConvertWithOffice(WorkbookFileBytes(path), "xls", "xlsx");
+    const QByteArray xlsx = ConvertWithOffice(FileContents(path), "xls", "xlsx");
     const QString readable = Dir.filePath("back.xlsx");
-    PutFile(readable, xlsx);
+    PutFileContents(readable, xlsx);
     const auto book = xlsxread::TBook::Read(readable);
     ASSERT_EQ(book.Sheets.size(), 2);
     EXPECT_EQ(book.Sheets[0].Name, "Страница 1");
