@@ -20,7 +20,8 @@ bool TfrmSheet::Save()
         return false;
     // A workbook that exists and was not made new by this export keeps its
     // other sheets only when it is left alone.
-    if (!NewFile && QFileInfo(FileName).isFile()) {
+    if (!NewFile && QFileInfo(FileName).isFile() &&
+        Sheet->OpenedFile() != QFileInfo(FileName).absoluteFilePath()) {
         ShowMessageBox(QStringLiteral("Файл уже существует:\n%1\n\nКнига Excel не заменяется: выберите имя нового файла.")
                            .arg(QDir::toNativeSeparators(FileName)),
                        QString(), MB_OK);
@@ -90,6 +91,21 @@ void TfrmSheet::SetOutputFileName(const QString& name)
     if (!FileName.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
         FileName += QStringLiteral(".xlsx");
     NewFile = !FileName.isEmpty() && !QFileInfo::exists(FileName);
+}
+
+void TfrmSheet::OpenOutputFile(bool replace)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
+        return;
+    if (replace) {
+        NewFile = true;
+        return;
+    }
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    // The workbook this target already has open stays as it is written.
+    if (Sheet->OpenedFile() != path)
+        OpenFile(path);
+    NewFile = false;
 }
 
 void TfrmSheet::ShowAndRelease()

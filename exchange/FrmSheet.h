@@ -21,15 +21,15 @@ public:
     bool NewFile = false;
 
     // Saves the workbook under FileName; false when nothing was saved (no
-    // name, a refused extension, an existing workbook that is not this one,
-    // a failed write), the reason told in a message box.
+    // name, a refused extension, an existing workbook neither opened nor
+    // to be replaced, a failed write), the reason told in a message box.
     bool Save() override;
     void Open();
     void OpenFile(const QString& name);
     void Show();
 
     // The report's sheet.
-    bool IsNewWorkbook() const override { return m_fresh; }
+    bool IsNewWorkbook() const override { return m_fresh && Sheet->OpenedFile().isEmpty(); }
     int SheetCount() override { return Sheet->GetSheetCount(); }
     QString SheetName(int position) override { return Sheet->GetSheetName(position); }
     void ActivateSheet(int position) override { Sheet->ActivateSheet(position); }
@@ -72,6 +72,7 @@ public:
     void Finish() override { Sheet->Finish(); }
     QString OutputFileName() const override { return FileName; }
     void SetOutputFileName(const QString& name) override;
+    void OpenOutputFile(bool replace) override;
     void ShowAndRelease() override;
     void Quit() override { Sheet->QuitExcel(); }
 

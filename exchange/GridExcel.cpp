@@ -2,6 +2,7 @@
 
 #include "common/SysUtils.h"
 #include "database/ConfigDB.h"
+#include "database/DatFilePath.h"
 #include "exchange/OleSheet.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
@@ -12,26 +13,70 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int BlockRows = 500;
+// Points.
+constexpr double RowHeight = 12.75;
+constexpr double CaptionRowHeight = 35;
 const QDate SerialEpoch(1899, 12, 30);
 
-QString NumberFormatOf(TFieldType type, const QString& thousands, const QString& decimal)
+// A date format of the grid in the sheet's notation: minutes are "n" there.
+QString SheetDateFormat(const QString& format)
+{
+    QString out;
+    out.reserve(format.size());
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'n' || c == u'N') {
+            c = u'm';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The sheet column's number format: numbers stay numbers and dates dates,
+// in the grid's own format where the column has one. Empty: none is set
+// (a date-time cell then takes a date format by its value).
+QString NumberFormatOf(TFieldType type, const QString& display, const QString& thousands, const QString& decimal)
 {
     switch (type) {
     case ftSmallint:
     case ftInteger:
-        return QStringLiteral("0");
+    case ftLargeint:
+        return display.isEmpty() ? QStringLiteral("0") : display;
     case ftFloat:
     case ftCurrency:
-        return QStringLiteral("#") + thousands + QStringLiteral("##0") + decimal + QStringLiteral("00");
+        return display.isEmpty() ? QStringLiteral("#") + thousands + QStringLiteral("##0") + decimal + QStringLiteral("00")
+                                 : display;
+    case ftBCD:
+        // Shown in full, as the grid shows it.
+        return display;
+    case ftDate:
+        return display.isEmpty() ? ShownDateFormat(false) : SheetDateFormat(display);
+    case ftTime:
+        return display.isEmpty() ? QStringLiteral("hh:mm:ss") : SheetDateFormat(display);
     case ftDateTime:
-        return {};
+        return display.isEmpty() ? QString() : SheetDateFormat(display);
     default:
         return QStringLiteral("@");
     }
+}
+
+// Smallint to currency: the number types.
+static_assert(ftInteger == ftSmallint + 1 && ftLargeint == ftSmallint + 2 && ftFloat == ftSmallint + 3 &&
+              ftBCD == ftSmallint + 4 && ftCurrency == ftSmallint + 5);
+bool IsNumberField(TFieldType type)
+{
+    return type >= ftSmallint && type <= ftCurrency;
 }
 
 double Serial(const QDateTime& at)
@@ -110,6 +155,13 @@ TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dat
         return {};
     if (IsNumberValue(v))
         return TSheetValue::OfNumber(v.toDouble());
+    // A decimal the driver hands over as its text is still a number.
+    if (IsNumberField(field.DataType())) {
+        bool ok = false;
+        const double number = v.toDouble(&ok);
+        if (ok && std::isfinite(number))
+            return TSheetValue::OfNumber(number);
+    }
     switch (v.typeId()) {
     case QMetaType::QDate:
         return TSheetValue::OfDate(double(SerialEpoch.daysTo(v.toDate())));
@@ -190,12 +242,13 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
         sheet.SetValues({r0 + b - 1, c0, r0 + b - 1, c0 + n - 1}, block.data(), n, 1);
         freshBlock();
     }
+    sheet.DefaultRowHeight = RowHeight;
     for (int i = 0; i < n; ++i)
         sheet.ColumnWidths.insert(c0 + i, double(float(source.Columns[i].Width)) * 2.0 / 13.0);
     std::vector<QString> formats;
     for (const TGridExcelColumn& column : source.Columns)
-        formats.push_back(column.Field ? NumberFormatOf(column.Field->DataType(), ole.ThousandsSeparator,
-                                                        ole.DecimalSeparator)
+        formats.push_back(column.Field ? NumberFormatOf(column.Field->DataType(), column.DisplayFormat,
+                                                        ole.ThousandsSeparator, ole.DecimalSeparator)
                                        : QStringLiteral("@"));
 
     TDataSet* data = source.DataSet;
@@ -224,6 +277,7 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
                 const int first = BlockRows * d + r0 + b;
                 FormatRows(sheet, formats, c0, first, first + BlockRows - 1);
                 sheet.SetValues({first, c0, first + BlockRows - 1, c0 + n - 1}, block.data(), n, BlockRows);
+                sheet.SetRowHeight(first, first + BlockRows - 1, RowHeight);
                 ++d;
                 k = 0;
                 freshBlock();
@@ -251,6 +305,7 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
     sheet.SetProperty({whole}, TCellProperty::VerticalAlignment, -4108);
     sheet.SetFontSize({whole}, 9);
     sheet.SetTextProperty({whole}, TCellProperty::FontName, QStringLiteral("MS Sans Serif"));
+    sheet.SetRowHeight(r0, last, RowHeight);
     const int t = title ? 1 : 0;
     if (r0 + t <= last)
         DrawBorders(sheet, {r0 + t, c0, last, c0 + n - 1}, bwMedium, n > 1, j > 1, bwThin);
@@ -260,6 +315,7 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
         sheet.SetProperty({heads}, TCellProperty::Wrap, 1);
         sheet.SetProperty({heads}, TCellProperty::HorizontalAlignment, -4108);
         sheet.SetProperty({heads}, TCellProperty::Color, 12648447);
+        sheet.SetRowHeight(heads.Row1, heads.Row1, CaptionRowHeight);
     }
     sheet.ActiveRow = sheet.ActiveColumn = 1;
     return true;
@@ -270,11 +326,26 @@ std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, con
                                              const TGridExcelRowsDone& rowsDone)
 {
     auto ole = std::make_unique<TOleSheet>();
+    const QString path = choice.FileName.isEmpty() ? QString() : ExcelFilePath(choice.FileName);
+    if (!path.isEmpty() && QFileInfo::exists(path) && !choice.ReplaceFile) {
+        ole->OpenWorkbook(path);
+        const int count = ole->GetSheetCount();
+        int found = 0;
+        for (int i = 1; i <= count && !found; ++i)
+            if (ole->GetSheetName(i) == choice.SheetName)
+                found = i;
+        if (!found) {
+            ole->AddSheets(count + 1, 1);
+            found = count + 1;
+            ole->RenameSheet(found, choice.SheetName);
+        }
+        ole->ActivateSheet(found);
+    } else if (!choice.SheetName.isEmpty()) {
+        ole->RenameSheet(1, choice.SheetName);
+    }
     TWorkbookModel& book = *ole->Workbook;
     book.DefaultFontName = QStringLiteral("MS Sans Serif");
     book.DefaultFontSize = 9;
-    if (!choice.SheetName.isEmpty())
-        ole->RenameSheet(1, choice.SheetName);
     TDataSet* data = source.DataSet;
     if (data)
         data->DisableControls();
@@ -293,9 +364,7 @@ std::unique_ptr<TOleSheet> ExportGridToExcel(const TGridExcelSource& source, con
         data->EnableControls();
     if (!finished)
         return {};
-    if (!choice.FileName.isEmpty()) {
-        const QString path = IsRelativeFileName(choice.FileName) ? QDir::current().absoluteFilePath(choice.FileName)
-                                                                 : choice.FileName;
+    if (!path.isEmpty()) {
         // The event tells of a file that exists.
         if (ole->SaveWorkbook(path) && !source.SourceName.isEmpty())
             if (IConfigOperator* op = TService<IConfigOperator>::Find())
@@ -361,7 +430,7 @@ TExistingExcelFile ExistingExcelFileAction(int mode)
 {
     switch (mode) {
     case 0:
-        return TExistingExcelFile::Refuse;
+        return TExistingExcelFile::Use;
     case 1:
         return TExistingExcelFile::Renumber;
     case 2:
@@ -371,11 +440,9 @@ TExistingExcelFile ExistingExcelFileAction(int mode)
     }
 }
 
-QString ExistingWorkbookRefusal(const QString& name)
+QString ExcelFilePath(const QString& name)
 {
-    return QStringLiteral("Файл '") + name +
-           QStringLiteral("' уже существует.\nДописывать в существующую книгу Excel нельзя: "
-                          "укажите имя нового файла.");
+    return IsRelativeFileName(name) ? QDir(DatFolder()).absoluteFilePath(name) : name;
 }
 
 namespace {

@@ -23,6 +23,8 @@ struct TGridExcelColumn {
     // The cell's text when the grid shows something else than the field's
     // own text; empty: the field's text.
     std::function<QString(TField*)> TextOf;
+    // The column's number or date format in the grid, or empty.
+    QString DisplayFormat;
 };
 
 // What the grid's owner hands over.
@@ -38,6 +40,9 @@ struct TGridExcelSource {
 // What the dialog settled.
 struct TGridExcelChoice {
     QString FileName;  // empty: a workbook that is shown, not saved
+    // An existing file of that name is replaced by a new workbook, not
+    // written into.
+    bool ReplaceFile = false;
     QString SheetName = QStringLiteral("Страница 1");
     int Row = 1;
     int Column = 1;
@@ -57,7 +62,11 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
                     const TGridExcelProgress& progress = {}, const TGridExcelRowsDone& rowsDone = {});
 
 // The whole export: the sheet written, the workbook saved under the file
-// name (a relative name in the current folder) and shown. The audit event
+// name (a relative name in the configuration's folder) and shown. An
+// existing workbook gets the sheet of the chosen name (letter case counts)
+// cleared and refilled, or a new sheet after its last; its other sheets
+// stay as they are. One that is no workbook, is open elsewhere or is
+// read-only is refused before anything is written. The audit event
 // "Выгрузка в Excel" is written only after the file was saved. The data set
 // is back on its record after a finished export. Returns the workbook, or
 // none when cancelled; raises Exception on errors.
@@ -86,11 +95,11 @@ bool IsRelativeFileName(const QString& name);
 
 // What the dialog does with a file of the chosen name that already exists,
 // by the "cfg_ExcExpMode" value (3: the user chose one of 0 to 2, -1
-// cancelled). A workbook is never written into: mode 0 is refused.
-enum class TExistingExcelFile { Refuse, Renumber, Replace, Keep };
+// cancelled): written into, renumbered, replaced, or left as it is.
+enum class TExistingExcelFile { Use, Renumber, Replace, Keep };
 TExistingExcelFile ExistingExcelFileAction(int mode);
-// The refusal told when the dialog would write into an existing workbook.
-QString ExistingWorkbookRefusal(const QString& name);
+// The file of a workbook name: a relative one in the configuration's folder.
+QString ExcelFilePath(const QString& name);
 
 // The "cfg_ExcExpMode" declaration (default "0"), made at start-up.
 void DeclareExcelExportParams();

@@ -3,12 +3,17 @@
 #include "common/ConfigAccess.h"
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
+#include "exchange/OfficeConvert.h"
+#include "exchange/XlsxPackage.h"
 #include "exchange/XlsxWrite.h"
+#include "platform/WholeFile.h"
 #include "platform/Exception.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -24,9 +29,25 @@ constexpr int MaxHeaderLength = 255;
 
 const QString BlockText = QStringLiteral("<block>");
 
+// The desktop's program for the file's type; false when the desktop names
+// none, so that the user hears of it instead of waiting for a window.
 bool OpenWithDesktop(const QString& path)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!mime.isEmpty()) {
+        const bool old = QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+        QProcess query;
+        query.start(mime, {QStringLiteral("query"), QStringLiteral("default"),
+                           old ? QStringLiteral("application/vnd.ms-excel")
+                               : QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+        if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+            query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QProcess::startDetached(opener, {path});
 }
 
 // A name the spreadsheet takes for a sheet: 1 to 31 characters, none of
@@ -116,18 +137,38 @@ void TOleSheet::SetVisible(bool show)
     Send(QStringLiteral("Visible = ") + value);
     if (!show)
         return;
-    TWorkbookModel& book = Book();
+    IWorkbookOpener* opener = TService<IWorkbookOpener>::Find();
+    auto open = [opener](const QString& path) { return opener ? opener->Call(path) : OpenWithDesktop(path); };
+    // A saved workbook is shown from its file; without a program for it the
+    // user is told once where it lies.
+    if (!m_saved.isEmpty() && QFileInfo(m_saved).isFile()) {
+        if (!open(m_saved))
+            ShowMessageBox(QStringLiteral("Книга Excel сохранена в файл:\n%1\n\nПрограмма электронных таблиц, "
+                                          "которая открыла бы её, не найдена.")
+                               .arg(QDir::toNativeSeparators(m_saved)),
+                           QString(), MB_OK | MB_ICONINFORMATION);
+        Shown = true;
+        return;
+    }
+    const QByteArray bytes = BookBytes();
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("Excel-XXXXXX.xlsx")));
     file.setAutoRemove(false);
     if (!file.open())
         throw Exception(QStringLiteral("Не удалось создать временный файл книги Excel:\n%1").arg(file.errorString()));
     const QString path = file.fileName();
     file.close();
-    WriteXlsxFile(book, path);
-    IWorkbookOpener* opener = TService<IWorkbookOpener>::Find();
-    if (!(opener ? opener->Call(path) : OpenWithDesktop(path)))
-        throw Exception(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\n%1")
-                            .arg(QDir::toNativeSeparators(path)));
+    try {
+        WriteWorkbookBytes(bytes, path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    if (!open(path)) {
+        // Nobody reads the copy: it goes.
+        QFile::remove(path);
+        throw Exception(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\nпрограмма "
+                                       "для файлов xlsx не найдена, книга не сохранена."));
+    }
     Shown = true;
 }
 
@@ -171,13 +212,71 @@ void TOleSheet::Finish()
 
 // --- workbook files and sheets ---
 
+namespace {
+
+bool IsOldFormatFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+}
+
+// An existing workbook as .xlsx bytes: an .xls one through LibreOffice.
+QByteArray ReadWorkbookFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Файл \"%1\" не читается: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (!IsOldFormatFile(path))
+        return bytes;
+    if (SpreadsheetOffice().isEmpty())
+        throw Exception(QStringLiteral("Книгу Excel в формате xls открывает программа LibreOffice, а она на этом "
+                                       "компьютере не установлена."));
+    return ConvertWithOffice(bytes, QStringLiteral("xls"), QStringLiteral("xlsx"));
+}
+
+}  // namespace
+
+QStringList WritableWorkbookSheets(const QString& path)
+{
+    CheckWorkbookWritable(path);
+    const QStringList names = XlsxSheetNames(ReadWorkbookFile(path), path);
+    if (names.isEmpty())
+        throw Exception(QStringLiteral("В книге Excel \"%1\" нет листов").arg(QDir::toNativeSeparators(path)));
+    return names;
+}
+
 void TOleSheet::OpenWorkbook(const QString& name)
 {
-    Q_UNUSED(name);
-    // The writer makes new workbooks only: a sheet written into an existing
-    // workbook would cost it its other sheets.
-    throw Exception(QStringLiteral("Существующая книга Excel не открывается: отчёт выгружается только в новую книгу. "
-                                   "Выберите имя нового файла."));
+    const QString path = QFileInfo(name).isRelative() ? QDir::current().absoluteFilePath(name) : name;
+    Send(QStringLiteral("Workbook.Close"));
+    Send(QStringLiteral("Workbooks.Open(\"%1\")").arg(path));
+    const QStringList names = WritableWorkbookSheets(path);
+    auto book = std::make_unique<TWorkbookModel>();
+    book->DefaultFontName = DefaultFontName;
+    book->DefaultFontSize = DefaultFontSize;
+    for (const QString& sheetName : names) {
+        auto sheet = std::make_shared<TWorksheetModel>(*book, sheetName);
+        sheet->FromFile = true;
+        book->Sheets.push_back(sheet);
+    }
+    Workbook = std::move(book);
+    Worksheet = Workbook->Sheets.front();
+    OldFormat = IsOldFormatFile(path);
+    m_opened = path;
+    m_saved.clear();
+}
+
+QByteArray TOleSheet::BookBytes()
+{
+    TWorkbookModel& book = Book();
+    if (m_opened.isEmpty())
+        return WriteXlsxBytes(book);
+    // The file as it is now: what another program saved meanwhile stays.
+    const QByteArray base = ReadWorkbookFile(m_opened);
+    if (std::all_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& s) { return s->FromFile; }))
+        return base;
+    return SpliceXlsxSheets(base, WriteXlsxBytes(book), m_opened);
 }
 
 bool TOleSheet::SaveWorkbook(const QString& name)
@@ -192,27 +291,48 @@ bool TOleSheet::SaveWorkbook(const QString& name)
     Send(QStringLiteral("DisplayAlerts = False"));
     bool saved = false;
     QString refusal;
-    if (ext == QLatin1String(".XLS")) {
-        refusal = QStringLiteral("Сохранение в формате xls не поддерживается: книга сохраняется только в формате xlsx.");
-    } else if (ext == QLatin1String(".XLSX")) {
-        if (ExcelVersion > 11) {
-            Send(QStringLiteral("SaveAs(\"%1\", 51)").arg(path));
-            try {
-                WriteXlsxFile(book, path);
-            } catch (...) {
-                Send(QStringLiteral("DisplayAlerts = True"));
-                throw;
+    try {
+        if (ext == QLatin1String(".XLS")) {
+            if (SpreadsheetOffice().isEmpty()) {
+                refusal = NoSpreadsheetOfficeText(QStringLiteral("xls"));
+            } else {
+                Send(QStringLiteral("SaveAs(\"%1\", %2)").arg(path).arg(ExcelVersion > 11 ? 56 : -4143));
+                if (QFileInfo::exists(path))
+                    CheckWorkbookWritable(path);
+                const QByteArray xls = ConvertWithOffice(BookBytes(), QStringLiteral("xlsx"), QStringLiteral("xls"));
+                try {
+                    WriteFileWhole(path, xls);
+                } catch (const EFileWrite& e) {
+                    throw Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2")
+                                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), e.Cause()));
+                }
+                saved = true;
             }
-            saved = true;
+        } else if (ext == QLatin1String(".XLSX")) {
+            if (ExcelVersion > 11) {
+                Send(QStringLiteral("SaveAs(\"%1\", 51)").arg(path));
+                if (QFileInfo::exists(path))
+                    CheckWorkbookWritable(path);
+                if (m_opened.isEmpty())
+                    WriteXlsxFile(book, path);
+                else
+                    WriteWorkbookBytes(BookBytes(), path);
+                saved = true;
+            } else {
+                refusal = QStringLiteral("Текущая версия MS Office не поддерживает сохранение в формате xlsx.");
+            }
         } else {
-            refusal = QStringLiteral("Текущая версия MS Office не поддерживает сохранение в формате xlsx.");
+            refusal = QStringLiteral("Выбранное расширение (") + ext + QStringLiteral(") не поддерживается");
         }
-    } else {
-        refusal = QStringLiteral("Выбранное расширение (") + ext + QStringLiteral(") не поддерживается");
+    } catch (...) {
+        Send(QStringLiteral("DisplayAlerts = True"));
+        throw;
     }
     if (!refusal.isEmpty())
         ShowMessageBox(refusal, QString(), MB_OK);
     Send(QStringLiteral("DisplayAlerts = True"));
+    if (saved)
+        m_saved = path;
     return saved;
 }
 
@@ -229,6 +349,8 @@ QString TOleSheet::GetSheetName(int position)
 void TOleSheet::RenameSheet(int position, const QString& name)
 {
     const auto sheet = SheetAt(position);
+    if (sheet->FromFile && sheet->Name != name)
+        throw Exception(QStringLiteral("Лист \"%1\" существующей книги Excel не переименовывается").arg(sheet->Name));
     if (!IsSheetName(name))
         throw Exception(QStringLiteral("Недопустимое имя листа: \"%1\"\nИмя листа - от 1 до 31 знака, без знаков "
                                        "[ ] : * ? / \\ и без апострофа в начале и в конце.")
@@ -265,6 +387,8 @@ void TOleSheet::DeleteSheets(int position, int count)
     TWorkbookModel& book = Book();
     for (int i = 0; i < count; ++i) {
         const auto sheet = SheetAt(position);
+        if (sheet->FromFile)
+            throw Exception(QStringLiteral("Лист \"%1\" существующей книги Excel не удаляется").arg(sheet->Name));
         if (book.Sheets.size() == 1)
             throw Exception(QStringLiteral("Последний лист книги Excel удалить нельзя"));
         Send(QStringLiteral("Worksheets(%1).Delete").arg(position));

@@ -58,6 +58,11 @@ int ColumnNumber(QStringView letters);
 // apart.
 int ClassifyCellPair(QStringView text);
 
+// The sheet names of an existing workbook (.xls through LibreOffice) that
+// an export may write into. Raises Exception for one that is no workbook,
+// is open in another program or is read-only.
+QStringList WritableWorkbookSheets(const QString& path);
+
 class TOleSheet {
 public:
     // A fresh workbook of one sheet; the version decides the sheet limits
@@ -111,11 +116,16 @@ public:
     void QuitExcel();
     void Finish();
 
-    // Workbook files. Opening an existing workbook is refused (Exception):
-    // a written workbook is always a new one. Saving answers whether a file
-    // was written; a refused extension is told in a message box, a failed
-    // write raises Exception and leaves an existing file whole.
+    // Workbook files. Opening an existing workbook (.xlsx, or .xls through
+    // LibreOffice) knows its sheets by name; a sheet cleared or added is
+    // written into the file on saving, the others stay as they are. A file
+    // that is no workbook, is open in another program or is read-only is
+    // refused (Exception) and the fresh workbook stays. Saving answers
+    // whether a file was written; a refused extension is told in a message
+    // box, a failed write raises Exception and leaves an existing file whole.
     void OpenWorkbook(const QString& name);
+    // The existing workbook opened, empty for a new one.
+    QString OpenedFile() const { return m_opened; }
     bool SaveWorkbook(const QString& name);
     int GetSheetCount();
     QString GetSheetName(int position);
@@ -192,6 +202,12 @@ private:
     void SetHeaderFooter(QString& left, QString& center, const char* which, const QString& text);
     static QString DateText(const TNullDate& date, const QString& separator);
     QString LocalizedNumberFormat(const QString& format) const;
+    // The workbook as .xlsx bytes: the new one, or the opened one with the
+    // sheets written here put in.
+    QByteArray BookBytes();
+
+    QString m_opened;
+    QString m_saved;  // the file last saved, shown in place of a copy
 
     int m_bufferRows = 0;
     int m_bufferColumns = 0;

@@ -90,6 +90,11 @@ const QString TextFormat = QStringLiteral("@");
 
 }  // namespace
 
+QString ShownDateFormat(bool withTime)
+{
+    return withTime ? QStringLiteral("[$-419]dd.mm.yyyy hh:mm:ss") : QStringLiteral("[$-419]dd.mm.yyyy");
+}
+
 TSheetAreas ParseRangeList(QStringView addresses, QChar separator)
 {
     TSheetAreas areas;
@@ -343,8 +348,12 @@ void TWorksheetModel::Store(TSheetCell& cell, const TSheetValue& value)
     case TCellKind::Empty:
         cell.Kind = TCellKind::Empty;
         return;
-    case TCellKind::Number:
     case TCellKind::Date:
+        if (m_book->Style(cell.Style).NumberFormat == 0 && std::isfinite(value.Number))
+            cell.Style = m_book->ChangeStyle(cell.Style, TCellProperty::NumberFormat,
+                                             m_book->InternText(ShownDateFormat(value.Number != std::floor(value.Number))));
+        [[fallthrough]];
+    case TCellKind::Number:
         cell.Kind = value.Kind;
         cell.Number = value.Number;
         return;
@@ -383,9 +392,27 @@ void TWorksheetModel::SetValues(const TSheetArea& area, const TSheetValue* value
                     [&](TSheetCell& cell) { Store(cell, values[r * stride + (cell.Col - area.Col1)]); });
 }
 
+void TWorksheetModel::SetRowHeight(int row1, int row2, double height)
+{
+    if (row1 < 1 || row2 < row1 || row2 > XlsxRows)
+        throw Exception(QStringLiteral("Не выбран диапазон ячеек листа Excel"));
+    if (row2 > int(m_rows.size()))
+        m_rows.resize(row2);
+    for (int r = row1; r <= row2; ++r)
+        m_rows[r - 1].Height = height;
+}
+
+double TWorksheetModel::RowHeight(int row) const
+{
+    const double own = row >= 1 && row <= int(m_rows.size()) ? m_rows[row - 1].Height : 0;
+    return own > 0 ? own : DefaultRowHeight;
+}
+
 void TWorksheetModel::Clear()
 {
-    m_rows.clear();
+    FromFile = false;
+    for (TSheetRow& row : m_rows)
+        std::vector<TSheetCell>().swap(row.Cells);
 }
 
 int TWorksheetModel::LastRow() const

@@ -96,6 +96,7 @@ struct TSheetCell {
 
 struct TSheetRow {
     std::vector<TSheetCell> Cells;  // ordered by column
+    double Height = 0;              // points; 0: the sheet's default
 };
 
 struct TPageSetup {
@@ -120,8 +121,12 @@ public:
     TWorkbookModel& Book() const { return *m_book; }
     QString Name;
     bool Deleted = false;
+    // A sheet of an existing workbook, known by its name only: the file
+    // keeps it as it is unless it is cleared and written anew.
+    bool FromFile = false;
     TPageSetup Page;
     QHash<int, double> ColumnWidths;
+    double DefaultRowHeight = 0;  // points; 0: the program's own
     bool DisplayPageBreaks = false;
     int ActiveRow = 1;
     int ActiveColumn = 1;
@@ -133,12 +138,17 @@ public:
     void SetFontSize(const TSheetAreas& areas, double size);
     // One value into every cell of the area. A text goes in as the
     // spreadsheet takes a typed entry: under the text format "@" it stays a
-    // text, otherwise a text that reads as a number becomes that number.
+    // text, otherwise a text that reads as a number becomes that number. A
+    // date into a cell without a number format gives the cell a date format
+    // (with the time when the date has one), as the spreadsheet does.
     void SetValue(const TSheetArea& area, const TSheetValue& value);
     // A block of values, row by row with the given stride, from its first
     // corner; rows beyond the block's values are left alone.
     void SetValues(const TSheetArea& area, const TSheetValue* values, int stride, int valueRows);
-    // Values and formats gone; widths and page setup stay.
+    // The height of the rows in points.
+    void SetRowHeight(int row1, int row2, double height);
+    double RowHeight(int row) const;
+    // Values and formats gone; widths, heights and page setup stay.
     void Clear();
     // The bottom row and rightmost column of cells in use; 1 on an empty sheet.
     int LastRow() const;
@@ -188,6 +198,11 @@ private:
     std::vector<QString> m_texts;
     QHash<QString, uint32_t> m_textIndex;
 };
+
+// The number format of a date as the program shows it (dd.mm.yyyy, with
+// hh:mm:ss when asked), tied to the Russian locale so that a spreadsheet
+// program of another locale shows it the same.
+QString ShownDateFormat(bool withTime);
 
 // The spreadsheet's edge index of a border property: 7 left, 10 right,
 // 8 top, 9 bottom (and the old-format indexes -4131, -4152, -4160, -4107);

@@ -3,16 +3,21 @@
 #include "common/SysUtils.h"
 #include "exchange/SheetModel.h"
 #include "exchange/XlsxCheck.h"
+#include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -175,10 +180,17 @@ public:
             worksheet_activate(ws);
         WriteColumns(sheet, ws);
         WritePage(sheet.Page, ws);
+        if (sheet.DefaultRowHeight > 0)
+            worksheet_set_default_row(ws, sheet.DefaultRowHeight, LXW_FALSE);
         const std::vector<TSheetRow>& rows = sheet.Rows();
-        for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t r = 0; r < rows.size(); ++r) {
+            // A row's height goes before its cells: rows leave the library
+            // one after another.
+            if (rows[r].Height > 0)
+                Check(worksheet_set_row(ws, lxw_row_t(r), rows[r].Height, nullptr));
             for (const TSheetCell& cell : rows[r].Cells)
                 WriteCell(ws, lxw_row_t(r), cell);
+        }
     }
 
     // The first fault met by the library's files of rows, 0 when none.
@@ -348,7 +360,10 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
         TXlsxWriter writer(book, wb, folder);
         int index = 0;
         for (const auto& sheet : book.Sheets)
-            writer.WriteSheet(*sheet, index++ == book.ActiveSheet);
+            if (!sheet->FromFile)
+                writer.WriteSheet(*sheet, index++ == book.ActiveSheet);
+            else
+                ++index;
         // Rows the library could not keep in its files it drops without a
         // word: its files' error flags tell.
         if (const int error = writer.RowFilesError())
@@ -358,6 +373,59 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
         throw;
     }
     Check(workbook_close(wb));
+}
+
+// The library writes numbers with 16 digits: 89.9 comes out as
+// 89.90000000000001, and a number that needs 17 reads back as another one.
+bool NeedsShorterNumbers(const TWorkbookModel& book)
+{
+    char shortest[32], library[32];
+    for (const auto& sheet : book.Sheets) {
+        if (sheet->FromFile)
+            continue;
+        for (const TSheetRow& row : sheet->Rows())
+            for (const TSheetCell& cell : row.Cells) {
+                if (cell.Kind != TCellKind::Number || !std::isfinite(cell.Number))
+                    continue;
+                const auto a = std::to_chars(shortest, shortest + sizeof shortest, cell.Number);
+                const auto b = std::to_chars(library, library + sizeof library, cell.Number, std::chars_format::general, 16);
+                if (a.ptr - shortest != b.ptr - library || std::memcmp(shortest, library, size_t(a.ptr - shortest)) != 0)
+                    return true;
+            }
+    }
+    return false;
+}
+
+// Every number of the written file as the shortest text that reads back
+// the same.
+void ShortenNumbers(const TWorkbookModel& book, TWholeFile& file)
+{
+    if (!NeedsShorterNumbers(book))
+        return;
+    QFile library(file.LibraryPath());
+    if (!library.open(QIODevice::ReadOnly))
+        Fail(library.errorString());
+    const QByteArray bytes = library.readAll();
+    library.close();
+    std::vector<const TWorksheetModel*> written;
+    for (const auto& sheet : book.Sheets)
+        if (!sheet->FromFile)
+            written.push_back(sheet.get());
+    const QByteArray fixed =
+        ShortenNumberTexts(bytes, int(written.size()), [&](int sheet, int row, int col, double& number) {
+            const TSheetCell* cell = written[size_t(sheet)]->FindCell(row, col);
+            if (!cell || cell->Kind != TCellKind::Number)
+                return false;
+            number = cell->Number;
+            return true;
+        });
+    if (fixed.isEmpty())
+        return;
+    auto* device = qobject_cast<QFileDevice*>(&file.Device());
+    if (!device || !device->resize(0) || !device->seek(0))
+        Fail(device ? device->errorString() : QStringLiteral("файл не перезаписывается"));
+    file.Write(fixed);
+    file.Flush();
 }
 
 [[noreturn]] void SaveFailed(const QString& path, const QString& cause)
@@ -374,6 +442,7 @@ void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
         WriteFileWholeBy(path, [&](TWholeFile& file) {
             const QString folder = QFileInfo(path).absolutePath();
             WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder);
+            ShortenNumbers(book, file);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
             const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -405,5 +474,37 @@ void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path)
         WriteWorkbook(book, QFile::encodeName(path), QFileInfo(path).absolutePath());
     } catch (const ESaveFailed& e) {
         SaveFailed(path, e.Message());
+    }
+}
+
+QByteArray WriteXlsxBytes(const TWorkbookModel& book)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw Exception(QStringLiteral("Не удалось создать временную папку:\n") + work.errorString());
+    const QString path = work.filePath(QStringLiteral("book.xlsx"));
+    WriteXlsxFile(book, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        SaveFailed(path, file.errorString());
+    return file.readAll();
+}
+
+void WriteWorkbookBytes(const QByteArray& bytes, const QString& path)
+{
+    try {
+        WriteFileWholeBy(path, [&](TWholeFile& file) {
+            file.Write(bytes);
+            file.Flush();
+            const QString damaged = CheckXlsxArchive(file.LibraryPath());
+            if (!damaged.isEmpty()) {
+                const int error = LikelyWriteError(QFileInfo(path).absolutePath());
+                Fail(error ? FileWriteFaultText(error) : damaged);
+            }
+        });
+    } catch (const ESaveFailed& e) {
+        SaveFailed(path, e.Message());
+    } catch (const EFileWrite& e) {
+        SaveFailed(path, e.Cause());
     }
 }

@@ -17,3 +17,12 @@ void WriteXlsxFile(const TWorkbookModel& book, const QString& path);
 // it: no unseen file and no check of the archive. What the whole save costs
 // is measured against it; a save for the user goes through WriteXlsxFile.
 void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path);
+
+// The workbook's sheets this program filled (sheets known from an existing
+// file by name only are left out) as the bytes of an .xlsx file, written
+// in a private temporary folder. Raises Exception.
+QByteArray WriteXlsxBytes(const TWorkbookModel& book);
+
+// An .xlsx archive's bytes written whole as the file, read back before
+// they take its name. Raises Exception with the path and the reason.
+void WriteWorkbookBytes(const QByteArray& bytes, const QString& path);

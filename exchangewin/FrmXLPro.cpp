@@ -209,7 +209,7 @@ void TfrmXLPro::FormShow()
         // The old file goes only when the new workbook is saved over it.
         m_replaceable = QFileInfo(path).absoluteFilePath();
         break;
-    case TExistingExcelFile::Refuse:
+    case TExistingExcelFile::Use:
     case TExistingExcelFile::Keep:
         break;
     }
@@ -232,25 +232,39 @@ void TfrmXLPro::edFileExit()
         name = edFile->text();
     }
     name = PlaceExportFile(name, ExportDir, QDir::currentPath());
-    FileName = name;
-    cbSheets->clear();
-    if (name.isEmpty() || !CheckFileExists(name, false))
+    if (name.isEmpty() || !CheckFileExists(name, false) || QFileInfo(name).absoluteFilePath() == m_replaceable) {
+        FileName = name;
+        cbSheets->clear();
         cbSheets->setEditText(FirstSheet);
+        FileChanged = false;
+        return;
+    }
+    // An existing workbook: its sheets are offered. One the export may not
+    // write into keeps the dialog open.
+    QStringList sheets;
+    try {
+        sheets = WritableWorkbookSheets(name);
+    } catch (const Exception& e) {
+        ShowMessageBox(e.Message(), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    FileName = name;
+    const QString text = ProposedSheetName(sheets.value(0), cbSheets->currentText());
+    cbSheets->clear();
+    cbSheets->addItems(sheets);
+    cbSheets->setEditText(text);
     FileChanged = false;
 }
 
 bool TfrmXLPro::CanCloseWithOk()
 {
     edFileExit();
-    if (FileChanged)
-        return false;
-    if (!FileName.isEmpty() && QFileInfo(FileName).isFile() &&
-        QFileInfo(FileName).absoluteFilePath() != m_replaceable) {
-        ShowMessageBox(ExistingWorkbookRefusal(FileName), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
-        edFile->setFocus();
-        return false;
-    }
-    return true;
+    return !FileChanged;
+}
+
+bool TfrmXLPro::ReplaceFile() const
+{
+    return !m_replaceable.isEmpty() && !FileName.isEmpty() && QFileInfo(FileName).absoluteFilePath() == m_replaceable;
 }
 
 void TfrmXLPro::accept()
@@ -314,12 +328,13 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
             return;
         TGridExcelSource source;
         for (const TGridColumnFacts& f : owner.GridColumns())
-            source.Columns.push_back({f.Field, f.Title, f.Width, {}});
+            source.Columns.push_back({f.Field, f.Title, f.Width, {}, f.DisplayFormat});
         source.DataSet = owner.GridDataSet();
         source.SourceKind = owner.GridSourceKind();
         source.SourceName = owner.GridSourceName();
         TGridExcelChoice choice;
         choice.FileName = dialog.FileName;
+        choice.ReplaceFile = dialog.ReplaceFile();
         choice.SheetName = dialog.cbSheets->currentText();
         choice.Row = dialog.eRow->value();
         choice.Column = dialog.eCol->value();
@@ -364,6 +379,7 @@ public:
         choice.Column = dialog.eCol->value();
         choice.SheetName = dialog.cbSheets->currentText();
         choice.FileName = dialog.FileName;
+        choice.ReplaceFile = dialog.ReplaceFile();
         return true;
     }
 };

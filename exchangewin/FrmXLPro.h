@@ -1,8 +1,9 @@
 #pragma once
 // "Экспорт в MS Excel": the workbook file, the sheet, the first row and
 // column and the parts to include, for a grid's export (direct mode) and for
-// a report's Excel output. A workbook that exists is never written into:
-// the export replaces it whole or goes to another name.
+// a report's Excel output. A workbook that exists is written into (its
+// sheets are offered), replaced whole or left for another name, as the
+// configuration or the user decides.
 #include <QDialog>
 
 #include <functional>
@@ -36,9 +37,10 @@ public:
     void FormShow();
     // The typed name processed; false while it cannot be taken.
     void edFileExit();
-    // OK: the name processed and not one of a workbook that would be
-    // written into; false keeps the dialog open.
+    // OK: the name processed; false keeps the dialog open.
     bool CanCloseWithOk();
+    // The chosen existing file is to be replaced by a new workbook.
+    bool ReplaceFile() const;
 
     // The choice among the three treatments of an existing file; the
     // choice dialog when unset (tests answer).

@@ -57,6 +57,9 @@ struct TXRExcelChoice {
     QString SheetName;
     bool ColumnHeadings = true;
     QString FileName;
+    // An existing file of that name is replaced by a new workbook, not
+    // written into.
+    bool ReplaceFile = false;
 };
 
 // The export dialog "Экспорт в MS Excel" in its report mode; false when

@@ -117,11 +117,6 @@ bool TXReport::StartExcelOutput()
     TXRSheet& sheet = *m_sheet;
     TXRInfo& info = Template();
     TXRExcelChoice choice;
-    QStringList sheets;
-    const bool fresh = sheet.IsNewWorkbook();
-    if (!fresh)
-        for (int i = 1; i <= sheet.SheetCount(); ++i)
-            sheets << sheet.SheetName(i);
     if (SheetState.UsePreset) {
         if (!SheetState.HasPreset)
             return false;
@@ -170,6 +165,12 @@ bool TXReport::StartExcelOutput()
             ExcelAmountFormatOnly = config->GetInteger(QStringLiteral("kfg_RepExelNum"), amountsOnly) && amountsOnly != 0;
         else
             ExcelAmountFormatOnly = false;
+        sheet.OpenOutputFile(choice.ReplaceFile);
+        QStringList sheets;
+        const bool fresh = sheet.IsNewWorkbook();
+        if (!fresh)
+            for (int i = 1; i <= sheet.SheetCount(); ++i)
+                sheets << sheet.SheetName(i);
         sheet.SetStart(SheetState.FirstRow, SheetState.ColumnOffset + 1);
         const qsizetype found = choice.SheetName.trimmed().isEmpty() ? -1 : sheets.indexOf(choice.SheetName);
         if (found >= 0) {

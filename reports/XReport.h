@@ -126,6 +126,9 @@ public:
     // The workbook file the dialog named; empty: the sheet is shown.
     virtual QString OutputFileName() const = 0;
     virtual void SetOutputFileName(const QString& name) = 0;
+    // An existing workbook of the output file's name becomes the one the
+    // report goes into, or, when replaced, is written over by a new one.
+    virtual void OpenOutputFile(bool replace) { (void)replace; }
     // False when nothing was written (the reason told).
     virtual bool Save() = 0;
     // Shows the workbook and lets it go: the user keeps it.

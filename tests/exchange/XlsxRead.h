@@ -42,6 +42,8 @@ struct TSheet {
     bool PrintGridlines = false;
     QString Header, Footer;
     QList<int> RowBreaks;  // the rows after which a page ends
+    QMap<int, double> Heights;  // by 1-based row, where one is set
+    double DefaultHeight = 0;
 };
 
 class TBook {
@@ -49,6 +51,38 @@ public:
     QList<TSheet> Sheets;
     QList<TFormat> Formats;  // by the cells' style index
     int ActiveSheet = 0;
+
+    // The bytes of one part as stored in the archive, uncompressed; empty
+    // when there is none.
+    static QByteArray Part(const QString& path, const QString& partName)
+    {
+        int error = 0;
+        zip_t* zip = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+        if (!zip)
+            return QByteArray();
+        QByteArray data;
+        if (zip_file_t* f = zip_fopen(zip, partName.toUtf8().constData(), 0)) {
+            char buffer[65536];
+            zip_int64_t n = 0;
+            while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+                data.append(buffer, qsizetype(n));
+            zip_fclose(f);
+        }
+        zip_close(zip);
+        return data;
+    }
+    static QStringList PartNames(const QString& path)
+    {
+        int error = 0;
+        QStringList names;
+        zip_t* zip = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+        if (!zip)
+            return names;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+            names << QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+        zip_close(zip);
+        return names;
+    }
 
     static TBook Read(const QString& path)
     {
@@ -162,7 +196,12 @@ private:
             }
             const auto a = r.attributes();
             const auto name = r.name();
-            if (name == QLatin1String("c")) {
+            if (name == QLatin1String("row")) {
+                if (a.hasAttribute("ht"))
+                    sheet.Heights.insert(a.value("r").toInt(), a.value("ht").toDouble());
+            } else if (name == QLatin1String("sheetFormatPr")) {
+                sheet.DefaultHeight = a.value("defaultRowHeight").toDouble();
+            } else if (name == QLatin1String("c")) {
                 address = a.value("r").toString();
                 cell = TCell();
                 cell.Type = a.hasAttribute("t") ? a.value("t").toString() : QStringLiteral("n");

@@ -3,32 +3,17 @@
 #include "SheetFixture.h"
 
 #include "exchange/FrmSheet.h"
+#include "exchange/OfficeConvert.h"
 #include "platform/Exception.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
 
 TEST_F(TSheetTest, OpenMessages)
 {
     const QString existing = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteFileBytes(existing, "workbook");
+    PutFileContents(existing, "workbook");
     const QString missing = Dir.filePath(QStringLiteral("none.xlsx"));
     const struct {
         QString name;
@@ -38,8 +23,7 @@ TEST_F(TSheetTest, OpenMessages)
         {QStringLiteral("  "), QStringLiteral("Не задано имя файла")},
         {missing, QStringLiteral("Не найден файл:\n") + missing},
         {existing, QStringLiteral("Не удалось открыть файл:\n") + existing +
-                       QStringLiteral("\n\nСуществующая книга Excel не открывается: отчёт выгружается только в новую "
-                                      "книгу. Выберите имя нового файла.")},
+                       QStringLiteral("\n\nФайл \"%1\" не является книгой Excel (xlsx)").arg(existing)},
     };
     for (const auto& c : cases) {
         TfrmSheet target;
@@ -52,7 +36,7 @@ TEST_F(TSheetTest, OpenMessages)
         }
         EXPECT_EQ(target.Sheet->GetSheetCount(), 1) << "the fresh workbook stays";
     }
-    EXPECT_EQ(Bytes(existing), "workbook");
+    EXPECT_EQ(FileContents(existing), "workbook");
 }
 
 TEST_F(TSheetTest, SaveByExtension)
@@ -65,8 +49,11 @@ TEST_F(TSheetTest, SaveByExtension)
     } cases[] = {
         {"report.txt", true, false, "Выбранное расширение (.TXT) не поддерживается"},
         {"report", true, false, "Выбранное расширение () не поддерживается"},
-        {"report.xls", true, false,
-         "Сохранение в формате xls не поддерживается: книга сохраняется только в формате xlsx."},
+        // The old format through LibreOffice, where it is installed.
+        {"report.xls", true, !SpreadsheetOffice().isEmpty(),
+         SpreadsheetOffice().isEmpty() ? "Для сохранения книги Excel в формате xls нужна программа LibreOffice, а она "
+                                         "на этом компьютере не установлена.\nСохраните книгу в формате xlsx."
+                                       : nullptr},
         {"report.XLSX", true, true, nullptr},
         {"", true, false, nullptr},
     };
@@ -83,16 +70,17 @@ TEST_F(TSheetTest, SaveByExtension)
         EXPECT_EQ(Boxes, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
         if (*c.name)
             EXPECT_EQ(QFile::exists(target.FileName), c.saved);
-        if (c.saved)
+        if (c.saved && target.FileName.endsWith(QLatin1String(".XLSX")))
             EXPECT_EQ(xlsxread::TBook::Read(target.FileName).Sheets.at(0).Cells.value("A1").Value, "x");
     }
-    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.XLSX"});
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden),
+              SpreadsheetOffice().isEmpty() ? QStringList{"report.XLSX"} : (QStringList{"report.xls", "report.XLSX"}));
 }
 
 TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
 {
     const QString path = Dir.filePath(QStringLiteral("old.xlsx"));
-    WriteFileBytes(path, "another workbook");
+    PutFileContents(path, "another workbook");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = false;
@@ -100,17 +88,53 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("Файл уже существует:\n%1\n\nКнига Excel не заменяется: выберите имя "
                                                 "нового файла.")
                                      .arg(path)});
-    EXPECT_EQ(Bytes(path), "another workbook");
+    EXPECT_EQ(FileContents(path), "another workbook");
     // A file the export dialog made new (its old one deleted) is written.
     target.NewFile = true;
     EXPECT_TRUE(target.Save());
+    EXPECT_EQ(xlsxread::TBook::Read(path).Sheets.size(), 1);
+
+    // Opened as the report's workbook, it gets the report's sheet and keeps
+    // its own.
+    const QByteArray first = FileContents(path);
+    TfrmSheet report;
+    report.SetOutputFileName(path);
+    EXPECT_FALSE(report.NewFile);
+    report.OpenOutputFile(false);
+    EXPECT_FALSE(report.IsNewWorkbook());
+    ASSERT_EQ(report.SheetCount(), 1);
+    report.AddSheets(2, 1);
+    report.RenameSheet(2, QStringLiteral("Отчет"));
+    report.ActivateSheet(2);
+    report.SelectRange(1, 1, 1, 1);
+    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
+    report.Finish();
+    EXPECT_TRUE(report.Save());
+    const auto book = xlsxread::TBook::Read(path);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[1].Name, "Отчет");
+    EXPECT_EQ(book.Sheets[1].Cells.value("A1").Value, "новый");
+    EXPECT_EQ(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml"), [&] {
+        const QString copy = Dir.filePath(QStringLiteral("first.xlsx"));
+        PutFileContents(copy, first);
+        return xlsxread::TBook::Part(copy, "xl/worksheets/sheet1.xml");
+    }());
+    // The sheets it had are not renamed nor deleted.
+    EXPECT_THROW(report.RenameSheet(1, QStringLiteral("Другое")), Exception);
+    EXPECT_THROW(report.DeleteSheets(1, 1), Exception);
+    // Replaced: a new workbook over it.
+    TfrmSheet fresh;
+    fresh.SetOutputFileName(path);
+    fresh.OpenOutputFile(true);
+    EXPECT_TRUE(fresh.IsNewWorkbook());
+    EXPECT_TRUE(fresh.Save());
     EXPECT_EQ(xlsxread::TBook::Read(path).Sheets.size(), 1);
 }
 
 TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
 {
     const QString path = Dir.filePath(QStringLiteral("report.xlsx"));
-    WriteFileBytes(path, "the previous report");
+    PutFileContents(path, "the previous report");
     TfrmSheet target;
     target.FileName = path;
     target.NewFile = true;
@@ -120,7 +144,7 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n").arg(path)))
         << Boxes[0].toStdString();
-    EXPECT_EQ(Bytes(path), "the previous report");
+    EXPECT_EQ(FileContents(path), "the previous report");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.xlsx"})
         << "no temporary file is left";
     // A folder that does not exist.
@@ -136,7 +160,7 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     target.Sheet->QuitExcel();
     EXPECT_FALSE(target.Save());
     EXPECT_EQ(Boxes, QStringList{QStringLiteral("Книга Excel уже закрыта")});
-    EXPECT_EQ(Bytes(path), "the previous report");
+    EXPECT_EQ(FileContents(path), "the previous report");
 }
 
 TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
@@ -168,5 +192,24 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\n")));
     }
     EXPECT_FALSE(target.Sheet->Shown);
-    QFile::remove(opened.last());
+    // Nobody reads the copy: none is left behind.
+    EXPECT_FALSE(QFile::exists(opened.last()));
+
+    // A saved workbook is shown from its file; without a program for it the
+    // user is told once where it lies, and no copy is made.
+    opened.clear();
+    target.FileName = Dir.filePath(QStringLiteral("saved.xlsx"));
+    target.NewFile = true;
+    ASSERT_TRUE(target.Save());
+    for (const bool found : {true, false}) {
+        answer = found;
+        Boxes.clear();
+        opened.clear();
+        target.ShowAndRelease();
+        EXPECT_EQ(opened, QStringList{target.FileName});
+        EXPECT_EQ(Boxes, found ? QStringList()
+                               : QStringList{QStringLiteral("Книга Excel сохранена в файл:\n%1\n\nПрограмма электронных "
+                                                            "таблиц, которая открыла бы её, не найдена.")
+                                                 .arg(target.FileName)});
+    }
 }

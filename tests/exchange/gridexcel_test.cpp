@@ -8,12 +8,18 @@
 
 #include "common/SysUtils.h"
 #include "database/ConfigDB.h"
+#include "database/DatFilePath.h"
+#include "exchange/OfficeConvert.h"
 #include "exchange/GridExcel.h"
 #include "exchange/SheetModel.h"
 #include "platform/Exception.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <zip.h>
 
 namespace {
 
@@ -136,6 +142,17 @@ TEST_F(TGridExcelTest, HeadingRowsPlaceTheData)
         }
         EXPECT_EQ(cells.value(c.FirstData).Value, "1");
         EXPECT_EQ(cells.value(c.FirstData).Type, "n");
+        // The caption row is 35 points high, every other row of the output
+        // 12.75, and so is the sheet's default.
+        const auto& heights = book.Sheets[0].Heights;
+        auto row = [](const char* address) { return QString::fromUtf8(address).remove(QRegularExpression("[A-Z]")).toInt(); };
+        EXPECT_DOUBLE_EQ(book.Sheets[0].DefaultHeight, 12.75);
+        if (c.TitleCell)
+            EXPECT_DOUBLE_EQ(heights.value(row(c.TitleCell)), 12.75);
+        if (c.HeadCell)
+            EXPECT_DOUBLE_EQ(heights.value(row(c.HeadCell)), 35);
+        EXPECT_DOUBLE_EQ(heights.value(row(c.FirstData)), 12.75);
+        EXPECT_DOUBLE_EQ(heights.value(row(c.FirstData) + 1), 12.75);
         EXPECT_EQ(cells.size(), (c.TitleCell ? 1 : 0) + (c.HeadCell ? 1 : 0) + 2);
     }
 }
@@ -169,8 +186,9 @@ TEST_F(TGridExcelTest, CellsFollowTheGridsTextsAndTheSheetsCalendar)
         const char* Cell;
         const char* NumberFormat;
     };
-    for (const Format& f : {Format{"A2", "0"}, Format{"C2", "#,##0.00"}, Format{"D2", "@"}, Format{"B3", "@"},
-                            Format{"F2", "General"}, Format{"F3", "General"}})
+    // Dates keep a date format: a date-time one with its time when it has one.
+    for (const Format& f : {Format{"A2", "0"}, Format{"C2", "#,##0.00"}, Format{"D2", "[$-419]dd.mm.yyyy"}, Format{"B3", "@"},
+                            Format{"F2", "General"}, Format{"F3", "[$-419]dd.mm.yyyy hh:mm:ss"}, Format{"F4", "[$-419]dd.mm.yyyy"}})
         EXPECT_EQ(book.Formats[sheet.Cells.value(f.Cell).Style].NumberFormat, f.NumberFormat) << f.Cell;
     EXPECT_DOUBLE_EQ(Widths.value(2), double(65.0f) * 2 / 13);
     EXPECT_DOUBLE_EQ(Widths.value(3), 8);
@@ -271,11 +289,11 @@ TEST_F(TGridExcelTest, EmptyAndRefusedOutputs)
 
     // A name the writer refuses: nothing saved, no event.
     Operator.Events.clear();
-    choice.FileName = Dir.filePath("old.xls");
+    choice.FileName = Dir.filePath("old.txt");
     ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
     EXPECT_FALSE(QFile::exists(choice.FileName));
     EXPECT_EQ(Operator.Events, QStringList());
-    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes, QStringList{"Выбранное расширение (.TXT) не поддерживается"});
 
     // No file name: a workbook only shown; no event either.
     choice.FileName.clear();
@@ -326,6 +344,17 @@ TEST_F(TGridExcelTest, ARelativeNameIsSavedInTheCurrentFolder)
     ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
     QDir::setCurrent(saved);
     EXPECT_TRUE(QFile::exists(Dir.filePath("rel.xlsx")));
+
+    // Once a configuration is chosen, its folder takes relative names.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("config"));
+    TDatFolder folder(Dir.filePath("config") + u'/');
+    TServiceScope<TDatFolder> folderScope(&folder);
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    choice.FileName = QStringLiteral("conf.xlsx");
+    ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
+    QDir::setCurrent(saved);
+    EXPECT_TRUE(QFile::exists(Dir.filePath("config/conf.xlsx")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("conf.xlsx")));
 }
 
 TEST(ExcelFileRules, NamesAndSheets)
@@ -364,10 +393,330 @@ TEST(ExcelFileRules, NamesAndSheets)
                   QString::fromUtf8(p.Result))
             << p.Name;
 
-    EXPECT_EQ(ExistingExcelFileAction(0), TExistingExcelFile::Refuse);
+    EXPECT_EQ(ExistingExcelFileAction(0), TExistingExcelFile::Use);
     EXPECT_EQ(ExistingExcelFileAction(1), TExistingExcelFile::Renumber);
     EXPECT_EQ(ExistingExcelFileAction(2), TExistingExcelFile::Replace);
     EXPECT_EQ(ExistingExcelFileAction(-1), TExistingExcelFile::Keep);
+}
+
+
+// What the user met: dates as bare day numbers, prices as texts, 89.9 as
+// 89.90000000000001. Numbers stay numbers in the column's format, dates
+// get a date format, and every number is written as the shortest text
+// that reads back the same.
+class TGridValuesTest : public TGridExcelTest {
+protected:
+    TGridValuesTest()
+    {
+        Db.Exec("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2), AMOUNT DOUBLE PRECISION, "
+                "D DATE, T TIMESTAMP, BIG BIGINT)");
+        Db.Exec("INSERT INTO P VALUES (1, 89.90, 89.9, '2024-03-05', '2024-03-05 10:30:00', 1234567890123)");
+        Db.Exec("INSERT INTO P VALUES (2, 1234.5, 0.1e0 + 0.2e0, '2024-12-31', '2024-12-31 00:00:00', -7)");
+        Query.DatabaseName = Db.Alias;
+        Query.SetSQL(QStringLiteral("SELECT * FROM P ORDER BY ID"));
+        Query.Open();
+    }
+};
+
+TEST_F(TGridValuesTest, NumbersAndDatesKeepTheirKindAndTheGridsFormat)
+{
+    auto s = Source({{"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}, {"PRICE", 50}, {"T", 50}});
+    s.Columns[5].DisplayFormat = QStringLiteral("0.000");
+    s.Columns[6].DisplayFormat = QStringLiteral("dd/mm/yy hh:nn");
+    const auto book = Export(s, {});
+    const auto& sheet = book.Sheets[0];
+    struct Case {
+        const char* Cell;
+        const char* Value;
+        const char* NumberFormat;
+    };
+    const Case cases[] = {
+        {"A2", "89.9", "General"},  // a decimal, in full as the grid shows it
+        {"A3", "1234.5", "General"},
+        {"B2", "89.9", "#,##0.00"},                 // not 89.90000000000001
+        {"B3", "0.30000000000000004", "#,##0.00"},  // 17 digits where they are needed
+        {"C2", "45356", "[$-419]dd.mm.yyyy"},              // 5 March 2024
+        {"D2", "45356.4375", "[$-419]dd.mm.yyyy hh:mm:ss"},
+        {"D3", "45657", "[$-419]dd.mm.yyyy"},  // midnight: the date alone
+        {"E2", "1234567890123", "0"},
+        {"E3", "-7", "0"},
+        {"F2", "89.9", "0.000"},  // the grid's own formats
+        {"G2", "45356.4375", "dd/mm/yy hh:mm"},
+    };
+    for (const Case& c : cases) {
+        const auto cell = sheet.Cells.value(QString::fromUtf8(c.Cell));
+        EXPECT_EQ(cell.Type, "n") << c.Cell;
+        EXPECT_EQ(cell.Value, QString::fromUtf8(c.Value)) << c.Cell;
+        EXPECT_EQ(book.Formats[cell.Style].NumberFormat, QString::fromUtf8(c.NumberFormat)) << c.Cell;
+    }
+}
+
+// The spreadsheet program reads the written file as the grid shows it.
+TEST_F(TGridValuesTest, TheSpreadsheetProgramShowsWhatTheGridShows)
+{
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto s = Source({{"ID", 40}, {"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}});
+    s.Columns[2].DisplayFormat = QStringLiteral("0.0#");
+    TGridExcelChoice choice;
+    choice.ColumnHeads = false;
+    Export(s, choice);
+    QFile file(Dir.filePath("grid.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(ConvertWithOffice(file.readAll(), "xlsx", "csv"))
+                                  .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{"1,89.9,89.9,05.03.2024,05.03.2024 10:30:00,1234567890123",
+                                  "2,1234.5,0.3,31.12.2024,31.12.2024,-7"}));
+}
+
+// ---- an existing workbook
+
+// A workbook as another program writes it: shared strings, its own number
+// format, a formula listed for calculation, document properties that list
+// the sheets.
+QByteArray ForeignWorkbook()
+{
+    const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QString pkgRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QString ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    auto over = [&](const char* part, const char* type) {
+        return QString("<Override PartName=\"%1\" ContentType=\"%2%3\"/>").arg(part, ct, type);
+    };
+    auto relation = [&](int id, const char* type, const char* target) {
+        return QString("<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"%4\"/>").arg(id).arg(rel, type, target);
+    };
+    const QList<std::pair<const char*, QString>> parts{
+        {"[Content_Types].xml",
+         head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+             over("/xl/workbook.xml", "sheet.main+xml") + over("/xl/worksheets/sheet1.xml", "worksheet+xml") +
+             over("/xl/worksheets/sheet2.xml", "worksheet+xml") + over("/xl/styles.xml", "styles+xml") +
+             over("/xl/sharedStrings.xml", "sharedStrings+xml") + over("/xl/calcChain.xml", "calcChain+xml") +
+             "<Override PartName=\"/docProps/app.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>"},
+        {"_rels/.rels", head + "<Relationships xmlns=\"" + pkgRels + "\">" +
+                            relation(1, "officeDocument", "xl/workbook.xml") +
+                            relation(2, "extended-properties", "docProps/app.xml") + "</Relationships>"},
+        {"docProps/app.xml",
+         head + "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                "<Application>Microsoft Excel</Application><HeadingPairs><vt:vector size=\"2\" baseType=\"variant\">"
+                "<vt:variant><vt:lpstr>Листы</vt:lpstr></vt:variant><vt:variant><vt:i4>2</vt:i4></vt:variant>"
+                "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"2\" baseType=\"lpstr\">"
+                "<vt:lpstr>Лист1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr></vt:vector></TitlesOfParts></Properties>"},
+        {"xl/workbook.xml",
+         head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+             "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
+             "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Итоги\" sheetId=\"4\" r:id=\"rId2\"/>"
+             "</sheets><calcPr calcId=\"191029\"/></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "worksheet", "worksheets/sheet1.xml") +
+             relation(2, "worksheet", "worksheets/sheet2.xml") + relation(3, "styles", "styles.xml") +
+             relation(4, "sharedStrings", "sharedStrings.xml") + relation(5, "calcChain", "calcChain.xml") +
+             "</Relationships>"},
+        {"xl/styles.xml",
+         head + "<styleSheet xmlns=\"" + main +
+             "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+             "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+             "<patternFill patternType=\"gray125\"/></fill></fills>"
+             "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+             "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+             "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+             "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "</styleSheet>"},
+        {"xl/sharedStrings.xml",
+         head + "<sst xmlns=\"" + main + "\" count=\"1\" uniqueCount=\"1\"><si><t>Старое</t></si></sst>"},
+        {"xl/worksheets/sheet1.xml",
+         head + "<worksheet xmlns=\"" + main +
+             "\"><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetData>"
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>1.5</v></c>"
+             "<c r=\"C1\"><f>B1*2</f><v>3</v></c></row></sheetData></worksheet>"},
+        {"xl/worksheets/sheet2.xml", head + "<worksheet xmlns=\"" + main +
+                                         "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>Лист1!B1</f><v>1.5</v></c></row>"
+                                         "</sheetData></worksheet>"},
+        {"xl/calcChain.xml",
+         head + "<calcChain xmlns=\"" + main + "\"><c r=\"C1\" i=\"1\"/><c r=\"A1\" i=\"4\"/></calcChain>"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("foreign.xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::vector<QByteArray> kept;
+    kept.reserve(size_t(parts.size()));
+    for (const auto& [name, text] : parts) {
+        kept.push_back(text.toUtf8());
+        zip_file_add(zip, name, zip_source_buffer(zip, kept.back().constData(), zip_uint64_t(kept.back().size()), 0),
+                     ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(zip);
+    return FileContents(path);
+}
+
+TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
+{
+    Rows(2);
+    Open();
+    const QByteArray foreign = ForeignWorkbook();
+    ASSERT_FALSE(foreign.isEmpty());
+    const QString path = Dir.filePath("grid.xlsx");
+    PutFileContents(path, foreign);
+    const QString original = Dir.filePath("foreign.xlsx");
+    PutFileContents(original, foreign);
+    struct Case {
+        const char* Sheet;
+        QStringList Sheets;
+        QStringList SameParts;  // byte for byte
+        bool CalcChainKept;
+    };
+    const Case cases[] = {
+        // The sheet of that name is refilled; the calculation list goes.
+        {"Итоги",
+         {"Лист1", "Итоги"},
+         {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "docProps/app.xml", "xl/workbook.xml"},
+         false},
+        // Another name: a new sheet after the last.
+        {"Новый",
+         {"Лист1", "Итоги", "Новый"},
+         {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/calcChain.xml"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sheet);
+        PutFileContents(path, foreign);
+        Operator.Events.clear();
+        TGridExcelChoice choice;
+        choice.SheetName = QString::fromUtf8(c.Sheet);
+        const auto book = Export(Source({{"ID", 40}, {"NAME", 60}}), choice);
+        QStringList names;
+        for (const auto& sheet : book.Sheets)
+            names << sheet.Name;
+        EXPECT_EQ(names, c.Sheets);
+        for (const QString& part : c.SameParts)
+            EXPECT_EQ(xlsxread::TBook::Part(path, part), xlsxread::TBook::Part(original, part)) << part.toStdString();
+        EXPECT_EQ(xlsxread::TBook::PartNames(path).contains("xl/calcChain.xml"), c.CalcChainKept);
+        // The old sheet reads as before, its own format included.
+        const auto& old = book.Sheet("Лист1");
+        EXPECT_EQ(old.Cells.value("A1").Value, "Старое");
+        EXPECT_EQ(book.FormatOf(old, "B1").NumberFormat, "0.000");
+        // The new sheet has the export's formats.
+        const auto& made = book.Sheet(QString::fromUtf8(c.Sheet));
+        EXPECT_EQ(made.Cells.value("A1").Value, "Колонка ID");
+        EXPECT_EQ(book.FormatOf(made, "A1").Fill, "FFFFC0");
+        EXPECT_EQ(book.FormatOf(made, "A1").NumberFormat, "@");
+        EXPECT_EQ(book.FormatOf(made, "A2").NumberFormat, "0");
+        EXPECT_EQ(book.FormatOf(made, "A2").FontName, "MS Sans Serif");
+        EXPECT_EQ(made.Cells.value("B3").Value, "N2");
+        EXPECT_DOUBLE_EQ(made.Heights.value(1), 35);
+        EXPECT_EQ(Operator.Events, QStringList{"Выгрузка в Excel|Табличная форма GOODS"});
+    }
+    // The document properties list the added sheet.
+    const QString app = QString::fromUtf8(xlsxread::TBook::Part(path, "docProps/app.xml"));
+    EXPECT_TRUE(app.contains("<vt:i4>3</vt:i4>")) << app.toStdString();
+    EXPECT_TRUE(app.contains("<vt:vector size=\"3\" baseType=\"lpstr\"><vt:lpstr>Лист1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr>"
+                             "<vt:lpstr>Новый</vt:lpstr>"))
+        << app.toStdString();
+    // Replaced instead of written into: a new workbook of one sheet.
+    PutFileContents(path, foreign);
+    TGridExcelChoice replace;
+    replace.ReplaceFile = true;
+    EXPECT_EQ(Export(Source({{"ID", 40}}), replace).Sheets.size(), 1);
+}
+
+// An existing workbook the export may not write into is refused before
+// anything is written, and stays byte for byte.
+TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
+{
+    Rows(1);
+    Open();
+    const QByteArray foreign = ForeignWorkbook();
+    const QString path = Dir.filePath("book.xlsx");
+    const QString shown = QDir::toNativeSeparators(path);
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        const char* Lock;  // a file beside the workbook
+        bool ReadOnly;
+        const char* Sheet;
+        QString Message;
+    };
+    const Case cases[] = {
+        {"no workbook", "just text", nullptr, false, "Страница 1",
+         QString("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown)},
+        {"a zip without a workbook", [] {
+             QTemporaryDir d;
+             int e = 0;
+             zip_t* z = zip_open(QFile::encodeName(d.filePath("z.zip")).constData(), ZIP_CREATE, &e);
+             zip_file_add(z, "a.txt", zip_source_buffer(z, "a", 1, 0), 0);
+             zip_close(z);
+             return FileContents(d.filePath("z.zip"));
+         }(),
+         nullptr, false, "Страница 1", QString("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown)},
+        {"open in Excel", foreign, "~$book.xlsx", false, "Страница 1",
+         QString("Книга Excel \"%1\" открыта в другой программе.\nЗакройте её и повторите выгрузку.").arg(shown)},
+        {"open in LibreOffice", foreign, ".~lock.book.xlsx#", false, "Страница 1",
+         QString("Книга Excel \"%1\" открыта в другой программе.\nЗакройте её и повторите выгрузку.").arg(shown)},
+        {"read-only", foreign, nullptr, true, "Страница 1",
+         QString("Книга Excel \"%1\" доступна только для чтения: записать в неё нельзя.").arg(shown)},
+        {"a name only the letter case tells apart", foreign, nullptr, false, "итоги",
+         QString("Лист с именем \"итоги\" в книге уже есть")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        PutFileContents(path, c.Bytes);
+        if (c.Lock)
+            PutFileContents(Dir.filePath(QString::fromUtf8(c.Lock)), "lock");
+        if (c.ReadOnly)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        Operator.Events.clear();
+        TGridExcelChoice choice;
+        choice.FileName = path;
+        choice.SheetName = QString::fromUtf8(c.Sheet);
+        try {
+            ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_EQ(FileContents(path), c.Bytes);
+        EXPECT_EQ(Operator.Events, QStringList());
+        if (c.Lock)
+            QFile::remove(Dir.filePath(QString::fromUtf8(c.Lock)));
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+    }
+}
+
+// The old format goes through LibreOffice: a new .xls book, then a sheet
+// added to it.
+TEST_F(TGridExcelTest, OldFormatWorkbooksThroughLibreOffice)
+{
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    Rows(2);
+    Open();
+    const QString path = Dir.filePath("old.xls");
+    TGridExcelChoice choice;
+    choice.FileName = path;
+    ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(FileContents(path).startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) << "a compound document";
+    EXPECT_EQ(Boxes, QStringList());
+    choice.SheetName = QStringLiteral("Второй");
+    ExportGridToExcel(Source({{"ID", 40}, {"NAME", 40}}), choice, {}, false);
+    const QByteArray xlsx = ConvertWithOffice(FileContents(path), "xls", "xlsx");
+    const QString readable = Dir.filePath("back.xlsx");
+    PutFileContents(readable, xlsx);
+    const auto book = xlsxread::TBook::Read(readable);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(book.Sheets[1].Name, "Второй");
+    EXPECT_EQ(book.Sheets[1].Cells.value("B3").Value, "N2");
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"back.xlsx", "old.xls"}));
 }
 
 }  // namespace

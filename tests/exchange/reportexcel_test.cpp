@@ -258,6 +258,19 @@ TEST_F(ReportExcelTest, SheetChoice)
     const xlsxread::TBook book = xlsxread::TBook::Read(file);
     EXPECT_FALSE(book.Sheets[0].Cells.contains("A40"));
 
+    // Another report into the saved workbook: a sheet of a new name is
+    // added, or the sheet of its name refilled; the others stay.
+    for (const char* name : {"Третий", "Продажи"}) {
+        auto more = MakeReport({}, file, [&](TXRSheetPreset& p) { p.SheetName = QString::fromUtf8(name); });
+        ASSERT_TRUE(more->StartExcelOutput());
+        Sheet->Finish();
+        ASSERT_TRUE(Sheet->Save());
+        QStringList names;
+        for (const auto& sheet : xlsxread::TBook::Read(file).Sheets)
+            names << sheet.Name;
+        EXPECT_EQ(names, (QStringList{"Продажи", "Другой", "Третий"})) << name;
+    }
+
     // Preset mode without the record, or without preset and no export
     // dialog lent: refused.
     auto unset = MakeReport({}, Path(QStringLiteral("x.xlsx")));

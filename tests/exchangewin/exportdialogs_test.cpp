@@ -13,6 +13,7 @@
 #include "common/Service.h"
 #include "database/DbfTable.h"
 #include "exchangewin/FrmExp.h"
+#include "exchange/OleSheet.h"
 #include "exchangewin/FrmXLPro.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -137,40 +139,84 @@ TEST_F(XLProTest, TypedNamesArePlacedAndExtended)
     EXPECT_EQ(undeclared.FileName, Dir.filePath("b.xlsx"));
 }
 
-TEST_F(XLProTest, AnExistingWorkbookIsNeverWrittenInto)
+// An existing workbook as the configuration or the user treats it: written
+// into (its sheets offered, a name proposed after its first sheet),
+// renumbered past the names taken, or replaced when saved.
+TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
 {
-    Touch("a.xlsx");
+    {
+        THookScope<IPrinterCount> printers([] { return 0; });
+        TOleSheet book;
+        book.RenameSheet(1, QStringLiteral("Лист1"));
+        book.AddSheets(2, 1);
+        book.RenameSheet(2, QStringLiteral("Итоги"));
+        ASSERT_TRUE(book.SaveWorkbook(Dir.filePath("a.xlsx")));
+    }
     Touch("a1.xlsx");
+    const QStringList both{"Лист1", "Итоги"};
     struct Case {
         const char* Mode;
         int Choice;  // the user's answer in mode 3
-        bool Closes;
         const char* Text;
+        QStringList Sheets;  // offered in the sheet box
+        const char* Sheet;   // the sheet box's text
+        bool Replace;
     };
     const Case cases[] = {
-        {"0", 0, false, "a.xlsx"},   // "use the existing file": refused
-        {"1", 0, true, "a2.xlsx"},   // renumbered past a1
-        {"2", 0, true, "a.xlsx"},    // replaced when saved, not deleted now
-        {"3", 0, false, "a.xlsx"},
-        {"3", 2, true, "a.xlsx"},
-        {"3", -1, false, "a.xlsx"},
+        {"0", 0, "a.xlsx", both, "Лист 1", false},  // written into
+        {"1", 0, "a2.xlsx", {}, "Страница 1", false},  // renumbered past a1
+        {"2", 0, "a.xlsx", {}, "Страница 1", true},    // replaced when saved, not deleted now
+        {"3", 0, "a.xlsx", both, "Лист 1", false},
+        {"3", 2, "a.xlsx", {}, "Страница 1", true},
+        {"3", -1, "a.xlsx", both, "Лист 1", false},  // no answer changes nothing
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Mode) + " " + std::to_string(c.Choice));
         Params.Values[QStringLiteral("cfg_ExcExpMode")] = QString::fromUtf8(c.Mode);
         Boxes.clear();
         TfrmXLPro dialog;
-        dialog.AskTreatment = [&](const QString& caption, const QString& question, const QString&) {
+        dialog.AskTreatment = [&](const QString& caption, const QString& question, const QString& choices) {
             EXPECT_EQ(caption, "Экспорт в Excel");
             EXPECT_EQ(question, "Файл для экспорта 'a.xlsx' уже существует");
+            EXPECT_EQ(choices, "Использовать существующий файл\nИспользовать другой файл\nУдалить файл и создать новый");
             return c.Choice;
         };
         dialog.edFile->setText(QStringLiteral("a.xlsx"));
         dialog.FormShow();
-        EXPECT_EQ(dialog.edFile->text(), QString::fromUtf8(c.Text)) << c.Mode << c.Choice;
-        EXPECT_EQ(dialog.CanCloseWithOk(), c.Closes) << c.Mode << c.Choice;
-        EXPECT_EQ(Boxes.isEmpty(), c.Closes) << c.Mode << c.Choice;
+        EXPECT_EQ(dialog.edFile->text(), QString::fromUtf8(c.Text));
+        EXPECT_TRUE(dialog.CanCloseWithOk());
+        EXPECT_EQ(Boxes, QStringList());
+        QStringList offered;
+        for (int i = 0; i < dialog.cbSheets->count(); ++i)
+            offered << dialog.cbSheets->itemText(i);
+        EXPECT_EQ(offered, c.Sheets);
+        EXPECT_EQ(dialog.cbSheets->currentText(), QString::fromUtf8(c.Sheet));
+        EXPECT_EQ(dialog.ReplaceFile(), c.Replace);
         EXPECT_TRUE(QFile::exists(Dir.filePath("a.xlsx")));
+        if (c.Sheets == both && *c.Mode == '0') {
+            dialog.show();
+            SaveScreenshot(&dialog, QStringLiteral("excel-export-dialog-existing-book"));
+            dialog.cbSheets->showPopup();
+            SaveScreenshot(dialog.cbSheets->view()->window(), QStringLiteral("excel-export-dialog-sheet-list"));
+            dialog.cbSheets->hidePopup();
+        }
     }
+
+    // A file the export may not write into keeps the dialog open with the
+    // reason, and is left as it is.
+    Params.Values[QStringLiteral("cfg_ExcExpMode")] = QStringLiteral("0");
+    Touch("b.xlsx");
+    TfrmXLPro dialog;
+    dialog.FormShow();
+    dialog.edFile->setText(QStringLiteral("b.xlsx"));
+    Boxes.clear();
+    EXPECT_FALSE(dialog.CanCloseWithOk());
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx)")
+                                     .arg(QDir::toNativeSeparators(Dir.filePath("b.xlsx")))});
+    EXPECT_TRUE(dialog.FileChanged);
+    QFile b(Dir.filePath("b.xlsx"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), "old");
 }
 
 class DbfWindowTest : public TCsvTableFixture {

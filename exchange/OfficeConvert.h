@@ -1,0 +1,16 @@
+#pragma once
+// Workbook formats this program does not write itself (.xls) go through
+// LibreOffice run headless: the file converted in a folder of its own,
+// with a profile of its own, the result read whole.
+#include <QByteArray>
+#include <QString>
+
+// "soffice" (else "libreoffice") on the search path; empty when none.
+QString SpreadsheetOffice();
+
+// The message for a format that needs LibreOffice where there is none.
+QString NoSpreadsheetOfficeText(const QString& format);
+
+// The bytes of the file converted into the format ("xls", "xlsx", "csv").
+// Raises Exception when LibreOffice is missing, fails or makes no file.
+QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtension, const QString& format);

@@ -1,0 +1,817 @@
+#include "exchange/XlsxPackage.h"
+
+#include "platform/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+const QString RelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString StrictRelNs = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships");
+const QString WorksheetType = RelNs + QStringLiteral("/worksheet");
+const QString WorksheetContent =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+
+QString NotAWorkbook(const QString& fileName)
+{
+    return QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx)").arg(QDir::toNativeSeparators(fileName));
+}
+
+// An XML part as text, its byte-order mark dropped: offsets of the reader
+// are offsets into this text.
+QString PartText(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// Where the tag that the reader has just read begins.
+qsizetype TagStart(const QString& text, const QXmlStreamReader& r)
+{
+    return text.lastIndexOf(u'<', qsizetype(r.characterOffset()) - 1);
+}
+
+QString Escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// A target of a relationship made a part name: relative to the folder of
+// the part whose relationships they are, or from the package's root.
+QString ResolveTarget(const QString& fromFolder, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(fromFolder.isEmpty() ? target : fromFolder + u'/' + target);
+}
+
+QString FolderOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString RelsOf(const QString& part)
+{
+    const QString folder = FolderOf(part);
+    const QString name = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + name + QStringLiteral(".rels");
+}
+
+struct TRelation {
+    QString Id, Type, Target;  // Target resolved to a part name
+    qsizetype Begin = 0, End = 0;
+};
+
+std::vector<TRelation> ReadRelations(const QString& text, const QString& fromFolder, qsizetype* closing)
+{
+    std::vector<TRelation> list;
+    QXmlStreamReader r(text);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+            TRelation rel;
+            rel.Begin = TagStart(text, r);
+            rel.Id = r.attributes().value(QLatin1String("Id")).toString();
+            rel.Type = r.attributes().value(QLatin1String("Type")).toString();
+            const QString mode = r.attributes().value(QLatin1String("TargetMode")).toString();
+            const QString target = r.attributes().value(QLatin1String("Target")).toString();
+            rel.Target = mode == QLatin1String("External") ? QString() : ResolveTarget(fromFolder, target);
+            r.skipCurrentElement();
+            rel.End = qsizetype(r.characterOffset());
+            list.push_back(rel);
+        } else if (r.isEndElement() && r.name() == QLatin1String("Relationships") && closing) {
+            *closing = TagStart(text, r);
+        }
+    }
+    if (r.hasError())
+        throw Exception(r.errorString());
+    return list;
+}
+
+struct TSheetEntry {
+    QString Name, RelId, Part;
+    int SheetId = 0;
+};
+
+// The workbook's main parts and its sheets.
+struct TBookParts {
+    QString Workbook, Rels;
+    QString WorkbookText, RelsText;
+    std::vector<TSheetEntry> Sheets;
+    std::vector<TRelation> Relations;
+    qsizetype SheetsClose = -1;   // where "</sheets>" begins
+    qsizetype RelsClose = -1;     // where "</Relationships>" begins
+    QString SheetPrefix;          // of the "sheets" element, with its colon
+    QString RelPrefix;            // bound to the relationships on the root, with its colon; empty: none
+    bool RelBound = false;
+};
+
+TBookParts ReadBookParts(TXlsxPackage& package, const QString& fileName)
+{
+    TBookParts book;
+    try {
+        for (const TRelation& rel : ReadRelations(PartText(package.Read(QStringLiteral("_rels/.rels"))), QString(),
+                                                  nullptr))
+            if (rel.Type.endsWith(QLatin1String("/officeDocument")))
+                book.Workbook = rel.Target;
+        if (book.Workbook.isEmpty() || !package.Has(book.Workbook))
+            throw Exception(QString());
+        book.Rels = RelsOf(book.Workbook);
+        book.RelsText = PartText(package.Read(book.Rels));
+        book.Relations = ReadRelations(book.RelsText, FolderOf(book.Workbook), &book.RelsClose);
+        QHash<QString, QString> targets;
+        for (const TRelation& rel : book.Relations)
+            targets.insert(rel.Id, rel.Target);
+        book.WorkbookText = PartText(package.Read(book.Workbook));
+        QXmlStreamReader r(book.WorkbookText);
+        bool root = true;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && root) {
+                root = false;
+                if (r.name() != QLatin1String("workbook"))
+                    throw Exception(QString());
+                for (const QXmlStreamNamespaceDeclaration& ns : r.namespaceDeclarations())
+                    if (ns.namespaceUri() == RelNs || ns.namespaceUri() == StrictRelNs) {
+                        book.RelBound = true;
+                        book.RelPrefix = ns.prefix().isEmpty() ? QString() : ns.prefix().toString() + u':';
+                    }
+            } else if (r.isStartElement() && r.name() == QLatin1String("sheets")) {
+                const QString q = r.qualifiedName().toString();
+                book.SheetPrefix = q.left(q.size() - r.name().size());
+            } else if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+                TSheetEntry sheet;
+                const QXmlStreamAttributes a = r.attributes();
+                sheet.Name = a.value(QLatin1String("name")).toString();
+                sheet.SheetId = a.value(QLatin1String("sheetId")).toInt();
+                sheet.RelId = a.hasAttribute(RelNs, QLatin1String("id")) ? a.value(RelNs, QLatin1String("id")).toString()
+                                                                         : a.value(StrictRelNs, QLatin1String("id")).toString();
+                sheet.Part = targets.value(sheet.RelId);
+                book.Sheets.push_back(sheet);
+            } else if (r.isEndElement() && r.name() == QLatin1String("sheets")) {
+                book.SheetsClose = TagStart(book.WorkbookText, r);
+            }
+        }
+        if (r.hasError() || book.SheetsClose < 0 || book.RelsClose < 0)
+            throw Exception(QString());
+    } catch (const Exception&) {
+        throw Exception(NotAWorkbook(fileName));
+    }
+    return book;
+}
+
+// The children of the named element of a styles part, each as its text,
+// with the count the element carries.
+QStringList StyleChildren(const QString& text, const QString& section)
+{
+    QStringList children;
+    QXmlStreamReader r(text);
+    int depth = 0, inside = -1;
+    qsizetype begin = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (depth == 2 && r.name() == section)
+                inside = depth;
+            else if (inside > 0 && depth == inside + 1)
+                begin = TagStart(text, r);
+        } else if (r.isEndElement()) {
+            if (inside > 0 && depth == inside + 1)
+                children << text.mid(begin, qsizetype(r.characterOffset()) - begin);
+            if (depth == inside)
+                inside = -1;
+            --depth;
+        }
+    }
+    return children;
+}
+
+// Where a section of the styles part lies: its start tag, its end tag
+// (equal to the start for an empty element) and its number of children.
+struct TSection {
+    qsizetype TagBegin = -1, TagEnd = -1, Close = -1, End = -1;
+    int Count = 0;
+    QString Prefix;
+};
+
+TSection FindSection(const QString& text, const QString& section)
+{
+    TSection s;
+    QXmlStreamReader r(text);
+    int depth = 0;
+    bool inside = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (depth == 2 && r.name() == section) {
+                inside = true;
+                s.TagBegin = TagStart(text, r);
+                s.TagEnd = qsizetype(r.characterOffset());
+                const QString q = r.qualifiedName().toString();
+                s.Prefix = q.left(q.size() - r.name().size());
+            } else if (inside && depth == 3) {
+                ++s.Count;
+            }
+        } else if (r.isEndElement()) {
+            if (inside && depth == 2) {
+                s.End = qsizetype(r.characterOffset());
+                // An empty element ends where it begins.
+                s.Close = s.End == s.TagEnd ? -1 : TagStart(text, r);
+                return s;
+            }
+            --depth;
+        }
+    }
+    return s;
+}
+
+// The attribute of a start tag set to the value (added when missing).
+QString WithAttribute(QString tag, const QString& name, const QString& value)
+{
+    const QRegularExpression re(QStringLiteral("(\\s%1\\s*=\\s*)(\"[^\"]*\"|'[^']*')").arg(name));
+    const QRegularExpressionMatch m = re.match(tag);
+    if (m.hasMatch())
+        return tag.replace(m.capturedStart(2), m.capturedLength(2), u'"' + value + u'"');
+    const qsizetype end = tag.endsWith(QLatin1String("/>")) ? tag.size() - 2 : tag.size() - 1;
+    return tag.insert(end, u' ' + name + QStringLiteral("=\"") + value + u'"');
+}
+
+int AttributeInt(const QString& tag, const QString& name, int missing)
+{
+    const QRegularExpression re(QStringLiteral("\\s%1\\s*=\\s*[\"'](\\d+)[\"']").arg(name));
+    const QRegularExpressionMatch m = re.match(tag);
+    return m.hasMatch() ? m.captured(1).toInt() : missing;
+}
+
+// The start tag of an element's text.
+qsizetype StartTagEnd(const QString& element)
+{
+    return element.indexOf(u'>') + 1;
+}
+
+// The sections in the order the styles part keeps them.
+const QStringList SectionOrder{QStringLiteral("numFmts"),     QStringLiteral("fonts"),      QStringLiteral("fills"),
+                               QStringLiteral("borders"),     QStringLiteral("cellStyleXfs"), QStringLiteral("cellXfs"),
+                               QStringLiteral("cellStyles"),  QStringLiteral("dxfs"),       QStringLiteral("tableStyles"),
+                               QStringLiteral("colors"),      QStringLiteral("extLst")};
+
+// Appends the children to a section of the styles part; the section is
+// made when the part has none.
+QString AppendToSection(const QString& text, const QString& section, const QStringList& children)
+{
+    if (children.isEmpty())
+        return text;
+    const TSection s = FindSection(text, section);
+    const QString added = children.join(QString());
+    if (s.TagBegin < 0) {
+        // Before the first section that follows it, else at the end.
+        qsizetype at = -1;
+        QString prefix;
+        for (qsizetype i = SectionOrder.indexOf(section) + 1; i < SectionOrder.size() && at < 0; ++i) {
+            const TSection later = FindSection(text, SectionOrder[i]);
+            at = later.TagBegin;
+            prefix = later.Prefix;
+        }
+        if (at < 0) {
+            at = text.lastIndexOf(QLatin1String("</"));
+            const QString close = text.mid(at + 2);
+            const qsizetype colon = close.indexOf(u':');
+            prefix = colon >= 0 && colon < close.indexOf(u'>') ? close.left(colon + 1) : QString();
+        }
+        return text.left(at) + u'<' + prefix + section + QStringLiteral(" count=\"") +
+               QString::number(children.size()) + QStringLiteral("\">") + added + QStringLiteral("</") + prefix +
+               section + u'>' + text.mid(at);
+    }
+    const QString tag = text.mid(s.TagBegin, s.TagEnd - s.TagBegin);
+    const QString count = QString::number(s.Count + children.size());
+    if (s.Close < 0) {
+        // An empty element gets its children and an end tag.
+        QString open = WithAttribute(tag, QStringLiteral("count"), count);
+        open.chop(2);
+        return text.left(s.TagBegin) + open + u'>' + added + QStringLiteral("</") + s.Prefix + section + u'>' +
+               text.mid(s.End);
+    }
+    return text.left(s.TagBegin) + WithAttribute(tag, QStringLiteral("count"), count) +
+           text.mid(s.TagEnd, s.Close - s.TagEnd) + added + text.mid(s.Close);
+}
+
+// The formats of the written book joined to the workbook's styles: the
+// new cell formats' index of each written one.
+struct TStyleJoin {
+    QString Styles;
+    int XfOffset = 0;
+};
+
+TStyleJoin JoinStyles(const QString& base, const QString& written)
+{
+    TStyleJoin join;
+    // Number formats of the written book get numbers above the workbook's.
+    int nextFormat = 164;
+    for (const QString& f : StyleChildren(base, QStringLiteral("numFmts")))
+        nextFormat = std::max(nextFormat, AttributeInt(f, QStringLiteral("numFmtId"), 0) + 1);
+    QHash<int, int> formatIds;
+    QStringList formats;
+    for (const QString& f : StyleChildren(written, QStringLiteral("numFmts"))) {
+        const int id = AttributeInt(f, QStringLiteral("numFmtId"), 0);
+        formatIds.insert(id, nextFormat);
+        const qsizetype end = StartTagEnd(f);
+        formats << WithAttribute(f.left(end), QStringLiteral("numFmtId"), QString::number(nextFormat++)) + f.mid(end);
+    }
+    const int fonts = FindSection(base, QStringLiteral("fonts")).Count;
+    const int fills = FindSection(base, QStringLiteral("fills")).Count;
+    const int borders = FindSection(base, QStringLiteral("borders")).Count;
+    join.XfOffset = FindSection(base, QStringLiteral("cellXfs")).Count;
+    QStringList xfs;
+    for (const QString& xf : StyleChildren(written, QStringLiteral("cellXfs"))) {
+        const qsizetype end = StartTagEnd(xf);
+        QString tag = xf.left(end);
+        const int format = AttributeInt(tag, QStringLiteral("numFmtId"), 0);
+        tag = WithAttribute(tag, QStringLiteral("numFmtId"), QString::number(formatIds.value(format, format)));
+        tag = WithAttribute(tag, QStringLiteral("fontId"),
+                            QString::number(fonts + AttributeInt(tag, QStringLiteral("fontId"), 0)));
+        tag = WithAttribute(tag, QStringLiteral("fillId"),
+                            QString::number(fills + AttributeInt(tag, QStringLiteral("fillId"), 0)));
+        tag = WithAttribute(tag, QStringLiteral("borderId"),
+                            QString::number(borders + AttributeInt(tag, QStringLiteral("borderId"), 0)));
+        tag = WithAttribute(tag, QStringLiteral("xfId"), QStringLiteral("0"));
+        xfs << tag + xf.mid(end);
+    }
+    QString styles = AppendToSection(base, QStringLiteral("numFmts"), formats);
+    styles = AppendToSection(styles, QStringLiteral("fonts"), StyleChildren(written, QStringLiteral("fonts")));
+    styles = AppendToSection(styles, QStringLiteral("fills"), StyleChildren(written, QStringLiteral("fills")));
+    styles = AppendToSection(styles, QStringLiteral("borders"), StyleChildren(written, QStringLiteral("borders")));
+    join.Styles = AppendToSection(styles, QStringLiteral("cellXfs"), xfs);
+    return join;
+}
+
+// A written sheet for the workbook: its cell and row formats moved by the
+// offset, and not selected, so that the workbook opens on its own sheet.
+QByteArray MoveSheetStyles(const QByteArray& sheet, int offset)
+{
+    QByteArray out;
+    out.reserve(sheet.size() + sheet.size() / 16);
+    qsizetype at = 0;
+    bool viewSeen = false;
+    while (true) {
+        const qsizetype lt = sheet.indexOf('<', at);
+        if (lt < 0) {
+            out.append(sheet.constData() + at, sheet.size() - at);
+            break;
+        }
+        const qsizetype gt = sheet.indexOf('>', lt);
+        if (gt < 0) {
+            out.append(sheet.constData() + at, sheet.size() - at);
+            break;
+        }
+        out.append(sheet.constData() + at, lt - at);
+        QByteArray tag = sheet.mid(lt, gt - lt + 1);
+        if (tag.startsWith("<c ") || tag.startsWith("<row ")) {
+            const qsizetype s = tag.indexOf(" s=\"");
+            if (s >= 0) {
+                const qsizetype end = tag.indexOf('"', s + 4);
+                const int style = tag.mid(s + 4, end - s - 4).toInt();
+                tag.replace(s + 4, end - s - 4, QByteArray::number(style + offset));
+            }
+        } else if (!viewSeen && tag.startsWith("<sheetView ")) {
+            viewSeen = true;
+            tag.replace(" tabSelected=\"1\"", "");
+        }
+        out.append(tag);
+        at = gt + 1;
+    }
+    return out;
+}
+
+QString FreePartName(const TXlsxPackage& package, const QString& folder)
+{
+    for (int n = 1;; ++n) {
+        const QString name = folder + QStringLiteral("/sheet%1.xml").arg(n);
+        if (!package.Has(name))
+            return name;
+    }
+}
+
+QString FreeRelationId(const std::vector<TRelation>& relations)
+{
+    for (int n = 1;; ++n) {
+        const QString id = QStringLiteral("rId%1").arg(n);
+        if (std::none_of(relations.begin(), relations.end(), [&](const TRelation& r) { return r.Id == id; }))
+            return id;
+    }
+}
+
+// The relative way from one folder of the package to a part.
+QString RelativeTarget(const QString& fromFolder, const QString& part)
+{
+    return QDir(u'/' + fromFolder).relativeFilePath(u'/' + part);
+}
+
+// The document properties list the sheets' names: the first group of the
+// heading pairs counts them. Left alone when they are not as expected.
+QString AddSheetTitle(const QString& app, int sheetsBefore, const QString& name)
+{
+    QXmlStreamReader r(app);
+    QString parent;
+    QStringList path;
+    qsizetype pairsCountBegin = -1, pairsCountEnd = -1, titlesTag = -1, titlesTagEnd = -1, insertAt = -1;
+    int firstCount = -1, titles = 0, pairValues = 0;
+    QString lpstrQualified;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            path << r.name().toString();
+            const bool inPairs = path.contains(QLatin1String("HeadingPairs"));
+            const bool inTitles = path.contains(QLatin1String("TitlesOfParts"));
+            if (inPairs && (r.name() == QLatin1String("i4") || r.name() == QLatin1String("i2") ||
+                            r.name() == QLatin1String("int"))) {
+                if (++pairValues == 1) {
+                    pairsCountBegin = qsizetype(r.characterOffset());
+                    firstCount = r.readElementText().trimmed().toInt();
+                    pairsCountEnd = TagStart(app, r);
+                    path.removeLast();
+                }
+            } else if (inTitles && r.name() == QLatin1String("vector")) {
+                titlesTag = TagStart(app, r);
+                titlesTagEnd = qsizetype(r.characterOffset());
+            } else if (inTitles && r.name() == QLatin1String("lpstr")) {
+                lpstrQualified = r.qualifiedName().toString();
+                ++titles;
+                r.skipCurrentElement();
+                path.removeLast();
+                if (titles == sheetsBefore)
+                    insertAt = qsizetype(r.characterOffset());
+            }
+        } else if (r.isEndElement()) {
+            if (!path.isEmpty())
+                path.removeLast();
+        }
+    }
+    if (r.hasError() || firstCount != sheetsBefore || titlesTag < 0 || lpstrQualified.isEmpty() || insertAt < 0 ||
+        pairsCountBegin > titlesTag)
+        return app;
+    const QString vectorTag = app.mid(titlesTag, titlesTagEnd - titlesTag);
+    const QString newVector =
+        WithAttribute(vectorTag, QStringLiteral("size"), QString::number(AttributeInt(vectorTag, QStringLiteral("size"), titles) + 1));
+    return app.left(pairsCountBegin) + QString::number(firstCount + 1) + app.mid(pairsCountEnd, titlesTag - pairsCountEnd) +
+           newVector + app.mid(titlesTagEnd, insertAt - titlesTagEnd) + u'<' + lpstrQualified + u'>' + Escaped(name) +
+           QStringLiteral("</") + lpstrQualified + u'>' + app.mid(insertAt);
+}
+
+// The content types without the override of a part.
+QString WithoutOverride(const QString& types, const QString& part)
+{
+    QXmlStreamReader r(types);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Override") &&
+            r.attributes().value(QLatin1String("PartName")) == u'/' + part) {
+            const qsizetype begin = TagStart(types, r);
+            r.skipCurrentElement();
+            return types.left(begin) + types.mid(qsizetype(r.characterOffset()));
+        }
+    }
+    return types;
+}
+
+QString WithOverride(const QString& types, const QString& part, const QString& contentType)
+{
+    const qsizetype close = types.lastIndexOf(QLatin1String("</"));
+    if (close < 0)
+        return types;
+    return types.left(close) + QStringLiteral("<Override PartName=\"/") + Escaped(part) +
+           QStringLiteral("\" ContentType=\"") + contentType + QStringLiteral("\"/>") + types.mid(close);
+}
+
+}  // namespace
+
+// ---- the package
+
+struct TXlsxPackage::TData {
+    QByteArray Bytes;
+    zip_source_t* Source = nullptr;
+    zip_t* Zip = nullptr;
+};
+
+TXlsxPackage::TXlsxPackage(QByteArray bytes) : d(std::make_unique<TData>())
+{
+    d->Bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    d->Source = zip_source_buffer_create(d->Bytes.constData(), zip_uint64_t(d->Bytes.size()), 0, &error);
+    if (d->Source) {
+        zip_source_keep(d->Source);
+        d->Zip = zip_open_from_source(d->Source, 0, &error);
+    }
+    zip_error_fini(&error);
+    if (!d->Zip) {
+        if (d->Source)
+            zip_source_free(d->Source);
+        throw Exception(QStringLiteral("не zip-архив"));
+    }
+}
+
+TXlsxPackage::~TXlsxPackage()
+{
+    if (d->Zip)
+        zip_discard(d->Zip);
+    if (d->Source)
+        zip_source_free(d->Source);
+}
+
+bool TXlsxPackage::Has(const QString& part) const
+{
+    return zip_name_locate(d->Zip, part.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray TXlsxPackage::Read(const QString& part) const
+{
+    zip_stat_t st;
+    zip_file_t* f = zip_fopen(d->Zip, part.toUtf8().constData(), 0);
+    if (!f || zip_stat(d->Zip, part.toUtf8().constData(), 0, &st) != 0) {
+        if (f)
+            zip_fclose(f);
+        throw Exception(QStringLiteral("нет части %1").arg(part));
+    }
+    QByteArray data;
+    data.resize(qsizetype(st.size));
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    if (n < 0 || zip_uint64_t(n) != st.size)
+        throw Exception(QStringLiteral("часть %1 не читается").arg(part));
+    return data;
+}
+
+void TXlsxPackage::Put(const QString& part, const QByteArray& data)
+{
+    void* copy = ::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
+    if (!copy)
+        throw Exception(QStringLiteral("недостаточно памяти"));
+    std::memcpy(copy, data.constData(), size_t(data.size()));
+    zip_source_t* source = zip_source_buffer(d->Zip, copy, zip_uint64_t(data.size()), 1);
+    if (!source) {
+        ::free(copy);
+        throw Exception(QStringLiteral("недостаточно памяти"));
+    }
+    if (zip_file_add(d->Zip, part.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        throw Exception(QString::fromUtf8(zip_strerror(d->Zip)));
+    }
+}
+
+void TXlsxPackage::Remove(const QString& part)
+{
+    const zip_int64_t index = zip_name_locate(d->Zip, part.toUtf8().constData(), 0);
+    if (index >= 0)
+        zip_delete(d->Zip, zip_uint64_t(index));
+}
+
+QByteArray TXlsxPackage::Finish()
+{
+    if (zip_close(d->Zip) != 0)
+        throw Exception(QString::fromUtf8(zip_strerror(d->Zip)));
+    d->Zip = nullptr;
+    QByteArray out;
+    if (zip_source_open(d->Source) != 0)
+        throw Exception(QStringLiteral("архив не читается"));
+    char buffer[65536];
+    zip_int64_t n = 0;
+    while ((n = zip_source_read(d->Source, buffer, sizeof buffer)) > 0)
+        out.append(buffer, qsizetype(n));
+    zip_source_close(d->Source);
+    if (n < 0)
+        throw Exception(QStringLiteral("архив не читается"));
+    return out;
+}
+
+// ---- workbooks
+
+QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName)
+{
+    try {
+        TXlsxPackage package(workbook);
+        QStringList names;
+        for (const TSheetEntry& sheet : ReadBookParts(package, fileName).Sheets)
+            names << sheet.Name;
+        return names;
+    } catch (const Exception&) {
+        throw Exception(NotAWorkbook(fileName));
+    }
+}
+
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName)
+{
+    std::unique_ptr<TXlsxPackage> basePackage;
+    try {
+        basePackage = std::make_unique<TXlsxPackage>(workbook);
+    } catch (const Exception&) {
+        throw Exception(NotAWorkbook(fileName));
+    }
+    TXlsxPackage& base = *basePackage;
+    TBookParts book = ReadBookParts(base, fileName);
+    TXlsxPackage source(written);
+    const TBookParts made = ReadBookParts(source, QStringLiteral("новая книга"));
+
+    // The formats of the new sheets, joined to the workbook's own.
+    const QString bookFolder = FolderOf(book.Workbook);
+    QString stylesPart;
+    for (const TRelation& rel : book.Relations)
+        if (rel.Type.endsWith(QLatin1String("/styles")))
+            stylesPart = rel.Target;
+    QString madeStylesPart;
+    for (const TRelation& rel : made.Relations)
+        if (rel.Type.endsWith(QLatin1String("/styles")))
+            madeStylesPart = rel.Target;
+    const QString madeStyles = PartText(source.Read(madeStylesPart));
+    int offset = 0;
+    QString types = PartText(base.Read(QStringLiteral("[Content_Types].xml")));
+    QString relsText = book.RelsText;
+    QString newRelations;
+    std::vector<TRelation> relations = book.Relations;
+    if (!stylesPart.isEmpty() && base.Has(stylesPart)) {
+        const TStyleJoin join = JoinStyles(PartText(base.Read(stylesPart)), madeStyles);
+        offset = join.XfOffset;
+        base.Put(stylesPart, join.Styles.toUtf8());
+    } else {
+        stylesPart = bookFolder.isEmpty() ? QStringLiteral("styles.xml") : bookFolder + QStringLiteral("/styles.xml");
+        base.Put(stylesPart, madeStyles.toUtf8());
+        const QString id = FreeRelationId(relations);
+        relations.push_back({id, RelNs + QStringLiteral("/styles"), stylesPart});
+        newRelations += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2/styles\" Target=\"%3\"/>")
+                            .arg(id, RelNs, Escaped(RelativeTarget(bookFolder, stylesPart)));
+        types = WithOverride(types, stylesPart,
+                             QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"));
+    }
+
+    QString newSheets;
+    QStringList added;
+    bool replaced = false;
+    int nextSheetId = 1;
+    for (const TSheetEntry& s : book.Sheets)
+        nextSheetId = std::max(nextSheetId, s.SheetId + 1);
+    for (const TSheetEntry& sheet : made.Sheets) {
+        const QByteArray contents = MoveSheetStyles(source.Read(sheet.Part), offset);
+        const auto same = std::find_if(book.Sheets.begin(), book.Sheets.end(),
+                                       [&](const TSheetEntry& s) { return s.Name == sheet.Name; });
+        if (same != book.Sheets.end() && !same->Part.isEmpty() && base.Has(same->Part)) {
+            base.Put(same->Part, contents);
+            // What hung on the old sheet (notes, drawings) goes with it.
+            base.Remove(RelsOf(same->Part));
+            replaced = true;
+            continue;
+        }
+        for (const TSheetEntry& s : book.Sheets)
+            if (s.Name.compare(sheet.Name, Qt::CaseInsensitive) == 0)
+                throw Exception(QStringLiteral("Лист с именем \"%1\" в книге уже есть под именем \"%2\"")
+                                    .arg(sheet.Name, s.Name));
+        const QString part = FreePartName(base, (bookFolder.isEmpty() ? QString() : bookFolder + u'/') +
+                                                    QStringLiteral("worksheets"));
+        base.Put(part, contents);
+        const QString id = FreeRelationId(relations);
+        relations.push_back({id, WorksheetType, part});
+        newRelations += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
+                            .arg(id, WorksheetType, Escaped(RelativeTarget(bookFolder, part)));
+        const QString relAttribute = book.RelBound ? book.RelPrefix + QStringLiteral("id")
+                                                   : QStringLiteral("xmlns:r=\"%1\" r:id").arg(RelNs);
+        newSheets += QStringLiteral("<%1sheet name=\"%2\" sheetId=\"%3\" %4=\"%5\"/>")
+                         .arg(book.SheetPrefix, Escaped(sheet.Name), QString::number(nextSheetId++), relAttribute, id);
+        types = WithOverride(types, part, WorksheetContent);
+        book.Sheets.push_back({sheet.Name, id, part, 0});
+        added << sheet.Name;
+    }
+    // Cells of a replaced sheet may be listed for calculation: the list is
+    // dropped, the spreadsheet makes it anew.
+    if (replaced)
+        for (const TRelation& rel : book.Relations)
+            if (rel.Type.endsWith(QLatin1String("/calcChain"))) {
+                base.Remove(rel.Target);
+                types = WithoutOverride(types, rel.Target);
+                relsText.remove(rel.Begin, rel.End - rel.Begin);
+                book.RelsClose -= rel.End - rel.Begin;
+            }
+    relsText.insert(book.RelsClose, newRelations);
+    base.Put(book.Rels, relsText.toUtf8());
+    if (!newSheets.isEmpty()) {
+        QString text = book.WorkbookText;
+        text.insert(book.SheetsClose, newSheets);
+        base.Put(book.Workbook, text.toUtf8());
+    }
+    base.Put(QStringLiteral("[Content_Types].xml"), types.toUtf8());
+    const QString appPart = QStringLiteral("docProps/app.xml");
+    if (!added.isEmpty() && base.Has(appPart)) {
+        const QString app = PartText(base.Read(appPart));
+        QString changed = app;
+        int count = int(book.Sheets.size()) - int(added.size());
+        for (const QString& name : added)
+            changed = AddSheetTitle(changed, count++, name);
+        if (changed != app)
+            base.Put(appPart, changed.toUtf8());
+    }
+    return base.Finish();
+}
+
+// ---- numbers
+
+QByteArray ShortenNumberTexts(const QByteArray& package, int sheets,
+                              const std::function<bool(int, int, int, double&)>& numberAt)
+{
+    TXlsxPackage zip(package);
+    bool changed = false;
+    for (int i = 0; i < sheets; ++i) {
+        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+        if (!zip.Has(part))
+            continue;
+        const QByteArray xml = zip.Read(part);
+        QByteArray out;
+        out.reserve(xml.size());
+        qsizetype at = 0;      // where the search goes on
+        qsizetype copied = 0;  // what has gone into the output
+        bool sheetChanged = false;
+        while (true) {
+            const qsizetype cell = xml.indexOf("<c r=\"", at);
+            if (cell < 0)
+                break;
+            const qsizetype tagEnd = xml.indexOf('>', cell);
+            if (tagEnd < 0)
+                break;
+            at = tagEnd + 1;
+            const QByteArrayView tag(xml.constData() + cell, tagEnd - cell);
+            if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' ||
+                !QByteArrayView(xml.constData() + tagEnd + 1, std::min<qsizetype>(3, xml.size() - tagEnd - 1))
+                     .startsWith("<v>"))
+                continue;
+            const qsizetype valueBegin = tagEnd + 4;
+            const qsizetype valueEnd = xml.indexOf('<', valueBegin);
+            if (valueEnd < 0)
+                break;
+            at = valueEnd;
+            // The address: letters, then digits.
+            int col = 0, row = 0;
+            qsizetype p = cell + 6;
+            while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
+                col = col * 26 + (xml.at(p++) - 'A' + 1);
+            while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
+                row = row * 10 + (xml.at(p++) - '0');
+            double number = 0;
+            if (!numberAt(i, row, col, number))
+                continue;
+            char text[32];
+            const auto result = std::to_chars(text, text + sizeof text, number);
+            const QByteArrayView shortest(text, result.ptr - text);
+            const QByteArrayView written(xml.constData() + valueBegin, valueEnd - valueBegin);
+            if (result.ec != std::errc() || shortest == written)
+                continue;
+            out.append(xml.constData() + copied, valueBegin - copied);
+            out.append(shortest.data(), shortest.size());
+            copied = valueEnd;
+            sheetChanged = true;
+        }
+        if (!sheetChanged)
+            continue;
+        out.append(xml.constData() + copied, xml.size() - copied);
+        zip.Put(part, out);
+        changed = true;
+    }
+    return changed ? zip.Finish() : QByteArray();
+}
+
+// ---- refusals
+
+void CheckWorkbookWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QDir folder = info.absoluteDir();
+    // Excel's owner file and LibreOffice's lock file of an open workbook.
+    for (const QString& lock : {QStringLiteral("~$") + name, QStringLiteral(".~lock.") + name + u'#'})
+        if (QFileInfo::exists(folder.filePath(lock)))
+            throw Exception(QStringLiteral("Книга Excel \"%1\" открыта в другой программе.\nЗакройте её и повторите "
+                                           "выгрузку.")
+                                .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    // The file's own marks count even for a user whom the system lets write.
+    const QFileDevice::Permissions writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (info.exists() && (!(info.permissions() & writable) ||
+                          ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0 ||
+                          ::access(QFile::encodeName(folder.absolutePath()).constData(), W_OK) != 0))
+        throw Exception(QStringLiteral("Книга Excel \"%1\" доступна только для чтения: записать в неё нельзя.")
+                            .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+}

@@ -1,0 +1,57 @@
+#pragma once
+// An .xlsx package read and changed in memory part by part. Parts left
+// alone keep their bytes, compressed ones included, so that a sheet put
+// into an existing workbook changes nothing else of it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TXlsxPackage {
+public:
+    // Raises Exception when the bytes are no zip archive.
+    explicit TXlsxPackage(QByteArray bytes);
+    ~TXlsxPackage();
+    TXlsxPackage(const TXlsxPackage&) = delete;
+    TXlsxPackage& operator=(const TXlsxPackage&) = delete;
+
+    bool Has(const QString& part) const;
+    // Raises Exception when the part is missing or cannot be read.
+    QByteArray Read(const QString& part) const;
+    // Adds the part or replaces its contents.
+    void Put(const QString& part, const QByteArray& data);
+    void Remove(const QString& part);
+    // The archive with the changes.
+    QByteArray Finish();
+
+private:
+    struct TData;
+    std::unique_ptr<TData> d;
+};
+
+// The names of the sheets of a workbook, in their order. Raises Exception
+// "Файл ... не является книгой Excel (xlsx)" when the bytes are none.
+QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName);
+
+// The workbook with the sheets of another, which this program wrote, put
+// into it by name: a sheet of the same name (letter case counts) gets the
+// new contents, any other is added after the last sheet. The new sheets'
+// cell formats join the workbook's own; every other part stays as it was.
+// Raises Exception when either is no workbook or a name clashes with a
+// sheet whose name differs only in letter case.
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName);
+
+// Number cells of a package written by the library carry 16 digits; each
+// is rewritten as the shortest text that reads back as the same number.
+// numberAt answers the number of a sheet's cell (sheet from 0, row and
+// column from 1), false for a cell that holds none. Null when nothing had
+// to change.
+QByteArray ShortenNumberTexts(const QByteArray& package, int sheets,
+                              const std::function<bool(int sheet, int row, int column, double& number)>& numberAt);
+
+// Refuses, before anything is written, an existing workbook that may not
+// be written into: one that is open in a spreadsheet program (its lock
+// file lies beside it) or read-only. Raises Exception.
+void CheckWorkbookWritable(const QString& path);
