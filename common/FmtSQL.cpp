@@ -1,4 +1,5 @@
 #include "common/FmtSQL.h"
+#include "common/SqlNames.h"
 
 #include "platform/db/DataSet.h"
 
@@ -145,7 +146,7 @@ QString BuildCondWhere(const ISqlTableDescription& description, const TTList<TFS
     QString where;
     for (int i = 0; i < conds.Count(); ++i) {
         const TFSCond& c = *conds.Items(i);
-        const QString name = FieldNameByAlias(description, c.Alias);
+        const QString name = SqlColumnName(FieldNameByAlias(description, c.Alias));
         CheckOperator(c.Operator);
         const QString literal = FmtSQL(c.Value, true);
         const qint16 type = c.Value.GetType();
@@ -172,7 +173,7 @@ int CountRowsByConds(const ISqlTableDescription& description, const TTList<TFSCo
     const QString where = BuildCondWhere(description, conds);
     TQuery query;
     query.DatabaseName = description.DbAlias();
-    query.AddSQL(QStringLiteral("Select Count(*) From ") + tableName + QStringLiteral(" Where "));
+    query.AddSQL(QStringLiteral("Select Count(*) From ") + SqlIdentifier(tableName) + QStringLiteral(" Where "));
     query.AddSQL(where);
     query.Open();
     const QVariant v = query.Fields(0)->Value();

@@ -194,4 +194,13 @@ TEST(FmtSQL, CountsRowsOnARealDatabase)
 
     TTList<TFSCond> none;
     EXPECT_THROW(CountRowsByConds(desc, none), Exception);  // "... Where " alone is refused by the server
+
+    // A table and a column named in mixed case are taken letter for letter.
+    fb.Exec(QStringLiteral("CREATE TABLE \"Goods\" (\"Code\" VARCHAR(5))"));
+    fb.Exec(QStringLiteral("INSERT INTO \"Goods\" VALUES ('a')"));
+    TFakeDescription goods;
+    goods.db = fb.Alias;
+    goods.table = QStringLiteral("Goods");
+    goods.fields = {{QStringLiteral("CODE"), QStringLiteral("Code")}};
+    EXPECT_EQ(CountRowsByCond(goods, QStringLiteral("CODE"), TMValue("a"), QStringLiteral("=")), 1);
 }
