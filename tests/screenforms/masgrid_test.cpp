@@ -58,6 +58,15 @@ public:
     bool Showing() const override { return Shown; }
 };
 
+// The detail follows the master by its MID; both open.
+void OpenLinked(TTestGrid& master, TTestGrid& detail)
+{
+    detail.Logic.MasterPlace = master.Logic.Place->FullName();
+    detail.Logic.MasterLink = QStringLiteral("ID\nMID");
+    master.Open();
+    detail.Open();
+}
+
 // Any other control bound to a place.
 class TPlainControl : public IMestoControl {
 public:
@@ -178,10 +187,7 @@ TEST_F(MasGridTest, AMasterKeyGivenAtPostingMovesItsDetailRows)
 {
     TTestGrid master(Add(QStringLiteral("MASTER"), QStringLiteral("GRID")), &masOb, MInfo);
     TTestGrid detail(Add(QStringLiteral("DETAIL"), QStringLiteral("GRID")), &masOb, DInfo);
-    detail.Logic.MasterPlace = QStringLiteral("G@MASTER");
-    detail.Logic.MasterLink = QStringLiteral("ID\nMID");
-    master.Open();
-    detail.Open();
+    OpenLinked(master, detail);
     EXPECT_EQ(detail.Logic.MasterGrid(), &master);
     EXPECT_EQ(detail.Column("ID"), (QStringList{"3", "4"}));
 
@@ -221,10 +227,7 @@ TEST_F(MasGridTest, RenumberingGivesEveryRowANewKeyAndTheDetailsFollowTheirMaste
     xwrite::DescribeTable(rd, "RD", {{"ID", 0, 15}, {"MID", 0}}, "ID");
     TTestGrid master(Add(QStringLiteral("MASTER"), QStringLiteral("GRID")), &masOb, rm);
     TTestGrid detail(Add(QStringLiteral("DETAIL"), QStringLiteral("GRID")), &masOb, rd);
-    detail.Logic.MasterPlace = QStringLiteral("G@MASTER");
-    detail.Logic.MasterLink = QStringLiteral("ID\nMID");
-    master.Open();
-    detail.Open();
+    OpenLinked(master, detail);
     ASSERT_TRUE(master.Table()->Locate(QStringLiteral("ID"), {2}));
     EXPECT_EQ(detail.Column("ID"), QStringList{"2"});
 
@@ -252,9 +255,7 @@ TEST_F(MasGridTest, RenumberingGivesEveryRowANewKeyAndTheDetailsFollowTheirMaste
     TTblInfo d;
     xwrite::DescribeTable(d, "D", {{"ID", 0, 15}, {"MID", 0}, {"QTY", 0}}, "ID");
     TTestGrid plain(Add(QStringLiteral("PLAIN"), QStringLiteral("GRID")), &masOb, d);
-    plain.Logic.MasterPlace = QStringLiteral("G@MASTER");
-    plain.Logic.MasterLink = QStringLiteral("ID\nMID");
-    plain.Open();
+    OpenLinked(master, plain);
     try {
         plain.Logic.RenumberKeys();
         ADD_FAILURE() << "renumbered without a generator";
