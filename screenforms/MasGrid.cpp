@@ -8,6 +8,8 @@
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
+#include "database/ServerStoredObject.h"
+#include "tables/DataSetTools.h"
 #include "tables/MasterDetailFilter.h"
 #include "tables/SavePos.h"
 #include "tables/XTable.h"
@@ -432,4 +434,58 @@ void TMasGridLogic::MarkColumn(int index)
 bool TMasGridLogic::IsColumnMarked(int index) const
 {
     return index >= 0 && index < m_marks.size() && m_marks.at(index) == QLatin1String("+");
+}
+
+void TMasGridLogic::RenumberKeys()
+{
+    if (!Table.Active())
+        return;
+    TMasterDetailServFilter* filter = FindMasterDetailFilter(Table);
+    IMasGridControl* masterGrid = MasterGrid();
+    TMasGridLogic* master = filter && masterGrid ? masterGrid->GridLogic() : nullptr;
+    const QString autoInc = Table.GetAutoIncField();
+    Keys.Clear();
+    Keys.KeyNames = Table.GetKeyFields();
+    if (Keys.KeyNames.isEmpty() && !autoInc.isEmpty())
+        Keys.KeyNames << autoInc;
+    EndPendingEdit(Table);
+    const QVariantList current = Table.IsEmpty() ? QVariantList() : Keys.CurrentKey(Table);
+    auto linkRows = [&](bool on) {
+        if (filter)
+            filter->Active = on;
+        Table.Requery();
+    };
+    linkRows(false);
+    try {
+        TSaveArea saved(&Table, 0);
+        for (Table.First(); !Table.Eof(); Table.Next()) {
+            TKeyValue* item = Keys.NewItem();
+            item->OldKey = Keys.CurrentKey(Table);
+            Table.Edit();
+            if (!autoInc.isEmpty()) {
+                qint64 next = 0;
+                if (!Table.Server() || !Table.Server()->GetNextAutoInc(next))
+                    throw Exception(
+                        QStringLiteral("Ошибка при получении следующего значения автоинкремента в базе для таблицы ") +
+                        Table.GetTblInfo()->TableName);
+                Table.FieldByName(autoInc)->SetValue(next);
+            }
+            if (master)
+                master->Keys.ApplyToDetail(static_cast<const TTblInfo&>(*master->Table.GetTblInfo()), *filter, Table);
+            item->NewKey = Keys.CurrentKey(Table);
+            Table.Post();
+        }
+    } catch (...) {
+        if (IsEditing(Table))
+            Table.Cancel();
+        linkRows(true);
+        throw;
+    }
+    linkRows(true);
+    // The row that was current, under its new key.
+    for (int i = 0; i < Keys.Count() && !current.isEmpty(); ++i)
+        if (Keys.GetItem(i)->OldKey == current) {
+            Table.Locate(Keys.KeyNames.join(u';'), Keys.GetItem(i)->NewKey);
+            break;
+        }
 }

@@ -4,6 +4,7 @@
 // formulas over other places, totals written into places, and the
 // announcement of every change of its data to the rest of the form.
 #include "common/MValue.h"
+#include "tableforms/KeyTable.h"
 #include "tables/RestrictInfo.h"
 
 #include <QString>
@@ -87,6 +88,10 @@ public:
     void ValidatePlace();
     void MarkColumn(int index);
     bool IsColumnMarked(int index) const;
+    // Every row of the table, past the master link, gets a new number from
+    // the table's generator and follows its master's renumbering; the old
+    // and new keys stay in Keys for the grid's own details.
+    void RenumberKeys();
 
     TMesto* Place;
     TMasOb* MasOb;
@@ -112,6 +117,8 @@ public:
     bool PostOnExit = false;
     // A procedure wrote the grid's record ("SQLPost", "Posted").
     bool Posted = false;
+    // The keys of the last renumbering, old beside new.
+    TKeyTable Keys;
 
 private:
     template <class F>

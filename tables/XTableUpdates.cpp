@@ -86,8 +86,12 @@ void TXTable::BuildModifySQL()
     for (int i = 0; i < FieldCount(); ++i) {
         TField* field = Fields(i);
         const TTblField* described = GetTblField(field);
-        if (!described || TblFieldKind(*described) != 0 || IsBlobField(field) ||
-            described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0)
+        if (!described || TblFieldKind(*described) != 0 || IsBlobField(field))
+            continue;
+        // The server numbers the auto-increment field; it is written only
+        // when the edit gave it a new number (a renumbering).
+        if (described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0 &&
+            FieldToSqlText(*field, false) == FieldToSqlText(*field, true))
             continue;
         if (IsGuidField(*described) &&
             (described->DefaultValue == QStringLiteral("\t<дата>\t") || !FieldValueChanged(*field)))

@@ -58,6 +58,15 @@ public:
     bool Showing() const override { return Shown; }
 };
 
+// The detail follows the master by its MID; both open.
+void OpenLinked(TTestGrid& master, TTestGrid& detail)
+{
+    detail.Logic.MasterPlace = master.Logic.Place->FullName();
+    detail.Logic.MasterLink = QStringLiteral("ID\nMID");
+    master.Open();
+    detail.Open();
+}
+
 // Any other control bound to a place.
 class TPlainControl : public IMestoControl {
 public:
@@ -178,10 +187,7 @@ TEST_F(MasGridTest, AMasterKeyGivenAtPostingMovesItsDetailRows)
 {
     TTestGrid master(Add(QStringLiteral("MASTER"), QStringLiteral("GRID")), &masOb, MInfo);
     TTestGrid detail(Add(QStringLiteral("DETAIL"), QStringLiteral("GRID")), &masOb, DInfo);
-    detail.Logic.MasterPlace = QStringLiteral("G@MASTER");
-    detail.Logic.MasterLink = QStringLiteral("ID\nMID");
-    master.Open();
-    detail.Open();
+    OpenLinked(master, detail);
     EXPECT_EQ(detail.Logic.MasterGrid(), &master);
     EXPECT_EQ(detail.Column("ID"), (QStringList{"3", "4"}));
 
@@ -202,6 +208,66 @@ TEST_F(MasGridTest, AMasterKeyGivenAtPostingMovesItsDetailRows)
     EXPECT_TRUE(detail.Logic.DataChanged);
     EXPECT_EQ(master.Sent, QStringList{QString()}) << "the form learns its data changed";
     EXPECT_TRUE(master.Errors.isEmpty()) << master.Errors.join('\n').toStdString();
+}
+
+TEST_F(MasGridTest, RenumberingGivesEveryRowANewKeyAndTheDetailsFollowTheirMaster)
+{
+    Db.Exec("CREATE TABLE RM (ID INTEGER NOT NULL, NAME VARCHAR(20), CONSTRAINT PK_RM PRIMARY KEY (ID))");
+    Db.Exec("CREATE TABLE RD (ID INTEGER NOT NULL, MID INTEGER, CONSTRAINT PK_RD PRIMARY KEY (ID))");
+    Db.Exec("CREATE GENERATOR RM_GEN");
+    Db.Exec("SET GENERATOR RM_GEN TO 100");
+    Db.Exec("CREATE GENERATOR RD_GEN");
+    Db.Exec("SET GENERATOR RD_GEN TO 200");
+    Db.Exec("INSERT INTO RM VALUES (1, 'a')");
+    Db.Exec("INSERT INTO RM VALUES (2, 'b')");
+    for (const char* row : {"1, 1", "2, 2", "3, 1", "4, 9"})
+        Db.Exec(QStringLiteral("INSERT INTO RD VALUES (%1)").arg(QString::fromUtf8(row)));
+    TTblInfo rm, rd;
+    xwrite::DescribeTable(rm, "RM", {{"ID", 0, 15}, {"NAME", 1}}, "ID");
+    xwrite::DescribeTable(rd, "RD", {{"ID", 0, 15}, {"MID", 0}}, "ID");
+    TTestGrid master(Add(QStringLiteral("MASTER"), QStringLiteral("GRID")), &masOb, rm);
+    TTestGrid detail(Add(QStringLiteral("DETAIL"), QStringLiteral("GRID")), &masOb, rd);
+    OpenLinked(master, detail);
+    ASSERT_TRUE(master.Table()->Locate(QStringLiteral("ID"), {2}));
+    EXPECT_EQ(detail.Column("ID"), QStringList{"2"});
+
+    master.Logic.RenumberKeys();
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT LIST(ID || ':' || NAME, ',') FROM (SELECT ID, NAME FROM RM ORDER BY ID)")),
+              QStringLiteral("101:a,102:b"));
+    EXPECT_EQ(master.Table()->FieldByName(QStringLiteral("ID"))->AsInteger(), 102) << "the same row, renumbered";
+    ASSERT_EQ(master.Logic.Keys.Count(), 2);
+    EXPECT_EQ(master.Logic.Keys.GetItem(1)->OldKey, QVariantList{2});
+    EXPECT_EQ(master.Logic.Keys.GetItem(1)->NewKey, QVariantList{102});
+
+    // Every detail row, not only the current master's; a row whose master
+    // was not renumbered keeps its link.
+    detail.Logic.RenumberKeys();
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT LIST(ID || ':' || MID, ',') FROM (SELECT ID, MID FROM RD ORDER BY ID)")),
+              QStringLiteral("201:101,202:102,203:101,204:9"));
+    ASSERT_NE(FindMasterDetailFilter(*detail.Table()), nullptr);
+    EXPECT_TRUE(FindMasterDetailFilter(*detail.Table())->Active);
+    EXPECT_EQ(detail.Column("ID"), QStringList{"202"}) << "read again under the master's link";
+    EXPECT_EQ(detail.Logic.Keys.Count(), 4);
+    EXPECT_TRUE(master.Errors.isEmpty() && detail.Errors.isEmpty()) << (master.Errors + detail.Errors).join('\n').toStdString();
+
+    // Without a generator no row is changed, the edit is given up and the
+    // link is back on.
+    TTblInfo d;
+    xwrite::DescribeTable(d, "D", {{"ID", 0, 15}, {"MID", 0}, {"QTY", 0}}, "ID");
+    TTestGrid plain(Add(QStringLiteral("PLAIN"), QStringLiteral("GRID")), &masOb, d);
+    OpenLinked(master, plain);
+    try {
+        plain.Logic.RenumberKeys();
+        ADD_FAILURE() << "renumbered without a generator";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Ошибка при получении следующего значения автоинкремента в базе для таблицы D"));
+    }
+    EXPECT_EQ(ServerText(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM D ORDER BY ID)")),
+              QStringLiteral("1,2,3,4"));
+    EXPECT_TRUE(FindMasterDetailFilter(*plain.Table())->Active);
+    EXPECT_EQ(plain.Table()->State(), dsBrowse);
+    EXPECT_EQ(plain.Table()->RecordCount(), 0) << "the master's row has no rows of D";
 }
 
 TEST_F(MasGridTest, TotalsGoIntoPlaces)

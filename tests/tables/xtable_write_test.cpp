@@ -74,8 +74,8 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
         EXPECT_EQ(t.UpdatesPending(), !c.Committed);
     }
 
-    // The auto-increment field is written only with explicit key values, and
-    // an edit of it is never sent.
+    // A new record writes the auto-increment field only with explicit key
+    // values; an edit sends it only when it gave the field a new number.
     TXTable a;
     a.SetTblInfo(&autoInfo);
     a.Open();
@@ -83,6 +83,12 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
     a.FieldByName("NAME")->SetValue("правка");
     a.Post();
     EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    a.Edit();
+    a.FieldByName("AID")->SetValue(7);
+    a.Post();
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"AID\" = :AID,\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    EXPECT_EQ(ServerText("SELECT LIST(AID || '=' || NAME) FROM A"), "7=правка");
+    EXPECT_FALSE(a.UpdatesPending());
     a.ExplicitKeyValues = true;
     a.Append();
     a.FieldByName("AID")->SetValue(50);
