@@ -306,15 +306,14 @@ void TTfWndForm::BuildDesign()
         m_grid->ExecuteColumnCommand(command, column);
     };
     m_grid->OnTitleMenu = [this](QObject* sender) { m_grid->CreateColumnMenu(sender); };
-    // The main menu shows while the grid has the focus.
+    // The main menu's items show while the grid has the focus; the bar keeps
+    // its place, so nothing below it moves under the mouse.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!m_grid || !isAncestorOf(now))
             return;
         const bool grid = now == m_grid || m_grid->isAncestorOf(now);
-        if (m_menuBar->isVisible() != grid) {
-            m_menuBar->setVisible(grid);
-            this->layout()->activate();
-        }
+        if (QAction* edit = m_menuBar->actions().value(0))
+            edit->setVisible(grid);
     });
 
     auto* bottom = new QWidget(centre);
@@ -570,7 +569,9 @@ void TTfWndForm::BuildCommands()
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
     connect(m_popup, &QMenu::aboutToShow, this, &TTfWndForm::UpdatePopupState);
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
-    m_menuBar->addMenu(QStringLiteral("Се&рвис"));
+    m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
+    // A place for the main window's service items; with none here it stays out of sight.
+    m_menuBar->addMenu(QStringLiteral("Се&рвис"))->menuAction()->setVisible(false);
     std::vector<TCommandDef> defs;
     for (const TTfCommandRow& row : TfCommandRows()) {
         if (!*row.Id) {

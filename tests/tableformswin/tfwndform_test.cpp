@@ -289,6 +289,36 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         EXPECT_EQ(items[i]->text(), QString::fromUtf8(cases[i].Text));
     }
     EXPECT_EQ(w->findChild<QMenuBar*>("MainMenu1")->actions().value(1)->text(), "Се&рвис");
+    EXPECT_FALSE(w->findChild<QMenuBar*>("MainMenu1")->actions().value(1)->isVisible())
+        << "empty, nothing to show";
+
+    // The menu's items follow the grid's focus; the window's layout does not.
+    {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->Grid()->setFocus();
+        QApplication::processEvents();
+        QAction* editMenu = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0);
+        EXPECT_TRUE(editMenu->isVisible());
+        const QPoint gridAt = w->Grid()->mapTo(w, QPoint(0, 0));
+        QWidget* other = nullptr;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus && child != w->Grid() &&
+                !w->Grid()->isAncestorOf(child) && !qobject_cast<QMenuBar*>(child)) {
+                other = child;
+                break;
+            }
+        ASSERT_TRUE(other);
+        other->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->Grid()->hasFocus());
+        EXPECT_FALSE(editMenu->isVisible());
+        EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt) << "the grid stays where the mouse aims";
+        w->Grid()->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt);
+    }
 
     {
         int questions = 0;
@@ -364,8 +394,10 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         });
         TAnsweredCondDialogs dialogs;
         int shown = 0;
+        QString caption;
         dialogs.Cond = [&](TCondDialog& d) {
             ++shown;
+            caption = d.Caption;
             return ConfirmCondDialog(d);
         };
         TServiceScope<ICondDialogs> dialogsScope{&dialogs};
@@ -379,6 +411,7 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         shown = questions = 0;
         w->RunCommand(TfCmd::Filter);
         EXPECT_EQ(shown, 1);
+        EXPECT_EQ(caption, "Фильтр") << "the dialog's caption is its group's name";
         EXPECT_EQ(questions, 0);
         const TServFilter* filter = w->DataSet()->ServFilters.Find("ServUserFilter");
         ASSERT_TRUE(filter);
