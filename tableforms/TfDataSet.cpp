@@ -270,10 +270,9 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
             field->FormColumn->ResultLength = 4;
     }
 
-    // The groups keep their own names: the condition dialogs show them as captions.
-    table.FilterGroup.Assign(form->Conds);
-    table.SearchGroup.Assign(form->Conds);
-    table.InitialGroup.Assign(form->Conds);
+    table.FilterGroup.AssignWithName(form->Conds);
+    table.SearchGroup.AssignWithName(form->Conds);
+    table.InitialGroup.AssignWithName(form->Conds);
     table.Totals.Assign(form->Totals);
     table.Totals.OwnFilter.Assign(form->Conds);
     table.Totals.RecordLoop = form->TotalsByLoop;

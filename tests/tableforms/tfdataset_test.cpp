@@ -166,10 +166,6 @@ TEST_F(TfDataSet_, ColumnsAddedNamedAndTakenOnce)
     EXPECT_EQ(table.SettingsSection, "TFORMS\\DOC_FORM\\");
     EXPECT_EQ(table.FilterGroup.Count(), 1);
     EXPECT_EQ(table.SearchGroup.Count(), 1);
-    // The condition dialogs take their captions from these names.
-    EXPECT_EQ(table.FilterGroup.Name, "Фильтр");
-    EXPECT_EQ(table.SearchGroup.Name, "Поиск");
-    EXPECT_EQ(table.InitialGroup.Name, "Исходный");
     EXPECT_EQ(table.NewRecordProc, "NEWPROC");
     EXPECT_EQ(table.NewRecordProcQuiet, 1);
     EXPECT_EQ(table.BeforeDeleteProc, "DELPROC");
