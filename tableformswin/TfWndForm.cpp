@@ -35,6 +35,7 @@
 #include "tableforms/TfViewMode.h"
 #include "tableforms/FilterPanel.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/SearchPanels.h"
 #include "tables/TfEventProcedures.h"
@@ -59,6 +60,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QScreen>
 #include <QKeyEvent>
@@ -369,6 +371,7 @@ void TTfWndForm::BuildDesign()
             m_dataSet->ApplyFilterSetting(index <= 0 ? QString() : m_schemas->itemText(index));
             if (m_info->FilterFlags != 0)
                 TTfMan::ApplyGroupToUserFilter(*m_dataSet);
+            UpdateFilterMark();
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
             m_schemas->setCurrentIndex(std::max(0, m_schemas->findText(m_dataSet->FilterGroup.Name)));
@@ -585,7 +588,7 @@ void TTfWndForm::BuildCommands()
         def.Shortcut = QString::fromUtf8(row.Shortcut);
         def.State.Enabled = !row.Dormant;
         def.State.Visible = !row.Dormant;
-        def.Checkable = id == TfCmd::Calendar || id == TfCmd::FixColumn;
+        def.Checkable = id == TfCmd::Calendar || id == TfCmd::FixColumn || id == TfCmd::Filter;
         def.Handler = [this, id] { RunCommand(id); };
         defs.push_back(def);
 
@@ -1225,6 +1228,28 @@ void TTfWndForm::FillFilterSchemas()
     }
     const int at = m_schemas->findText(m_dataSet->FilterGroup.Name, Qt::MatchFixedString);
     m_schemas->setCurrentIndex(at);
+    UpdateFilterMark();
+}
+
+void TTfWndForm::UpdateFilterMark()
+{
+    if (!m_dataSet)
+        return;
+    const TServFilter* user = m_dataSet->ServFilters.Find(QLatin1String(kUserServerFilter));
+    const bool on =
+        m_dataSet->FilterActive || (user && user->Active && !user->Condition.trimmed().isEmpty() &&
+                                    user->Condition != QLatin1String(kNothingCondition));
+    TCommandState state = m_commands.State(TfCmd::Filter);
+    state.Checked = on;
+    m_commands.SetState(TfCmd::Filter, state);
+    if (QAction* action = m_actions.value(TfCmd::Filter))
+        action->setChecked(on);
+}
+
+bool TTfWndForm::FilterMarked() const
+{
+    const QAction* action = m_actions.value(TfCmd::Filter);
+    return action && action->isChecked();
 }
 
 QStringList TTfWndForm::FilterSchemas() const
@@ -1656,6 +1681,12 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
 {
     if (!m_dataSet)
         return;
+    // A click has toggled the filter button: whatever the command did, it
+    // shows the filter as it now stands.
+    const auto filterMark = qScopeGuard([this, id] {
+        if (id == TfCmd::Filter)
+            UpdateFilterMark();
+    });
     const TCommandState state = m_commands.State(id);
     if (!state.Enabled || !state.Visible)
         return;

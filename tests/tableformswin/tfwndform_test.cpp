@@ -12,6 +12,7 @@
 #include "common/WindowOpeners.h"
 #include "platform/ShortCut.h"
 #include "tableforms/TfWindowCommands.h"
+#include "filters/CondGroup.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ManageSortsForm.h"
 #include "dataset/Orders.h"
@@ -417,6 +418,26 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         ASSERT_TRUE(filter);
         EXPECT_FALSE(filter->Active);
         EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+        EXPECT_FALSE(w->FilterMarked());
+        // A condition given: the filter button stays pressed while it narrows the rows.
+        dialogs.Cond = [&](TCondDialog& d) {
+            TCondItem& condition = *d.Work->GetItem(0);
+            condition.Operator = coEqual;
+            condition.Values.Clear();
+            TValueItem::SetText(condition.Values.Add()->Value, QStringLiteral("нет такого"));
+            return ConfirmCondDialog(d);
+        };
+        w->RunCommand(TfCmd::Filter, true);
+        EXPECT_TRUE(filter->Active);
+        EXPECT_TRUE(w->FilterMarked()) << "the window shows that a filter is on";
+        dialogs.Cond = [&](TCondDialog& d) {
+            d.Work->GetItem(0)->Operator = coNone;
+            d.Work->GetItem(0)->Values.Clear();
+            return ConfirmCondDialog(d);
+        };
+        w->RunCommand(TfCmd::Filter, true);
+        EXPECT_FALSE(filter->Active);
+        EXPECT_FALSE(w->FilterMarked());
         delete w;
         opened.clear();
         item->OpenWindow = nullptr;
