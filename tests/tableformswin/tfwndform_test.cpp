@@ -316,6 +316,7 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         ASSERT_FALSE(w->Grid()->hasFocus());
         EXPECT_FALSE(editMenu->isVisible());
         EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt) << "the grid stays where the mouse aims";
+        SaveScreenshot(w, "tfwnd_focus_out_of_the_grid");
         w->Grid()->setFocus();
         QApplication::processEvents();
         EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt);
@@ -430,6 +431,8 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         w->RunCommand(TfCmd::Filter, true);
         EXPECT_TRUE(filter->Active);
         EXPECT_TRUE(w->FilterMarked()) << "the window shows that a filter is on";
+        w->show();
+        SaveScreenshot(w, "tfwnd_filter_on");
         dialogs.Cond = [&](TCondDialog& d) {
             d.Work->GetItem(0)->Operator = coNone;
             d.Work->GetItem(0)->Values.Clear();
