@@ -555,10 +555,14 @@ int AskLoadEverything(const QString& question)
     return answer < 0 ? 2 : answer;
 }
 
-QString GroupCondition(TXTable& dataSet)
+// The dialog's check step is given its working copy: the data set's own
+// group takes the conditions only after the check.
+QString GroupCondition(TXTable& dataSet, const TCondGroup& group)
 {
-    return BuildWhereText(dataSet.FilterGroup, dataSet.TableServerType(), QStringLiteral("MAIN"), false, true);
+    return BuildWhereText(group, dataSet.TableServerType(), QStringLiteral("MAIN"), false, true);
 }
+
+QString GroupCondition(TXTable& dataSet) { return GroupCondition(dataSet, dataSet.FilterGroup); }
 
 void ModeTwoAdjustment(TXTable& dataSet)
 {
@@ -600,7 +604,7 @@ bool TTfMan::EditUserFilter(TXTable& dataSet)
     QString condition;
     // No questions here: the check only builds the condition text.
     auto check = [&](TCondGroup& g) {
-        condition = g.HasConditions() ? GroupCondition(dataSet) : QString();
+        condition = g.HasConditions() ? GroupCondition(dataSet, g) : QString();
         return 1;
     };
     auto apply = [&](bool on) { ApplyUserCondition(dataSet, *filter, condition, on); };
@@ -661,7 +665,7 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
     QString condition;
     auto check = [&](TCondGroup& g) -> int {
         if (g.HasConditions()) {
-            condition = GroupCondition(dataSet);
+            condition = GroupCondition(dataSet, g);
             if (condition.trimmed().isEmpty() && (bits & 2))
                 return AskLoadEverything(QStringLiteral(
                     "С таким условием отбора будут считаны все данные, а фильтрация будет производиться "
