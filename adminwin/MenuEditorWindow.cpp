@@ -1403,7 +1403,13 @@ TActEditForm::TActEditForm(QWidget* owner)
         Pages[0].Add->setFocus();
 }
 
-TActEditForm::~TActEditForm() = default;
+TActEditForm::~TActEditForm()
+{
+    // Hiding the dialog below takes the focus from an edit, whose handlers
+    // read the pages of a form already half gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TActEditForm::BuildPage(int index)
 {

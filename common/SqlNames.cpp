@@ -66,7 +66,7 @@ QString SqlIdentifier(const QString& name)
     return SqlColumnName(name.left(dot)) + u'.' + SqlColumnName(name.mid(dot + 1));
 }
 
-bool IsSqlNameChar(QChar c)
+bool IsPlainSqlNameChar(QChar c)
 {
     const char16_t u = c.unicode();
     return IsLetter(u) || IsDigit(u) || u == u'$';

@@ -24,4 +24,4 @@ QString QuotedSqlName(const QString& name);
 QString SqlColumnName(const QString& name);
 
 // A letter, a digit, "_" or "$": a character of a plain name.
-bool IsSqlNameChar(QChar c);
+bool IsPlainSqlNameChar(QChar c);

@@ -682,6 +682,12 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget* parent) : TXCustomGrid(parent)
     setHorizontalHeader(m_title);
     setVerticalHeader(m_indicator);
     setModel(m_model);
+    // A re-read of the rows (a search, a refresh, a filter) resets the model
+    // and with it Qt's current cell: the column is kept for the row that follows.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (currentIndex().isValid())
+            m_keptColumn = currentIndex().column();
+    });
     m_columns.OnChanged = [this](TXColumn*) {
         if (!m_layoutLock)
             LayoutChanged();
@@ -818,7 +824,9 @@ void TXCustomDBGrid::FollowDataSet()
     const int row = m_model->CurrentRow();
     if (row >= 0 && row != currentIndex().row()) {
         m_moving = true;
-        const int column = std::max(0, currentIndex().column());
+        int column = currentIndex().isValid() ? currentIndex().column() : std::max(0, m_keptColumn);
+        if (column >= m_model->columnCount())
+            column = 0;
         if (column < m_model->columnCount())
             setCurrentIndex(m_model->index(row, column));
         m_moving = false;

@@ -360,6 +360,7 @@ private:
     TDBGridOptions m_options;
     QString m_editText;
     int m_editColumn = -1;
+    int m_keptColumn = -1;  // the current column across a model reset
     bool m_moving = false;
     bool m_editRefused = false;
     bool m_layoutLock = false;

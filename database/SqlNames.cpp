@@ -21,7 +21,7 @@ void PutTableNameMacro(QString& text, const QString& macro, const QString& table
             continue;
         }
         qsizetype end = i + key.size();
-        while (end < text.size() && IsSqlNameChar(text[end]))
+        while (end < text.size() && IsPlainSqlNameChar(text[end]))
             ++end;
         const QString suffix = text.mid(i + key.size(), end - i - key.size());
         // "%TABLE_NAME_TO" is a macro of its own.

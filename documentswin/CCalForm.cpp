@@ -126,7 +126,8 @@ TfrmCCalendar::TfrmCCalendar(QWidget* owner) : TKGetForm(owner)
 
     auto* top = new QHBoxLayout;
     sbToday = new QToolButton(this);
-    sbToday->setText(QStringLiteral("•"));
+    // Today's day of the month: the button says where it takes the calendar.
+    sbToday->setText(QString::number(QDate::currentDate().day()));
     sbToday->setToolTip(QStringLiteral("Сегодня"));
     sbToday->setFocusPolicy(Qt::NoFocus);
     cbMonth = new TGetComboBox(this);

@@ -4,6 +4,7 @@
 #include "commonwin/ModalRun.h"
 #include "configbase/TblInfoBase.h"
 #include "controls/InputPickers.h"
+#include "controls/PopupNearCell.h"
 #include "controls/SmallPickers.h"
 #include "documents/Calendar.h"
 #include "documents/QueryLookup.h"
@@ -13,6 +14,7 @@
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -186,13 +188,18 @@ QWidget* WidgetOf(QObject* object)
     return qobject_cast<QWidget*>(object);
 }
 
-// The calendar's place: under the control, kept on its screen.
+}  // namespace
+
 QPoint CalendarPlace(QObject* anchor)
 {
     constexpr int width = 192, height = 219;
     QWidget* control = WidgetOf(anchor);
     if (!control)
         control = QApplication::focusWidget();
+    // A grid's field is its current cell, not the whole grid: below the grid
+    // of a full window is off the screen and the calendar ended at its top.
+    if (const auto* grid = qobject_cast<const QAbstractItemView*>(control); grid && grid->currentIndex().isValid())
+        return PopupPosNearCell(grid, width, height);
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                     : QRect(0, 0, 1024, 768);
     QPoint at;
@@ -213,6 +220,8 @@ QPoint CalendarPlace(QObject* anchor)
     at.setY(std::max(at.y(), screen.top()));
     return at;
 }
+
+namespace {
 
 class TFieldChoiceWindows : public IFieldChoiceWindows, public IFieldValueChoice {
 public:

@@ -4,6 +4,7 @@
 // condition dialogs' "···" choice of a field's value; the calculator of the
 // system menu.
 #include <QDialog>
+#include <QPoint>
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,10 @@ private:
     bool m_fresh = true;  // the next digit starts a new number
     void Apply();
 };
+
+// Where the calendar of a field opens: below the control (a grid's current
+// cell), kept on its screen.
+QPoint CalendarPlace(QObject* anchor);
 
 // The calculator from the value; true with the confirmed value.
 bool RunCalculator(QWidget* owner, double& value);

@@ -9,6 +9,7 @@
 #include "tableforms/FieldTypeNames.h"
 #include "tables/DataSetTools.h"
 #include "tables/SavePos.h"
+#include "tables/XTable.h"
 #include "tables/TblInfo.h"
 #include "tables/XTable.h"
 
@@ -62,8 +63,12 @@ TCsvLocale CsvLocaleOf(const QLocale& locale)
     const QString point = locale.decimalPoint();
     result.DecimalSeparator = point.isEmpty() ? QChar(u'.') : point.at(0);
     result.Separator = result.DecimalSeparator == u',' ? QChar(u';') : QChar(u',');
+    // A month written by name ("5 мар 2024", the C locale's) is no date to a
+    // reader of the file: the program's own short date then, as the grid shows.
     const QString format = locale.dateFormat(QLocale::ShortFormat);
-    result.DateFormat = format.isEmpty() ? FormatSettings().ShortDateFormat : ProgramDateFormat(format);
+    result.DateFormat = format.isEmpty() || format.contains(QLatin1String("MMM"))
+                            ? FormatSettings().ShortDateFormat
+                            : ProgramDateFormat(format);
     return result;
 }
 
@@ -109,6 +114,8 @@ void TCsvExport::Prepare(TXTable* dataSet)
         TTblField* field = list.Objects[size_t(i)];
         if (!field)
             throw Exception(FieldError(list.Lines[i]));
+        if (IsColourMask(*field))
+            continue;
         TCsvExportRow row;
         row.Caption = row.PhysicalName = list.Lines[i];
         row.TypeText = CsvFieldTypeText(field->FieldType, field->SubType);

@@ -54,6 +54,7 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     setWindowTitle(QStringLiteral("Экспорт в DBF"));
     setObjectName(QStringLiteral("frmExp"));
     capt->hide();
+    lCodePage->setText(QStringLiteral("Кодировка файла: Кириллица DOS (CP866)"));
     auto* root = qobject_cast<QVBoxLayout*>(layout());
 
     rgMC = new QGroupBox(QStringLiteral("Заполняемая таблица"), this);

@@ -163,6 +163,9 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
     root->addLayout(describe);
 
     auto* buttons = new QHBoxLayout;
+    lCodePage = new QLabel(QStringLiteral("Кодировка файла: Кириллица Windows (CP1251)"), this);
+    lCodePage->setObjectName(QStringLiteral("lCodePage"));
+    buttons->addWidget(lCodePage);
     buttons->addStretch();
     OkBtn = new QPushButton(QStringLiteral("&Выполнить"), this);
     CancelBtn = new QPushButton(QStringLiteral("Отменить"), this);

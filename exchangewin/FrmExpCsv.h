@@ -47,6 +47,8 @@ public:
     QPushButton* bSelectAll;
     QPushButton* bDeselectAll;
     QLabel* lDescr;
+    // The file's code page, for whoever reads the file back.
+    QLabel* lCodePage;
     QStatusBar* sbExportNew;
     QPushButton* OkBtn;
     QPushButton* CancelBtn;

@@ -202,7 +202,11 @@ bool ApplyValueText(const QString& text, uint8_t valueKind, bool literalRowEnabl
 void TCondDialog::Fill(TCondGroup& target, bool fillAnew)
 {
     Target = &target;
-    Caption = target.Name;
+    // A group named by no scheme (a table form's own conditions) is called
+    // by what the dialog does, as a data set's own groups are named.
+    Caption = !target.Name.isEmpty() ? target.Name
+              : FilterDialog         ? QStringLiteral("Фильтр")
+                                     : QStringLiteral("Поиск");
     OwnWork = std::make_unique<TCondGroup>(target.Name, 0xFFFFFF, true, 0, true, false);
     Work = OwnWork.get();
     Work->Assign(target);

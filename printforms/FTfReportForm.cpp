@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -137,8 +138,11 @@ TTfReportForm::TTfReportForm(IGridOwner& owner, const QString& alias, const QStr
     ExclBtn->setToolTip(QStringLiteral("Исключить колонку"));
     InclAllBtn->setToolTip(QStringLiteral("Включить все колонки"));
     ExclAllBtn->setToolTip(QStringLiteral("Исключить все колонки"));
+    // The two "Все" tell each other apart by the direction of their single-column neighbours.
+    InclAllBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    ExclAllBtn->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
     for (QPushButton* b : {InclBtn, ExclBtn, InclAllBtn, ExclAllBtn, MovUpBtn, MovDownBtn}) {
-        b->setFixedWidth(44);
+        b->setFixedWidth(64);
         moves->addWidget(b);
     }
     moves->addStretch();

@@ -95,9 +95,11 @@ void SetTfInfo(TXTable& table, TTfInfo* form, TTfCom* owner)
     // The user's access and the component's own start, once per binding.
     if (owner && owner->FirstConfig) {
         owner->FirstConfig = false;
-        if (ITableFormAccess* rights = TService<ITableFormAccess>::Find()) {
-            const int access = rights->GetTableFormAccess(form ? form->Alias : QString());
-            if (rights->ShowTableFormRefused(access, form ? form->Caption : QString()))
+        ITableFormAccess* rights = TService<ITableFormAccess>::Find();
+        // Rights belong to a form's alias; without one there is nothing to ask.
+        if (rights && form && !form->Alias.trimmed().isEmpty()) {
+            const int access = rights->GetTableFormAccess(form->Alias);
+            if (rights->ShowTableFormRefused(access, form->Caption))
                 throw EAbort();
             if (access & 4)
                 table.RightsReadOnly = true;

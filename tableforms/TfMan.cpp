@@ -280,8 +280,12 @@ void TTfMan::LoadTfInfoFromItem(const TTfItemPtr& item, TTfInfo& info, bool keep
 {
     TConfigBase base;
     OpenFormFile(base, item->DatFile, true, QString(), 0);
-    info.ReadParts(base, -1, keepRaw, withTableType, mergeTypeButtons, item->Alias, Tables);
+    const bool found = info.ReadParts(base, -1, keepRaw, withTableType, mergeTypeButtons, item->Alias, Tables);
     base.Close();
+    // An item whose description is gone from its file is a description
+    // fault: left unread it would go on as a form without alias.
+    if (!found)
+        throw ETfError::ResFmt(TFS_NoTfInfo, item->Alias);
     info.Item = item;
 }
 

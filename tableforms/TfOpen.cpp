@@ -221,7 +221,9 @@ TTfRights CheckTfRights(const QString& alias, const QString& caption)
 {
     TTfRights rights;
     ITableFormAccess* access = TService<ITableFormAccess>::Find();
-    if (!access)
+    // A form without alias has no rights of its own: its description's
+    // fault is told where the description is read, not as a refusal.
+    if (!access || alias.trimmed().isEmpty())
         return rights;
     const int value = access->GetTableFormAccess(alias);
     if (access->ShowTableFormRefused(value, caption)) {

@@ -37,6 +37,7 @@
 #include "tableforms/TfViewMode.h"
 #include "tableforms/FilterPanel.h"
 #include "tableforms/TfCom.h"
+#include "tableforms/TfOpen.h"
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/SearchPanels.h"
 #include "tables/TfEventProcedures.h"
@@ -61,6 +62,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QPainter>
 #include <QScreen>
 #include <QKeyEvent>
@@ -308,15 +310,14 @@ void TTfWndForm::BuildDesign()
         m_grid->ExecuteColumnCommand(command, column);
     };
     m_grid->OnTitleMenu = [this](QObject* sender) { m_grid->CreateColumnMenu(sender); };
-    // The main menu shows while the grid has the focus.
+    // The main menu's items show while the grid has the focus; the bar keeps
+    // its place, so nothing below it moves under the mouse.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!m_grid || !isAncestorOf(now))
             return;
         const bool grid = now == m_grid || m_grid->isAncestorOf(now);
-        if (m_menuBar->isVisible() != grid) {
-            m_menuBar->setVisible(grid);
-            this->layout()->activate();
-        }
+        if (QAction* edit = m_menuBar->actions().value(0))
+            edit->setVisible(grid);
     });
 
     auto* bottom = new QWidget(centre);
@@ -372,6 +373,7 @@ void TTfWndForm::BuildDesign()
             m_dataSet->ApplyFilterSetting(index <= 0 ? QString() : m_schemas->itemText(index));
             if (m_info->FilterFlags != 0)
                 TTfMan::ApplyGroupToUserFilter(*m_dataSet);
+            UpdateFilterMark();
         } catch (const std::exception& e) {
             ShowExceptionMessage(this, &e);
             m_schemas->setCurrentIndex(std::max(0, m_schemas->findText(m_dataSet->FilterGroup.Name)));
@@ -572,7 +574,9 @@ void TTfWndForm::BuildCommands()
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
     connect(m_popup, &QMenu::aboutToShow, this, &TTfWndForm::UpdatePopupState);
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
-    m_menuBar->addMenu(QStringLiteral("Се&рвис"));
+    m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
+    // A place for the main window's service items; with none here it stays out of sight.
+    m_menuBar->addMenu(QStringLiteral("Се&рвис"))->menuAction()->setVisible(false);
     std::vector<TCommandDef> defs;
     for (const TTfCommandRow& row : TfCommandRows()) {
         if (!*row.Id) {
@@ -586,7 +590,7 @@ void TTfWndForm::BuildCommands()
         def.Shortcut = QString::fromUtf8(row.Shortcut);
         def.State.Enabled = !row.Dormant;
         def.State.Visible = !row.Dormant;
-        def.Checkable = id == TfCmd::Calendar || id == TfCmd::FixColumn;
+        def.Checkable = id == TfCmd::Calendar || id == TfCmd::FixColumn || id == TfCmd::Filter;
         def.Handler = [this, id] { RunCommand(id); };
         defs.push_back(def);
 
@@ -1227,6 +1231,28 @@ void TTfWndForm::FillFilterSchemas()
     }
     const int at = m_schemas->findText(m_dataSet->FilterGroup.Name, Qt::MatchFixedString);
     m_schemas->setCurrentIndex(at);
+    UpdateFilterMark();
+}
+
+void TTfWndForm::UpdateFilterMark()
+{
+    if (!m_dataSet)
+        return;
+    const TServFilter* user = m_dataSet->ServFilters.Find(QLatin1String(kUserServerFilter));
+    const bool on =
+        m_dataSet->FilterActive || (user && user->Active && !user->Condition.trimmed().isEmpty() &&
+                                    user->Condition != QLatin1String(kNothingCondition));
+    TCommandState state = m_commands.State(TfCmd::Filter);
+    state.Checked = on;
+    m_commands.SetState(TfCmd::Filter, state);
+    if (QAction* action = m_actions.value(TfCmd::Filter))
+        action->setChecked(on);
+}
+
+bool TTfWndForm::FilterMarked() const
+{
+    const QAction* action = m_actions.value(TfCmd::Filter);
+    return action && action->isChecked();
 }
 
 QStringList TTfWndForm::FilterSchemas() const
@@ -1658,6 +1684,12 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
 {
     if (!m_dataSet)
         return;
+    // A click has toggled the filter button: whatever the command did, it
+    // shows the filter as it now stands.
+    const auto filterMark = qScopeGuard([this, id] {
+        if (id == TfCmd::Filter)
+            UpdateFilterMark();
+    });
     const TCommandState state = m_commands.State(id);
     if (!state.Enabled || !state.Visible)
         return;

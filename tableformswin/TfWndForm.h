@@ -139,6 +139,9 @@ public:
     // A sub-string filter text still waiting for its delay goes now.
     void FlushPendingFilter();
     void FillFilterSchemas();
+    // The filter button pressed while a filter narrows the rows.
+    void UpdateFilterMark();
+    bool FilterMarked() const;
     QStringList FilterSchemas() const;
     // The grid's double click.
     void GridDoubleClick();

@@ -78,6 +78,8 @@ inline const QString MasterDetailFilterName = QStringLiteral("MASTER/DETAIL_SERV
 // Adds the calculated fields "X_CalcCondDraw" and "X_CalcCondDrawT" (the
 // colour groups' bits of each row) to a description that lacks them.
 void AddColourMaskFields(TTblInfoBase& info);
+// One of those two: the program's own, never offered to a user as a column.
+bool IsColourMask(const TTblField& field);
 // The single field of a unique index made of the description's first field.
 const TTblField* UniqueFirstField(const TTblInfoBase& info);
 

@@ -58,13 +58,13 @@ QHash<QString, QString> DecodingOf(const QString& valueList)
     return captions;
 }
 
+}  // namespace
+
 bool IsColourMask(const TTblField& field)
 {
     return field.FieldName.compare(QLatin1String("X_CalcCondDraw"), Qt::CaseInsensitive) == 0 ||
            field.FieldName.compare(QLatin1String("X_CalcCondDrawT"), Qt::CaseInsensitive) == 0;
 }
-
-}  // namespace
 
 void AddColourMaskFields(TTblInfoBase& info)
 {

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -346,6 +347,12 @@ TEST_F(MenuEditorWindowTest, OperationsEditorPages)
     ASSERT_EQ(again.Count(), 1);
     EXPECT_EQ(again.GetItem(0)->Caption, "Проверка");
     EXPECT_EQ(again.GetItem(0)->AddInModule, "my mod.dll");
+    // Closed with the focus in the name edit: the focus leaving it as the
+    // dialog goes must not reach the half-destroyed form.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.Pages[0].Name->setFocus();
+    ASSERT_TRUE(window.Pages[0].Name->hasFocus());
 }
 
 // A name a picker fills in shows in the list line as a typed one does.

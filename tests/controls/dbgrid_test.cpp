@@ -648,10 +648,15 @@ TEST_F(DBGrid_, RowsFollowEveryChangeMadeThroughTheDataSet)
              t.EnableControls();
          }, 8},
     };
+    // The cursor keeps its column through every change (a search re-reads the rows too).
+    ASSERT_GT(g.Model()->columnCount(), 2);
+    g.SetSelectedIndex(2);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
         QApplication::processEvents();
+        if (t.ViewCurrentRow() >= 0)
+            EXPECT_EQ(g.currentIndex().column(), 2);
         EXPECT_EQ(g.Model()->rowCount(), c.rows);
         EXPECT_EQ(g.Model()->rowCount(), t.ViewRowCount());
         EXPECT_EQ(g.currentIndex().row(), t.ViewCurrentRow());

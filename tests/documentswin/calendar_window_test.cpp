@@ -57,6 +57,8 @@ protected:
 TEST_F(CalendarWindow, NavigationKeepsTheDay)
 {
     TfrmCCalendar w;
+    EXPECT_EQ(w.sbToday->text(), QString::number(QDate::currentDate().day())) << "the today button shows today";
+    EXPECT_EQ(w.sbToday->toolTip(), "Сегодня");
     w.SetDate(QDate(2009, 1, 31));
     w.MonthUp();
     EXPECT_EQ(w.CurrentDate(), QDate(2009, 2, 28)) << "cut to the month's length";

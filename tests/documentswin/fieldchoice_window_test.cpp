@@ -6,6 +6,7 @@
 #include "commonwin/ModalRun.h"
 #include "configbase/TblInfoBase.h"
 #include "controls/InputPickers.h"
+#include "controls/PopupNearCell.h"
 #include "controls/SmallPickers.h"
 #include "documents/QueryLookup.h"
 #include "documentswin/FieldChoiceWindows.h"
@@ -13,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -145,4 +150,23 @@ TEST(FieldChoiceWindows, FieldsOfferAChoiceByTheirKind)
     TTblField unbound;
     EXPECT_FALSE(choice.LookupFieldValue(nullptr, unbound, text)) << "a field bound to no data set";
     EXPECT_EQ(text, QStringLiteral("x"));
+}
+
+// The calendar of a grid's date field opens at the current cell: below the
+// grid of a window as tall as the screen it went to the screen's corner.
+TEST(FieldChoiceWindows, TheCalendarOpensAtTheGridsCurrentCell)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 600, 560);
+    auto* grid = new QTableWidget(20, 4, &window);
+    grid->setGeometry(0, 0, 600, 560);
+    window.show();
+    grid->setCurrentCell(2, 1);
+    QCoreApplication::processEvents();
+    const QPoint at = CalendarPlace(grid);
+    EXPECT_EQ(at, PopupPosNearCell(grid, 192, 219));
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    const QPoint cellBottom = grid->viewport()->mapToGlobal(cell.bottomLeft());
+    EXPECT_NE(at, QPoint(0, 0)) << "not at the screen's corner";
+    EXPECT_LE(std::abs(at.y() - cellBottom.y()), 2) << "just below the cell";
 }

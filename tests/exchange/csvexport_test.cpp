@@ -4,6 +4,7 @@
 // set's position and load-all flag.
 #include "CsvFixture.h"
 
+#include "common/SysUtils.h"
 #include "configbase/ConfigBase.h"
 #include "exchange/CsvExport.h"
 #include "platform/CodePage.h"
@@ -65,6 +66,11 @@ TEST(CsvLocale, BothPairsOfSeparators)
     EXPECT_EQ(en.Separator, u',');
     EXPECT_EQ(en.DecimalSeparator, u'.');
     EXPECT_EQ(en.DateFormat, QStringLiteral("m\"/\"d\"/\"yy"));
+    // The C locale names the month: the program's short date instead.
+    const TCsvLocale c = CsvLocaleOf(QLocale::c());
+    EXPECT_EQ(c.DecimalSeparator, u'.');
+    EXPECT_EQ(c.DateFormat, FormatSettings().ShortDateFormat);
+    EXPECT_FALSE(c.DateFormat.contains(QLatin1String("mmm"), Qt::CaseInsensitive));
 }
 
 TEST(CsvLocale, SettingsKeyOfPhysicalNames)
@@ -98,6 +104,20 @@ TEST_F(CsvExportTest, RowsHeaderAndBothLocales)
     EXPECT_EQ(Written(), ToCp1251(QStringLiteral("1,Один,2.5,3/5/24\r\n"
                                                  "2,Два;три,,\r\n"
                                                  "3,\"Кавычка \"\"\",10,12/31/24\r\n")));
+}
+
+// The colouring masks a table form adds are the program's own: neither the
+// CSV nor the DBF dialog (which takes these rows) offers them.
+TEST_F(CsvExportTest, TheColourMasksAreNotOffered)
+{
+    AddColourMaskFields(Table.WorkingTblInfo());
+    ASSERT_NE(Table.GetTblInfo()->FindField("X_CalcCondDraw"), nullptr);
+    TCsvExport exp;
+    Prepare(exp);
+    QStringList names;
+    for (const TCsvExportRow& row : exp.Rows)
+        names << row.PhysicalName;
+    EXPECT_EQ(names, (QStringList{"ID", "NAME", "PRICE", "D"}));
 }
 
 TEST_F(CsvExportTest, NoRowTickedGivesEmptyLines)

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -97,6 +98,7 @@ TEST_F(CsvDialogTest, SettingsTicksAndTheDefault)
     EXPECT_EQ(dialog.lvExportFields->item(2)->checkState(), Qt::Unchecked);
     EXPECT_EQ(dialog.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 3");
     EXPECT_EQ(dialog.deTable->text(), "T_CSV.csv");
+    EXPECT_EQ(dialog.lCodePage->text(), "Кодировка файла: Кириллица Windows (CP1251)");
     Shot(dialog, "csv_dialog_settings");
 
     // Saved under another name: the box clears, the stored default stays.

@@ -241,12 +241,16 @@ protected:
 
 TEST_F(DbfWindowTest, NewFileNamesAndTheRun)
 {
+    // A table form's colouring masks are there as in the program: not offered.
+    AddColourMaskFields(Table.WorkingTblInfo());
     TfrmExp w;
     Open(w);
     EXPECT_EQ(w.windowTitle(), "Экспорт в DBF");
     EXPECT_EQ(w.deTable->text(), "T_CSV.dbf");
     EXPECT_TRUE(w.OkBtn->isEnabled());
     EXPECT_EQ(w.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 4");
+    EXPECT_EQ(w.SrcFieldsList->count(), 4);
+    EXPECT_EQ(w.lCodePage->text(), "Кодировка файла: Кириллица DOS (CP866)");
     SaveScreenshot(&w, QStringLiteral("dbf-export-new"));
 
     // A wrong extension left: the last accepted name comes back.

@@ -436,6 +436,28 @@ TEST_F(CondDialogs_, ColouringImportReadsAnotherFile)
 
 TEST_F(CondDialogs_, Entries)
 {
+    // The caption: the group's name; a group without one (a table form's own
+    // conditions) by what the dialog does.
+    struct TCaptionCase {
+        const char* Name;
+        bool Filter;
+        const char* Caption;
+    };
+    for (const TCaptionCase& c : {TCaptionCase{"Болты", true, "Болты"}, TCaptionCase{"", true, "Фильтр"},
+                                  TCaptionCase{"", false, "Поиск"}}) {
+        TCondGroup named{QString::fromUtf8(c.Name)};
+        named.Assign(group);
+        named.Name = QString::fromUtf8(c.Name);
+        QString caption = "<none>";
+        dialogs.Cond = [&](TCondDialog& d) {
+            caption = d.Caption;
+            return IDCANCEL;
+        };
+        named.ExecuteDialog(Config, kFilter, &ds, {}, false, c.Filter, {}, nullptr, nullptr);
+        EXPECT_EQ(caption, QString::fromUtf8(c.Caption)) << c.Name << c.Filter;
+    }
+    dialogs.Cond = nullptr;
+
     // An interrupted filter whose question is cancelled stays interrupted.
     group.Interrupted = true;
     dialogs.Interrupted = -1;

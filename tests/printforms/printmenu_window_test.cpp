@@ -23,7 +23,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,6 +173,12 @@ TEST_F(PrintMenuWindowTest, TheSettingsWindowAndTheReport)
     EXPECT_EQ(form.ColCountLabel->text(), "2");
     EXPECT_EQ(form.SelCountLabel->text(), "2");
     EXPECT_FALSE(form.SaveBtn->isEnabled());
+    // Both are "Все": what tells including all from excluding all apart is the picture.
+    EXPECT_EQ(form.InclAllBtn->text(), "Все");
+    EXPECT_EQ(form.ExclAllBtn->text(), "Все");
+    EXPECT_FALSE(form.InclAllBtn->icon().isNull());
+    EXPECT_FALSE(form.ExclAllBtn->icon().isNull());
+    EXPECT_NE(form.InclAllBtn->icon().pixmap(16).toImage(), form.ExclAllBtn->icon().pixmap(16).toImage());
     form.ToggleTotal(1);
     form.cbNumber->setChecked(true);
     EXPECT_TRUE(form.SaveBtn->isEnabled());

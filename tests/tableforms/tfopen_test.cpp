@@ -137,6 +137,7 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
         int Windows;             // left made
         int Forward;
         const char* Box;         // a part of the one box shown, or null
+        bool DescriptionGone = false;  // the item stays, its description part is gone
     };
     const Case cases[] = {
         {"one window", 2, false, 1, false, false, nullptr, true, 1, 0, nullptr},
@@ -148,6 +149,9 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
         {"a refusing show procedure leaves nothing", 2, false, 1, false, true, nullptr, false, 0, 0, nullptr},
         {"an empty group table", 2, false, 1, false, false, "", false, 0, 0, "Ошибка в описании табличной формы 'F1'"},
         {"a group table of its own", 2, false, 1, false, false, "GRPS", true, 1, 0, nullptr},
+        // Told once as what it is: no rights refusal after it.
+        {"a form without description", 2, false, 1, false, false, nullptr, false, 0, 0,
+         "Нет описания табличной формы\nс псевдонимом 'F1'", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -163,6 +167,13 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
                 Tree(info, 2, "GRP", QString::fromUtf8(c.GroupTable));
         });
         ASSERT_TRUE(item);
+        if (c.DescriptionGone) {
+            TConfigBase base;
+            ASSERT_TRUE(base.Open(Dir.filePath("TFMAN.DAT"), false, QString(), 0));
+            base.DeletePart(-1, QStringLiteral("F1"));
+            base.Close();
+        }
+        services.Asked.clear();
         TTfCom component;
         component.TfAlias = "F1";
         if (c.AbortInInit) {
@@ -178,6 +189,7 @@ TEST_F(TfOpen_, OpeningsOfAnItem)
         EXPECT_EQ(windows.Forward, c.Forward);
         EXPECT_FALSE(component.AbortOpen);
         EXPECT_EQ(component.Table, nullptr);
+        EXPECT_FALSE(services.Asked.contains(QString())) << "rights asked for a form without alias";
         if (c.Box) {
             ASSERT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
             EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.Box))) << boxes[0].toStdString();

@@ -15,6 +15,7 @@
 #include "tableforms/TableFormServices.h"
 #include "tableforms/TfHyperlink.h"
 #include "tableforms/TfWindowCommands.h"
+#include "filters/CondGroup.h"
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ManageSortsForm.h"
 #include "dataset/Orders.h"
@@ -318,6 +319,37 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         EXPECT_EQ(items[i]->text(), QString::fromUtf8(cases[i].Text));
     }
     EXPECT_EQ(w->findChild<QMenuBar*>("MainMenu1")->actions().value(1)->text(), "Се&рвис");
+    EXPECT_FALSE(w->findChild<QMenuBar*>("MainMenu1")->actions().value(1)->isVisible())
+        << "empty, nothing to show";
+
+    // The menu's items follow the grid's focus; the window's layout does not.
+    {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->Grid()->setFocus();
+        QApplication::processEvents();
+        QAction* editMenu = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0);
+        EXPECT_TRUE(editMenu->isVisible());
+        const QPoint gridAt = w->Grid()->mapTo(w, QPoint(0, 0));
+        QWidget* other = nullptr;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus && child != w->Grid() &&
+                !w->Grid()->isAncestorOf(child) && !qobject_cast<QMenuBar*>(child)) {
+                other = child;
+                break;
+            }
+        ASSERT_TRUE(other);
+        other->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(w->Grid()->hasFocus());
+        EXPECT_FALSE(editMenu->isVisible());
+        EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt) << "the grid stays where the mouse aims";
+        SaveScreenshot(w, "tfwnd_focus_out_of_the_grid");
+        w->Grid()->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Grid()->mapTo(w, QPoint(0, 0)), gridAt);
+    }
 
     {
         int questions = 0;
@@ -393,8 +425,10 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         });
         TAnsweredCondDialogs dialogs;
         int shown = 0;
+        QString caption;
         dialogs.Cond = [&](TCondDialog& d) {
             ++shown;
+            caption = d.Caption;
             return ConfirmCondDialog(d);
         };
         TServiceScope<ICondDialogs> dialogsScope{&dialogs};
@@ -408,11 +442,34 @@ TEST_F(TfWndForm_, FilterDialogOfTheUsersServerFilter)
         shown = questions = 0;
         w->RunCommand(TfCmd::Filter);
         EXPECT_EQ(shown, 1);
+        EXPECT_EQ(caption, "Фильтр") << "the dialog's caption is its group's name";
         EXPECT_EQ(questions, 0);
         const TServFilter* filter = w->DataSet()->ServFilters.Find("ServUserFilter");
         ASSERT_TRUE(filter);
         EXPECT_FALSE(filter->Active);
         EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+        EXPECT_FALSE(w->FilterMarked());
+        // A condition given: the filter button stays pressed while it narrows the rows.
+        dialogs.Cond = [&](TCondDialog& d) {
+            TCondItem& condition = *d.Work->GetItem(0);
+            condition.Operator = coEqual;
+            condition.Values.Clear();
+            TValueItem::SetText(condition.Values.Add()->Value, QStringLiteral("нет такого"));
+            return ConfirmCondDialog(d);
+        };
+        w->RunCommand(TfCmd::Filter, true);
+        EXPECT_TRUE(filter->Active);
+        EXPECT_TRUE(w->FilterMarked()) << "the window shows that a filter is on";
+        w->show();
+        SaveScreenshot(w, "tfwnd_filter_on");
+        dialogs.Cond = [&](TCondDialog& d) {
+            d.Work->GetItem(0)->Operator = coNone;
+            d.Work->GetItem(0)->Values.Clear();
+            return ConfirmCondDialog(d);
+        };
+        w->RunCommand(TfCmd::Filter, true);
+        EXPECT_FALSE(filter->Active);
+        EXPECT_FALSE(w->FilterMarked());
         delete w;
         opened.clear();
         item->OpenWindow = nullptr;
