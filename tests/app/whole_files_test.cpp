@@ -313,23 +313,7 @@ std::vector<TWriter> Writers()
              }
              table.CloseTable();
          },
-         [](const QString& path, int rows) {
-             TDBFFile file;
-             file.ReadOnly = true;
-             try {
-                 file.Open(path);
-             } catch (const Exception& e) {
-                 return e.Message();
-             }
-             TDBFFieldMap fields;
-             file.CreateFields(fields);
-             if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
-                 return QStringLiteral("records lost");
-             file.ReadRecord(fields);
-             return fields.at(QStringLiteral("NAME"))->GetText().trimmed() == QStringLiteral("Строка %1").arg(rows - 1)
-                        ? QString()
-                        : QStringLiteral("the last record is wrong");
-         }},
+         DbfLastRowWrong},
         {"paradox", QStringLiteral("TABLE.DB"),
          [](const QString& path, int rows) {
              std::vector<QStringList> records;
