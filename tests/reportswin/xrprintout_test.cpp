@@ -11,6 +11,7 @@
 
 #include "commonwin/PreviewPrinter.h"
 #include "commonwin/ProgresControlForm.h"
+#include "commonwin/WindowPlacement.h"
 #include "common/ConfigAccess.h"
 #include "common/FileDialogs.h"
 #include "common/WaitBox.h"
