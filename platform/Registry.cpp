@@ -236,9 +236,10 @@ void RegWriteString(const QString& keyPath, const QString& name, const QString& 
     // The store's own saving commits a cut file when its last write fails
     // and replaces a device it is linked to: the file is written here whole.
     const QString file = StoreFile();
-    CheckPlainFileTarget(file);
+    // A user's first setting may come before the settings folder exists.
     const QString folder = QFileInfo(file).absolutePath();
     QDir().mkpath(folder);
+    CheckPlainFileTarget(file);
     const TStoreLock lock(folder);
     QString key;
     {
