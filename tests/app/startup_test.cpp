@@ -91,7 +91,7 @@ QStringList LentOptionalNames()
 {
     QStringList names;
     for (const TServiceSlot& slot : DeclaredServices())
-        if (slot.Filled() && slot.Optional)
+        if (slot.Filled() && slot.Optional && !KeptForTheRun.contains(slot.Name))
             names << slot.Name;
     names.sort();
     return names;
@@ -151,10 +151,7 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 
     FinalizeProgram(ShutdownSteps());
     EXPECT_EQ(GetTabTranScope(), nullptr);
-    QStringList stillLent = LentOptionalNames();
-    for (const QString& name : KeptForTheRun)
-        stillLent.removeAll(name);
-    EXPECT_EQ(stillLent, optionalBefore) << "shut-down takes back the optional services too";
+    EXPECT_EQ(LentOptionalNames(), optionalBefore) << "shut-down takes back the optional services too";
     EXPECT_EQ(GatheringFunctions(), nullptr);
     QStringList after = Unfilled();
     after.sort();
