@@ -1,5 +1,7 @@
 #include "dataset/DataSetModel.h"
 
+#include "common/SysUtils.h"
+
 TDataSetModel::TDataSetModel(TDataSet* dataSet) : m_dataSet(dataSet) { Count(); }
 
 TDataSetModel* TDataSetModel::Of(TDataSet* dataSet)
@@ -26,6 +28,11 @@ QString TDataSetModel::DisplayText(const TField* field, const QVariant& value)
     switch (field->DataType()) {
     case ftBlob: return value.isNull() ? QString() : QStringLiteral("(BLOB)");
     case ftMemo: return value.isNull() ? QString() : value.toString().section(u'\n', 0, 0);
+    // Numbers show the program's decimal separator, as every other number
+    // the user sees (formatted columns, the calculator, the editors).
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: return value.isNull() ? QString() : FloatToStr(value.toDouble());
     default: return FieldValueText(field->DataType(), value);  // empty for null
     }
 }

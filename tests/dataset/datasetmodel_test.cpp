@@ -159,6 +159,23 @@ TEST_F(DataSetModel_, CellsAreReadByPlaceWithoutMovingTheCursor)
     m.Cancel();
 }
 
+// Numbers show the program's decimal separator, as the calculator and the
+// formatted columns do; null stays empty.
+TEST_F(DataSetModel_, NumbersShowTheProgramsDecimalSeparator)
+{
+    db->Exec("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, PRICE DOUBLE PRECISION, AMOUNT NUMERIC(12, 2))");
+    db->Exec("INSERT INTO P VALUES (1, 0.75, 89.9)");
+    db->Exec("INSERT INTO P VALUES (2, 1540, NULL)");
+    TQuery p;
+    Prepare(p, "SELECT ID, PRICE, AMOUNT FROM P ORDER BY ID");
+    p.Open();
+    TDataSetModel* model = TDataSetModel::Of(&p);
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), "0,75");
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "89,9");
+    EXPECT_EQ(model->data(model->index(1, 1)).toString(), "1540");
+    EXPECT_EQ(model->data(model->index(1, 2)).toString(), "");
+}
+
 TEST_F(DataSetModel_, OutOfRangeAnswersEmptyAndLeavesTheDataSet)
 {
     TDataSetModel* model = TDataSetModel::Of(&m);
