@@ -1,6 +1,6 @@
 #include "commonwin/HelpWindow.h"
 
-#include "commonwin/ChmFile.h"
+#include "common/ChmFile.h"
 #include "common/MessageBox.h"
 
 #include <QDir>
@@ -32,6 +32,12 @@ QUrl PageUrl(const QString& page)
     return url;
 }
 
+bool Unreadable(const THelpCall& call)
+{
+    call.Failure = QStringLiteral("Не удалось прочитать файл справки ") + QDir::toNativeSeparators(call.Path);
+    return false;
+}
+
 } // namespace
 
 TChmBrowser::TChmBrowser(QWidget* parent) : QTextBrowser(parent)
@@ -44,7 +50,7 @@ QVariant TChmBrowser::loadResource(int type, const QUrl& name)
     if (!m_file || (name.scheme() != kScheme && !name.isRelative()))
         return QTextBrowser::loadResource(type, name);
     QByteArray data;
-    if (!m_file->Read(TChmFile::EntryPath(name.path()), data))
+    if (!m_file->Read(TChmFile::EntryPath(name.path(QUrl::FullyDecoded)), data))
         return QVariant();
     if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
         return TChmFile::DecodeText(data);
@@ -104,8 +110,7 @@ bool ShowCompiledHelp(const THelpCall& call)
 {
     std::shared_ptr<TChmFile> file = TChmFile::Open(call.Path);
     if (!file) {
-        call.Failure = QStringLiteral("Не удалось прочитать файл справки ") + QDir::toNativeSeparators(call.Path);
-        return false;
+        return Unreadable(call);
     }
     QString page;
     if (call.Command == HH_HELP_CONTEXT) {
@@ -121,12 +126,14 @@ bool ShowCompiledHelp(const THelpCall& call)
             return false;
         }
     }
-    QByteArray probe;
-    if (!page.isEmpty() && !file->Read(PageUrl(page).path(), probe))
+    const auto holds = [&file](const QString& page) {
+        QByteArray data;
+        return !page.isEmpty() && file->Read(PageUrl(page).path(QUrl::FullyDecoded), data);
+    };
+    if (!holds(page))
         page.clear();  // a map naming a page the file lacks: its start
-    if (page.isEmpty() && (file->StartPage().isEmpty() || !file->Read(PageUrl(file->StartPage()).path(), probe))) {
-        call.Failure = QStringLiteral("Не удалось прочитать файл справки ") + QDir::toNativeSeparators(call.Path);
-        return false;
+    if (page.isEmpty() && !holds(file->StartPage())) {
+        return Unreadable(call);
     }
     if (!Window())
         Window() = new THelpWindow;

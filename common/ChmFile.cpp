@@ -1,4 +1,4 @@
-#include "commonwin/ChmFile.h"
+#include "common/ChmFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
