@@ -1,5 +1,7 @@
 #include "commonwin/Help.h"
 
+#include "commonwin/HelpWindow.h"
+
 #include "common/CharClasses.h"
 #include "common/MessageBox.h"
 #include "platform/Paths.h"
@@ -26,7 +28,9 @@ namespace {
 
 bool DefaultViewer(const THelpCall& call)
 {
-    // Only opening a file is possible here; jumps inside it are the viewer's.
+    if (!call.WinHelp && call.Path.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive))
+        return ShowCompiledHelp(call);
+    // Other files the desktop opens whole; jumps inside them are its viewer's.
     const bool opens = call.WinHelp
         ? (call.Command == HELP_FINDER || call.Command == HELP_CONTEXT || call.Command == HELP_CONTENTS)
         : (call.Command == HH_DISPLAY_TOPIC || call.Command == HH_HELP_CONTEXT);
@@ -122,7 +126,8 @@ bool OpenHtmlHelp(QWidget*, const QString& file, int command, qint64 data)
     call.Command = command;
     call.Data = data;
     if (!Viewer().Call(call)) {
-        ShowMessageBox(QStringLiteral("Не удалось открыть файл справки"), QString(), MB_ICONINFORMATION);
+        ShowMessageBox(call.Failure.isEmpty() ? QStringLiteral("Не удалось открыть файл справки") : call.Failure,
+                       QString(), MB_ICONINFORMATION);
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Help jumps: help buttons name a file and a context number, metadata names
-// a topic as "topic@file". Help files are found beside the program and
-// opened through the desktop's viewer.
+// a topic as "topic@file". Help files are found beside the program; compiled
+// help is shown in the program's help window, other files by the desktop.
 #include "common/Service.h"
 
 #include <QString>
@@ -56,8 +56,10 @@ struct THelpCall {
     qint64 Data = 0;
     QString Macro;         // HELP_COMMAND
     THHAKLink Link;        // HH_ALINK_LOOKUP
+    // Why the viewer did not open, said in place of the general message.
+    mutable QString Failure;
 };
-// The viewer answers whether a help window opened. The desktop's viewer is
+// The viewer answers whether a help window opened. The program's viewer is
 // lent at start-up (and serves when none is); tests lend their own.
 class IHelpViewer : public IHook<bool, const THelpCall&> {
 public:

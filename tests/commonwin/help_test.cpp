@@ -1,11 +1,18 @@
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/Help.h"
+#include "commonwin/HelpWindow.h"
+#include "ChmFixture.h"
+#include "Screenshots.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -137,4 +144,129 @@ TEST(Help, KeywordLookupMessageNamesTheTopicAndTheCompany)
                                            "\"Талвек\" за обновленной версией файла справки"));
     EXPECT_FALSE(link.IndexOnFail);
     EXPECT_EQ(FrameworkHelpFileName(), QStringLiteral("..\\help\\Talvek2.chm"));
+}
+
+namespace {
+
+// Compiled help files beside the program, shown by the program's own viewer.
+class CompiledHelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
+        ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/velmirt.chm")), MakeChm(SampleChmEntries())));
+        m_rel = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(m_dir.path()).replace(u'/', u'\\');
+    }
+    void TearDown() override { delete CurrentHelpWindow(); }
+    QString Sys(const QString& tail) const { return m_rel + QLatin1Char('\\') + tail; }
+    QString Real(const QString& tail) const { return QDir::cleanPath(m_dir.filePath(tail)); }
+    static QString Shown()
+    {
+        THelpWindow* window = CurrentHelpWindow();
+        return window ? window->Browser()->source().path() : QString();
+    }
+
+    THelpFiles m_helpFiles;
+    TServiceScope<THelpFiles> m_helpScope{&m_helpFiles};
+
+private:
+    QTemporaryDir m_dir;
+    QString m_rel;
+};
+
+} // namespace
+
+TEST_F(CompiledHelpTest, ContextNumbersAndKeywordsOpenTheirTopicOrTheStartPage)
+{
+    TBoxRecorder boxes;
+    const QString chm = Sys(QStringLiteral("help\\velmirt.chm"));
+    const QString missingKeyword = MakeHelpAKLink(QStringLiteral("Нет такого")).MsgText;
+    const struct {
+        QString helpFile;  // the program's help file
+        QString reference;
+        QString page;
+        QString box;
+    } cases[] = {
+        {chm, QStringLiteral("101"), QStringLiteral("/topic.htm"), {}},
+        {QString(), QStringLiteral(" 101 @") + chm, QStringLiteral("/topic.htm"), {}},
+        {chm, QStringLiteral("102"), QStringLiteral("/index.htm"), {}},
+        // Mapped to an empty name.
+        {chm, QStringLiteral("7"), QStringLiteral("/index.htm"), {}},
+        {chm, QStringLiteral("0"), QStringLiteral("/index.htm"), {}},
+        {QString(), QStringLiteral("Проводки@") + chm, QStringLiteral("/topic.htm"), {}},
+        {QString(), QStringLiteral("проводки@") + chm, QStringLiteral("/topic.htm"), {}},
+        {chm, QStringLiteral("Проводки"), QStringLiteral("/topic.htm"), {}},
+        {QString(), QStringLiteral("Нет такого@") + chm, QStringLiteral("/index.htm"), missingKeyword},
+    };
+    QPointer<THelpWindow> first;
+    for (const auto& c : cases) {
+        boxes.Boxes.clear();
+        m_helpFiles.HelpFileName = c.helpFile;
+        ShowHelpTopic(nullptr, c.reference);
+        EXPECT_EQ(Shown(), c.page) << c.reference.toStdString();
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes.empty()) << c.reference.toStdString();
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u) << c.reference.toStdString();
+            EXPECT_EQ(boxes.Boxes[0].text, c.box);
+        }
+        if (!first)
+            first = CurrentHelpWindow();
+        EXPECT_EQ(CurrentHelpWindow(), first.data()) << "one help window serves every call";
+    }
+
+    // The window holds the page, its style from the same file, and the title.
+    m_helpFiles.HelpFileName.clear();
+    EXPECT_TRUE(OpenHtmlHelp(nullptr, chm, HH_HELP_CONTEXT, 101));
+    THelpWindow* window = CurrentHelpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Справка"));
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Раздел о проводках.")));
+    const QTextCharFormat heading = window->Browser()->document()->firstBlock().begin().fragment().charFormat();
+    EXPECT_EQ(heading.foreground().color(), QColor(0x80, 0, 0)) << "the style sheet is read from the file";
+    if (!ScreenshotFolder().isEmpty())
+        SaveScreenshot(window, QStringLiteral("help_topic"));
+
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("В начало"))
+            button->click();
+    }
+    EXPECT_EQ(Shown(), QStringLiteral("/index.htm")) << "the file's start page, not the first page shown";
+
+    // A link inside the file, followed as a click follows it.
+    EXPECT_TRUE(OpenHtmlHelp(nullptr, chm, HH_DISPLAY_TOPIC, 0));
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Начальная страница справки.")));
+    window->Browser()->setSource(window->Browser()->source().resolved(QUrl(QStringLiteral("topic.htm"))));
+    EXPECT_EQ(Shown(), QStringLiteral("/topic.htm"));
+    EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Раздел о проводках.")));
+}
+
+TEST_F(CompiledHelpTest, AFileThatCannotBeReadOpensNothingAndSaysSo)
+{
+    TBoxRecorder boxes;
+    QByteArray noDirectory = MakeChm(SampleChmEntries());
+    noDirectory.replace(0x78, 4, "XXXX");
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"empty.chm", QByteArray()},
+        {"text.chm", "<html>not compiled</html>"},
+        {"cut.chm", MakeChm(SampleChmEntries()).left(0x200)},
+        {"nodir.chm", noDirectory},
+        {"nopages.chm", MakeChm({{"/#SYSTEM", QByteArray(4, '\0')}})},
+    };
+    for (const auto& c : cases) {
+        boxes.Boxes.clear();
+        const QString name = QLatin1String(c.name);
+        ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/") + name), c.data));
+        EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\") + name), HH_HELP_CONTEXT, 101)) << c.name;
+        EXPECT_EQ(CurrentHelpWindow(), nullptr) << c.name;
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не удалось прочитать файл справки ") +
+                                           QDir::toNativeSeparators(Real(QStringLiteral("help/") + name)))
+            << c.name;
+        EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONINFORMATION);
+    }
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The program's help window: pages of a compiled help file shown in a text
+// browser that reads pictures, styles and linked pages from the same file.
+#include "commonwin/Help.h"
+
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <memory>
+
+class TChmFile;
+
+class TChmBrowser : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit TChmBrowser(QWidget* parent = nullptr);
+    void SetFile(std::shared_ptr<TChmFile> file) { m_file = std::move(file); }
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    std::shared_ptr<TChmFile> m_file;
+};
+
+class THelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit THelpWindow(QWidget* parent = nullptr);
+    // Shows the page ("/x.htm#part") of the file, the file's start page when
+    // the page is empty.
+    void ShowPage(std::shared_ptr<TChmFile> file, const QString& path, const QString& page);
+    QString FilePath() const { return m_path; }
+    TChmBrowser* Browser() const { return m_browser; }
+
+private:
+    TChmBrowser* m_browser;
+    QString m_path;
+    QString m_startPage;
+};
+
+// The help window now on screen, if any; help calls reuse it.
+THelpWindow* CurrentHelpWindow();
+// Answers a help call on a compiled help file in the help window.
+bool ShowCompiledHelp(const THelpCall& call);
