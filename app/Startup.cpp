@@ -48,6 +48,7 @@
 #include "commonwin/DbLoginDialog.h"
 #include "masters/MasterRegistration.h"
 #include "platform/KeptObjects.h"
+#include "platform/WorkFolder.h"
 #include "procedures/BPPlaceActions.h"
 #include "procedures/BPServices.h"
 #include "queries/DataLibrary.h"
@@ -111,6 +112,9 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
     return {
         {"InstallMemoryFillHook", std::move(installMemoryFill)},
         {"Program version", LendProgramVersion},
+        // What killed runs left in the temporary folder: LibreOffice's
+        // profiles and the files of its conversions.
+        {"Work folders of ended runs", [] { RemoveEndedWorkFolders(); }},
         {"Common windows", RegisterCommonWindows},
         {"Wait window", RegisterWaitWindow},
         {"Dialog inputs", RegisterDialogInputs},

@@ -2,12 +2,12 @@
 
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -29,17 +29,27 @@ QString NoSpreadsheetOfficeText(const QString& format)
         .arg(format);
 }
 
-QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtension, const QString& format)
+QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtension, const QString& format,
+                             const QString& shown)
 {
     const QString program = SpreadsheetOffice();
     if (program.isEmpty())
         throw Exception(NoSpreadsheetOfficeText(format));
-    QTemporaryDir work;
+    const QString book = shown.isEmpty() ? QStringLiteral("книгу Excel")
+                                         : QStringLiteral("книгу Excel \"%1\"").arg(QDir::toNativeSeparators(shown));
+    const auto failed = [&](const QString& cause) {
+        return Exception(QStringLiteral("Не удалось преобразовать %1 в формат %2:\n%3").arg(book, format, cause));
+    };
+    TWorkFolder work;
     if (!work.isValid())
-        throw Exception(QStringLiteral("Не удалось создать временную папку:\n") + work.errorString());
+        throw failed(QStringLiteral("не удалось создать временную папку: ") + work.errorString());
     const QString source = work.filePath(QStringLiteral("book.") + fromExtension);
     const QString out = work.filePath(QStringLiteral("out"));
-    WriteWorkFile(source, bytes);
+    try {
+        WriteWorkFile(source, bytes);
+    } catch (const EFileWrite& e) {
+        throw failed(e.Cause());
+    }
     // A profile of its own: a running LibreOffice neither takes the job
     // over nor is disturbed by it.
     const QStringList arguments{QStringLiteral("-env:UserInstallation=") +
@@ -59,16 +69,25 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
     if (!process.waitForFinished(TimeLimitSeconds * 1000)) {
         process.kill();
         process.waitForFinished(5000);
-        throw Exception(QStringLiteral("LibreOffice не закончил преобразование книги Excel за %1 с").arg(TimeLimitSeconds));
+        throw failed(QStringLiteral("LibreOffice не закончил работу за %1 с.").arg(TimeLimitSeconds));
     }
+    // What LibreOffice said of a failure goes to the log, not to the user:
+    // it is English, with a stack trace after a crash.
+    const QByteArray said = process.readAll().trimmed();
+    const auto logged = [&](const QString& cause) {
+        qWarning("LibreOffice, %s -> %s: %s\n%s", qUtf8Printable(fromExtension), qUtf8Printable(format),
+                 qUtf8Printable(cause), said.constData());
+        return failed(cause);
+    };
+    if (process.exitStatus() != QProcess::NormalExit)
+        throw logged(QStringLiteral("LibreOffice завершился аварийно."));
+    if (process.exitCode() != 0)
+        throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(process.exitCode()));
     QFile result(QDir(out).filePath(QStringLiteral("book.") + format));
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !result.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("LibreOffice не преобразовал книгу Excel в формат %1 (код %2):\n%3")
-                            .arg(format)
-                            .arg(process.exitCode())
-                            .arg(QString::fromLocal8Bit(process.readAll()).trimmed()));
+    if (!result.open(QIODevice::ReadOnly))
+        throw logged(QStringLiteral("LibreOffice не создал файл."));
     const QByteArray converted = result.readAll();
     if (result.error() != QFileDevice::NoError || converted.isEmpty())
-        throw Exception(QStringLiteral("LibreOffice не преобразовал книгу Excel в формат %1").arg(format));
+        throw logged(QStringLiteral("LibreOffice создал пустой файл."));
     return converted;
 }

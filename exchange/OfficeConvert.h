@@ -12,5 +12,8 @@ QString SpreadsheetOffice();
 QString NoSpreadsheetOfficeText(const QString& format);
 
 // The bytes of the file converted into the format ("xls", "xlsx", "csv").
-// Raises Exception when LibreOffice is missing, fails or makes no file.
-QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtension, const QString& format);
+// Raises Exception when LibreOffice is missing, fails or makes no file,
+// naming the user's file shown when given; what LibreOffice said goes to
+// the log.
+QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtension, const QString& format,
+                             const QString& shown = QString());

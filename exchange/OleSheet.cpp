@@ -150,7 +150,7 @@ void TOleSheet::SetVisible(bool show)
         Shown = true;
         return;
     }
-    const QByteArray bytes = BookBytes();
+    const QByteArray bytes = BookBytes(m_opened);
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("Excel-XXXXXX.xlsx")));
     file.setAutoRemove(false);
     if (!file.open())
@@ -222,17 +222,23 @@ bool IsOldFormatFile(const QString& path)
 // An existing workbook as .xlsx bytes: an .xls one through LibreOffice.
 QByteArray ReadWorkbookFile(const QString& path)
 {
+    // A folder or a device in its place is told as the writers tell it.
+    if (!QFileInfo(path).isFile())
+        CheckPlainFileTarget(path);
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Файл \"%1\" не читается: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Файл \"%1\" не читается: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     if (!IsOldFormatFile(path))
         return bytes;
     if (SpreadsheetOffice().isEmpty())
         throw Exception(QStringLiteral("Книгу Excel в формате xls открывает программа LibreOffice, а она на этом "
                                        "компьютере не установлена."));
-    return ConvertWithOffice(bytes, QStringLiteral("xls"), QStringLiteral("xlsx"));
+    return ConvertWithOffice(bytes, QStringLiteral("xls"), QStringLiteral("xlsx"), path);
 }
 
 }  // namespace
@@ -267,16 +273,16 @@ void TOleSheet::OpenWorkbook(const QString& name)
     m_saved.clear();
 }
 
-QByteArray TOleSheet::BookBytes()
+QByteArray TOleSheet::BookBytes(const QString& shown)
 {
     TWorkbookModel& book = Book();
     if (m_opened.isEmpty())
-        return WriteXlsxBytes(book);
+        return WriteXlsxBytes(book, shown);
     // The file as it is now: what another program saved meanwhile stays.
     const QByteArray base = ReadWorkbookFile(m_opened);
     if (std::all_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& s) { return s->FromFile; }))
         return base;
-    return SpliceXlsxSheets(base, WriteXlsxBytes(book), m_opened);
+    return SpliceXlsxSheets(base, WriteXlsxBytes(book, shown), m_opened);
 }
 
 bool TOleSheet::SaveWorkbook(const QString& name)
@@ -299,7 +305,8 @@ bool TOleSheet::SaveWorkbook(const QString& name)
                 Send(QStringLiteral("SaveAs(\"%1\", %2)").arg(path).arg(ExcelVersion > 11 ? 56 : -4143));
                 if (QFileInfo::exists(path))
                     CheckWorkbookWritable(path);
-                const QByteArray xls = ConvertWithOffice(BookBytes(), QStringLiteral("xlsx"), QStringLiteral("xls"));
+                const QByteArray xls =
+                    ConvertWithOffice(BookBytes(path), QStringLiteral("xlsx"), QStringLiteral("xls"), path);
                 try {
                     WriteFileWhole(path, xls);
                 } catch (const EFileWrite& e) {
@@ -316,7 +323,7 @@ bool TOleSheet::SaveWorkbook(const QString& name)
                 if (m_opened.isEmpty())
                     WriteXlsxFile(book, path);
                 else
-                    WriteWorkbookBytes(BookBytes(), path);
+                    WriteWorkbookBytes(BookBytes(path), path);
                 saved = true;
             } else {
                 refusal = QStringLiteral("Текущая версия MS Office не поддерживает сохранение в формате xlsx.");

@@ -203,8 +203,8 @@ private:
     static QString DateText(const TNullDate& date, const QString& separator);
     QString LocalizedNumberFormat(const QString& format) const;
     // The workbook as .xlsx bytes: the new one, or the opened one with the
-    // sheets written here put in.
-    QByteArray BookBytes();
+    // sheets written here put in. Faults name the file shown.
+    QByteArray BookBytes(const QString& shown);
 
     QString m_opened;
     QString m_saved;  // the file last saved, shown in place of a copy

@@ -1,6 +1,7 @@
 #include "exchange/XlsxPackage.h"
 
 #include "platform/Exception.h"
+#include "platform/Zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <unistd.h>
 
@@ -172,6 +171,8 @@ TBookParts ReadBookParts(TXlsxPackage& package, const QString& fileName)
         }
         if (r.hasError() || book.SheetsClose < 0 || book.RelsClose < 0)
             throw Exception(QString());
+    } catch (const EXlsxDamaged&) {
+        throw;
     } catch (const Exception&) {
         throw Exception(NotAWorkbook(fileName));
     }
@@ -507,58 +508,43 @@ QString WithOverride(const QString& types, const QString& part, const QString& c
 // ---- the package
 
 struct TXlsxPackage::TData {
-    QByteArray Bytes;
-    zip_source_t* Source = nullptr;
-    zip_t* Zip = nullptr;
+    explicit TData(QByteArray bytes) : Zip(std::move(bytes), 0) {}
+    TZipBuffer Zip;
+    QString FileName;
 };
 
-TXlsxPackage::TXlsxPackage(QByteArray bytes) : d(std::make_unique<TData>())
+TXlsxPackage::TXlsxPackage(QByteArray bytes, const QString& fileName) : d(std::make_unique<TData>(std::move(bytes)))
 {
-    d->Bytes = std::move(bytes);
-    zip_error_t error;
-    zip_error_init(&error);
-    d->Source = zip_source_buffer_create(d->Bytes.constData(), zip_uint64_t(d->Bytes.size()), 0, &error);
-    if (d->Source) {
-        zip_source_keep(d->Source);
-        d->Zip = zip_open_from_source(d->Source, 0, &error);
-    }
-    zip_error_fini(&error);
-    if (!d->Zip) {
-        if (d->Source)
-            zip_source_free(d->Source);
-        throw Exception(QStringLiteral("не zip-архив"));
-    }
+    d->FileName = fileName;
+    if (!d->Zip.Archive())
+        throw Exception(fileName.isEmpty() ? QStringLiteral("не zip-архив") : NotAWorkbook(fileName));
 }
 
-TXlsxPackage::~TXlsxPackage()
-{
-    if (d->Zip)
-        zip_discard(d->Zip);
-    if (d->Source)
-        zip_source_free(d->Source);
-}
+TXlsxPackage::~TXlsxPackage() = default;
 
 bool TXlsxPackage::Has(const QString& part) const
 {
-    return zip_name_locate(d->Zip, part.toUtf8().constData(), 0) >= 0;
+    return zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0) >= 0;
 }
 
 QByteArray TXlsxPackage::Read(const QString& part) const
 {
-    zip_stat_t st;
-    zip_file_t* f = zip_fopen(d->Zip, part.toUtf8().constData(), 0);
-    if (!f || zip_stat(d->Zip, part.toUtf8().constData(), 0, &st) != 0) {
-        if (f)
-            zip_fclose(f);
+    const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
+    if (index < 0)
         throw Exception(QStringLiteral("нет части %1").arg(part));
-    }
-    QByteArray data;
-    data.resize(qsizetype(st.size));
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    if (n < 0 || zip_uint64_t(n) != st.size)
-        throw Exception(QStringLiteral("часть %1 не читается").arg(part));
-    return data;
+    TZipPart read = ReadZipPart(d->Zip.Archive(), zip_uint64_t(index), d->Zip.Size());
+    if (read.Result == TZipPart::Whole)
+        return std::move(read.Bytes);
+    const QString shown = QDir::toNativeSeparators(d->FileName);
+    if (read.Result == TZipPart::TooLarge)
+        throw EXlsxDamaged(d->FileName.isEmpty()
+                               ? QStringLiteral("часть %1 больше, чем может быть в архиве такого размера").arg(part)
+                               : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" больше, чем может быть "
+                                                "в файле такого размера.")
+                                     .arg(shown, part));
+    throw EXlsxDamaged(d->FileName.isEmpty()
+                           ? QStringLiteral("часть %1 не читается").arg(part)
+                           : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" не читается.").arg(shown, part));
 }
 
 void TXlsxPackage::Put(const QString& part, const QByteArray& data)
@@ -567,38 +553,30 @@ void TXlsxPackage::Put(const QString& part, const QByteArray& data)
     if (!copy)
         throw Exception(QStringLiteral("недостаточно памяти"));
     std::memcpy(copy, data.constData(), size_t(data.size()));
-    zip_source_t* source = zip_source_buffer(d->Zip, copy, zip_uint64_t(data.size()), 1);
+    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), copy, zip_uint64_t(data.size()), 1));
     if (!source) {
         ::free(copy);
         throw Exception(QStringLiteral("недостаточно памяти"));
     }
-    if (zip_file_add(d->Zip, part.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(source);
-        throw Exception(QString::fromUtf8(zip_strerror(d->Zip)));
-    }
+    if (zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+        throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
+    // The archive owns it now.
+    source.release();
 }
 
 void TXlsxPackage::Remove(const QString& part)
 {
-    const zip_int64_t index = zip_name_locate(d->Zip, part.toUtf8().constData(), 0);
+    const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
     if (index >= 0)
-        zip_delete(d->Zip, zip_uint64_t(index));
+        zip_delete(d->Zip.Archive(), zip_uint64_t(index));
 }
 
 QByteArray TXlsxPackage::Finish()
 {
-    if (zip_close(d->Zip) != 0)
-        throw Exception(QString::fromUtf8(zip_strerror(d->Zip)));
-    d->Zip = nullptr;
+    if (!d->Zip.Close())
+        throw Exception(QString::fromUtf8(zip_error_strerror(d->Zip.Error())));
     QByteArray out;
-    if (zip_source_open(d->Source) != 0)
-        throw Exception(QStringLiteral("архив не читается"));
-    char buffer[65536];
-    zip_int64_t n = 0;
-    while ((n = zip_source_read(d->Source, buffer, sizeof buffer)) > 0)
-        out.append(buffer, qsizetype(n));
-    zip_source_close(d->Source);
-    if (n < 0)
+    if (!d->Zip.Written(out))
         throw Exception(QStringLiteral("архив не читается"));
     return out;
 }
@@ -607,28 +585,18 @@ QByteArray TXlsxPackage::Finish()
 
 QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName)
 {
-    try {
-        TXlsxPackage package(workbook);
-        QStringList names;
-        for (const TSheetEntry& sheet : ReadBookParts(package, fileName).Sheets)
-            names << sheet.Name;
-        return names;
-    } catch (const Exception&) {
-        throw Exception(NotAWorkbook(fileName));
-    }
+    TXlsxPackage package(workbook, fileName);
+    QStringList names;
+    for (const TSheetEntry& sheet : ReadBookParts(package, fileName).Sheets)
+        names << sheet.Name;
+    return names;
 }
 
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName)
 {
-    std::unique_ptr<TXlsxPackage> basePackage;
-    try {
-        basePackage = std::make_unique<TXlsxPackage>(workbook);
-    } catch (const Exception&) {
-        throw Exception(NotAWorkbook(fileName));
-    }
-    TXlsxPackage& base = *basePackage;
+    TXlsxPackage base(workbook, fileName);
     TBookParts book = ReadBookParts(base, fileName);
-    TXlsxPackage source(written);
+    TXlsxPackage source(written, fileName);
     const TBookParts made = ReadBookParts(source, QStringLiteral("новая книга"));
 
     // The formats of the new sheets, joined to the workbook's own.

@@ -2,6 +2,8 @@
 // An .xlsx package read and changed in memory part by part. Parts left
 // alone keep their bytes, compressed ones included, so that a sheet put
 // into an existing workbook changes nothing else of it.
+#include "platform/Exception.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,16 +11,25 @@
 #include <functional>
 #include <memory>
 
+// A part that is damaged, or that inflates past what an archive of its
+// size can hold.
+class EXlsxDamaged : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TXlsxPackage {
 public:
-    // Raises Exception when the bytes are no zip archive.
-    explicit TXlsxPackage(QByteArray bytes);
+    // Raises Exception when the bytes are no zip archive. The file's name
+    // is the one the messages give.
+    explicit TXlsxPackage(QByteArray bytes, const QString& fileName = QString());
     ~TXlsxPackage();
     TXlsxPackage(const TXlsxPackage&) = delete;
     TXlsxPackage& operator=(const TXlsxPackage&) = delete;
 
     bool Has(const QString& part) const;
-    // Raises Exception when the part is missing or cannot be read.
+    // Raises Exception when the part is missing, EXlsxDamaged when it
+    // cannot be read or is larger than the archive's size allows.
     QByteArray Read(const QString& part) const;
     // Adds the part or replaces its contents.
     void Put(const QString& part, const QByteArray& data);

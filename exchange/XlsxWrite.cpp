@@ -6,12 +6,12 @@
 #include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
@@ -411,14 +411,18 @@ void ShortenNumbers(const TWorkbookModel& book, TWholeFile& file)
     for (const auto& sheet : book.Sheets)
         if (!sheet->FromFile)
             written.push_back(sheet.get());
-    const QByteArray fixed =
-        ShortenNumberTexts(bytes, int(written.size()), [&](int sheet, int row, int col, double& number) {
+    QByteArray fixed;
+    try {
+        fixed = ShortenNumberTexts(bytes, int(written.size()), [&](int sheet, int row, int col, double& number) {
             const TSheetCell* cell = written[size_t(sheet)]->FindCell(row, col);
             if (!cell || cell->Kind != TCellKind::Number)
                 return false;
             number = cell->Number;
             return true;
         });
+    } catch (const Exception& e) {
+        Fail(e.Message());
+    }
     if (fixed.isEmpty())
         return;
     auto* device = qobject_cast<QFileDevice*>(&file.Device());
@@ -430,13 +434,14 @@ void ShortenNumbers(const TWorkbookModel& book, TWholeFile& file)
 
 [[noreturn]] void SaveFailed(const QString& path, const QString& cause)
 {
+    if (path.isEmpty())
+        throw Exception(QStringLiteral("Не удалось сохранить книгу Excel:\n") + cause);
     throw Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2")
                         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause));
 }
 
-}  // namespace
-
-void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
+// The workbook written whole as the file; a fault names the file shown.
+void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& shown)
 {
     try {
         WriteFileWholeBy(path, [&](TWholeFile& file) {
@@ -462,10 +467,17 @@ void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
             }
         });
     } catch (const ESaveFailed& e) {
-        SaveFailed(path, e.Message());
+        SaveFailed(shown, e.Message());
     } catch (const EFileWrite& e) {
-        SaveFailed(path, e.Cause());
+        SaveFailed(shown, e.Cause());
     }
+}
+
+}  // namespace
+
+void WriteXlsxFile(const TWorkbookModel& book, const QString& path)
+{
+    WriteXlsx(book, path, path);
 }
 
 void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path)
@@ -477,17 +489,20 @@ void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path)
     }
 }
 
-QByteArray WriteXlsxBytes(const TWorkbookModel& book)
+QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
 {
-    QTemporaryDir work;
+    TWorkFolder work;
     if (!work.isValid())
-        throw Exception(QStringLiteral("Не удалось создать временную папку:\n") + work.errorString());
+        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.errorString());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
-    WriteXlsxFile(book, path);
+    WriteXlsx(book, path, shown);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        SaveFailed(path, file.errorString());
-    return file.readAll();
+        SaveFailed(shown, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        SaveFailed(shown, file.errorString());
+    return bytes;
 }
 
 void WriteWorkbookBytes(const QByteArray& bytes, const QString& path)

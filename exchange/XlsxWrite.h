@@ -20,8 +20,9 @@ void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path);
 
 // The workbook's sheets this program filled (sheets known from an existing
 // file by name only are left out) as the bytes of an .xlsx file, written
-// in a private temporary folder. Raises Exception.
-QByteArray WriteXlsxBytes(const TWorkbookModel& book);
+// in a private temporary folder. Raises Exception naming the file shown,
+// the user's file that the bytes are for.
+QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown);
 
 // An .xlsx archive's bytes written whole as the file, read back before
 // they take its name. Raises Exception with the path and the reason.

@@ -232,7 +232,9 @@ void TfrmXLPro::edFileExit()
         name = edFile->text();
     }
     name = PlaceExportFile(name, ExportDir, QDir::currentPath());
-    if (name.isEmpty() || !CheckFileExists(name, false) || QFileInfo(name).absoluteFilePath() == m_replaceable) {
+    // A folder of that name is no new file either: it is refused with the reason.
+    if (name.isEmpty() || (!CheckFileExists(name, false) && !QFileInfo::exists(name)) ||
+        QFileInfo(name).absoluteFilePath() == m_replaceable) {
         FileName = name;
         cbSheets->clear();
         cbSheets->setEditText(FirstSheet);

@@ -522,7 +522,7 @@ QString TOOIntrpThread::UnpackParts(const QString& path)
 {
     // the parts and pictures of each run in a folder of its own, removed at
     // the end: nothing of one document reaches the next
-    m_work = std::make_unique<QTemporaryDir>();
+    m_work = std::make_unique<TWorkFolder>();
     if (!m_work->isValid())
         throw Exception(QStringLiteral("Не удалось создать временную папку: ") + m_work->errorString());
     m_unpackFolder = m_work->filePath(QStringLiteral("unzip"));

@@ -10,9 +10,9 @@
 #include "printforms/PrtItem.h"
 
 #include "platform/Exception.h"
+#include "platform/WorkFolder.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -107,7 +107,7 @@ public:
 
 protected:
     friend class TOOIntrpThread;
-    QTemporaryDir m_documents;
+    TWorkFolder m_documents;
     TOOIntrpThread* m_run = nullptr;
     std::unique_ptr<TEvalProt> m_ownProtocol;
     TEvIdConst* m_rowNumber = nullptr;
@@ -202,7 +202,7 @@ protected:
     TPrintHook m_hook = nullptr;
     bool m_hookPrepared = false;
     bool m_nextRow = false;
-    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<TWorkFolder> m_work;
     QString m_unpackFolder;
     bool m_picturesWritten = false;
     QStringList m_pictures;

@@ -2,6 +2,7 @@
 
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
+#include "platform/WorkFolder.h"
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeUnits.h"
 
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -198,7 +198,7 @@ void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file) cons
         throw Exception(NoOfficeText + QStringLiteral(":\nдокумент '") + name + QStringLiteral("' сохранён без обработки"));
     // A profile of its own: a running office window does not take the job
     // over, nor does this run disturb it.
-    QTemporaryDir profile;
+    TWorkFolder profile;
     if (profile.isValid())
         arguments.prepend(QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString());
     QProcess process;

@@ -11,6 +11,7 @@
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 #include "printforms/PrintMarkers.h"
 #include "printforms/PrtMasob.h"
 #include "procedures/BPMan.h"
@@ -235,7 +236,7 @@ void TWIntrpThread::MakeWorkingFile(const QString& templ)
     (void)s;
     if (convert) {
         // a ".doc" is read by LibreOffice into a ".docx" of the same content
-        QTemporaryDir scratch;
+        TWorkFolder scratch;
         if (!scratch.isValid())
             throw Exception(QStringLiteral("Не удалось создать временную папку: ") + scratch.errorString());
         const QString copy = QDir(scratch.path()).filePath(QStringLiteral("TVSQL.") + extension);

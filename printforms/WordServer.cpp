@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 #include "printforms/OdfParts.h"
 #include "printforms/PrintMarkers.h"
 #include "printforms/ZipArchive.h"
@@ -10,7 +11,6 @@
 #include <QHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <expat.h>
 
@@ -486,7 +486,7 @@ void TWordServer::SaveDocument()
 {
     if (!m_document)
         throw Exception(QStringLiteral("Документ Word не открыт"));
-    QTemporaryDir work;
+    TWorkFolder work;
     if (!work.isValid())
         throw Exception(QStringLiteral("Не удалось создать временную папку: ") + work.errorString());
     const QDir dir(work.path());

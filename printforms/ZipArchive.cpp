@@ -2,14 +2,13 @@
 
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
+#include "platform/Zip.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <functional>
 #include <memory>
@@ -64,52 +63,37 @@ QByteArray ReadWholeFile(const QString& path, const std::function<void(const QSt
     return bytes;
 }
 
-struct TZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using TZipPtr = std::unique_ptr<zip_t, TZipCloser>;
-
-QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause);
-
 // A document's archive read-only from its bytes, which it keeps; every
 // failure names the document.
 class TReadArchive {
 public:
-    explicit TReadArchive(const QString& document) : m_document(document)
+    explicit TReadArchive(const QString& document)
+        : m_document(document), m_zip(ReadWholeFile(document, [this](const QString& cause) { Fail(cause); }), ZIP_RDONLY)
     {
-        m_bytes = ReadWholeFile(document, [this](const QString& cause) { Fail(cause); });
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
-        zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-        const QString cause = ZipErrorText(&error);
-        zip_error_fini(&error);
-        if (!archive) {
-            if (source)
-                zip_source_free(source);
-            Fail(cause);
-        }
-        m_archive.reset(archive);
+        if (!m_zip.Archive())
+            Fail(ZipErrorText(m_zip.Error()));
     }
     [[noreturn]] void Fail(const QString& cause) const { UnpackFailed(m_document, cause); }
-    zip_t* Get() const { return m_archive.get(); }
+    zip_t* Get() const { return m_zip.Archive(); }
     zip_int64_t Locate(const QString& name) const
     {
-        return zip_name_locate(m_archive.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+        return zip_name_locate(m_zip.Archive(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     }
+    // The entry's bytes, never more than the document's size allows.
     QByteArray Read(zip_int64_t index) const
     {
-        QString cause;
-        QByteArray data = ReadEntry(m_archive.get(), index, cause);
-        if (!cause.isEmpty())
-            Fail(cause);
-        return data;
+        TZipPart part = ReadZipPart(m_zip.Archive(), zip_uint64_t(index), m_zip.Size());
+        if (part.Result == TZipPart::TooLarge)
+            Fail(QStringLiteral("часть '") + QString::fromUtf8(zip_get_name(m_zip.Archive(), zip_uint64_t(index), 0)) +
+                 QStringLiteral("' слишком велика"));
+        if (part.Result != TZipPart::Whole)
+            Fail(ZipErrorText(TZipError(part.Error).Get()));
+        return std::move(part.Bytes);
     }
 
 private:
     QString m_document;
-    QByteArray m_bytes;
-    TZipPtr m_archive;
+    TZipBuffer m_zip;
 };
 
 // An entry name that stays inside the folder it is written to.
@@ -156,32 +140,6 @@ QStringList ExpandName(const QDir& folder, QString name)
     return found;
 }
 
-QByteArray ReadEntry(zip_t* archive, zip_int64_t index, QString& cause)
-{
-    zip_stat_t stat;
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0) {
-        cause = ZipErrorText(zip_get_error(archive));
-        return QByteArray();
-    }
-    // a part is read whole into memory: an entry that claims more is refused
-    constexpr zip_uint64_t MaxEntrySize = zip_uint64_t(512) * 1024 * 1024;
-    if (stat.size > MaxEntrySize) {
-        cause = QStringLiteral("часть '") + QString::fromUtf8(stat.name) + QStringLiteral("' слишком велика");
-        return QByteArray();
-    }
-    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
-    if (!file) {
-        cause = ZipErrorText(zip_get_error(archive));
-        return QByteArray();
-    }
-    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t n = zip_fread(file, bytes.data(), stat.size);
-    if (n != zip_int64_t(stat.size))
-        cause = ZipErrorText(zip_file_get_error(file));
-    zip_fclose(file);
-    return bytes;
-}
-
 }  // namespace
 
 void PackArchive(const QString& folder, const QStringList& names, const QString& document)
@@ -199,32 +157,26 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
 
     // The archive is rebuilt in a scratch folder of its own and only then
     // written whole over the document.
-    QTemporaryDir scratch;
+    TWorkFolder scratch;
     if (!scratch.isValid())
         fail(QStringLiteral("не удалось создать временную папку"));
     const QString work = scratch.filePath(QStringLiteral("document.zip"));
     WriteWorkFile(work, original);
     int code = 0;
     TZipPtr archive(zip_open(QFile::encodeName(work).constData(), 0, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = ZipErrorText(&error);
-        zip_error_fini(&error);
-        fail(text);
-    }
+    if (!archive)
+        fail(ZipErrorText(TZipError(code).Get()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QByteArray name = files[i].toUtf8();
-        zip_source_t* data =
-            zip_source_buffer(archive.get(), contents[size_t(i)].constData(), zip_uint64_t(contents[size_t(i)].size()), 0);
-        const zip_int64_t index = data ? zip_file_add(archive.get(), name.constData(), data,
+        TZipSourcePtr data(
+            zip_source_buffer(archive.get(), contents[size_t(i)].constData(), zip_uint64_t(contents[size_t(i)].size()), 0));
+        const zip_int64_t index = data ? zip_file_add(archive.get(), name.constData(), data.get(),
                                                       ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
                                        : -1;
-        if (index < 0) {
-            if (data)
-                zip_source_free(data);
+        if (index < 0)
             fail(ZipErrorText(zip_get_error(archive.get())));
-        }
+        // The archive owns it now.
+        data.release();
         // The fastest level: a generated document is packed once and read
         // once. Asked as ZIP_CM_DEFLATE, libzip drops the level of a part
         // that the template held deflated already (content.xml always) and

@@ -32,6 +32,9 @@
 
 #include <algorithm>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Services whose lender is not part of this build yet, each with the work
@@ -354,6 +357,57 @@ TEST(Startup, ParameterDeclarationsAnswerWithTheirDefaults)
     FinalizeProgram(ShutdownSteps());
     EXPECT_EQ(MainFormCfgDBdef(), nullptr);
     EXPECT_FALSE(ConfigDB().DefRegistered) << "shut-down withdraws the component";
+}
+
+namespace {
+
+// A process's start in clock ticks after boot, field 22 of its stat line.
+qint64 ProcessStartOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 1).simplified().split(' ').value(19).toLongLong();
+}
+
+}  // namespace
+
+// A kill leaves LibreOffice's profile and the files of a conversion in the
+// temporary folder. The next start removes the work folders whose process
+// has ended (or whose id another process has taken since) and keeps those
+// of a running process and everything that is not the program's.
+TEST(Startup, WorkFoldersOfEndedRunsAreRemoved)
+{
+    QTemporaryDir temp;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    // Read while the ended child is still listed.
+    const qint64 childStart = ProcessStartOf(child);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_GT(childStart, 0);
+    const qint64 ownStart = ProcessStartOf(::getpid());
+    const QString ended = QStringLiteral("talvek-work-%1-%2-a1B2c3").arg(child).arg(childStart);
+    const QString taken = QStringLiteral("talvek-work-%1-%2-d4E5f6").arg(::getpid()).arg(ownStart + 1);
+    const QString living = QStringLiteral("talvek-work-%1-%2-g7H8i9").arg(::getpid()).arg(ownStart);
+    const QString foreign = QStringLiteral("soffice-%1-%2").arg(child).arg(childStart);
+    const QDir dir(temp.path());
+    for (const QString& name : {ended, taken, living, foreign}) {
+        ASSERT_TRUE(dir.mkpath(name + QStringLiteral("/profile/user")));
+        QFile file(dir.filePath(name + QStringLiteral("/profile/user/registrymodifications.xcu")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    InitializeProgram(StartupSteps());
+    FinalizeProgram(ShutdownSteps());
+    hadTemp ? qputenv("TMPDIR", saved) : qunsetenv("TMPDIR");
+    QStringList kept{living, foreign};
+    kept.sort();
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), kept);
 }
 
 namespace {

@@ -154,6 +154,23 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_FALSE(target.Save());
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("Папка не найдена."))) << Boxes[0].toStdString();
+    // A sheet put into an existing workbook fails the same way; the message
+    // names the workbook, not the work file the sheet was written into.
+    Boxes.clear();
+    const QString book = Dir.filePath(QStringLiteral("book.xlsx"));
+    target.FileName = book;
+    EXPECT_TRUE(target.Save());
+    const QByteArray saved = FileContents(book);
+    TfrmSheet into;
+    into.SetOutputFileName(book);
+    into.OpenOutputFile(false);
+    into.AddSheets(2, 1);
+    into.Sheet->Workbook->Sheets[1]->Name = QStringLiteral("a/b");
+    EXPECT_FALSE(into.Save());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n").arg(book)))
+        << Boxes[0].toStdString();
+    EXPECT_EQ(FileContents(book), saved);
     // Once quit, the workbook is gone unsaved.
     Boxes.clear();
     target.FileName = path;

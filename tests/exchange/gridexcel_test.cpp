@@ -3,6 +3,7 @@
 // widths, borders; the file rules of the export dialog.
 #include "SheetFixture.h"
 
+#include "../HugeClaim.h"
 #include "../database/OperatorDouble.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -643,6 +644,7 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         bool ReadOnly;
         const char* Sheet;
         QString Message;
+        bool Folder = false;  // a folder of the workbook's name
     };
     const Case cases[] = {
         {"no workbook", "just text", nullptr, false, "Страница 1",
@@ -664,11 +666,25 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
          QString("Книга Excel \"%1\" доступна только для чтения: записать в неё нельзя.").arg(shown)},
         {"a name only the letter case tells apart", foreign, nullptr, false, "итоги",
          QString("Лист с именем \"итоги\" в книге уже есть")},
+        // Read within what the file's size allows, not what its directory
+        // claims: a few kilobytes that claim 4 GB.
+        {"a part that claims 4 GB", WithClaimedSize(foreign, "xl/workbook.xml", 0xFFFFFFF0u), nullptr, false,
+         "Страница 1",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в файле такого "
+                 "размера.")
+             .arg(shown)},
+        {"a folder", {}, nullptr, false, "Страница 1",
+         QString("Не удалось записать файл \"%1\":\nЭто папка, а не файл.").arg(shown), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        PutFileContents(path, c.Bytes);
+        if (c.Folder) {
+            QFile::remove(path);
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else {
+            PutFileContents(path, c.Bytes);
+        }
         if (c.Lock)
             PutFileContents(Dir.filePath(QString::fromUtf8(c.Lock)), "lock");
         if (c.ReadOnly)
@@ -678,6 +694,8 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         choice.FileName = path;
         choice.SheetName = QString::fromUtf8(c.Sheet);
         try {
+            // Never much more memory than the file's size.
+            const TMemoryBound bound(256 << 20);
             ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
             ADD_FAILURE() << "written";
         } catch (const Exception& e) {
@@ -687,7 +705,8 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         EXPECT_EQ(Operator.Events, QStringList());
         if (c.Lock)
             QFile::remove(Dir.filePath(QString::fromUtf8(c.Lock)));
-        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.xlsx"});
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"book.xlsx"});
     }
 }
 
@@ -717,6 +736,72 @@ TEST_F(TGridExcelTest, OldFormatWorkbooksThroughLibreOffice)
     EXPECT_EQ(book.Sheets[1].Name, "Второй");
     EXPECT_EQ(book.Sheets[1].Cells.value("B3").Value, "N2");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"back.xlsx", "old.xls"}));
+}
+
+// What the log gets; the test's own messages pass on.
+QStringList* Logged = nullptr;
+QtMessageHandler PreviousHandler = nullptr;
+void KeepLogged(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (Logged && type == QtWarningMsg)
+        *Logged << text;
+    else if (PreviousHandler)
+        PreviousHandler(type, context, text);
+}
+
+// LibreOffice failing on either side of an .xls workbook: the user reads in
+// Russian that the conversion failed and with what status, the log keeps
+// what LibreOffice said; the workbook stays byte for byte and no work file
+// is left, beside it or in the temporary folder.
+TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
+{
+    Rows(1);
+    Open();
+    const QTemporaryDir programs, temp;
+    const QString office = QDir(programs.path()).filePath("soffice");
+    PutFileContents(office, "#!/bin/sh\necho 'Error: source file could not be loaded'\necho 'Fatal exception: Signal 6'\n"
+                            "echo 'Stack:'\necho '/usr/lib/libreoffice/program/libuno_sal.so.3(+0x3b1ff)'\nexit 134\n");
+    QFile::setPermissions(office, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH"), tmpdir = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("PATH", QFile::encodeName(programs.path()));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    QStringList logged;
+    Logged = &logged;
+    PreviousHandler = qInstallMessageHandler(KeepLogged);
+    const QString old = Dir.filePath("old.xls");
+    PutFileContents(old, "an old workbook");
+    const struct {
+        QString File;
+        QString Message;
+    } cases[] = {
+        {old, QStringLiteral("Не удалось преобразовать книгу Excel \"%1\" в формат xlsx:\nLibreOffice завершился с кодом 134.")
+                  .arg(QDir::toNativeSeparators(old))},
+        {Dir.filePath("new.xls"),
+         QStringLiteral("Не удалось преобразовать книгу Excel \"%1\" в формат xls:\nLibreOffice завершился с кодом 134.")
+             .arg(QDir::toNativeSeparators(Dir.filePath("new.xls")))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        logged.clear();
+        TGridExcelChoice choice;
+        choice.FileName = c.File;
+        try {
+            ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
+            ADD_FAILURE() << "converted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        EXPECT_TRUE(logged.join('\n').contains("Fatal exception: Signal 6\nStack:")) << logged.join('\n').toStdString();
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+    qInstallMessageHandler(PreviousHandler);
+    Logged = nullptr;
+    qputenv("PATH", path);
+    hadTemp ? qputenv("TMPDIR", tmpdir) : qunsetenv("TMPDIR");
+    EXPECT_EQ(FileContents(old), "an old workbook");
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"old.xls"});
+    EXPECT_EQ(Operator.Events, QStringList());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // over a real embedded Firebird, and their pictures when TALVEK_SCREENSHOTS
 // names a folder.
 #include "../ConfigParamsDouble.h"
+#include "../HugeClaim.h"
 #include "../Screenshots.h"
 #include "../database/DbfTestUtil.h"
 #include "../exchange/CsvFixture.h"
@@ -206,17 +207,47 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
     // reason, and is left as it is.
     Params.Values[QStringLiteral("cfg_ExcExpMode")] = QStringLiteral("0");
     Touch("b.xlsx");
-    TfrmXLPro dialog;
-    dialog.FormShow();
-    dialog.edFile->setText(QStringLiteral("b.xlsx"));
-    Boxes.clear();
-    EXPECT_FALSE(dialog.CanCloseWithOk());
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx)")
-                                     .arg(QDir::toNativeSeparators(Dir.filePath("b.xlsx")))});
-    EXPECT_TRUE(dialog.FileChanged);
+    QDir().mkdir(Dir.filePath("c.xlsx"));
+    QFile a(Dir.filePath("a.xlsx"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray claiming = WithClaimedSize(a.readAll(), "xl/workbook.xml", 0xFFFFFFF0u);
+    QFile d(Dir.filePath("d.xlsx"));
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    ASSERT_EQ(d.write(claiming), claiming.size());
+    d.close();
+    const auto shown = [&](const char* name) { return QDir::toNativeSeparators(Dir.filePath(name)); };
+    const struct {
+        const char* Name;
+        QString Message;
+    } refused[] = {
+        {"b.xlsx", QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown("b.xlsx"))},
+        {"c.xlsx", QStringLiteral("Не удалось записать файл \"%1\":\nЭто папка, а не файл.").arg(shown("c.xlsx"))},
+        {"d.xlsx", QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в "
+                                  "файле такого размера.")
+                       .arg(shown("d.xlsx"))},
+    };
+    const QStringList before = QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        TfrmXLPro dialog;
+        dialog.FormShow();
+        dialog.edFile->setText(QString::fromUtf8(c.Name));
+        Boxes.clear();
+        {
+            // A few kilobytes that claim 4 GB take no more memory than that.
+            const TMemoryBound bound(256 << 20);
+            EXPECT_FALSE(dialog.CanCloseWithOk());
+        }
+        EXPECT_EQ(Boxes, QStringList{c.Message});
+        EXPECT_TRUE(dialog.FileChanged);
+    }
     QFile b(Dir.filePath("b.xlsx"));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), "old");
+    QFile claimed(Dir.filePath("d.xlsx"));
+    ASSERT_TRUE(claimed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(claimed.readAll(), claiming);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 class DbfWindowTest : public TCsvTableFixture {

@@ -3,6 +3,8 @@
 // leave it as it was.
 #include "OdtTestUtil.h"
 
+#include "../HugeClaim.h"
+
 #include "platform/Exception.h"
 #include "printforms/ZipArchive.h"
 
@@ -120,6 +122,20 @@ TEST(ZipArchive, FailuresNameTheDocument)
     expectFailure([&] { PackArchive(parts, {QStringLiteral("content.xml")}, dir.filePath(QStringLiteral("none.odt"))); },
                   QStringLiteral("Не удалось упаковать документ '"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.zip"))));
+
+    // an entry whose directory claims more than the document could hold is
+    // refused without taking that memory, and the document stays
+    const QString claiming = dir.filePath(QStringLiteral("claiming.odt"));
+    WriteOdt(claiming, QStringLiteral("<text:p>x</text:p>"));
+    const QByteArray claimed = WithClaimedSize(ReadFile(claiming), "content.xml", 400u << 20);
+    WriteFile(claiming, claimed);
+    {
+        const TMemoryBound bound(256 << 20);
+        expectFailure([&] { UnpackArchive(claiming, {QStringLiteral("content.xml")}, parts); },
+                      QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(claiming) +
+                          QStringLiteral("':\nчасть 'content.xml' слишком велика"));
+    }
+    EXPECT_EQ(ReadFile(claiming), claimed);
 
     // an entry name that would leave the folder is refused
     const QString doc = dir.filePath(QStringLiteral("a.odt"));

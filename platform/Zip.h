@@ -1,0 +1,84 @@
+#pragma once
+// libzip's handles, each with one owner that frees it on every path, and the
+// parts of an archive read within a bound set by the archive's real size: a
+// directory entry may claim any size, so a part is inflated chunk by chunk,
+// never allocated by its claim, and given up once it has inflated past what
+// the archive could hold.
+#include <QByteArray>
+
+#include <zip.h>
+
+#include <memory>
+
+struct TZipSourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct TZipDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct TZipFileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using TZipSourcePtr = std::unique_ptr<zip_source_t, TZipSourceFree>;
+using TZipPtr = std::unique_ptr<zip_t, TZipDiscard>;
+using TZipFilePtr = std::unique_ptr<zip_file_t, TZipFileClose>;
+
+// A zip_error_t that is finished with its owner.
+class TZipError {
+public:
+    TZipError() { zip_error_init(&m_error); }
+    explicit TZipError(int code) { zip_error_init_with_code(&m_error, code); }
+    ~TZipError() { zip_error_fini(&m_error); }
+    TZipError(const TZipError&) = delete;
+    TZipError& operator=(const TZipError&) = delete;
+    zip_error_t* Get() { return &m_error; }
+
+private:
+    zip_error_t m_error;
+};
+
+// An archive opened over bytes in memory, which it keeps. It holds a
+// reference of its own to the source, so that after Close the source still
+// gives the archive as written.
+class TZipBuffer {
+public:
+    // Archive() is null when the bytes are no archive; Error() tells why.
+    TZipBuffer(QByteArray bytes, int flags);
+    ~TZipBuffer();
+    TZipBuffer(const TZipBuffer&) = delete;
+    TZipBuffer& operator=(const TZipBuffer&) = delete;
+
+    zip_t* Archive() const { return m_archive.get(); }
+    zip_error_t* Error() { return m_error.Get(); }
+    // The size of the bytes it was opened over.
+    qint64 Size() const { return m_size; }
+    // Writes the changes into the source; on failure the archive stays
+    // open (the owner discards it) and Error() tells why.
+    bool Close();
+    // The archive's bytes after Close; false when they cannot be read.
+    bool Written(QByteArray& bytes);
+
+private:
+    QByteArray m_bytes;
+    qint64 m_size = 0;
+    TZipError m_error;
+    TZipSourcePtr m_source;
+    TZipPtr m_archive;
+};
+
+// A part read out of an archive.
+struct TZipPart {
+    enum TResult { Whole, Damaged, TooLarge };
+    TResult Result = Damaged;
+    // libzip's error code of a damaged part; ZIP_ER_OK otherwise.
+    int Error = ZIP_ER_OK;
+    QByteArray Bytes;
+};
+
+// The most a part of an archive of that size may inflate to: deflate packs
+// at most 1032 bytes into one, so an honest part never comes near it.
+qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize);
+
+// The part's bytes, inflated in chunks up to ZipPartLimit; its declared
+// size is checked by libzip at its end, never used for an allocation.
+TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize);
