@@ -340,9 +340,11 @@ void TFSStoredObject::ReadFields(TTblInfoBase& info, const QString& name, bool)
 bool TFSStoredObject::RenameTable(const QString& newName)
 {
     const QString from = TablePath(GetTableName());
+    FinishInterruptedWrite(from);
     const QString toFile = GetObjectSqlName(newName, okTable);
     CheckTableFileName(toFile);
     const QString toBase = Folder() + QFileInfo(toFile).completeBaseName();
+    FinishInterruptedWrite(FindFileAnyCase(Folder() + toFile));
     if (QFileInfo::exists(FindFileAnyCase(Folder() + toFile)))
         throw Exception(QStringLiteral("Таблица %1 уже есть в базе").arg(toFile));
     if (!QFileInfo(from).isFile())
@@ -451,7 +453,11 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
 {
     const QString text = statement.trimmed();
     // Statements name a table by its file name in quotes or by its bare name.
-    auto path = [this](const QString& name) { return TablePath(name); };
+    auto path = [this](const QString& name) {
+        const QString file = TablePath(name);
+        FinishInterruptedWrite(file);
+        return file;
+    };
     if (const QString name = QuotedName(text, "^CREATE\\s+TABLE\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
         if (!TblInfo())
             throw Exception(QStringLiteral("Не указан TblInfo"));
@@ -555,6 +561,8 @@ bool TParadoxStoredObject::IsTableSetFile(const QString& suffix) const
     static const QRegularExpression set(QStringLiteral("^(DB|PX|MB|VAL|TV|FAM|[XY][0-9A-F]{2}|[XY]G[0-9A-F])$"));
     return set.match(suffix).hasMatch();
 }
+
+void TParadoxStoredObject::FinishInterruptedWrite(const QString& path) { FinishParadoxPair(path); }
 
 void TParadoxStoredObject::CreateTableFile(const QString& path, const TTblInfoBase& info)
 {

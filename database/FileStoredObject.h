@@ -64,6 +64,9 @@ protected:
 
     // The extensions of the files that belong to one table.
     virtual bool IsTableSetFile(const QString& suffix) const = 0;
+    // Finishes a write of the table's files that a kill cut short, before
+    // the file set is used.
+    virtual void FinishInterruptedWrite(const QString&) {}
     virtual void CreateTableFile(const QString& path, const TTblInfoBase& info) = 0;
     virtual void EmptyTableFile(const QString& path) = 0;
     virtual std::vector<TFileColumn> ReadColumns(const QString& path) const = 0;
@@ -94,6 +97,7 @@ public:
 
 protected:
     bool IsTableSetFile(const QString& suffix) const override;
+    void FinishInterruptedWrite(const QString& path) override;
     void CreateTableFile(const QString& path, const TTblInfoBase& info) override;
     void EmptyTableFile(const QString& path) override;
     std::vector<TFileColumn> ReadColumns(const QString& path) const override;

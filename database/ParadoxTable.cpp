@@ -184,6 +184,13 @@ void CheckParadoxFile(const QString& path)
 // Opens the checked file in the document.
 void OpenChecked(TPxDoc& px, const QString& path)
 {
+    FinishParadoxPair(path);
+    // A fifo would keep the reader waiting for ever.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Exception(path + QStringLiteral(": ") +
+                        (S_ISDIR(st.st_mode) ? FileWriteFaultText(EISDIR)
+                                             : QStringLiteral("Это устройство, а не файл.")));
     CheckParadoxFile(path);
     const QByteArray file = QFile::encodeName(path);
     if (PX_open_file(px.Doc(), file.constData()) < 0)
@@ -224,6 +231,53 @@ QString BlobFilePath(const QString& path)
         if (QFileInfo::exists(base + suffix))
             return base + suffix;
     return base + QStringLiteral(".MB");
+}
+
+// The pair's work files and the record of its renames, beside the table.
+QString PairWorkPath(const QString& target)
+{
+    return target + QStringLiteral(".new");
+}
+
+QString PairRecordPath(const QString& path)
+{
+    return path + QStringLiteral(".pair");
+}
+
+// Entries as they are, links not followed.
+bool EntryExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool IsPlainFileEntry(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Step(TParadoxPairStep step)
+{
+    if (ParadoxPairStepHook)
+        ParadoxPairStepHook(step);
+}
+
+// A writer's fault, named by the file it could not replace.
+[[noreturn]] void ReplaceFailed(const QString& path, const EFileWrite& e)
+{
+    throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") + e.Cause());
+}
+
+// A device, a folder or a link to either is refused before the table is
+// read or written.
+void CheckReplaceTarget(const QString& path)
+{
+    try {
+        CheckPlainFileTarget(path);
+    } catch (const EFileWrite& e) {
+        ReplaceFailed(path, e);
+    }
 }
 
 quint32 Le32(const char* at)
@@ -304,34 +358,99 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
     px.Close();
 }
 
+// Writes the table into the file written whole; raises its fault.
+void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TPxField>& fields,
+                    const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
+{
+    FILE* file = std::fopen(QFile::encodeName(whole.LibraryPath()).constData(), "w+b");
+    if (!file)
+        whole.Fail(errno);
+    try {
+        WriteTable(path, file, fields, records, password, codePage, keyCount);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    // The library does not look at what its writes return.
+    errno = 0;
+    const bool failed = std::fflush(file) != 0 || std::ferror(file);
+    const int error = errno;
+    if (std::fclose(file) != 0 || failed)
+        whole.Fail(error ? error : LikelyWriteError(QFileInfo(path).absolutePath()));
+}
+
 // Writes the table whole: a failure leaves the target as it was.
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
                   const QString& password, int codePage, int keyCount = 0)
 {
+    CheckReplaceTarget(path);
+    FinishParadoxPair(path);
     try {
         WriteFileWholeBy(path, [&](TWholeFile& whole) {
-            FILE* file = std::fopen(QFile::encodeName(whole.LibraryPath()).constData(), "w+b");
-            if (!file)
-                whole.Fail(errno);
-            try {
-                WriteTable(path, file, fields, records, password, codePage, keyCount);
-            } catch (...) {
-                std::fclose(file);
-                throw;
-            }
-            // The library does not look at what its writes return.
-            errno = 0;
-            const bool failed = std::fflush(file) != 0 || std::ferror(file);
-            const int error = errno;
-            if (std::fclose(file) != 0 || failed)
-                whole.Fail(error ? error : LikelyWriteError(QFileInfo(path).absolutePath()));
+            WriteTableInto(whole, path, fields, records, password, codePage, keyCount);
         });
     } catch (const EFileWrite& e) {
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") + e.Cause());
+        ReplaceFailed(path, e);
     }
 }
 
 } // namespace
+
+void (*ParadoxPairStepHook)(TParadoxPairStep step) = nullptr;
+
+void FinishParadoxPair(const QString& path)
+{
+    const QFileInfo table(path);
+    const QString folder = table.path() + u'/';
+    const QString base = table.completeBaseName();
+    const QString record = PairRecordPath(path);
+    if (!EntryExists(record)) {
+        // Killed before the record: the old pair stands, and the work files
+        // are all that is left of the write.
+        for (const QString& target : {path, folder + base + QStringLiteral(".MB"),
+                                      folder + base + QStringLiteral(".mb"), folder + base + QStringLiteral(".Mb")})
+            if (IsPlainFileEntry(PairWorkPath(target)))
+                QFile::remove(PairWorkPath(target));
+        return;
+    }
+    // The record names the table's rename, then its blob file's: each work
+    // file beside its target.
+    QFile file(record);
+    if (!IsPlainFileEntry(record) || !file.open(QIODevice::ReadOnly))
+        Damaged(record);
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    file.close();
+    std::vector<std::pair<QString, QString>> renames;
+    for (qsizetype i = 0; i < 2 && lines.size() == 3 && lines.at(2).isEmpty(); ++i) {
+        const QList<QByteArray> names = lines.at(i).split('/');
+        if (names.size() != 2)
+            break;
+        const QString work = QFile::decodeName(names.at(0));
+        const QString target = QFile::decodeName(names.at(1));
+        const QFileInfo info(target);
+        const bool named = i == 0 ? target == table.fileName()
+                                  : info.completeBaseName() == base &&
+                                        info.suffix().compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0;
+        if (!named || work != PairWorkPath(target))
+            break;
+        renames.emplace_back(folder + work, folder + target);
+    }
+    if (renames.size() != 2)
+        Damaged(record);
+    for (const auto& [work, target] : renames) {
+        if (!EntryExists(work))
+            continue;  // renamed before the kill
+        if (!IsPlainFileEntry(work))
+            Damaged(work);
+        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
+            throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + path + QStringLiteral(":\n") +
+                            FileWriteFaultText(errno));
+    }
+    SyncFolder(path);
+    if (!QFile::remove(record))
+        throw Exception(QStringLiteral("Не удалось удалить файл ") + record);
+    SyncFolder(path);
+}
 
 TParadoxTable::TParadoxTable(const QString& path)
 {
@@ -488,6 +607,7 @@ QString PrimaryIndexPath(const QString& path)
 
 void AddParadoxAlphaField(const QString& path, const QString& name, int width)
 {
+    CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, width, true);
     raw.Fields.push_back({EncodeText(name, raw.CodePage), char(pxfAlpha), width});
     ReplaceRawTable(path, raw);
@@ -528,12 +648,118 @@ QByteArray BlobBytes(const QVariant& value, int codePage)
                     why);
 }
 
+constexpr int BlobUnit = 4096;  // the ".MB" file's unit: its header, then blobs in whole units
+
+// The blob file of the table written into `table`: the header unit by the
+// library, then the blobs.
+void WriteBlobFile(TWholeFile& table, TWholeFile& blob, const QString& path, const QString& blobPath,
+                   const std::vector<QByteArray>& units)
+{
+    {
+        // The blob object belongs to the table's document, whose end
+        // closes the file.
+        TPxDoc px;
+        if (PX_open_file(px.Doc(), QFile::encodeName(table.LibraryPath()).constData()) < 0)
+            px.Fail(path);
+        px.SetOpen();
+        pxblob_t* handle = PX_new_blob(px.Doc());
+        if (!handle || PX_create_blob_file(handle, QFile::encodeName(blob.LibraryPath()).constData()) < 0)
+            px.Fail(blobPath);
+    }
+    // The library does not say why its header was not written.
+    QIODevice& file = blob.Device();
+    if (file.size() != BlobUnit || !file.seek(BlobUnit)) {
+        const int error = LikelyWriteError(QFileInfo(blobPath).absolutePath());
+        blob.Fail(error ? error : EIO);
+    }
+    for (const QByteArray& unit : units)
+        blob.Write(unit);
+}
+
+QString BlobFileFailedText(const QString& blobPath, const QString& path, const QString& cause)
+{
+    return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(blobPath, path, cause);
+}
+
+void RemoveWorkFile(const QString& path)
+{
+    if (IsPlainFileEntry(path))
+        QFile::remove(path);
+}
+
+// A table and its blob file are put in place as a pair: both are written
+// whole under work names, a record naming the two renames is written in one
+// step, and only then are they renamed. A kill before the record leaves the
+// old pair; after it, the next use of the table does the renames left.
+void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const std::vector<TPxField>& fields,
+                          const std::vector<QByteArray>& records, int codePage, const std::vector<QByteArray>& units)
+{
+    FinishParadoxPair(path);
+    const QString tableWork = PairWorkPath(path);
+    const QString blobWork = PairWorkPath(blobPath);
+    auto removeWork = [&] {
+        RemoveWorkFile(tableWork);
+        RemoveWorkFile(blobWork);
+    };
+    QString writing = path;
+    try {
+        // Both are written before either is named: a kill while writing
+        // leaves nothing.
+        WriteFileWholeBy(tableWork, [&](TWholeFile& table) {
+            WriteTableInto(table, path, fields, records, QString(), codePage);
+            writing = blobPath;
+            WriteFileWholeBy(blobWork, [&](TWholeFile& blob) { WriteBlobFile(table, blob, path, blobPath, units); });
+            writing = path;
+        });
+    } catch (const EFileWrite& e) {
+        removeWork();
+        if (writing == path)
+            ReplaceFailed(path, e);
+        throw Exception(BlobFileFailedText(blobPath, path, e.Cause()));
+    } catch (...) {
+        removeWork();
+        throw;
+    }
+    Step(TParadoxPairStep::WorkFilesWritten);
+    const QString record = PairRecordPath(path);
+    auto line = [](const QString& work, const QString& target) {
+        return QFile::encodeName(QFileInfo(work).fileName()) + '/' + QFile::encodeName(QFileInfo(target).fileName()) +
+               '\n';
+    };
+    try {
+        WriteFileWhole(record, line(tableWork, path) + line(blobWork, blobPath));
+    } catch (const EFileWrite& e) {
+        removeWork();
+        ReplaceFailed(path, e);
+    }
+    Step(TParadoxPairStep::RecordWritten);
+    auto rename = [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!rename(tableWork, path)) {
+        // Nothing renamed yet: the old pair stands.
+        const int error = errno;
+        QFile::remove(record);
+        removeWork();
+        throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") +
+                        FileWriteFaultText(error));
+    }
+    Step(TParadoxPairStep::TableRenamed);
+    // The record stays for the next use to finish what this could not.
+    if (!rename(blobWork, blobPath))
+        throw Exception(BlobFileFailedText(blobPath, path, FileWriteFaultText(errno)));
+    Step(TParadoxPairStep::BlobFileRenamed);
+    SyncFolder(path);
+    QFile::remove(record);
+    SyncFolder(path);
+}
+
 }  // namespace
 
 void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields,
                        const std::vector<QList<QVariant>>& rows, int codePage)
 {
-    constexpr int Block = 4096;  // the ".MB" file's unit: its header, then blobs in whole units
+    constexpr int Block = BlobUnit;
     constexpr int BlobHead = 9;  // a single blob's head: type 2, units, length, modification number
     std::vector<TPxField> defs;
     int recordSize = 0;
@@ -613,55 +839,19 @@ void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>&
         records.push_back(rec);
     }
 
-    // The table first, then its blob file; a failure of the second puts
-    // the table back as it was.
-    QFile old(path);
-    const bool hadTable = old.open(QIODevice::ReadOnly);
-    const QByteArray oldTable = hadTable ? old.readAll() : QByteArray();
-    old.close();
-    ReplaceTable(path, defs, records, QString(), codePage);
-    if (!blobs)
+    if (!blobs) {
+        ReplaceTable(path, defs, records, QString(), codePage);
         return;
-    const QString blobPath = BlobFilePath(path);
-    try {
-        WriteFileWholeBy(blobPath, [&](TWholeFile& whole) {
-            {
-                // The library writes the file's header unit; the blob
-                // object belongs to the table's document, whose end closes
-                // the file.
-                TPxDoc px;
-                if (PX_open_file(px.Doc(), QFile::encodeName(path).constData()) < 0)
-                    px.Fail(path);
-                px.SetOpen();
-                pxblob_t* blob = PX_new_blob(px.Doc());
-                if (!blob || PX_create_blob_file(blob, QFile::encodeName(whole.LibraryPath()).constData()) < 0)
-                    px.Fail(blobPath);
-            }
-            QFile file(whole.LibraryPath());
-            if (!file.open(QIODevice::ReadWrite) || file.size() != Block || !file.seek(Block))
-                throw Exception(QStringLiteral("Не удалось создать файл ") + blobPath);
-            for (const QByteArray& unit : blobData)
-                if (file.write(unit) != unit.size())
-                    whole.Fail(file.error() == QFileDevice::ResourceError ? ENOSPC : EIO);
-            if (!file.flush())
-                whole.Fail(EIO);
-            file.close();
-        });
-    } catch (...) {
-        if (hadTable)
-            WriteFileWhole(path, oldTable);
-        else
-            QFile::remove(path);
-        try {
-            throw;
-        } catch (const EFileWrite& e) {
-            throw Exception(QStringLiteral("Не удалось заменить файл ") + blobPath + QStringLiteral(":\n") + e.Cause());
-        }
     }
+    const QString blobPath = BlobFilePath(path);
+    CheckReplaceTarget(path);
+    CheckReplaceTarget(blobPath);
+    ReplaceTableAndBlobs(path, blobPath, defs, records, codePage, blobData);
 }
 
 void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef>& fields)
 {
+    CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, 0, true);
     if (fields.size() != raw.Fields.size())
         throw Exception(path + QStringLiteral(": число полей таблицы изменилось"));
@@ -676,6 +866,7 @@ void RetypeParadoxFields(const QString& path, const std::vector<TParadoxFieldDef
 
 void EmptyParadoxTable(const QString& path)
 {
+    CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, 0, false);
     raw.Records.clear();
     ReplaceRawTable(path, raw);
@@ -683,6 +874,8 @@ void EmptyParadoxTable(const QString& path)
 
 void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
 {
+    CheckReplaceTarget(path);
+    CheckReplaceTarget(PrimaryIndexPath(path));
     TRawTable raw = ReadRawTable(path, 0, true);
     if (keyCount < 1 || keyCount > int(raw.Fields.size()))
         throw Exception(path + QStringLiteral(": неверное число полей первичного ключа"));
@@ -729,6 +922,7 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
 
 void DropParadoxPrimaryIndex(const QString& path)
 {
+    CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, 0, true);
     ReplaceRawTable(path, raw);
     QFile::remove(PrimaryIndexPath(path));

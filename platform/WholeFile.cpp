@@ -38,7 +38,8 @@ int ErrorOfText(const QString& text)
     return 0;
 }
 
-// A folder's entries reach the disk only when the folder itself is synced.
+}  // namespace
+
 void SyncFolder(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -48,8 +49,6 @@ void SyncFolder(const QString& path)
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 QString FileWriteFaultText(int error)
 {

@@ -4,8 +4,10 @@
 // a target that is a link to a device or to a folder, or a folder. The file
 // written before stays byte for byte (a device or folder gets nothing),
 // nothing is left beside it, and the message names the file and the cause;
-// with no fault the file reads back. Each case runs in a child process: the
-// limits, the user and the small disk are its own.
+// with no fault the file reads back. A writer of a pair of files (a table
+// and its blob file) killed between putting them in place leaves the old
+// pair or the new one, whole at its next use. Each case runs in a child
+// process: the limits, the user and the small disk are its own.
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/TextPrint.h"
@@ -44,6 +46,10 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+
+extern "C" {
+#include <paradox.h>
+}
 
 #include <csignal>
 #include <fcntl.h>
@@ -215,6 +221,52 @@ QImage RowsPicture(int rows)
     return image;
 }
 
+// A Paradox table of a number and a memo: `count` records, every `every`th
+// memo long enough for the ".MB" file, the others held by the record alone.
+const std::vector<TParadoxFieldDef> MemoFields{{QStringLiteral("NUM"), pxfLong, 4},
+                                               {QStringLiteral("NOTE"), pxfMemoBLOb, 20}};
+
+QString MemoText(const QString& word, int i, int every)
+{
+    return i % every == 0 ? QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(100)
+                          : QStringLiteral("%1").arg(i);
+}
+
+void WriteMemoTable(const QString& path, int count, int every, const QString& word)
+{
+    std::vector<QList<QVariant>> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({i, MemoText(word, i, every)});
+    WriteParadoxTable(path, MemoFields, rows, 866);
+}
+
+QString MemoTableWrong(const QString& path, int count, int every)
+{
+    try {
+        const TParadoxTable table(path);
+        if (int(table.Rows.size()) != count)
+            return QStringLiteral("records lost");
+        for (int i = 0; i < count; ++i)
+            if (table.Value(table.Rows[size_t(i)], QStringLiteral("NOTE")) != MemoText(QStringLiteral("Новая"), i, every))
+                return QStringLiteral("memo %1 lost").arg(i);
+        return QString();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// The memo table the user had, and its blob file.
+const std::pair<QByteArray, QByteArray>& OldMemoPair()
+{
+    static const std::pair<QByteArray, QByteArray> pair = [] {
+        QTemporaryDir dir;
+        WriteMemoTable(QDir(dir.path()).filePath(QStringLiteral("OLD.DB")), 5, 1, QStringLiteral("Старая"));
+        return std::make_pair(Bytes(QDir(dir.path()).filePath(QStringLiteral("OLD.DB"))),
+                              Bytes(QDir(dir.path()).filePath(QStringLiteral("OLD.MB"))));
+    }();
+    return pair;
+}
+
 struct TWriter {
     const char* Name;
     QString File;
@@ -226,6 +278,10 @@ struct TWriter {
     bool Source = true;
     // The file the user had, when the writer needs one of its own kind.
     std::function<QByteArray()> Old = nullptr;
+    // The file written with the target as a pair (a table's blob file), and
+    // the one the user had.
+    QString Companion = QString();
+    std::function<QByteArray()> OldCompanion = nullptr;
 };
 
 std::vector<TWriter> Writers()
@@ -327,6 +383,14 @@ std::vector<TWriter> Writers()
              return count == rows ? QString() : QStringLiteral("records lost");
          },
          false},
+        {"paradox memo, blob file over the limit", QStringLiteral("TABLE.DB"),
+         [](const QString& path, int rows) { WriteMemoTable(path, std::max(rows / 100, 1), 1, QStringLiteral("Новая")); },
+         [](const QString& path, int rows) { return MemoTableWrong(path, std::max(rows / 100, 1), 1); }, false,
+         [] { return OldMemoPair().first; }, QStringLiteral("TABLE.MB"), [] { return OldMemoPair().second; }},
+        {"paradox memo, table over the limit", QStringLiteral("TABLE.DB"),
+         [](const QString& path, int rows) { WriteMemoTable(path, rows, 100, QStringLiteral("Новая")); },
+         [](const QString& path, int rows) { return MemoTableWrong(path, rows, 100); }, false,
+         [] { return OldMemoPair().first; }, QStringLiteral("TABLE.MB"), [] { return OldMemoPair().second; }},
         {"pdf", QStringLiteral("printout.pdf"),
          [](const QString& path, int rows) {
              TEditPrn job;
@@ -428,7 +492,18 @@ std::vector<TWriter> Writers()
     };
 }
 
-enum class TFault { None, SizeLimit, FullDisk, ReadOnlyFolder, Killed, SourceError, DeviceLink, FolderLink, Folder };
+enum class TFault {
+    None,
+    SizeLimit,
+    FullDisk,
+    ReadOnlyFolder,
+    Killed,
+    KilledBetweenFiles,
+    SourceError,
+    DeviceLink,
+    FolderLink,
+    Folder
+};
 
 const char* FaultName(TFault fault)
 {
@@ -438,6 +513,7 @@ const char* FaultName(TFault fault)
     case TFault::FullDisk: return "full disk";
     case TFault::ReadOnlyFolder: return "read-only folder";
     case TFault::Killed: return "killed mid-write";
+    case TFault::KilledBetweenFiles: return "killed between putting its two files in place";
     case TFault::SourceError: return "error of the source";
     case TFault::DeviceLink: return "link to a device";
     case TFault::FolderLink: return "link to a folder";
@@ -467,12 +543,17 @@ QString Findings(const QString& folder, const TWriter& writer, const QByteArray&
                  TFault fault)
 {
     const QString path = QDir(folder).filePath(writer.File);
+    const QString companion = writer.Companion.isEmpty() ? QString() : QDir(folder).filePath(writer.Companion);
+    // The next use of a pair finishes what the kill cut short.
+    const QString reread = fault == TFault::KilledBetweenFiles ? writer.ReadBack(path, Rows) : QString();
     QStringList found;
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList left = entries;
     left.removeAll(writer.File);
     left.removeAll(QStringLiteral("filler"));
     left.removeAll(DeviceName);
+    if (!writer.Companion.isEmpty())
+        left.removeAll(writer.Companion);
     if (!left.isEmpty())
         found << QStringLiteral("left: ") + left.join(u',');
     const QFileInfo target(path);
@@ -487,9 +568,14 @@ QString Findings(const QString& folder, const TWriter& writer, const QByteArray&
             found << QStringLiteral("the folder or its link was replaced");
         else if (!QDir(inside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             found << QStringLiteral("written into the folder");
+    } else if (fault == TFault::KilledBetweenFiles) {
+        if (!reread.isEmpty() && (Bytes(path) != old || Bytes(companion) != writer.OldCompanion()))
+            found << QStringLiteral("neither the old pair nor the new: ") + reread;
     } else if (fault != TFault::None) {
         if (Bytes(path) != old)
             found << QStringLiteral("the old file changed");
+        if (!companion.isEmpty() && Bytes(companion) != writer.OldCompanion())
+            found << QStringLiteral("the old companion file changed");
     } else {
         const QString wrong = message.isEmpty() ? writer.ReadBack(path, Rows) : message;
         if (!wrong.isEmpty())
@@ -504,17 +590,29 @@ struct TOutcome {
     QString Findings;
 };
 
-// Makes the folder a small disk of the child's own, the old file on it and
+// The old files of a case: the target's, and its companion's when it has one.
+bool WriteOldFiles(const QString& folder, const TWriter& writer, const QByteArray& bytes)
+{
+    QFile old(QDir(folder).filePath(writer.File));
+    if (!old.open(QIODevice::WriteOnly) || old.write(bytes) != bytes.size())
+        return false;
+    old.close();
+    if (writer.Companion.isEmpty())
+        return true;
+    QFile companion(QDir(folder).filePath(writer.Companion));
+    const QByteArray companionBytes = writer.OldCompanion();
+    return companion.open(QIODevice::WriteOnly) && companion.write(companionBytes) == companionBytes.size();
+}
+
+// Makes the folder a small disk of the child's own, the old files on it and
 // the rest filled but for Room bytes.
-bool MakeFullDisk(const QString& folder, const QString& path, const QByteArray& bytes)
+bool MakeFullDisk(const QString& folder, const TWriter& writer, const QByteArray& bytes)
 {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=2m") != 0)
         return false;
-    QFile old(path);
-    if (!old.open(QIODevice::WriteOnly) || old.write(bytes) != bytes.size())
+    if (!WriteOldFiles(folder, writer, bytes))
         return false;
-    old.close();
     struct statvfs disk {};
     ::statvfs(QFile::encodeName(folder).constData(), &disk);
     const qint64 fill = qint64(disk.f_bavail) * qint64(disk.f_frsize) - qint64(Room);
@@ -544,10 +642,7 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
     } else if (fault == TFault::Folder) {
         QDir(dir.path()).mkdir(writer.File);
     } else {
-        QFile old(path);
-        old.open(QIODevice::WriteOnly);
-        old.write(oldBytes);
-        old.close();
+        WriteOldFiles(dir.path(), writer, oldBytes);
     }
     int channel[2];
     if (::pipe(channel) != 0)
@@ -562,9 +657,16 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
         };
         const rlimit none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
-        // A writer that waits for ever fails its case.
-        ::alarm(120);
+        // A writer that waits for ever fails its case; a target is refused
+        // before any work.
+        ::alarm(IsTargetFault(fault) ? 30 : 120);
         switch (fault) {
+        case TFault::KilledBetweenFiles:
+            ParadoxPairStepHook = [](TParadoxPairStep step) {
+                if (step == TParadoxPairStep::TableRenamed)
+                    ::raise(SIGKILL);
+            };
+            break;
         case TFault::None:
         case TFault::DeviceLink:
         case TFault::FolderLink:
@@ -580,7 +682,7 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
             break;
         }
         case TFault::FullDisk:
-            if (!MakeFullDisk(dir.path(), path, oldBytes))
+            if (!MakeFullDisk(dir.path(), writer, oldBytes))
                 report(QStringLiteral("\x01skip"));
             break;
         case TFault::ReadOnlyFolder:
@@ -631,6 +733,11 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
             return {false, text, QStringLiteral("the writer was not killed by the limit")};
         return {false, {}, Findings(dir.path(), writer, oldBytes, {}, fault)};
     }
+    if (fault == TFault::KilledBetweenFiles) {
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+            return {false, text, QStringLiteral("the writer was not killed between its files")};
+        return {false, {}, Findings(dir.path(), writer, oldBytes, {}, fault)};
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, {}, QStringLiteral("the child ended with status %1").arg(status)};
     if (IsTargetFault(fault)) {
@@ -651,7 +758,8 @@ void RunCases(const TFaultCase* begin, const TFaultCase* end)
     SourceDat();  // made once, before the children
     for (const TWriter& writer : Writers())
         for (const TFaultCase* f = begin; f != end; ++f) {
-            if (f->Fault == TFault::SourceError && !writer.Source)
+            if ((f->Fault == TFault::SourceError && !writer.Source) ||
+                (f->Fault == TFault::KilledBetweenFiles && writer.Companion.isEmpty()))
                 continue;
             SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f->Fault));
             const TOutcome outcome = RunCase(writer, f->Fault);
@@ -683,6 +791,7 @@ TEST(WholeFiles, EveryWriterUnderEveryFault)
         {TFault::FullDisk, "Нет места на диске."},
         {TFault::ReadOnlyFolder, "Нет права на запись"},
         {TFault::Killed, nullptr},
+        {TFault::KilledBetweenFiles, nullptr},
         {TFault::SourceError, "источник"},
     };
     RunCases(std::begin(faults), std::end(faults));

@@ -19,7 +19,12 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <csignal>
+
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <paradox.h>
@@ -329,6 +334,172 @@ TEST_F(FileTables, MemoContentsAreWrittenIntoTheBlobFile)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Файл ") + Path("NOTES.MB") + QStringLiteral(" поврежден"));
     }
+}
+
+namespace {
+
+TParadoxPairStep KillAt = TParadoxPairStep::WorkFilesWritten;
+
+// Writes the table in a child that is killed at the step.
+bool WriteKilledAt(TParadoxPairStep step, const QString& path, const std::vector<TParadoxFieldDef>& fields,
+                   const std::vector<QList<QVariant>>& rows)
+{
+    KillAt = step;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        ParadoxPairStepHook = [](TParadoxPairStep at) {
+            if (at == KillAt)
+                ::raise(SIGKILL);
+        };
+        try {
+            WriteParadoxTable(path, fields, rows, 866);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}  // namespace
+
+// A table and its blob file written by a process killed at each step of
+// putting them in place: the next use of the table (a read, a write, a
+// rename, an empty or a drop of its file set) sees the old pair or the new
+// one, memo texts whole, and no work file is left; a table new to its folder
+// is there whole or not at all.
+TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNextUse)
+{
+    const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+    auto rowsOf = [](const QString& word) {
+        std::vector<QList<QVariant>> rows;
+        for (int i = 0; i < 40; ++i)
+            rows.push_back({i, QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(50)});
+        return rows;
+    };
+    // Which rows the table holds, or why it cannot be read.
+    auto holds = [&](const QString& path) {
+        try {
+            const TParadoxTable read(path);
+            for (const QString& word : {QStringLiteral("Старая"), QStringLiteral("Новая"), QStringLiteral("Третья")}) {
+                const auto rows = rowsOf(word);
+                bool same = read.Rows.size() == rows.size();
+                for (size_t i = 0; same && i < rows.size(); ++i)
+                    same = read.Rows[i].value(1) == rows[i].at(1).toString();
+                if (same)
+                    return word;
+            }
+            return read.Rows.empty() ? QStringLiteral("none") : QStringLiteral("other rows");
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+    };
+    auto files = [this] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const QString table = Path("NOTES.DB");
+    const auto oldRows = rowsOf(QStringLiteral("Старая")), newRows = rowsOf(QStringLiteral("Новая"));
+    const auto info = MakeFileInfo(skParadox, "NOTES");
+    const char* uses[] = {"read", "write", "rename", "empty", "drop", "read a table new to the folder"};
+    for (TParadoxPairStep step : {TParadoxPairStep::WorkFilesWritten, TParadoxPairStep::RecordWritten,
+                                  TParadoxPairStep::TableRenamed, TParadoxPairStep::BlobFileRenamed})
+        for (const char* use : uses) {
+            SCOPED_TRACE(testing::Message() << "step " << int(step) << ", " << use);
+            for (const QString& f : files())
+                QFile::remove(Path(f));
+            const std::string u = use;
+            const bool fresh = u == "read a table new to the folder";
+            if (!fresh)
+                WriteParadoxTable(table, fields, oldRows, 866);
+            ASSERT_TRUE(WriteKilledAt(step, table, fields, newRows)) << "not killed";
+            const QString expected = step == TParadoxPairStep::WorkFilesWritten ? "Старая" : "Новая";
+            auto object = Make(*info);
+            if (u == "read") {
+                EXPECT_EQ(holds(table), expected);
+                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
+            } else if (u == "write") {
+                WriteParadoxTable(table, fields, rowsOf(QStringLiteral("Третья")), 866);
+                EXPECT_EQ(holds(table), "Третья");
+                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
+            } else if (u == "rename") {
+                EXPECT_TRUE(object->RenameTable("MOVED"));
+                EXPECT_EQ(files(), QStringList({"MOVED.DB", "MOVED.MB"}));
+                EXPECT_EQ(holds(Path("MOVED.DB")), expected);
+            } else if (u == "empty") {
+                EXPECT_TRUE(object->ClearTable());
+                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
+                EXPECT_EQ(holds(table), "none");
+            } else if (u == "drop") {
+                EXPECT_TRUE(object->DropTable(false));
+                EXPECT_EQ(files(), QStringList());
+            } else if (step == TParadoxPairStep::WorkFilesWritten) {
+                EXPECT_THROW(TParadoxTable read(table), Exception);
+                EXPECT_EQ(files(), QStringList());
+            } else {
+                EXPECT_EQ(holds(table), "Новая");
+                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
+            }
+        }
+}
+
+// A table that is a link to a fifo (the test's own) is refused before it is
+// read or written: nothing waits for a writer of the fifo.
+TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
+{
+    const QString fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString table = Path("T.DB");
+    ASSERT_TRUE(QFile::link(fifo, table));
+    const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+    const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+        {"read", [&] { TParadoxTable t(table); }},
+        {"fields", [&] { ReadParadoxFields(table); }},
+        {"maximum", [&] {
+             qint64 v = 0;
+             MaxParadoxInteger(table, "ID", v);
+         }},
+        {"write with memos", [&] { WriteParadoxTable(table, fields, {{1, QString(100, u'x')}}, 866); }},
+        {"create", [&] { CreateParadoxTable(table, {"A"}, {10}, {}); }},
+        {"add a column", [&] { AddParadoxAlphaField(table, "B", 10); }},
+        {"retype", [&] { RetypeParadoxFields(table, fields); }},
+        {"empty", [&] { EmptyParadoxTable(table); }},
+        {"primary index", [&] { WriteParadoxPrimaryIndex(table, 1); }},
+        {"drop the primary index", [&] { DropParadoxPrimaryIndex(table); }},
+    };
+    for (const auto& [name, run] : uses) {
+        SCOPED_TRACE(name);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            ::alarm(20);  // a reader waiting on the fifo fails here
+            QString message;
+            try {
+                run();
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            const QByteArray bytes = message.toUtf8();
+            (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        QByteArray answer;
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, n);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
+        const QString message = QString::fromUtf8(answer);
+        EXPECT_TRUE(message.contains(QStringLiteral("Это устройство, а не файл.")) && message.contains(table))
+            << message.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(table).symLinkTarget(), fifo);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+              QStringList({"T.DB", "fifo"}));
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
