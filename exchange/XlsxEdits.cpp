@@ -882,7 +882,13 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
         PlainNames(r);
         while (!r.atEnd()) {
             r.readNext();
-            if (!r.isStartElement() || LocalName(r.qualifiedName()) != QLatin1String("sheetView"))
+            if (!r.isStartElement())
+                continue;
+            // The views come before the cells.
+            const QString name = LocalName(r.qualifiedName());
+            if (name == QLatin1String("sheetData"))
+                break;
+            if (name != QLatin1String("sheetView"))
                 continue;
             views = true;
             const qsizetype begin = StartOfTag(text, r);
