@@ -57,6 +57,28 @@ qsizetype StartOfTag(const QString& text, const QXmlStreamReader& r)
     return text.lastIndexOf(u'<', qsizetype(r.characterOffset()) - 1);
 }
 
+// A start tag the reader has just read: its local name, where it begins
+// and where it ends.
+struct TStartTag {
+    QXmlStreamReader& Reader;
+    QString Name;
+    qsizetype Begin, End;
+};
+
+// Each start tag of the text in turn, until the visitor answers false.
+template <class F>
+void ForEachStartTag(const QString& text, F&& visit)
+{
+    QXmlStreamReader r(text);
+    PlainNames(r);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() &&
+            !visit(TStartTag{r, LocalName(r.qualifiedName()), StartOfTag(text, r), qsizetype(r.characterOffset())}))
+            return;
+    }
+}
+
 // An element of a text: where it begins, where its start tag ends, where
 // it ends.
 struct TNode {
@@ -298,25 +320,18 @@ QString ViewAtTheStart(const QString& element)
 {
     QString out;
     qsizetype at = 0;
-    QXmlStreamReader r(element);
-    PlainNames(r);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement())
-            continue;
-        const QString name = LocalName(r.qualifiedName());
-        const qsizetype begin = StartOfTag(element, r);
-        if (name == QLatin1String("sheetView")) {
-            const qsizetype tagEnd = qsizetype(r.characterOffset());
-            out += element.mid(at, begin - at) +
-                   RemoveAttribute(element.mid(begin, tagEnd - begin), QStringLiteral("topLeftCell"));
-            at = tagEnd;
-        } else if (name == QLatin1String("selection")) {
-            r.skipCurrentElement();
-            out += element.mid(at, begin - at);
-            at = qsizetype(r.characterOffset());
+    ForEachStartTag(element, [&](const TStartTag& t) {
+        if (t.Name == QLatin1String("sheetView")) {
+            out += element.mid(at, t.Begin - at) +
+                   RemoveAttribute(element.mid(t.Begin, t.End - t.Begin), QStringLiteral("topLeftCell"));
+            at = t.End;
+        } else if (t.Name == QLatin1String("selection")) {
+            t.Reader.skipCurrentElement();
+            out += element.mid(at, t.Begin - at);
+            at = qsizetype(t.Reader.characterOffset());
         }
-    }
+        return true;
+    });
     return out + element.mid(at);
 }
 
@@ -548,6 +563,16 @@ QString Applied(const QString& text, std::vector<TEdit> edits)
         at = std::max(at, e.End);
     }
     return out + text.mid(at);
+}
+
+// The start tag changed, when the change changes it.
+template <class F>
+void EditTag(std::vector<TEdit>& edits, const QString& text, const TStartTag& tag, F&& change)
+{
+    const QString was = text.mid(tag.Begin, tag.End - tag.Begin);
+    const QString now = change(was);
+    if (now != was)
+        edits.push_back({tag.Begin, tag.End, now});
 }
 
 // Where a child of that name goes among the children of a worksheet.
@@ -784,36 +809,27 @@ QByteArray RenameXlsxSheets(const QByteArray& workbook, const QList<QPair<QStrin
             continue;
         const QString text = Utf8Part(package->Read(part));
         std::vector<TEdit> edits;
-        QXmlStreamReader r(text);
-        PlainNames(r);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement())
-                continue;
-            const QString name = LocalName(r.qualifiedName());
-            const QXmlStreamAttributes a = r.attributes();
-            const qsizetype begin = StartOfTag(text, r);
-            const qsizetype tagEnd = qsizetype(r.characterOffset());
+        ForEachStartTag(text, [&](const TStartTag& t) {
+            const QXmlStreamAttributes a = t.Reader.attributes();
             auto renameAttribute = [&](const QString& attribute) {
                 const QString to = RenamedTo(a.value(attribute).toString(), renames);
                 if (a.hasAttribute(attribute) && !to.isEmpty())
-                    edits.push_back({begin, tagEnd, SetAttribute(text.mid(begin, tagEnd - begin), attribute, to)});
+                    EditTag(edits, text, t, [&](const QString& tag) { return SetAttribute(tag, attribute, to); });
             };
-            if (part == workbookPart && name == QLatin1String("sheet")) {
+            if (part == workbookPart && t.Name == QLatin1String("sheet")) {
                 renameAttribute(QStringLiteral("name"));
-            } else if (name == QLatin1String("worksheetSource")) {
+            } else if (t.Name == QLatin1String("worksheetSource")) {
                 renameAttribute(QStringLiteral("sheet"));
-            } else if (formulas.contains(name) || (part == appPart && name == QLatin1String("lpstr"))) {
-                const QString was = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                if (was.isEmpty())
-                    continue;
+            } else if (formulas.contains(t.Name) || (part == appPart && t.Name == QLatin1String("lpstr"))) {
+                const QString was = t.Reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 QString now = RenameSheetsInFormula(was, renames);
                 if (part == appPart && !RenamedTo(was, renames).isEmpty())
                     now = RenamedTo(was, renames);
-                if (now != was)
-                    edits.push_back({tagEnd, StartOfTag(text, r), now.toHtmlEscaped()});
+                if (!was.isEmpty() && now != was)
+                    edits.push_back({t.End, StartOfTag(text, t.Reader), now.toHtmlEscaped()});
             }
-        }
+            return true;
+        });
         if (edits.empty())
             continue;
         package->Put(part, Applied(text, edits).toUtf8());
@@ -838,33 +854,26 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
         const QString text = Utf8Part(package->Read(workbookPart));
         std::vector<TEdit> edits;
         bool views = false;
-        QXmlStreamReader r(text);
-        PlainNames(r);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement())
-                continue;
-            const QString name = LocalName(r.qualifiedName());
-            const qsizetype begin = StartOfTag(text, r);
-            if (name == QLatin1String("workbookView")) {
+        ForEachStartTag(text, [&](const TStartTag& t) {
+            const QXmlStreamAttributes a = t.Reader.attributes();
+            if (t.Name == QLatin1String("workbookView")) {
                 views = true;
-                const qsizetype tagEnd = qsizetype(r.characterOffset());
-                const QString tag = text.mid(begin, tagEnd - begin);
-                QString now = r.attributes().value(QLatin1String("activeTab")).toInt() == index
-                                  ? tag
-                                  : SetAttribute(tag, QStringLiteral("activeTab"), QString::number(index));
-                if (r.attributes().value(QLatin1String("firstSheet")).toInt() > index)
-                    now = SetAttribute(now, QStringLiteral("firstSheet"), QString::number(index));
-                if (now != tag)
-                    edits.push_back({begin, tagEnd, now});
-            } else if (name == QLatin1String("sheets") && !views && index > 0) {
-                const QString prefix = r.qualifiedName().left(r.qualifiedName().size() - name.size()).toString();
-                edits.push_back({begin, begin,
+                EditTag(edits, text, t, [&](QString tag) {
+                    if (a.value(QLatin1String("activeTab")).toInt() != index)
+                        tag = SetAttribute(tag, QStringLiteral("activeTab"), QString::number(index));
+                    if (a.value(QLatin1String("firstSheet")).toInt() > index)
+                        tag = SetAttribute(tag, QStringLiteral("firstSheet"), QString::number(index));
+                    return tag;
+                });
+            } else if (t.Name == QLatin1String("sheets") && !views && index > 0) {
+                const QString prefix = t.Reader.qualifiedName().chopped(t.Name.size()).toString();
+                edits.push_back({t.Begin, t.Begin,
                                  QStringLiteral("<%1bookViews><%1workbookView activeTab=\"%2\"/></%1bookViews>")
                                      .arg(prefix)
                                      .arg(index)});
             }
-        }
+            return true;
+        });
         if (!edits.empty()) {
             package->Put(workbookPart, Applied(text, edits).toUtf8());
             changed = true;
@@ -878,27 +887,17 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
         const QString text = Utf8Part(package->Read(sheets[i].Part));
         std::vector<TEdit> edits;
         bool views = false;
-        QXmlStreamReader r(text);
-        PlainNames(r);
-        while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement())
-                continue;
+        ForEachStartTag(text, [&](const TStartTag& t) {
+            if (t.Name == QLatin1String("sheetView")) {
+                views = true;
+                EditTag(edits, text, t, [&](const QString& tag) {
+                    return selected ? SetAttribute(tag, QStringLiteral("tabSelected"), QStringLiteral("1"))
+                                    : RemoveAttribute(tag, QStringLiteral("tabSelected"));
+                });
+            }
             // The views come before the cells.
-            const QString name = LocalName(r.qualifiedName());
-            if (name == QLatin1String("sheetData"))
-                break;
-            if (name != QLatin1String("sheetView"))
-                continue;
-            views = true;
-            const qsizetype begin = StartOfTag(text, r);
-            const qsizetype tagEnd = qsizetype(r.characterOffset());
-            const QString tag = text.mid(begin, tagEnd - begin);
-            const QString now = selected ? SetAttribute(tag, QStringLiteral("tabSelected"), QStringLiteral("1"))
-                                         : RemoveAttribute(tag, QStringLiteral("tabSelected"));
-            if (now != tag)
-                edits.push_back({begin, tagEnd, now});
-        }
+            return t.Name != QLatin1String("sheetData");
+        });
         if (selected && !views) {
             const TTree tree = ReadTree(text);
             edits.push_back({InsertPoint(tree, QStringLiteral("sheetViews")), InsertPoint(tree, QStringLiteral("sheetViews")),
