@@ -54,6 +54,12 @@ void TfrmSheet::OpenFile(const QString& name)
     }
 }
 
+void TfrmSheet::NewWorkbook()
+{
+    if (!Sheet->OpenedFile().isEmpty())
+        Sheet = std::make_unique<TOleSheet>(Sheet->ExcelVersion);
+}
+
 void TfrmSheet::Show()
 {
     Sheet->SetVisible(true);

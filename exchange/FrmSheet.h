@@ -17,7 +17,11 @@ public:
 
     std::unique_ptr<TOleSheet> Sheet;
     QString FileName;
-    // FileName names a file that does not exist yet.
+    // FileName names a file that does not exist yet (or one to be replaced):
+    // a new workbook is saved under it. The export dialog sets it, and the
+    // report reads it to know whether the workbook's sheets are offered and
+    // whether the fresh workbook's first sheet goes once the report's sheet
+    // is added.
     bool NewFile = false;
 
     // Saves the workbook under FileName; false when nothing was saved (no
@@ -26,10 +30,14 @@ public:
     bool Save() override;
     void Open();
     void OpenFile(const QString& name);
+    // A fresh workbook in place of one opened from a file, for a new file
+    // chosen after an existing one.
+    void NewWorkbook();
     void Show();
 
-    // The report's sheet.
-    bool IsNewWorkbook() const override { return m_fresh && Sheet->OpenedFile().isEmpty(); }
+    // The report's sheet. The workbook is new until the report's first
+    // sheet is in it: a new file, or none opened.
+    bool IsNewWorkbook() const override { return m_fresh && (NewFile || Sheet->OpenedFile().isEmpty()); }
     int SheetCount() override { return Sheet->GetSheetCount(); }
     QString SheetName(int position) override { return Sheet->GetSheetName(position); }
     void ActivateSheet(int position) override { Sheet->ActivateSheet(position); }

@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "exchange/OfficeConvert.h"
+#include "exchange/XlsxEdits.h"
 #include "exchange/XlsxPackage.h"
 #include "exchange/XlsxWrite.h"
 #include "platform/WholeFile.h"
@@ -264,6 +265,7 @@ void TOleSheet::OpenWorkbook(const QString& name)
     for (const QString& sheetName : names) {
         auto sheet = std::make_shared<TWorksheetModel>(*book, sheetName);
         sheet->FromFile = true;
+        sheet->NameInFile = sheetName;
         book->Sheets.push_back(sheet);
     }
     Workbook = std::move(book);
@@ -273,6 +275,28 @@ void TOleSheet::OpenWorkbook(const QString& name)
     m_saved.clear();
 }
 
+namespace {
+
+// What was set on a sheet besides its cells and widths.
+TSheetSettingsSet SettingsSetOn(const TWorksheetModel& sheet)
+{
+    const TPageSetup& page = sheet.Page;
+    TSheetSettingsSet set;
+    set.Margins[0] = page.LeftMargin >= 0;
+    set.Margins[1] = page.RightMargin >= 0;
+    set.Margins[2] = page.TopMargin >= 0;
+    set.Margins[3] = page.BottomMargin >= 0;
+    set.Orientation = page.OrientationSet;
+    set.PrintGridlines = page.PrintGridlinesSet;
+    set.Header = !page.LeftHeader.isEmpty() || !page.CenterHeader.isEmpty();
+    set.Footer = !page.LeftFooter.isEmpty() || !page.CenterFooter.isEmpty();
+    set.DefaultRowHeight = sheet.DefaultRowHeight > 0;
+    set.RowBreaks = !page.RowBreaks.empty();
+    return set;
+}
+
+}  // namespace
+
 QByteArray TOleSheet::BookBytes(const QString& shown)
 {
     TWorkbookModel& book = Book();
@@ -280,9 +304,21 @@ QByteArray TOleSheet::BookBytes(const QString& shown)
         return WriteXlsxBytes(book, shown);
     // The file as it is now: what another program saved meanwhile stays.
     const QByteArray base = ReadWorkbookFile(m_opened);
-    if (std::all_of(book.Sheets.begin(), book.Sheets.end(), [](const auto& s) { return s->FromFile; }))
+    QList<QPair<QString, QString>> renamed;
+    QHash<QString, TSheetSettingsSet> written;
+    for (const auto& sheet : book.Sheets) {
+        if (!sheet->NameInFile.isEmpty() && sheet->NameInFile != sheet->Name)
+            renamed.append({sheet->NameInFile, sheet->Name});
+        if (!sheet->FromFile)
+            written.insert(sheet->Name, SettingsSetOn(*sheet));
+    }
+    if (renamed.isEmpty() && written.isEmpty())
         return base;
-    return SpliceXlsxSheets(base, WriteXlsxBytes(book, shown), m_opened);
+    QByteArray bytes = renamed.isEmpty() ? base : RenameXlsxSheets(base, renamed, m_opened);
+    if (!written.isEmpty())
+        bytes = SpliceXlsxSheets(bytes, WriteXlsxBytes(book, shown), m_opened, written);
+    // The workbook opens on the sheet the export made current.
+    return SelectXlsxSheet(bytes, book.Sheets[size_t(book.ActiveSheet)]->Name, m_opened);
 }
 
 bool TOleSheet::SaveWorkbook(const QString& name)
@@ -356,8 +392,6 @@ QString TOleSheet::GetSheetName(int position)
 void TOleSheet::RenameSheet(int position, const QString& name)
 {
     const auto sheet = SheetAt(position);
-    if (sheet->FromFile && sheet->Name != name)
-        throw Exception(QStringLiteral("Лист \"%1\" существующей книги Excel не переименовывается").arg(sheet->Name));
     if (!IsSheetName(name))
         throw Exception(QStringLiteral("Недопустимое имя листа: \"%1\"\nИмя листа - от 1 до 31 знака, без знаков "
                                        "[ ] : * ? / \\ и без апострофа в начале и в конце.")
@@ -710,6 +744,7 @@ void TOleSheet::SetPrintGridlines(bool print)
         return;
     Send(QStringLiteral("PageSetup.PrintGridlines = %1").arg(print ? QLatin1String("True") : QLatin1String("False")));
     sheet.Page.PrintGridlines = print;
+    sheet.Page.PrintGridlinesSet = true;
 }
 
 void TOleSheet::SetHeaderFooter(QString& left, QString& center, const char* which, const QString& text)

@@ -117,8 +117,10 @@ public:
     void Finish();
 
     // Workbook files. Opening an existing workbook (.xlsx, or .xls through
-    // LibreOffice) knows its sheets by name; a sheet cleared or added is
-    // written into the file on saving, the others stay as they are. A file
+    // LibreOffice) knows its sheets by name; a sheet cleared (keeping what
+    // does not belong to its cells), added or renamed is written into the
+    // file on saving, the others stay as they are, and the workbook opens
+    // on the active sheet. A file
     // that is no workbook, is open in another program or is read-only is
     // refused (Exception) and the fresh workbook stays. Saving answers
     // whether a file was written; a refused extension is told in a message

@@ -108,6 +108,7 @@ struct TPageSetup {
     double TopMargin = -1;
     double BottomMargin = -1;
     bool PrintGridlines = false;
+    bool PrintGridlinesSet = false;
     QString LeftHeader, CenterHeader, LeftFooter, CenterFooter;
     std::vector<int> RowBreaks;  // a break before each of these rows
 };
@@ -124,6 +125,8 @@ public:
     // A sheet of an existing workbook, known by its name only: the file
     // keeps it as it is unless it is cleared and written anew.
     bool FromFile = false;
+    // Its name in that workbook's file, also once renamed here.
+    QString NameInFile;
     TPageSetup Page;
     QHash<int, double> ColumnWidths;
     double DefaultRowHeight = 0;  // points; 0: the program's own

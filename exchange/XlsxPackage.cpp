@@ -366,7 +366,7 @@ TStyleJoin JoinStyles(const QString& base, const QString& written)
 }
 
 // A written sheet for the workbook: its cell and row formats moved by the
-// offset, and not selected, so that the workbook opens on its own sheet.
+// offset, and not selected: the sheet the workbook opens on is chosen last.
 QByteArray MoveSheetStyles(const QByteArray& sheet, int offset)
 {
     QByteArray out;
@@ -527,6 +527,16 @@ bool TXlsxPackage::Has(const QString& part) const
     return zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0) >= 0;
 }
 
+QStringList TXlsxPackage::Parts() const
+{
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(d->Zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char* name = zip_get_name(d->Zip, zip_uint64_t(i), 0))
+            names << QString::fromUtf8(name);
+    return names;
+}
+
 QByteArray TXlsxPackage::Read(const QString& part) const
 {
     const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
@@ -592,7 +602,19 @@ QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName)
     return names;
 }
 
-QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName)
+std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString& fileName, QString* workbookPart)
+{
+    const TBookParts book = ReadBookParts(package, fileName);
+    if (workbookPart)
+        *workbookPart = book.Workbook;
+    std::vector<TXlsxSheetPart> sheets;
+    for (const TSheetEntry& sheet : book.Sheets)
+        sheets.push_back({sheet.Name, sheet.Part});
+    return sheets;
+}
+
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings)
 {
     TXlsxPackage base(workbook, fileName);
     TBookParts book = ReadBookParts(base, fileName);
@@ -641,9 +663,13 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
         const auto same = std::find_if(book.Sheets.begin(), book.Sheets.end(),
                                        [&](const TSheetEntry& s) { return s.Name == sheet.Name; });
         if (same != book.Sheets.end() && !same->Part.isEmpty() && base.Has(same->Part)) {
-            base.Put(same->Part, contents);
-            // What hung on the old sheet (notes, drawings) goes with it.
-            base.Remove(RelsOf(same->Part));
+            QStringList dropped;
+            base.Put(same->Part, RefillSheetPart(base.Read(same->Part), contents, settings.value(sheet.Name), dropped));
+            // What hangs on the sheet (pictures, drawings, notes) stays; the
+            // links of the cleared cells go.
+            const QString rels = RelsOf(same->Part);
+            if (!dropped.isEmpty() && base.Has(rels))
+                base.Put(rels, WithoutRelations(base.Read(rels), dropped));
             replaced = true;
             continue;
         }

@@ -2,14 +2,17 @@
 // An .xlsx package read and changed in memory part by part. Parts left
 // alone keep their bytes, compressed ones included, so that a sheet put
 // into an existing workbook changes nothing else of it.
+#include "exchange/XlsxEdits.h"
 #include "platform/Exception.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A part that is damaged, or that inflates past what an archive of its
 // size can hold.
@@ -28,6 +31,8 @@ public:
     TXlsxPackage& operator=(const TXlsxPackage&) = delete;
 
     bool Has(const QString& part) const;
+    // The names of the parts, in the archive's order.
+    QStringList Parts() const;
     // Raises Exception when the part is missing, EXlsxDamaged when it
     // cannot be read or is larger than the archive's size allows.
     QByteArray Read(const QString& part) const;
@@ -46,13 +51,25 @@ private:
 // "Файл ... не является книгой Excel (xlsx)" when the bytes are none.
 QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName);
 
+// The sheets of a workbook package in their order, each with its part (empty
+// when the workbook names none); the workbook's own part into workbookPart.
+// Raises Exception as XlsxSheetNames does.
+struct TXlsxSheetPart {
+    QString Name;
+    QString Part;
+};
+std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString& fileName,
+                                           QString* workbookPart = nullptr);
+
 // The workbook with the sheets of another, which this program wrote, put
-// into it by name: a sheet of the same name (letter case counts) gets the
-// new contents, any other is added after the last sheet. The new sheets'
-// cell formats join the workbook's own; every other part stays as it was.
-// Raises Exception when either is no workbook or a name clashes with a
-// sheet whose name differs only in letter case.
-QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName);
+// into it by name: a sheet of the same name (letter case counts) is
+// cleared and refilled (RefillSheetPart, with what the export set on it by
+// name in settings), any other is added after the last sheet. The new
+// sheets' cell formats join the workbook's own; every other part stays as
+// it was. Raises Exception when either is no workbook or a name clashes
+// with a sheet whose name differs only in letter case.
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings = {});
 
 // Number cells of a package written by the library carry 16 digits; each
 // is rewritten as the shortest text that reads back as the same number.

@@ -8,6 +8,7 @@
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
 #include "commonwin/AskChoice.h"
+#include "exchange/FrmSheet.h"
 #include "exchange/GridExcel.h"
 #include "exchange/OleSheet.h"
 #include "exchange/XLExport.h"
@@ -164,6 +165,8 @@ void TfrmXLPro::FormShow()
 {
     m_shown = true;
     FileChanged = !edFile->text().isEmpty();
+    if (Sheet)
+        Sheet->NewFile = true;
     SavedDir = QDir::currentPath();
     QString configured;
     // Not declared in the database: the current folder, as by default.
@@ -235,7 +238,14 @@ void TfrmXLPro::edFileExit()
     // A folder of that name is no new file either: it is refused with the reason.
     if (name.isEmpty() || (!CheckFileExists(name, false) && !QFileInfo::exists(name)) ||
         QFileInfo(name).absoluteFilePath() == m_replaceable) {
-        FileName = name;
+        if (Sheet) {
+            // A workbook opened for an earlier name is not the new file's.
+            Sheet->NewWorkbook();
+            Sheet->FileName = name;
+            Sheet->NewFile = true;
+        } else {
+            FileName = name;
+        }
         cbSheets->clear();
         cbSheets->setEditText(FirstSheet);
         FileChanged = false;
@@ -244,18 +254,54 @@ void TfrmXLPro::edFileExit()
     // An existing workbook: its sheets are offered. One the export may not
     // write into keeps the dialog open.
     QStringList sheets;
+    const QString current = cbSheets->currentText();
     try {
-        sheets = WritableWorkbookSheets(name);
+        if (Sheet)
+            sheets = OpenInTarget(name);
+        else
+            sheets = WritableWorkbookSheets(name);
     } catch (const Exception& e) {
         ShowMessageBox(e.Message(), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    FileName = name;
-    const QString text = ProposedSheetName(sheets.value(0), cbSheets->currentText());
+    if (!Sheet)
+        FileName = name;
+    const QString text = ProposedSheetName(sheets.value(0), current);
+    if (Sheet)
+        sheets = RenamedFirstSheets(sheets);
     cbSheets->clear();
     cbSheets->addItems(sheets);
     cbSheets->setEditText(text);
     FileChanged = false;
+}
+
+QStringList TfrmXLPro::OpenInTarget(const QString& name)
+{
+    Sheet->OpenFile(name);
+    Sheet->FileName = name;
+    Sheet->NewFile = false;
+    QStringList sheets;
+    TOleSheet& book = *Sheet->Sheet;
+    for (int i = 1; i <= book.GetSheetCount(); ++i)
+        sheets << book.GetSheetName(i);
+    return sheets;
+}
+
+QStringList TfrmXLPro::RenamedFirstSheets(QStringList sheets)
+{
+    // A sheet of the spreadsheet's English default name takes the export's;
+    // one already taken is left as it is.
+    TOleSheet& book = *Sheet->Sheet;
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (sheets[i] != QLatin1String("Sheet1"))
+            continue;
+        try {
+            book.RenameSheet(i + 1, FirstSheet);
+            sheets[i] = FirstSheet;
+        } catch (const Exception&) {
+        }
+    }
+    return sheets;
 }
 
 bool TfrmXLPro::CanCloseWithOk()
@@ -360,9 +406,13 @@ namespace {
 
 class TReportExcelDialog : public IReportExcelDialog {
 public:
-    bool Ask(TXReport&, TXRExcelChoice& choice) override
+    bool Ask(TXReport&, TXRSheet& target, TXRExcelChoice& choice) override
     {
+        auto* sheet = dynamic_cast<TfrmSheet*>(&target);
+        if (!sheet)
+            throw Exception(QStringLiteral("Лист отчета не является листом книги Excel"));
         TfrmXLPro dialog;
+        dialog.Sheet = sheet;
         dialog.SetReportMode(true);
         dialog.chbShowCaption->setChecked(choice.Title);
         dialog.chbShowFooter->setChecked(choice.Footer);
@@ -380,8 +430,10 @@ public:
         choice.Row = dialog.eRow->value();
         choice.Column = dialog.eCol->value();
         choice.SheetName = dialog.cbSheets->currentText();
-        choice.FileName = dialog.FileName;
-        choice.ReplaceFile = dialog.ReplaceFile();
+        choice.FileName = sheet->FileName;
+        choice.Sheets.clear();
+        for (int i = 0; i < dialog.cbSheets->count(); ++i)
+            choice.Sheets << dialog.cbSheets->itemText(i);
         return true;
     }
 };

@@ -5,10 +5,12 @@
 // sheets are offered), replaced whole or left for another name, as the
 // configuration or the user decides.
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
 class IGridOwner;
+class TfrmSheet;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,8 +27,13 @@ public:
     explicit TfrmXLPro(QWidget* parent = nullptr);
 
     bool FileChanged = false;
+    // The report's export target in sheet mode (not owned): it gets the file
+    // name and whether the file is new, and an existing workbook is opened
+    // in it. Null in direct mode.
+    TfrmSheet* Sheet = nullptr;
     QString SavedDir;
     QString ExportDir;
+    // The workbook file chosen in direct mode.
     QString FileName;
     bool DirectMode = false;
 
@@ -81,6 +88,10 @@ protected:
 
 private:
     void Browse();
+    // The workbook opened in the target; its sheets.
+    QStringList OpenInTarget(const QString& name);
+    // The sheets named "Sheet1" renamed as the export names its first sheet.
+    QStringList RenamedFirstSheets(QStringList sheets);
     // The existing file named here may be replaced by the new workbook.
     QString m_replaceable;
     bool m_shown = false;

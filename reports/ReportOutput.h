@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -57,18 +58,19 @@ struct TXRExcelChoice {
     QString SheetName;
     bool ColumnHeadings = true;
     QString FileName;
-    // An existing file of that name is replaced by a new workbook, not
-    // written into.
-    bool ReplaceFile = false;
+    // The sheets offered: those of the existing workbook the dialog opened.
+    QStringList Sheets;
 };
 
 // The export dialog "Экспорт в MS Excel" in its report mode; false when
-// it was cancelled.
+// it was cancelled. The report's sheet is its target: the dialog names the
+// target's file and tells whether it is new, and opens an existing
+// workbook in it.
 class IReportExcelDialog {
 public:
     static QString ServiceName() { return QStringLiteral("Окно выгрузки отчета в MS Excel"); }
     virtual ~IReportExcelDialog() = default;
-    virtual bool Ask(TXReport& report, TXRExcelChoice& choice) = 0;
+    virtual bool Ask(TXReport& report, TXRSheet& target, TXRExcelChoice& choice) = 0;
 };
 
 // A fresh workbook for an Excel output; the export library makes it.

@@ -143,7 +143,7 @@ bool TXReport::StartExcelOutput()
         choice.PageFooter = info.HasPageFooter();
         choice.FileName = info.Alias;
         ShowWaitWindow(false);
-        const bool ok = dialog->Ask(*this, choice);
+        const bool ok = dialog->Ask(*this, sheet, choice);
         ShowWaitWindow(true);
         if (!ok)
             return false;
@@ -156,7 +156,9 @@ bool TXReport::StartExcelOutput()
     SheetState.ColumnOffset = std::max(choice.Column, 1) - 1;
     SheetState.ShowColumnHeadings = choice.ColumnHeadings;
     SheetState.SheetName = choice.SheetName;
-    sheet.SetOutputFileName(choice.FileName);
+    // The dialog has named the sheet's file and opened an existing one.
+    if (SheetState.UsePreset)
+        sheet.SetOutputFileName(choice.FileName);
 
     try {
         // Read once: every number cell asks.
@@ -165,10 +167,11 @@ bool TXReport::StartExcelOutput()
             ExcelAmountFormatOnly = config->GetInteger(QStringLiteral("kfg_RepExelNum"), amountsOnly) && amountsOnly != 0;
         else
             ExcelAmountFormatOnly = false;
-        sheet.OpenOutputFile(choice.ReplaceFile);
-        QStringList sheets;
+        QStringList sheets = choice.Sheets;
+        if (SheetState.UsePreset)
+            sheet.OpenOutputFile(false);
         const bool fresh = sheet.IsNewWorkbook();
-        if (!fresh)
+        if (SheetState.UsePreset && !fresh)
             for (int i = 1; i <= sheet.SheetCount(); ++i)
                 sheets << sheet.SheetName(i);
         sheet.SetStart(SheetState.FirstRow, SheetState.ColumnOffset + 1);

@@ -1,9 +1,11 @@
 // The export target: opening refused with its messages, saving by the
 // extension, a failed save that leaves the old file whole, and showing.
+#include "ForeignWorkbook.h"
 #include "SheetFixture.h"
 
 #include "exchange/FrmSheet.h"
 #include "exchange/OfficeConvert.h"
+#include "exchange/XlsxEdits.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -114,14 +116,24 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     ASSERT_EQ(book.Sheets.size(), 2);
     EXPECT_EQ(book.Sheets[1].Name, "Отчет");
     EXPECT_EQ(book.Sheets[1].Cells.value("A1").Value, "новый");
-    EXPECT_EQ(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml"), [&] {
+    // It opens on the report's sheet; its own is as it was but unselected.
+    EXPECT_EQ(book.ActiveSheet, 1);
+    EXPECT_EQ(QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml")), [&] {
         const QString copy = Dir.filePath(QStringLiteral("first.xlsx"));
         PutFileContents(copy, first);
-        return xlsxread::TBook::Part(copy, "xl/worksheets/sheet1.xml");
+        return QString::fromUtf8(xlsxread::TBook::Part(copy, "xl/worksheets/sheet1.xml"))
+            .remove(QStringLiteral(" tabSelected=\"1\""));
     }());
-    // The sheets it had are not renamed nor deleted.
-    EXPECT_THROW(report.RenameSheet(1, QStringLiteral("Другое")), Exception);
+    // The sheets it had are not deleted; one renamed keeps its contents.
     EXPECT_THROW(report.DeleteSheets(1, 1), Exception);
+    const QByteArray own = xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml");
+    report.RenameSheet(1, QStringLiteral("Другое"));
+    EXPECT_TRUE(report.Save());
+    const auto renamed = xlsxread::TBook::Read(path);
+    ASSERT_EQ(renamed.Sheets.size(), 2);
+    EXPECT_EQ(renamed.Sheets[0].Name, "Другое");
+    EXPECT_EQ(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml"), own);
+    EXPECT_EQ(renamed.Sheets[1].Cells.value("A1").Value, "новый");
     // Replaced: a new workbook over it.
     TfrmSheet fresh;
     fresh.SetOutputFileName(path);
@@ -229,4 +241,40 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
                                                             "таблиц, которая открыла бы её, не найдена.")
                                                  .arg(target.FileName)});
     }
+}
+
+// A sheet of an existing workbook renamed: the formulas, the document
+// properties and the workbook's list follow it; its cells stay.
+TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
+{
+    const QString path = Dir.filePath(QStringLiteral("book.xlsx"));
+    PutFileContents(path, ForeignWorkbook(QStringLiteral("Sheet1")));
+    TfrmSheet target;
+    target.OpenFile(path);
+    target.FileName = path;
+    target.RenameSheet(1, QStringLiteral("Страница 1"));
+    EXPECT_TRUE(target.Save());
+    const auto book = xlsxread::TBook::Read(path);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(book.Sheets[0].Cells.value("A1").Value, "Старое");
+    const QString totals = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(totals.contains("<f>'Страница 1'!B1</f>")) << totals.toStdString();
+    const QString app = QString::fromUtf8(xlsxread::TBook::Part(path, "docProps/app.xml"));
+    EXPECT_TRUE(app.contains("<vt:lpstr>Страница 1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr>")) << app.toStdString();
+
+    struct Case {
+        const char* Formula;
+        const char* Renamed;
+    };
+    const QList<QPair<QString, QString>> renames{{QStringLiteral("Sheet1"), QStringLiteral("Страница 1")},
+                                                 {QStringLiteral("It's"), QStringLiteral("Plain")},
+                                                 {QStringLiteral("B"), QStringLiteral("A1")}};
+    for (const Case& c : {Case{"Sheet1!B1", "'Страница 1'!B1"},
+                          Case{"SUM(sheet1!A1:A3)+'Sheet1'!$C$1", "SUM('Страница 1'!A1:A3)+'Страница 1'!$C$1"},
+                          Case{"\"Sheet1!A1\"&Sheet1!A1", "\"Sheet1!A1\"&'Страница 1'!A1"},
+                          Case{"[1]Sheet1!A1+Sheet10!A1", "[1]Sheet1!A1+Sheet10!A1"},
+                          Case{"Table1[[#This Row],[Sheet1]]", "Table1[[#This Row],[Sheet1]]"},
+                          Case{"'It''s'!A1*B!A2", "Plain!A1*'A1'!A2"}})
+        EXPECT_EQ(RenameSheetsInFormula(QString::fromUtf8(c.Formula), renames), QString::fromUtf8(c.Renamed)) << c.Formula;
 }

@@ -1,6 +1,7 @@
 // A grid's rows into a workbook on disk, read back from the .xlsx parts:
 // blocks of 500, heading rows, hidden columns, texts, early dates, formats,
 // widths, borders; the file rules of the export dialog.
+#include "ForeignWorkbook.h"
 #include "SheetFixture.h"
 
 #include "../HugeClaim.h"
@@ -472,91 +473,6 @@ TEST_F(TGridValuesTest, TheSpreadsheetProgramShowsWhatTheGridShows)
 
 // ---- an existing workbook
 
-// A workbook as another program writes it: shared strings, its own number
-// format, a formula listed for calculation, document properties that list
-// the sheets.
-QByteArray ForeignWorkbook()
-{
-    const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    const QString pkgRels = "http://schemas.openxmlformats.org/package/2006/relationships";
-    const QString ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-    auto over = [&](const char* part, const char* type) {
-        return QString("<Override PartName=\"%1\" ContentType=\"%2%3\"/>").arg(part, ct, type);
-    };
-    auto relation = [&](int id, const char* type, const char* target) {
-        return QString("<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"%4\"/>").arg(id).arg(rel, type, target);
-    };
-    const QList<std::pair<const char*, QString>> parts{
-        {"[Content_Types].xml",
-         head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
-             over("/xl/workbook.xml", "sheet.main+xml") + over("/xl/worksheets/sheet1.xml", "worksheet+xml") +
-             over("/xl/worksheets/sheet2.xml", "worksheet+xml") + over("/xl/styles.xml", "styles+xml") +
-             over("/xl/sharedStrings.xml", "sharedStrings+xml") + over("/xl/calcChain.xml", "calcChain+xml") +
-             "<Override PartName=\"/docProps/app.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>"},
-        {"_rels/.rels", head + "<Relationships xmlns=\"" + pkgRels + "\">" +
-                            relation(1, "officeDocument", "xl/workbook.xml") +
-                            relation(2, "extended-properties", "docProps/app.xml") + "</Relationships>"},
-        {"docProps/app.xml",
-         head + "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-                "<Application>Microsoft Excel</Application><HeadingPairs><vt:vector size=\"2\" baseType=\"variant\">"
-                "<vt:variant><vt:lpstr>Листы</vt:lpstr></vt:variant><vt:variant><vt:i4>2</vt:i4></vt:variant>"
-                "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"2\" baseType=\"lpstr\">"
-                "<vt:lpstr>Лист1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr></vt:vector></TitlesOfParts></Properties>"},
-        {"xl/workbook.xml",
-         head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-             "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
-             "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Итоги\" sheetId=\"4\" r:id=\"rId2\"/>"
-             "</sheets><calcPr calcId=\"191029\"/></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "worksheet", "worksheets/sheet1.xml") +
-             relation(2, "worksheet", "worksheets/sheet2.xml") + relation(3, "styles", "styles.xml") +
-             relation(4, "sharedStrings", "sharedStrings.xml") + relation(5, "calcChain", "calcChain.xml") +
-             "</Relationships>"},
-        {"xl/styles.xml",
-         head + "<styleSheet xmlns=\"" + main +
-             "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
-             "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-             "<patternFill patternType=\"gray125\"/></fill></fills>"
-             "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-             "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-             "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-             "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-             "</styleSheet>"},
-        {"xl/sharedStrings.xml",
-         head + "<sst xmlns=\"" + main + "\" count=\"1\" uniqueCount=\"1\"><si><t>Старое</t></si></sst>"},
-        {"xl/worksheets/sheet1.xml",
-         head + "<worksheet xmlns=\"" + main +
-             "\"><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetData>"
-             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>1.5</v></c>"
-             "<c r=\"C1\"><f>B1*2</f><v>3</v></c></row></sheetData></worksheet>"},
-        {"xl/worksheets/sheet2.xml", head + "<worksheet xmlns=\"" + main +
-                                         "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>Лист1!B1</f><v>1.5</v></c></row>"
-                                         "</sheetData></worksheet>"},
-        {"xl/calcChain.xml",
-         head + "<calcChain xmlns=\"" + main + "\"><c r=\"C1\" i=\"1\"/><c r=\"A1\" i=\"4\"/></calcChain>"},
-    };
-    QTemporaryDir dir;
-    const QString path = dir.filePath("foreign.xlsx");
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    std::vector<QByteArray> kept;
-    kept.reserve(size_t(parts.size()));
-    for (const auto& [name, text] : parts) {
-        kept.push_back(text.toUtf8());
-        zip_file_add(zip, name, zip_source_buffer(zip, kept.back().constData(), zip_uint64_t(kept.back().size()), 0),
-                     ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(zip);
-    return FileContents(path);
-}
 
 TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
 {
@@ -573,18 +489,17 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
         QStringList Sheets;
         QStringList SameParts;  // byte for byte
         bool CalcChainKept;
+        int ActiveTab;
     };
     const Case cases[] = {
         // The sheet of that name is refilled; the calculation list goes.
-        {"Итоги",
-         {"Лист1", "Итоги"},
-         {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "docProps/app.xml", "xl/workbook.xml"},
-         false},
+        {"Итоги", {"Лист1", "Итоги"}, {"xl/sharedStrings.xml", "docProps/app.xml"}, false, 1},
         // Another name: a new sheet after the last.
         {"Новый",
          {"Лист1", "Итоги", "Новый"},
-         {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/calcChain.xml"},
-         true},
+         {"xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/calcChain.xml"},
+         true,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Sheet);
@@ -600,6 +515,12 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
         for (const QString& part : c.SameParts)
             EXPECT_EQ(xlsxread::TBook::Part(path, part), xlsxread::TBook::Part(original, part)) << part.toStdString();
         EXPECT_EQ(xlsxread::TBook::PartNames(path).contains("xl/calcChain.xml"), c.CalcChainKept);
+        // The workbook opens on the sheet written: the first one is no longer
+        // selected, and is otherwise as it was.
+        EXPECT_EQ(book.ActiveSheet, c.ActiveTab);
+        EXPECT_EQ(QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml")),
+                  QString::fromUtf8(xlsxread::TBook::Part(original, "xl/worksheets/sheet1.xml"))
+                      .remove(QStringLiteral(" tabSelected=\"1\"")));
         // The old sheet reads as before, its own format included.
         const auto& old = book.Sheet("Лист1");
         EXPECT_EQ(old.Cells.value("A1").Value, "Старое");
@@ -626,6 +547,78 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
     TGridExcelChoice replace;
     replace.ReplaceFile = true;
     EXPECT_EQ(Export(Source({{"ID", 40}}), replace).Sheets.size(), 1);
+}
+
+// The sheet of that name is cleared from A1 to its last cell and refilled:
+// no old value, merge, link or conditional format of its cells is left;
+// the widths and the row height the export sets replace the sheet's own,
+// everything else stays (tab colour, margins, paper and orientation,
+// header and footer, page breaks, the picture), and the workbook opens on
+// it, in LibreOffice too.
+TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
+{
+    Rows(2);
+    Open();
+    const auto fresh = Export(Source({{"ID", 40}, {"NAME", 60}}), {});
+    const QString path = Dir.filePath("grid.xlsx");
+    const QString original = Dir.filePath("foreign.xlsx");
+    PutFileContents(original, ForeignWorkbook());
+    PutFileContents(path, FileContents(original));
+    TGridExcelChoice choice;
+    choice.SheetName = QStringLiteral("Итоги");
+    const auto book = Export(Source({{"ID", 40}, {"NAME", 60}}), choice);
+
+    const auto& sheet = book.Sheet("Итоги");
+    EXPECT_EQ(sheet.Cells.keys(), (QStringList{"A1", "A2", "A3", "B1", "B2", "B3"}));
+    EXPECT_EQ(sheet.Cells.value("A3").Value, "2");
+    EXPECT_EQ(sheet.Cells.value("B3").Value, "N2");
+    EXPECT_EQ(book.FormatOf(sheet, "A1").Fill, "FFFFC0");
+    EXPECT_EQ(sheet.Widths.value(1), fresh.Sheets[0].Widths.value(1));
+    EXPECT_EQ(sheet.Widths.value(2), fresh.Sheets[0].Widths.value(2));
+    EXPECT_EQ(sheet.Widths.value(3), 30);
+    EXPECT_EQ(sheet.Widths.value(4), 30);
+    EXPECT_DOUBLE_EQ(sheet.DefaultHeight, 12.75);
+    EXPECT_EQ(sheet.Orientation, "landscape");
+    EXPECT_DOUBLE_EQ(sheet.Margins.value("left"), 1.1);
+    EXPECT_DOUBLE_EQ(sheet.Margins.value("bottom"), 1.4);
+    EXPECT_EQ(sheet.Header, "&LЛевый&CЦентр&RПравый");
+    EXPECT_EQ(sheet.Footer, "&RСтр. &P");
+    EXPECT_EQ(sheet.RowBreaks, QList<int>{20});
+    EXPECT_EQ(book.ActiveSheet, 1);
+
+    const QString xml = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet2.xml"));
+    for (const char* kept : {"<sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr>", "<pageSetup paperSize=\"8\" orientation=\"landscape\"/>",
+                             "header=\"0.5\" footer=\"0.6\"", "<drawing r:id=\"rId1\"/>", "tabSelected=\"1\""})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept << "\n" << xml.toStdString();
+    for (const char* gone : {"mergeCell", "hyperlink", "conditionalFormatting", "topLeftCell", "<selection", "<f>"})
+        EXPECT_FALSE(xml.contains(QString::fromUtf8(gone))) << gone << "\n" << xml.toStdString();
+    // The picture hangs on the sheet as before; the link's relationship went
+    // with the link.
+    const QString rels = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/_rels/sheet2.xml.rels"));
+    EXPECT_TRUE(rels.contains("Target=\"../drawings/drawing1.xml\"")) << rels.toStdString();
+    EXPECT_FALSE(rels.contains("hyperlink")) << rels.toStdString();
+    for (const char* part : {"xl/drawings/drawing1.xml", "xl/drawings/_rels/drawing1.xml.rels", "xl/media/image1.png",
+                             "xl/sharedStrings.xml"})
+        EXPECT_EQ(xlsxread::TBook::Part(path, part), xlsxread::TBook::Part(original, part)) << part;
+    const QString types = QString::fromUtf8(xlsxread::TBook::Part(path, "[Content_Types].xml"));
+    EXPECT_TRUE(types.contains("<Default Extension=\"png\"") && types.contains("/xl/drawings/drawing1.xml"))
+        << types.toStdString();
+
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString office = Dir.filePath("office.xlsx");
+    PutFileContents(office, ConvertWithOffice(FileContents(path), "xlsx", "xlsx"));
+    const auto opened = xlsxread::TBook::Read(office);
+    ASSERT_EQ(opened.Sheets.size(), 2);
+    EXPECT_EQ(opened.ActiveSheet, 1);
+    const auto& seen = opened.Sheet("Итоги");
+    EXPECT_EQ(seen.Cells.value("B3").Value, "N2");
+    EXPECT_FALSE(seen.Cells.contains("D9"));
+    EXPECT_EQ(seen.Orientation, "landscape");
+    EXPECT_DOUBLE_EQ(seen.Margins.value("left"), 1.1);
+    QStringList pictures = xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/media/"));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(xlsxread::TBook::Part(office, pictures[0]), ForeignPicture());
 }
 
 // An existing workbook the export may not write into is refused before

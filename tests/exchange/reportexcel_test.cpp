@@ -2,10 +2,12 @@
 // printing step and read back from the saved .xlsx.
 #include "../reports/NullSheet.h"
 #include "../reports/ReportBuildFixture.h"
+#include "ForeignWorkbook.h"
 #include "XlsxRead.h"
 
 #include "common/ConfigAccess.h"
 #include "exchange/FrmSheet.h"
+#include "exchange/OfficeConvert.h"
 #include "exchange/OleSheet.h"
 #include "configbase/ConfigBase.h"
 #include "procedures/BPInfo.h"
@@ -281,6 +283,68 @@ TEST_F(ReportExcelTest, SheetChoice)
     EXPECT_FALSE(unset->StartExcelOutput());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Окно выгрузки отчета в MS Excel не подключено.\nОтчет не выгружен.");
+}
+
+// A report into the sheet of its name in an existing workbook: the sheet is
+// cleared and refilled; what the report sets (margins, orientation, the
+// page header's left and centre parts) replaces the sheet's own, the rest
+// (paper, the header's right part, the footer, the tab colour, the picture)
+// stays, and the workbook opens on that sheet, in LibreOffice too.
+TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
+{
+    const QString file = Path(QStringLiteral("refill.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ForeignWorkbook());
+    }
+    auto report = MakeReport(
+        [](TXRInfo& i) {
+            i.BandSwitches[bsHasPageHead] = true;
+            i.MarkerOpen = u'[';
+            i.MarkerClose = u']';
+            i.PageHeader = QStringList{QStringLiteral("Отчет  Стр. [PAGE_NUM]")};
+            i.PrtInfo.LeftMargin = 20;
+            i.PrtInfo.Landscape = 0;
+        },
+        file, [](TXRSheetPreset& p) { p.SheetName = QStringLiteral("Итоги"); });
+    ASSERT_TRUE(Build(*report));
+    EXPECT_EQ(report->Print(nullptr, 0), 0);
+    const xlsxread::TBook book = xlsxread::TBook::Read(file);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[0].Name, "Лист1");
+    EXPECT_EQ(book.ActiveSheet, 1);
+    const xlsxread::TSheet& sheet = book.Sheets[1];
+    EXPECT_EQ(Text(sheet, "A5"), "A");
+    // The old link's cell holds the report's last name, and nothing old is left.
+    EXPECT_EQ(Text(sheet, "D9"), "пять");
+    for (const QString& cell : sheet.Cells.keys())
+        for (const char* old : {"Ссылка", "Объединено", "1.5"})
+            EXPECT_NE(sheet.Cells.value(cell).Value, QString::fromUtf8(old)) << cell.toStdString();
+    EXPECT_EQ(sheet.Orientation, "portrait");
+    EXPECT_NEAR(sheet.Margins.value("left"), 0.79 * 75 / 72, 1e-9);
+    EXPECT_EQ(sheet.Header, "&CСтр. &P&RПравый");
+    EXPECT_EQ(sheet.Footer, "&RСтр. &P");
+    const QString xml = QString::fromUtf8(xlsxread::TBook::Part(file, "xl/worksheets/sheet2.xml"));
+    for (const char* kept : {"paperSize=\"8\"", "header=\"0.5\" footer=\"0.6\"", "<tabColor rgb=\"FFFF0000\"/>",
+                             "<drawing r:id=\"rId1\"/>"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept << "\n" << xml.toStdString();
+    EXPECT_EQ(xlsxread::TBook::Part(file, "xl/media/image1.png"), ForeignPicture());
+
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString office = Path(QStringLiteral("office.xlsx"));
+    {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(office);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ConvertWithOffice(in.readAll(), QStringLiteral("xlsx"), QStringLiteral("xlsx")));
+    }
+    const xlsxread::TBook opened = xlsxread::TBook::Read(office);
+    EXPECT_EQ(opened.ActiveSheet, 1);
+    EXPECT_EQ(Text(opened.Sheet(QStringLiteral("Итоги")), "A5"), "A");
+    EXPECT_EQ(xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/media/")).size(), 1);
 }
 
 TEST_F(ReportExcelTest, MoreRowsThanTheSheetHolds)

@@ -6,15 +6,23 @@
 #include "../ConfigParamsDouble.h"
 #include "../HugeClaim.h"
 #include "../Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
 #include "../database/DbfTestUtil.h"
 #include "../exchange/CsvFixture.h"
+#include "../exchange/ForeignWorkbook.h"
+#include "../exchange/XlsxRead.h"
+#include "../reports/ReportBuildFixture.h"
 
 #include "common/MessageBox.h"
 #include "controls/GetListView.h"
 #include "common/Service.h"
 #include "database/DbfTable.h"
 #include "exchangewin/FrmExp.h"
+#include "exchange/ExchangeServices.h"
+#include "exchange/FrmSheet.h"
+#include "exchange/OfficeConvert.h"
 #include "exchange/OleSheet.h"
+#include "exchangewin/ExchangeWindows.h"
 #include "exchangewin/FrmXLPro.h"
 
 #include <QCheckBox>
@@ -248,6 +256,225 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
     ASSERT_TRUE(claimed.open(QIODevice::ReadOnly));
     EXPECT_EQ(claimed.readAll(), claiming);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// The report printer's Excel output as the user meets it, over the export
+// services and windows the program lends at start-up: the export dialog in
+// its report mode gets the report's sheet as its target, opens an existing
+// workbook in it (its "Sheet1" renamed "Страница 1") or names a new file,
+// and the report goes into that workbook.
+class ReportSheetModeTest : public ReportBuildFixture {
+protected:
+    TConfigParamsDouble Params;
+    TServiceScope<IConfigParams> paramsScope{&Params};
+    QStringList Opened;
+    THookScope<IWorkbookOpener> opener{[this](const QString& path) {
+        Opened << path;
+        return true;
+    }};
+    QString Saved = QDir::currentPath();
+
+    ReportSheetModeTest()
+    {
+        Params.Values[QStringLiteral("cfg_p_Excel")] = QString();
+        Params.Values[QStringLiteral("cfg_ExcExpMode")] = QStringLiteral("0");
+        QDir::setCurrent(dir.path());
+        RegisterExchangeServices();
+        RegisterExchangeWindows();
+    }
+    ~ReportSheetModeTest() override
+    {
+        ReleaseExchangeWindows();
+        ReleaseExchangeServices();
+        QDir::setCurrent(Saved);
+    }
+    std::unique_ptr<TXReport> SalesReport()
+    {
+        TXRInfo info;
+        SalesTemplate(info, [](TXRInfo& i) { i.BandSwitches = {}; });
+        auto report = std::make_unique<TXReport>();
+        report->SetTemplate(info);
+        report->OutputFormat = 1;
+        return report;
+    }
+    // What the dialog showed once the typed name was left.
+    struct TSeen {
+        QString Title, Typed, Proposed, TargetFile;
+        QStringList Offered;
+        bool NewAtStart = false, NewAfter = false, Closes = false;
+    };
+    // Once the dialog is up: types the name, leaves the box, then takes the
+    // sheet and presses OK (or Cancel when no sheet is given).
+    std::shared_ptr<TSeen> Answer(const QString& name, const QString& sheet, const QString& shot = QString())
+    {
+        auto seen = std::make_shared<TSeen>();
+        OnModal<TfrmXLPro>([=](TfrmXLPro* d) {
+            seen->Title = d->windowTitle();
+            seen->Typed = d->edFile->text();
+            seen->NewAtStart = d->Sheet && d->Sheet->NewFile;
+            QApplication::setActiveWindow(d);
+            d->edFile->setFocus();
+            d->edFile->setText(name);
+            d->cbSheets->setFocus();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < d->cbSheets->count(); ++i)
+                seen->Offered << d->cbSheets->itemText(i);
+            seen->Proposed = d->cbSheets->currentText();
+            if (d->Sheet) {
+                seen->NewAfter = d->Sheet->NewFile;
+                seen->TargetFile = d->Sheet->FileName;
+            }
+            if (!shot.isEmpty()) {
+                SaveScreenshot(d, shot);
+                d->cbSheets->showPopup();
+                SaveScreenshot(d->cbSheets->view()->window(), shot + QStringLiteral("-sheets"));
+                d->cbSheets->hidePopup();
+            }
+            if (sheet.isEmpty()) {
+                d->BitBtn2->click();
+                return;
+            }
+            d->cbSheets->setEditText(sheet);
+            d->BitBtn1->click();
+            seen->Closes = !d->isVisible();
+            if (!seen->Closes)
+                d->reject();
+        });
+        return seen;
+    }
+    static xlsxread::TBook ReadBack(const QString& path) { return xlsxread::TBook::Read(path); }
+};
+
+TEST_F(ReportSheetModeTest, AnExistingWorkbookIsOpenedInTheReportsTarget)
+{
+    const QString path = Path(QStringLiteral("book.xlsx"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ForeignWorkbook(QStringLiteral("Sheet1")));
+    }
+    auto report = SalesReport();
+    const auto answered = Answer(path, QStringLiteral("Страница 1"), QStringLiteral("excel-report-dialog-sheet-mode"));
+    const bool built = Build(*report);
+    const TSeen& seen = *answered;
+    EXPECT_EQ(seen.Title, "Отчет в формате MS Excel");
+    EXPECT_EQ(seen.Typed, "SALES_REP.xlsx");
+    EXPECT_TRUE(seen.NewAtStart);
+    // Opened in the target: no longer new, named, its "Sheet1" renamed and
+    // offered; the name proposed after its first sheet's.
+    EXPECT_FALSE(seen.NewAfter);
+    EXPECT_EQ(seen.TargetFile, path);
+    EXPECT_EQ(seen.Offered, (QStringList{"Страница 1", "Итоги"}));
+    EXPECT_EQ(seen.Proposed, "Sheet 1");
+    EXPECT_TRUE(seen.Closes);
+    ASSERT_TRUE(built);
+    for (const TBox& box : boxes)
+        ADD_FAILURE() << box.Text.toStdString();
+    EXPECT_EQ(report->Print(nullptr, 0), 0);
+    EXPECT_EQ(Opened, QStringList{path});
+
+    // The renamed sheet was cleared and holds the report; the other one
+    // refers to it under its new name; the workbook opens on the report.
+    const auto book = ReadBack(path);
+    ASSERT_EQ(book.Sheets.size(), 2);
+    EXPECT_EQ(book.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(book.Sheets[1].Name, "Итоги");
+    EXPECT_EQ(book.ActiveSheet, 0);
+    EXPECT_EQ(book.Sheets[0].Cells.value("A1").Value, "GRP");
+    EXPECT_EQ(book.Sheets[0].Cells.value("C1").Value, "AMOUNT");
+    EXPECT_EQ(book.Sheets[0].Cells.value("A3").Value, "A");
+    EXPECT_FALSE(QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet1.xml")).contains("<f>"));
+    const QString totals = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(totals.contains("<f>'Страница 1'!B1</f>")) << totals.toStdString();
+    EXPECT_FALSE(totals.contains("tabSelected")) << totals.toStdString();
+
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString office = Path(QStringLiteral("office.xlsx"));
+    QFile out(office);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ConvertWithOffice(file.readAll(), QStringLiteral("xlsx"), QStringLiteral("xlsx")));
+    out.close();
+    const auto opened = ReadBack(office);
+    ASSERT_EQ(opened.Sheets.size(), 2);
+    EXPECT_EQ(opened.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(opened.ActiveSheet, 0);
+    EXPECT_EQ(opened.Sheets[0].Cells.value("A3").Value, "A");
+    EXPECT_EQ(opened.Sheets[1].Cells.value("A1").Value, "1.5");
+}
+
+TEST_F(ReportSheetModeTest, ANewFileGetsTheReportsSheetAlone)
+{
+    auto report = SalesReport();
+    const auto answered = Answer(QStringLiteral("new"), QStringLiteral("Страница 1"));
+    const bool built = Build(*report);
+    const TSeen& seen = *answered;
+    const QString path = Path(QStringLiteral("new.xlsx"));
+    EXPECT_TRUE(seen.NewAfter);
+    EXPECT_EQ(seen.TargetFile, path);
+    EXPECT_EQ(seen.Offered, QStringList());
+    EXPECT_EQ(seen.Proposed, "Страница 1");
+    ASSERT_TRUE(built);
+    EXPECT_EQ(report->Print(nullptr, 0), 0);
+    // The fresh workbook's own first sheet went once the report's was added.
+    const auto book = ReadBack(path);
+    ASSERT_EQ(book.Sheets.size(), 1);
+    EXPECT_EQ(book.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(book.Sheets[0].Cells.value("A3").Value, "A");
+}
+
+// A workbook the report may not go into keeps the dialog open with the
+// target's message, and is left byte for byte; cancelling builds nothing.
+TEST_F(ReportSheetModeTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
+{
+    const QString path = Path(QStringLiteral("book.xlsx"));
+    const QByteArray foreign = ForeignWorkbook(QStringLiteral("Sheet1"));
+    const QString shown = QDir::toNativeSeparators(path);
+    struct Case {
+        const char* What;
+        QByteArray Bytes;
+        const char* Lock;
+        bool ReadOnly;
+        QString Reason;
+    };
+    const Case cases[] = {
+        {"no workbook", "just text", nullptr, false, QString("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown)},
+        {"open in Excel", foreign, "~$book.xlsx", false,
+         QString("Книга Excel \"%1\" открыта в другой программе.\nЗакройте её и повторите выгрузку.").arg(shown)},
+        {"read-only", foreign, nullptr, true,
+         QString("Книга Excel \"%1\" доступна только для чтения: записать в неё нельзя.").arg(shown)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Bytes);
+        }
+        if (c.Lock) {
+            QFile lock(Path(QString::fromUtf8(c.Lock)));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        }
+        if (c.ReadOnly)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        boxes.clear();
+        auto report = SalesReport();
+        const auto answered = Answer(path, QStringLiteral("Страница 1"));
+        const bool built = Build(*report);
+        const TSeen& seen = *answered;
+        EXPECT_FALSE(seen.Closes);
+        EXPECT_TRUE(seen.NewAfter);
+        EXPECT_EQ(seen.TargetFile, QString());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("Не удалось открыть файл:\n") + path + QStringLiteral("\n\n") + c.Reason);
+        EXPECT_FALSE(built);
+        EXPECT_EQ(FileBytes(path), c.Bytes);
+        if (c.Lock)
+            QFile::remove(Path(QString::fromUtf8(c.Lock)));
+    }
 }
 
 class DbfWindowTest : public TCsvTableFixture {

@@ -1,0 +1,156 @@
+#pragma once
+// A workbook as another program writes it: shared strings, its own number
+// format, a formula listed for calculation, document properties that list
+// the sheets. Its second sheet "Итоги" carries what a user sets up around
+// the cells: a tab colour, a scrolled view, column widths, a merge, a link,
+// a conditional format, margins, paper and orientation, a header in three
+// parts and a footer, a page break and a picture.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <utility>
+#include <vector>
+
+// The picture on "Итоги": one pixel.
+inline QByteArray ForeignPicture()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+}
+
+// The first sheet's name is given: "Итоги" refers to it in a formula.
+inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лист1"))
+{
+    const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QString pkgRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QString ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    auto over = [&](const char* part, const char* type) {
+        return QString("<Override PartName=\"%1\" ContentType=\"%2%3\"/>").arg(part, ct, type);
+    };
+    auto relation = [&](int id, const char* type, const char* target) {
+        return QString("<Relationship Id=\"rId%1\" Type=\"%2/%3\" Target=\"%4\"/>").arg(id).arg(rel, type, target);
+    };
+    const QList<std::pair<const char*, QByteArray>> parts{
+        {"[Content_Types].xml",
+         (head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Default Extension=\"png\" ContentType=\"image/png\"/>" +
+          over("/xl/workbook.xml", "sheet.main+xml") + over("/xl/worksheets/sheet1.xml", "worksheet+xml") +
+          over("/xl/worksheets/sheet2.xml", "worksheet+xml") + over("/xl/styles.xml", "styles+xml") +
+          over("/xl/sharedStrings.xml", "sharedStrings+xml") + over("/xl/calcChain.xml", "calcChain+xml") +
+          "<Override PartName=\"/xl/drawings/drawing1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"
+          "<Override PartName=\"/docProps/app.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>")
+             .toUtf8()},
+        {"_rels/.rels", (head + "<Relationships xmlns=\"" + pkgRels + "\">" +
+                         relation(1, "officeDocument", "xl/workbook.xml") +
+                         relation(2, "extended-properties", "docProps/app.xml") + "</Relationships>")
+                            .toUtf8()},
+        {"docProps/app.xml",
+         (head + "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+                 "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+                 "<Application>Microsoft Excel</Application><HeadingPairs><vt:vector size=\"2\" baseType=\"variant\">"
+                 "<vt:variant><vt:lpstr>Листы</vt:lpstr></vt:variant><vt:variant><vt:i4>2</vt:i4></vt:variant>"
+                 "</vt:vector></HeadingPairs><TitlesOfParts><vt:vector size=\"2\" baseType=\"lpstr\">"
+                 "<vt:lpstr>" + first + "</vt:lpstr><vt:lpstr>Итоги</vt:lpstr></vt:vector></TitlesOfParts></Properties>")
+             .toUtf8()},
+        {"xl/workbook.xml",
+         (head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+          "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
+          "<sheet name=\"" + first + "\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Итоги\" sheetId=\"4\" r:id=\"rId2\"/>"
+          "</sheets><calcPr calcId=\"191029\"/></workbook>")
+             .toUtf8()},
+        {"xl/_rels/workbook.xml.rels",
+         (head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "worksheet", "worksheets/sheet1.xml") +
+          relation(2, "worksheet", "worksheets/sheet2.xml") + relation(3, "styles", "styles.xml") +
+          relation(4, "sharedStrings", "sharedStrings.xml") + relation(5, "calcChain", "calcChain.xml") +
+          "</Relationships>")
+             .toUtf8()},
+        {"xl/styles.xml",
+         (head + "<styleSheet xmlns=\"" + main +
+          "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
+          "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+          "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+          "<patternFill patternType=\"gray125\"/></fill></fills>"
+          "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+          "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+          "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+          "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+          "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+          "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs></styleSheet>")
+             .toUtf8()},
+        {"xl/sharedStrings.xml", (head + "<sst xmlns=\"" + main +
+                                  "\" count=\"3\" uniqueCount=\"3\"><si><t>Старое</t></si><si><t>Объединено</t></si>"
+                                  "<si><t>Ссылка</t></si></sst>")
+                                     .toUtf8()},
+        {"xl/worksheets/sheet1.xml",
+         (head + "<worksheet xmlns=\"" + main +
+          "\"><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews><sheetData>"
+          "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>1.5</v></c>"
+          "<c r=\"C1\"><f>B1*2</f><v>3</v></c></row></sheetData></worksheet>")
+             .toUtf8()},
+        {"xl/worksheets/sheet2.xml",
+         (head + "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+          "\"><sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr><dimension ref=\"A1:D9\"/>"
+          "<sheetViews><sheetView workbookViewId=\"0\" topLeftCell=\"B4\"><selection activeCell=\"D9\" sqref=\"D9\"/>"
+          "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
+          "<cols><col min=\"1\" max=\"4\" width=\"30\" customWidth=\"1\"/></cols><sheetData>"
+          "<row r=\"1\"><c r=\"A1\"><f>" + first + "!B1</f><v>1.5</v></c></row>"
+          "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>"
+          "<row r=\"9\"><c r=\"D9\" t=\"s\"><v>2</v></c></row></sheetData>"
+          "<mergeCells count=\"1\"><mergeCell ref=\"A3:B3\"/></mergeCells>"
+          "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" "
+          "operator=\"greaterThan\"><formula>0</formula></cfRule></conditionalFormatting>"
+          "<hyperlinks><hyperlink ref=\"D9\" r:id=\"rId2\"/></hyperlinks>"
+          "<pageMargins left=\"1.1\" right=\"1.2\" top=\"1.3\" bottom=\"1.4\" header=\"0.5\" footer=\"0.6\"/>"
+          "<pageSetup paperSize=\"8\" orientation=\"landscape\"/>"
+          "<headerFooter><oddHeader>&amp;LЛевый&amp;CЦентр&amp;RПравый</oddHeader>"
+          "<oddFooter>&amp;RСтр. &amp;P</oddFooter></headerFooter>"
+          "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"20\" max=\"16383\" man=\"1\"/></rowBreaks>"
+          "<drawing r:id=\"rId1\"/></worksheet>")
+             .toUtf8()},
+        {"xl/worksheets/_rels/sheet2.xml.rels",
+         (head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "drawing", "../drawings/drawing1.xml") +
+          "<Relationship Id=\"rId2\" Type=\"" + rel + "/hyperlink\" Target=\"https://example.org/\" "
+          "TargetMode=\"External\"/></Relationships>")
+             .toUtf8()},
+        {"xl/drawings/drawing1.xml",
+         (head + "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                 "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\"" + rel + "\">"
+                 "<xdr:twoCellAnchor editAs=\"oneCell\"><xdr:from><xdr:col>5</xdr:col><xdr:colOff>0</xdr:colOff>"
+                 "<xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>7</xdr:col>"
+                 "<xdr:colOff>0</xdr:colOff><xdr:row>6</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic>"
+                 "<xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"Рисунок 1\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/>"
+                 "</xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rId1\"/><a:stretch><a:fillRect/>"
+                 "</a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1219200\" "
+                 "cy=\"952500\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
+                 "<xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>")
+             .toUtf8()},
+        {"xl/drawings/_rels/drawing1.xml.rels",
+         (head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "image", "../media/image1.png") +
+          "</Relationships>")
+             .toUtf8()},
+        {"xl/media/image1.png", ForeignPicture()},
+        {"xl/calcChain.xml",
+         (head + "<calcChain xmlns=\"" + main + "\"><c r=\"C1\" i=\"1\"/><c r=\"A1\" i=\"4\"/></calcChain>").toUtf8()},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("foreign.xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts)
+        zip_file_add(zip, name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0),
+                     ZIP_FL_ENC_UTF_8);
+    zip_close(zip);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
