@@ -530,9 +530,9 @@ bool TXlsxPackage::Has(const QString& part) const
 QStringList TXlsxPackage::Parts() const
 {
     QStringList names;
-    const zip_int64_t count = zip_get_num_entries(d->Zip, 0);
+    const zip_int64_t count = zip_get_num_entries(d->Zip.Archive(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
-        if (const char* name = zip_get_name(d->Zip, zip_uint64_t(i), 0))
+        if (const char* name = zip_get_name(d->Zip.Archive(), zip_uint64_t(i), 0))
             names << QString::fromUtf8(name);
     return names;
 }
