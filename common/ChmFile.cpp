@@ -18,6 +18,10 @@ namespace {
 constexpr qint64 kLargestFile = qint64(512) * 1024 * 1024;
 // No page or table of a help file is anywhere near this.
 constexpr quint64 kLargestEntry = quint64(256) * 1024 * 1024;
+// Help pages do not shrink a hundredfold: a compressed section that claims
+// more is damaged, and nothing decoded is allowed to grow past it.
+constexpr quint64 kLargestExpansion = 128;
+constexpr quint64 kSmallestLimit = quint64(1) << 20;
 constexpr int kLongestName = 512;
 constexpr quint32 kItsfV2Length = 0x58;
 constexpr quint32 kItsfV3Length = 0x60;
@@ -313,6 +317,8 @@ bool TChmFile::TData::ParseCompression(const std::vector<TEntry>& compressed)
     Uncompressed = Qword(table, 0x10);
     Compressed = Qword(table, 0x18);
     const quint64 frames = Uncompressed / kFrame + (Uncompressed % kFrame ? 1 : 0);
+    if (Uncompressed > qMax(kSmallestLimit, quint64(File.size()) * kLargestExpansion))
+        return false;
     if (entries < frames || !Holds(table, tableOffset, frames * 8) || Compressed > content->Length)
         return false;
     FrameOffsets.resize(size_t(frames));
@@ -340,7 +346,7 @@ const QByteArray* TChmFile::TData::Frame(quint64 frame) const
     if (frame >= FrameOffsets.size())
         return nullptr;
     if (!Decoder)
-        Decoder = std::make_unique<TLzxDecoder>(WindowBits);
+        Decoder = std::make_unique<TLzxDecoder>(WindowBits, Uncompressed);
     // Decoding starts at the frame's reset, unless the decoder has just
     // decoded the frames since then.
     const quint64 resetAt = frame - frame % ResetFrames;
@@ -403,7 +409,7 @@ std::unique_ptr<TChmFile> TChmFile::Open(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return nullptr;
     auto data = std::make_unique<TData>();
-    data->File = file.read(kLargestFile);
+    data->File = file.read(qMin(file.size(), kLargestFile));
     if (!data->Parse())
         return nullptr;
     std::unique_ptr<TChmFile> chm(new TChmFile(std::move(data)));

@@ -156,11 +156,11 @@ int TLzxDecoder::THuffman::Decode(TBits& bits) const
     return -1;
 }
 
-TLzxDecoder::TLzxDecoder(int windowBits)
+TLzxDecoder::TLzxDecoder(int windowBits, quint64 largestOutput)
     : m_windowBits(std::clamp(windowBits, MinWindowBits, MaxWindowBits)),
       m_windowSize(1u << m_windowBits),
       m_mainSymbols(NumChars + PositionSlots(m_windowBits) * 8),
-      m_window(m_windowSize)
+      m_window(size_t(std::min<quint64>(m_windowSize, (largestOutput / FrameSize + 1) * FrameSize)))
 {
     Reset();
 }
@@ -318,8 +318,12 @@ bool TLzxDecoder::DecodeRun(TBits& bits, int run, int wanted, int& made)
         // further than the window and what was decoded since the reset.
         if (length > run - made || offset == 0 || offset > m_windowSize || uint64_t(offset) > m_sinceReset)
             return false;
-        for (int i = 0; i < length; ++i, ++m_position)
-            window[m_position] = window[(m_position - offset) & mask];
+        for (int i = 0; i < length; ++i, ++m_position) {
+            const uint32_t from = (m_position - offset) & mask;
+            if (from >= m_window.size())
+                return false;
+            window[m_position] = window[from];
+        }
         m_sinceReset += uint64_t(length);
         made += length;
     }
@@ -355,7 +359,7 @@ bool TLzxDecoder::DecodeFrame(const uchar* in, qsizetype inLength, uchar* out, i
 {
     m_position &= m_windowSize - 1;
     if (m_broken || outLength <= 0 || outLength > FrameSize || inLength < 0 ||
-        m_position + uint32_t(FrameSize) > m_windowSize) {
+        m_position + uint32_t(FrameSize) > m_window.size()) {
         m_broken = true;
         return false;
     }

@@ -14,8 +14,9 @@ public:
     static constexpr int MinWindowBits = 15;
     static constexpr int MaxWindowBits = 21;
 
-    // windowBits between MinWindowBits and MaxWindowBits.
-    explicit TLzxDecoder(int windowBits);
+    // windowBits between MinWindowBits and MaxWindowBits. A stream of no
+    // more than largestOutput bytes needs no larger window than that.
+    TLzxDecoder(int windowBits, quint64 largestOutput);
 
     // Forgets everything decoded: the next frame starts a new stream.
     void Reset();

@@ -34,7 +34,9 @@ QUrl PageUrl(const QString& page)
 }
 
 // A window of the default size or less, over the middle of the window the
-// user works in and whole on that window's screen.
+// user works in and whole, frame included, on that window's screen. The
+// frame of a window just shown may not be known yet: that window's is like
+// the one it comes up over.
 void Place(THelpWindow* window, QWidget* near, bool fresh)
 {
     QScreen* screen = near ? near->screen() : window->screen();
@@ -43,11 +45,12 @@ void Place(THelpWindow* window, QWidget* near, bool fresh)
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize size = window->size().boundedTo(available.size() * 9 / 10);
+    QSize margins = window->frameGeometry().size() - window->size();
+    if (margins.isNull() && near)
+        margins = near->frameGeometry().size() - near->size();
+    const QSize size = window->size().boundedTo(available.size() * 9 / 10).boundedTo(available.size() - margins);
     window->resize(size);
-    QRect frame = window->frameGeometry();
-    const QSize margins = frame.size() - window->size();
-    frame.setSize((size + margins).boundedTo(available.size()));
+    QRect frame(window->frameGeometry().topLeft(), size + margins);
     if (fresh)
         frame.moveCenter(near ? near->frameGeometry().center() : available.center());
     frame.moveLeft(qBound(available.left(), frame.left(), available.right() - frame.width() + 1));
@@ -166,8 +169,9 @@ bool ShowCompiledHelp(const THelpCall& call)
         fresh = true;
     }
     window->ShowPage(std::move(file), call.Path, page);
-    Place(window, near, fresh || !window->isVisible());
+    fresh = fresh || !window->isVisible();
     window->show();
+    Place(window, near, fresh);
     window->raise();
     window->activateWindow();
     return true;
