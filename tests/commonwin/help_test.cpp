@@ -375,7 +375,11 @@ TEST_F(CompiledHelpTest, AFileThatCannotBeReadOpensNothingAndSaysSo)
         ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/") + name), c.data));
         EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\") + name), HH_HELP_CONTEXT, 101)) << c.name;
         EXPECT_EQ(CurrentHelpWindow(), nullptr) << c.name;
-        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.name;
+        delete CurrentHelpWindow();
+        if (boxes.Boxes.size() != 1) {
+            ADD_FAILURE() << c.name << ": " << boxes.Boxes.size() << " boxes";
+            continue;
+        }
         EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не удалось открыть файл справки")) << c.name;
         EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONINFORMATION);
     }
