@@ -408,8 +408,15 @@ std::unique_ptr<TChmFile> TChmFile::Open(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return nullptr;
+    return FromData(file.read(qMin(file.size(), kLargestFile)));
+}
+
+std::unique_ptr<TChmFile> TChmFile::FromData(const QByteArray& bytes)
+{
+    if (bytes.size() > kLargestFile)
+        return nullptr;
     auto data = std::make_unique<TData>();
-    data->File = file.read(qMin(file.size(), kLargestFile));
+    data->File = bytes;
     if (!data->Parse())
         return nullptr;
     std::unique_ptr<TChmFile> chm(new TChmFile(std::move(data)));

@@ -13,6 +13,8 @@ class TChmFile {
 public:
     // Null when the file cannot be read as compiled help.
     static std::unique_ptr<TChmFile> Open(const QString& path);
+    // The same for a file's bytes already read.
+    static std::unique_ptr<TChmFile> FromData(const QByteArray& data);
     ~TChmFile();
     TChmFile(const TChmFile&) = delete;
     TChmFile& operator=(const TChmFile&) = delete;

@@ -15,23 +15,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
-
-QString TempPath()
-{
-    static const QString path = [] {
-        QByteArray name = QFile::encodeName(QDir::tempPath()) + "/fuzz-chm-XXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd != -1)
-            close(fd);
-        return QFile::decodeName(name);
-    }();
-    return path;
-}
 
 const char* const kNames[] = {"/#SYSTEM", "/#IVB", "/#STRINGS", "/#TOPICS", "/#URLTBL", "/#URLSTR",
                               "/$WWAssociativeLinks/BTree", "/index.htm", "/topic.htm", "/help.css",
@@ -105,14 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadLzx(data, size);
         return 0;
     }
-    const QString path = TempPath();
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-            return 0;
-    }
-    const std::unique_ptr<TChmFile> chm = TChmFile::Open(path);
+    const std::unique_ptr<TChmFile> chm =
+        TChmFile::FromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!chm)
         return 0;
     QByteArray read;
