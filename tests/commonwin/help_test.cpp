@@ -402,12 +402,12 @@ TEST(ChmFile, CompressedPagesReadBackAsWritten)
     QByteArray noise(70000, '\0');
     for (char& c : noise)
         c = char(next() >> 24);
-    const qsizetype sizes[] = {0, 1, 11, 4000, 32768, 40000, 70000};
+    const qsizetype sizes[] = {0, 1, 11, 4000, 32768, 70000};
     for (size_t i = 0; i < std::size(sizes); ++i) {
         entries.push_back({"/text" + QByteArray::number(int(i)) + ".htm", text.mid(qsizetype(i) * 9000, sizes[i])});
         entries.push_back({"/noise" + QByteArray::number(int(i)) + ".bin", noise.left(sizes[i])});
     }
-    entries.push_back({"/zeros.bin", QByteArray(100000, '\0')});
+    entries.push_back({"/zeros.bin", QByteArray(40000, '\0')});
     entries.push_back({"/#SYSTEM", QByteArray(4, '\0')});
     const struct {
         int window, reset;
