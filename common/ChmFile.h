@@ -1,17 +1,20 @@
 #pragma once
-// A compiled help file read through chmlib: its pages, its start page, the
-// topics of its context numbers and of its index keywords.
+// A compiled help file: its pages, its start page, the topics of its context
+// numbers and of its A-keywords. The whole file is checked when it is opened
+// (headers, directory chunks and their chain, compression settings and reset
+// table); a file that fails any check is not opened. Compressed pages are
+// decoded frame by frame, every read bounded by the file.
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 
-struct chmFile;
-
 class TChmFile {
 public:
     // Null when the file cannot be read as compiled help.
     static std::unique_ptr<TChmFile> Open(const QString& path);
+    // The same for a file's bytes already read.
+    static std::unique_ptr<TChmFile> FromData(const QByteArray& data);
     ~TChmFile();
     TChmFile(const TChmFile&) = delete;
     TChmFile& operator=(const TChmFile&) = delete;
@@ -20,13 +23,13 @@ public:
     // it cannot be read.
     bool Read(const QString& entry, QByteArray& data) const;
     // Entries are "/"-rooted paths; a page may carry a "#fragment".
-    QString StartPage() const { return m_startPage; }
-    QString Title() const { return m_title; }
+    QString StartPage() const;
+    QString Title() const;
     // The page mapped to the context number, empty when none is.
     QString TopicOfContext(quint32 context) const;
-    // The page of the first index keyword equal to the given one (case
-    // ignored), empty when the index has none.
-    QString TopicOfKeyword(const QString& keyword) const;
+    // The first page of the A-keyword (case ignored) in the file's
+    // associative keyword table, empty when the table has none.
+    QString TopicOfAKeyword(const QString& keyword) const;
 
     // The text of a page or of the file's own tables: the encoding the page
     // names, else UTF-8 when it is valid, else the Cyrillic code page.
@@ -35,12 +38,12 @@ public:
     // "ms-its:f.chm::/x.htm").
     static QString EntryPath(const QString& link);
 
-private:
-    explicit TChmFile(chmFile* handle) : m_handle(handle) {}
-    void ReadSystem();
+    struct TData;
 
-    chmFile* m_handle;
-    QString m_startPage;
-    QString m_title;
-    QString m_indexFile;
+private:
+    explicit TChmFile(std::unique_ptr<TData> data);
+    void ReadSystem();
+    QString TopicPage(quint32 topic) const;
+
+    std::unique_ptr<TData> d;
 };

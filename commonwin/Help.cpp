@@ -126,8 +126,7 @@ bool OpenHtmlHelp(QWidget*, const QString& file, int command, qint64 data)
     call.Command = command;
     call.Data = data;
     if (!Viewer().Call(call)) {
-        ShowMessageBox(call.Failure.isEmpty() ? QStringLiteral("Не удалось открыть файл справки") : call.Failure,
-                       QString(), MB_ICONINFORMATION);
+        ShowMessageBox(QStringLiteral("Не удалось открыть файл справки"), QString(), MB_ICONINFORMATION);
         return false;
     }
     return true;

@@ -56,8 +56,6 @@ struct THelpCall {
     qint64 Data = 0;
     QString Macro;         // HELP_COMMAND
     THHAKLink Link;        // HH_ALINK_LOOKUP
-    // Why the viewer did not open, said in place of the general message.
-    mutable QString Failure;
 };
 // The viewer answers whether a help window opened. The program's viewer is
 // lent at start-up (and serves when none is); tests lend their own.

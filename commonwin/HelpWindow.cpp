@@ -3,11 +3,12 @@
 #include "common/ChmFile.h"
 #include "common/MessageBox.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -32,10 +33,29 @@ QUrl PageUrl(const QString& page)
     return url;
 }
 
-bool Unreadable(const THelpCall& call)
+// A window of the default size or less, over the middle of the window the
+// user works in and whole, frame included, on that window's screen. The
+// frame of a window just shown may not be known yet: that window's is like
+// the one it comes up over.
+void Place(THelpWindow* window, QWidget* near, bool fresh)
 {
-    call.Failure = QStringLiteral("Не удалось прочитать файл справки ") + QDir::toNativeSeparators(call.Path);
-    return false;
+    QScreen* screen = near ? near->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize margins = window->frameGeometry().size() - window->size();
+    if (margins.isNull() && near)
+        margins = near->frameGeometry().size() - near->size();
+    const QSize size = window->size().boundedTo(available.size() * 9 / 10).boundedTo(available.size() - margins);
+    window->resize(size);
+    QRect frame(window->frameGeometry().topLeft(), size + margins);
+    if (fresh)
+        frame.moveCenter(near ? near->frameGeometry().center() : available.center());
+    frame.moveLeft(qBound(available.left(), frame.left(), available.right() - frame.width() + 1));
+    frame.moveTop(qBound(available.top(), frame.top(), available.bottom() - frame.height() + 1));
+    window->move(frame.topLeft());
 }
 
 } // namespace
@@ -109,15 +129,14 @@ THelpWindow* CurrentHelpWindow()
 bool ShowCompiledHelp(const THelpCall& call)
 {
     std::shared_ptr<TChmFile> file = TChmFile::Open(call.Path);
-    if (!file) {
-        return Unreadable(call);
-    }
+    if (!file)
+        return false;
     QString page;
     if (call.Command == HH_HELP_CONTEXT) {
         page = file->TopicOfContext(quint32(call.Data));
     } else if (call.Command == HH_ALINK_LOOKUP) {
         for (const QString& keyword : call.Link.Keywords.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            page = file->TopicOfKeyword(keyword);
+            page = file->TopicOfAKeyword(keyword);
             if (!page.isEmpty())
                 break;
         }
@@ -132,14 +151,27 @@ bool ShowCompiledHelp(const THelpCall& call)
     };
     if (!holds(page))
         page.clear();  // a map naming a page the file lacks: its start
-    if (page.isEmpty() && !holds(file->StartPage())) {
-        return Unreadable(call);
-    }
-    if (!Window())
-        Window() = new THelpWindow;
+    if (page.isEmpty() && !holds(file->StartPage()))
+        return false;
+    // While a modal window is up the help window is its own, so that it
+    // comes up in front of it and is not blocked by it; otherwise it stands
+    // alone, as the desktop's.
+    QWidget* owner = QApplication::activeModalWidget();
+    QWidget* near = owner ? owner : QApplication::activeWindow();
+    if (near && Window() && near->window() == Window())
+        near = Window()->parentWidget();
+    bool fresh = !Window();
+    if (fresh)
+        Window() = new THelpWindow(owner);
     THelpWindow* window = Window();
+    if (window->parentWidget() != owner) {
+        window->setParent(owner, Qt::Window);
+        fresh = true;
+    }
     window->ShowPage(std::move(file), call.Path, page);
+    fresh = fresh || !window->isVisible();
     window->show();
+    Place(window, near, fresh);
     window->raise();
     window->activateWindow();
     return true;

@@ -16,6 +16,7 @@
 #include "controls/GridFacts.h"
 #include "tables/ArchiveSupport.h"
 #include "tables/ColumnFill.h"
+#include "tables/ContextHelp.h"
 #include "tables/FileFields.h"
 #include "tables/RecordCopy.h"
 
@@ -732,6 +733,17 @@ QString TTfWndForm::GridSourceName() const
 int TTfWndForm::MarkedRowCount() const
 {
     return m_insList ? m_insList->Count() : 0;
+}
+
+void TTfWndForm::ShowHelp()
+{
+    // The form's own topic; without one, the form's context help when that
+    // is switched on, else the help file as the topic leaves it.
+    const QString topic = m_info->HelpId;
+    if (!topic.isEmpty() && topic != QLatin1String("0"))
+        ShowHelpTopic(this, topic);
+    else if (!ShowContextHelp(1, m_info->Alias, false, false))
+        ShowHelpTopic(this, topic);
 }
 
 QString TTfWndForm::ReportTableAlias() const
@@ -1814,7 +1826,7 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
         else if (id == TfCmd::Charts)
             ShowCharts();
         else if (id == TfCmd::Help)
-            ShowHelpTopic(this, m_info->HelpId);
+            ShowHelp();
         else if (id == TfCmd::Csv)
             TService<ICsvExportDialog>::Get().Call(&d);
         else if (id == TfCmd::Excel)

@@ -90,6 +90,8 @@ public:
     // main window's children.
     void OpenSlaveForm(TTfToolItem* item, bool modal);
     virtual bool ShowRecordForm();
+    // Help and F1: the form's topic, or its context help, or the help file.
+    void ShowHelp();
     void UpdateSortState() override;
     // ---- ITfComWindow: what the component asks of its window.
     void EnableScreenFormCommand(bool on) override;

@@ -1,6 +1,7 @@
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/Help.h"
 #include "commonwin/HelpWindow.h"
+#include "common/ChmFile.h"
 #include "ChmFixture.h"
 #include "Screenshots.h"
 
@@ -155,6 +156,9 @@ protected:
     {
         QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
         ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/velmirt.chm")), MakeChm(SampleChmEntries())));
+        TChmLayout packed;
+        packed.Compressed = true;
+        ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/packed.chm")), MakeChm(SampleChmEntries(), packed)));
         m_rel = QDir(QCoreApplication::applicationDirPath()).relativeFilePath(m_dir.path()).replace(u'/', u'\\');
     }
     void TearDown() override { delete CurrentHelpWindow(); }
@@ -179,41 +183,53 @@ private:
 TEST_F(CompiledHelpTest, ContextNumbersAndKeywordsOpenTheirTopicOrTheStartPage)
 {
     TBoxRecorder boxes;
-    const QString chm = Sys(QStringLiteral("help\\velmirt.chm"));
     const QString missingKeyword = MakeHelpAKLink(QStringLiteral("Нет такого")).MsgText;
-    const struct {
-        QString helpFile;  // the program's help file
-        QString reference;
-        QString page;
-        QString box;
-    } cases[] = {
-        {chm, QStringLiteral("101"), QStringLiteral("/topic.htm"), {}},
-        {QString(), QStringLiteral(" 101 @") + chm, QStringLiteral("/topic.htm"), {}},
-        {chm, QStringLiteral("102"), QStringLiteral("/index.htm"), {}},
-        // Mapped to an empty name.
-        {chm, QStringLiteral("7"), QStringLiteral("/index.htm"), {}},
-        {chm, QStringLiteral("0"), QStringLiteral("/index.htm"), {}},
-        {QString(), QStringLiteral("Проводки@") + chm, QStringLiteral("/topic.htm"), {}},
-        {QString(), QStringLiteral("проводки@") + chm, QStringLiteral("/topic.htm"), {}},
-        {chm, QStringLiteral("Проводки"), QStringLiteral("/topic.htm"), {}},
-        {QString(), QStringLiteral("Нет такого@") + chm, QStringLiteral("/index.htm"), missingKeyword},
-    };
     QPointer<THelpWindow> first;
-    for (const auto& c : cases) {
-        boxes.Boxes.clear();
-        m_helpFiles.HelpFileName = c.helpFile;
-        ShowHelpTopic(nullptr, c.reference);
-        EXPECT_EQ(Shown(), c.page) << c.reference.toStdString();
-        if (c.box.isEmpty()) {
-            EXPECT_TRUE(boxes.Boxes.empty()) << c.reference.toStdString();
-        } else {
-            ASSERT_EQ(boxes.Boxes.size(), 1u) << c.reference.toStdString();
-            EXPECT_EQ(boxes.Boxes[0].text, c.box);
+    // The same file with its pages stored and compressed.
+    for (const QString& chm : {Sys(QStringLiteral("help\\velmirt.chm")), Sys(QStringLiteral("help\\packed.chm"))}) {
+        const struct {
+            QString helpFile;  // the program's help file
+            QString reference;
+            QString page;
+            QString box;
+        } cases[] = {
+            {chm, QStringLiteral("101"), QStringLiteral("/topic.htm"), {}},
+            {QString(), QStringLiteral(" 101 @") + chm, QStringLiteral("/topic.htm"), {}},
+            {chm, QStringLiteral("102"), QStringLiteral("/index.htm"), {}},
+            // Mapped to an empty name.
+            {chm, QStringLiteral("7"), QStringLiteral("/index.htm"), {}},
+            {chm, QStringLiteral("0"), QStringLiteral("/index.htm"), {}},
+            {QString(), QStringLiteral("Проводки@") + chm, QStringLiteral("/topic.htm"), {}},
+            {QString(), QStringLiteral("проводки@") + chm, QStringLiteral("/topic.htm"), {}},
+            {chm, QStringLiteral("Проводки"), QStringLiteral("/topic.htm"), {}},
+            // A-keywords are looked up in the file's associative table only,
+            // not among the index's keywords.
+            {QString(), QStringLiteral("HC_CHOOSING_TABLE@") + chm, QStringLiteral("/topic.htm"), {}},
+            {chm, QStringLiteral("hc_choosing_table"), QStringLiteral("/topic.htm"), {}},
+            {QString(), QStringLiteral("Сальдо@") + chm, QStringLiteral("/index.htm"),
+             MakeHelpAKLink(QStringLiteral("Сальдо")).MsgText},
+            {QString(), QStringLiteral("Нет такого@") + chm, QStringLiteral("/index.htm"), missingKeyword},
+        };
+        for (const auto& c : cases) {
+            boxes.Boxes.clear();
+            m_helpFiles.HelpFileName = c.helpFile;
+            ShowHelpTopic(nullptr, c.reference);
+            EXPECT_EQ(Shown(), c.page) << c.reference.toStdString();
+            EXPECT_EQ(CurrentHelpWindow() ? CurrentHelpWindow()->FilePath() : QString(),
+                      Real(QStringLiteral("help/") + chm.section(QLatin1Char('\\'), -1)))
+                << c.reference.toStdString();
+            if (c.box.isEmpty()) {
+                EXPECT_TRUE(boxes.Boxes.empty()) << c.reference.toStdString();
+            } else {
+                ASSERT_EQ(boxes.Boxes.size(), 1u) << c.reference.toStdString();
+                EXPECT_EQ(boxes.Boxes[0].text, c.box);
+            }
+            if (!first)
+                first = CurrentHelpWindow();
+            EXPECT_EQ(CurrentHelpWindow(), first.data()) << "one help window serves every call";
         }
-        if (!first)
-            first = CurrentHelpWindow();
-        EXPECT_EQ(CurrentHelpWindow(), first.data()) << "one help window serves every call";
     }
+    const QString chm = Sys(QStringLiteral("help\\velmirt.chm"));
 
     // The window holds the page, its style from the same file, and the title.
     m_helpFiles.HelpFileName.clear();
@@ -242,20 +258,116 @@ TEST_F(CompiledHelpTest, ContextNumbersAndKeywordsOpenTheirTopicOrTheStartPage)
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Раздел о проводках.")));
 }
 
+// Damaged files: headers, the directory's chunks and their chain, the
+// compression settings and reset table, claims past the file, compressed
+// bytes that do not decode. None opens anything, each says so, and none
+// ends the program, keeps it busy or makes it ask for more than the file.
 TEST_F(CompiledHelpTest, AFileThatCannotBeReadOpensNothingAndSaysSo)
 {
     TBoxRecorder boxes;
-    QByteArray noDirectory = MakeChm(SampleChmEntries());
+    const QByteArray sample = MakeChm(SampleChmEntries());
+    auto patched = [](QByteArray data, qsizetype at, quint32 value) {
+        ChmSet32(data, at, value);
+        return data;
+    };
+    QByteArray noDirectory = sample;
     noDirectory.replace(0x78, 4, "XXXX");
+    constexpr qsizetype kItsp = 0x78;
+
+    // A directory of several listing chunks under an index chunk; without
+    // its system table nothing names an index file either.
+    TChmLayout chunked;
+    chunked.ChunkEntries = 2;
+    TChmEntries noSystem = SampleChmEntries();
+    noSystem.erase(std::remove_if(noSystem.begin(), noSystem.end(), [](const auto& e) { return e.first == "/#SYSTEM"; }),
+                   noSystem.end());
+    const QByteArray several = MakeChm(noSystem, chunked);
+    auto chunk = [](int i) { return kChmFirstChunk + qsizetype(i) * 0x1000; };
+    const int listings = int((several.size() - kChmFirstChunk) / 0x1000) - 1;
+    ASSERT_GT(listings, 2);
+    // The index chunk's first entry ("/", one byte long) leads to itself.
+    QByteArray indexLoop = several;
+    indexLoop[chunk(listings) + 8 + 1 + 1] = char(listings);
+
+    auto compressed = [](std::function<void(QByteArray&, QByteArray&)> damage) {
+        TChmLayout layout;
+        layout.Compressed = true;
+        layout.Damage = std::move(damage);
+        return MakeChm(SampleChmEntries(), layout);
+    };
+    auto claim = [](const char* name, quint64 section, quint64 length) {
+        TChmLayout layout;
+        layout.Compressed = section == 1;
+        layout.Entry = [=](const QByteArray& entry, quint64& s, quint64&, quint64& l) {
+            if (entry == name) {
+                s = section;
+                l = length;
+            }
+        };
+        return MakeChm(SampleChmEntries(), layout);
+    };
+    TChmLayout garbled;
+    garbled.Compressed = true;
+    garbled.DamageContent = [](QByteArray& content) {
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char(0xA5 ^ i);
+    };
+
     const struct {
         const char* name;
         QByteArray data;
     } cases[] = {
         {"empty.chm", QByteArray()},
         {"text.chm", "<html>not compiled</html>"},
-        {"cut.chm", MakeChm(SampleChmEntries()).left(0x200)},
+        {"cut.chm", sample.left(0x200)},
         {"nodir.chm", noDirectory},
         {"nopages.chm", MakeChm({{"/#SYSTEM", QByteArray(4, '\0')}})},
+        // Headers.
+        {"version.chm", patched(sample, 4, 4)},
+        {"dir-past-end.chm", [&] { QByteArray d = sample; ChmSet64(d, 0x48, quint64(sample.size())); return d; }()},
+        {"dir-huge.chm", [&] { QByteArray d = sample; ChmSet64(d, 0x50, quint64(1) << 62); return d; }()},
+        {"data-past-end.chm", [&] { QByteArray d = sample; ChmSet64(d, 0x58, quint64(1) << 40); return d; }()},
+        {"itsp-version.chm", patched(sample, kItsp + 4, 2)},
+        {"chunk-gigabytes.chm", patched(sample, kItsp + 0x10, 0x7FFFFFFF)},
+        {"chunk-tiny.chm", patched(sample, kItsp + 0x10, 4)},
+        {"chunks-many.chm", patched(sample, kItsp + 0x2C, 0xFFFFFFF)},
+        {"head-past-end.chm", patched(sample, kItsp + 0x20, 7)},
+        {"free-space.chm", patched(sample, chunk(0) + 4, 0xFFFFFF00)},
+        // The chunks' chain and index.
+        {"self-loop.chm", patched(several, chunk(0) + kChmNextField, 0)},
+        {"cycle.chm", patched(several, chunk(2) + kChmNextField, 1)},
+        {"next-past-end.chm", patched(several, chunk(1) + kChmNextField, 99)},
+        {"index-loop.chm", indexLoop},
+        {"index-not-a-chunk.chm", patched(several, chunk(listings), 0x58585858)},
+        // Entries claiming more than there is.
+        {"claim-stored.chm", claim("/index.htm", 0, quint64(1) << 40)},
+        {"claim-compressed.chm", claim("/index.htm", 1, quint64(1) << 40)},
+        {"claim-section.chm", claim("/index.htm", 7, 10)},
+        // Compression settings and the reset table.
+        {"window-0.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 0x10, 0); })},
+        {"window-3.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 0x10, 3); })},
+        {"window-wraps.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 0x10, 0x20000); })},
+        {"window-4m.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 0x10, 128); })},
+        {"interval-0.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 0x0C, 0); })},
+        {"interval-bytes.chm",
+         compressed([](QByteArray& s, QByteArray&) {
+             ChmSet32(s, 8, 1);
+             ChmSet32(s, 0x0C, 1000);
+             ChmSet32(s, 0x10, 0x10000);
+         })},
+        {"settings-version.chm", compressed([](QByteArray& s, QByteArray&) { ChmSet32(s, 8, 9); })},
+        {"settings-cut.chm", compressed([](QByteArray& s, QByteArray&) { s.truncate(0x10); })},
+        {"settings-signature.chm", compressed([](QByteArray& s, QByteArray&) { s.replace(4, 4, "LZXD"); })},
+        {"frame-0.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet64(t, 0x20, 0); })},
+        {"frame-gigabytes.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet64(t, 0x20, 0x7FFFFFFF); })},
+        {"table-version.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet32(t, 0, 3); })},
+        {"table-no-frames.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet32(t, 4, 0); })},
+        {"table-offset.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet32(t, 0x0C, 0xFFFFFFF0); })},
+        {"uncompressed-huge.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet64(t, 0x10, quint64(1) << 40); })},
+        {"compressed-past-content.chm",
+         compressed([](QByteArray&, QByteArray& t) { ChmSet64(t, 0x18, quint64(1) << 40); })},
+        {"frame-past-content.chm", compressed([](QByteArray&, QByteArray& t) { ChmSet64(t, 0x28, 1 << 20); })},
+        {"garbled.chm", MakeChm(SampleChmEntries(), garbled)},
     };
     for (const auto& c : cases) {
         boxes.Boxes.clear();
@@ -263,10 +375,64 @@ TEST_F(CompiledHelpTest, AFileThatCannotBeReadOpensNothingAndSaysSo)
         ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/") + name), c.data));
         EXPECT_FALSE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\") + name), HH_HELP_CONTEXT, 101)) << c.name;
         EXPECT_EQ(CurrentHelpWindow(), nullptr) << c.name;
-        ASSERT_EQ(boxes.Boxes.size(), 1u) << c.name;
-        EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не удалось прочитать файл справки ") +
-                                           QDir::toNativeSeparators(Real(QStringLiteral("help/") + name)))
-            << c.name;
+        delete CurrentHelpWindow();
+        if (boxes.Boxes.size() != 1) {
+            ADD_FAILURE() << c.name << ": " << boxes.Boxes.size() << " boxes";
+            continue;
+        }
+        EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Не удалось открыть файл справки")) << c.name;
         EXPECT_EQ(boxes.Boxes[0].flags & 0xFFF, MB_ICONINFORMATION);
+    }
+}
+
+// Pages of every kind of LZX block over several frames and resets, with calls
+// translated or not, windows from the smallest to the largest, in a directory
+// of one or several chunks, read back as they were written, in any order.
+TEST(ChmFile, CompressedPagesReadBackAsWritten)
+{
+    QTemporaryDir dir;
+    TChmEntries entries;
+    QByteArray text;
+    const QByteArray words[] = {"\xEF\xF0\xEE\xE2\xEE\xE4\xEA\xE8 ", "\xF1\xF7\xE5\xF2 ", "<p>", "\xE8\xF2\xEE\xE3\xE8 ",
+                                "\xE8\xE8\xE8\xE8\xE8\xE8", "\n"};
+    quint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    while (text.size() < 150000)
+        text.append(words[(next() >> 16) % 6]);
+    QByteArray noise(70000, '\0');
+    for (char& c : noise)
+        c = char(next() >> 24);
+    const qsizetype sizes[] = {0, 1, 11, 4000, 32768, 70000};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        entries.push_back({"/text" + QByteArray::number(int(i)) + ".htm", text.mid(qsizetype(i) * 9000, sizes[i])});
+        entries.push_back({"/noise" + QByteArray::number(int(i)) + ".bin", noise.left(sizes[i])});
+    }
+    entries.push_back({"/zeros.bin", QByteArray(40000, '\0')});
+    entries.push_back({"/#SYSTEM", QByteArray(4, '\0')});
+    const struct {
+        int window, reset;
+        quint32 translation;
+        int chunkEntries;
+    } layouts[] = {{16, 2, 0, 0}, {16, 1, 12000000, 3}, {15, 4, 0, 2}, {17, 2, 0, 0}, {21, 3, 6000, 5}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.window * 100 + l.reset);
+        TChmLayout layout;
+        layout.Compressed = true;
+        layout.WindowBits = l.window;
+        layout.ResetFrames = l.reset;
+        layout.TranslationSize = l.translation;
+        layout.ChunkEntries = l.chunkEntries;
+        const QString path = dir.filePath(QStringLiteral("pages.chm"));
+        ASSERT_TRUE(WriteChm(path, MakeChm(entries, layout)));
+        const std::unique_ptr<TChmFile> chm = TChmFile::Open(path);
+        ASSERT_TRUE(chm);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const auto& [name, data] = entries[pass ? entries.size() - 1 - i : i];
+                QByteArray read;
+                EXPECT_TRUE(chm->Read(QString::fromUtf8(name), read)) << name.constData();
+                EXPECT_TRUE(read == data) << name.constData() << " " << read.size() << " of " << data.size();
+            }
+        }
     }
 }

@@ -4,11 +4,14 @@
 // the close question, export rights, deletion and a record gone from the
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../commonwin/ChmFixture.h"
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "ReportConditions.h"
 
 #include "common/ChoiceRequest.h"
+#include "commonwin/Help.h"
+#include "commonwin/HelpWindow.h"
 #include "common/ConfigAccess.h"
 #include "common/WindowOpeners.h"
 #include "platform/ShortCut.h"
@@ -32,6 +35,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QWindow>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -409,6 +414,72 @@ TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
         QTest::keyClick(w->Grid(), Qt::Key_F1, shift);
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].contains("Не удалось найти файл справки")) << boxes[0].toStdString();
+    }
+}
+
+// F1 in a modal form: the help window comes up as the form's own window, in
+// front of it and usable while the form is modal, whole on the form's
+// screen, at the form's topic or the help file's start page; without the
+// help file a box says so and no window opens.
+TEST_F(TfWndForm_, HelpOfAModalFormComesUpInFrontOfIt)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("help")));
+    ASSERT_TRUE(WriteChm(dir.filePath(QStringLiteral("help/velmirt.chm")), MakeChm(SampleChmEntries())));
+    const QString folder =
+        QDir(QCoreApplication::applicationDirPath()).relativeFilePath(dir.path()).replace(u'/', u'\\');
+    THelpFiles files;
+    TServiceScope<THelpFiles> filesScope{&files};
+    const struct {
+        QString helpFile, topic, page;
+    } cases[] = {
+        {folder + QStringLiteral("\\help\\velmirt.chm"), QString(), QStringLiteral("/index.htm")},
+        {folder + QStringLiteral("\\help\\velmirt.chm"), QStringLiteral("101"), QStringLiteral("/topic.htm")},
+        {folder + QStringLiteral("\\help\\nothere.chm"), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic.toStdString() + c.helpFile.toStdString());
+        files.HelpFileName = c.helpFile;
+        const TTfItemPtr item = Form("F1", "GOODS", [&](TTfInfo& info) { info.HelpId = c.topic; });
+        bool shown = false, active = false, owned = false, inFront = false, onScreen = false;
+        QString page;
+        SetTfModalHook([&](TTfWndForm* w) {
+            w->show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_EQ(QApplication::activeModalWidget(), w);
+            boxes.clear();
+            QTest::keyClick(w->Grid(), Qt::Key_F1);
+            if (THelpWindow* help = CurrentHelpWindow()) {
+                shown = help->isVisible();
+                active = QTest::qWaitForWindowActive(help, 2000);
+                owned = help->parentWidget() == w && help->isWindow();
+                inFront = help->windowHandle() && help->windowHandle()->transientParent() == w->windowHandle();
+                onScreen = w->screen()->availableGeometry().contains(help->frameGeometry());
+                page = help->Browser()->source().path();
+                if (c.topic.isEmpty())
+                    SaveScreenshot(help, QStringLiteral("tfwnd_modal_help"));
+            }
+            w->CloseConfirmed = true;
+            w->close();
+        });
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, true, TTfOpenCaller::Any));
+        SetTfModalHook({});
+        if (c.page.isEmpty()) {
+            EXPECT_FALSE(shown);
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].contains(QStringLiteral("|Не удалось найти файл справки ")) &&
+                        boxes[0].endsWith(QStringLiteral("nothere.chm")))
+                << boxes[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(active) << "not blocked by the modal form";
+        EXPECT_TRUE(owned);
+        EXPECT_TRUE(inFront);
+        EXPECT_TRUE(onScreen);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(CurrentHelpWindow(), nullptr) << "it goes with its form";
     }
 }
 
