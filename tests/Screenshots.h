@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -42,6 +44,10 @@ inline void SaveScreenScreenshot(const QString& name)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (folder.isEmpty() || !screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return;
-    QApplication::processEvents();
+    // The window manager frames and titles a window a moment after it shows.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
