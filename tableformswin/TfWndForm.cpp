@@ -1741,10 +1741,16 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
         } else if (id.startsWith(QLatin1String("mi")) && id != TfCmd::Memo && id != TfCmd::BlobFile &&
                    id != TfCmd::SubFilter && m_grid->EditorMode()) {
             // The cell editor's clipboard commands, each as its key would be
-            // let through: a memo field opens its editor instead.
-            QLineEdit* editor = m_grid->InplaceEditor();
+            // let through: a memo field opens its editor instead. What they
+            // change is the cell's, as typed.
+            TXInplaceEdit* editor = m_grid->InplaceEditor();
             if (!editor)
                 return;
+            const QString before = editor->text();
+            const auto typed = qScopeGuard([cell = QPointer<TXInplaceEdit>(editor), before] {
+                if (cell && cell->text() != before)
+                    cell->SetTyped(true);
+            });
             if (id == QLatin1String("miCut")) {
                 if (editor->hasSelectedText() && m_grid->CanEditModify2(24))
                     editor->cut();

@@ -89,6 +89,22 @@ protected:
         }
         return window;
     }
+    // The window shown and active, as the user has it.
+    TTfWndForm* OpenActive(const TTfItemPtr& item)
+    {
+        TTfWndForm* window = Open(item);
+        if (window) {
+            window->show();
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        return window;
+    }
+    // The name of a goods row as the server has it.
+    QString ServerName(int id)
+    {
+        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
+    }
     static QStringList Rows(TTfWndForm* w)
     {
         QStringList rows;
@@ -1113,16 +1129,10 @@ void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
 // caption, the row stays in editing and the table keeps what it had.
 TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
 {
-    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
     ASSERT_TRUE(w);
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     TXTable* d = w->DataSet();
     TXDBGrid* g = w->Grid();
-    const auto serverName = [&](int id) {
-        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
-    };
 
     struct TCancel {
         const char* Name;
@@ -1145,7 +1155,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(d->State(), dsBrowse);
         EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Болт");
-        EXPECT_EQ(serverName(1), "Болт");
+        EXPECT_EQ(ServerName(1), "Болт");
     }
     // A typed cell: the first Esc takes the text back, the second the row.
     TypeInto(w, 0, "NAME", QStringLiteral("Винт"));
@@ -1174,7 +1184,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         s.Press();
         QApplication::processEvents();
         EXPECT_EQ(d->State(), dsBrowse);
-        EXPECT_EQ(serverName(1), QStringLiteral("Винт %1").arg(id)) << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(1), QStringLiteral("Винт %1").arg(id)) << boxes.join("\n").toStdString();
         // A new row whose key is typed last.
         d->Append();
         d->FieldByName("NAME")->SetValue(QStringLiteral("Новая"));
@@ -1182,7 +1192,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         s.Press();
         QApplication::processEvents();
         EXPECT_EQ(d->State(), dsBrowse);
-        EXPECT_EQ(serverName(id), "Новая") << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(id), "Новая") << boxes.join("\n").toStdString();
         ++id;
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
@@ -1238,11 +1248,8 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
 // keys that no command has.
 TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
 {
-    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
     ASSERT_TRUE(w);
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     TXTable* d = w->DataSet();
     TXDBGrid* g = w->Grid();
     int excel = 0;
@@ -1253,9 +1260,6 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
         EXPECT_EQ(&table, d);
     });
     THookScope<ITfDbfExport> dbfScope([&](QObject*, TXTable&) { ++dbf; });
-    const auto serverName = [&](int id) {
-        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
-    };
     const auto openEditor = [&](int row) -> TXInplaceEdit* {
         g->setFocus();
         g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, "NAME")));
@@ -1278,7 +1282,7 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QTest::keyClick(e, Qt::Key_Down);
     QApplication::processEvents();
     EXPECT_EQ(d->State(), dsBrowse);
-    EXPECT_EQ(serverName(1), "Болт") << "nothing posted";
+    EXPECT_EQ(ServerName(1), "Болт") << "nothing posted";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 
     // Every key of a command the window runs now, with and without the
@@ -1309,26 +1313,38 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     const QStringList cellKeys = leftToTheWindow(e);
     for (const char* key : {"Shift+Del", "Ctrl+Ins", "Shift+Ins", "Del"})
         EXPECT_TRUE(cellKeys.contains(QString::fromLatin1(key))) << key;
-    // The window's "Вставить" (Shift+Ins) pastes through the grid's gates.
+    // The window's "Вставить" (Shift+Ins) and "Удалить" (Del) edit the cell
+    // through the grid's gates, and the row takes what they left.
     QSignalSpy pasted(w->Action(QStringLiteral("miPaste")), &QAction::triggered);
+    QSignalSpy deleted(w->Action(QStringLiteral("miDel")), &QAction::triggered);
     QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(pasted.size(), 1);
     EXPECT_EQ(e->text(), "Шуруп");
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClick(e, Qt::Key_Delete);
+    EXPECT_EQ(deleted.size(), 1);
+    EXPECT_EQ(e->text(), "уруп");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "уруп") << boxes.join("\n").toStdString();
 
     // The editor's own keys: no command of the window has them.
-    e->selectAll();
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
     QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "Шуруп");
+    EXPECT_EQ(QApplication::clipboard()->text(), "уруп");
     QTest::keyClick(e, Qt::Key_End);
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(e->text(), "ШурупШуруп");
+    EXPECT_EQ(e->text(), "урупуруп");
     QTest::keyClick(e, Qt::Key_Backspace);
-    EXPECT_EQ(e->text(), "ШурупШуру");
+    EXPECT_EQ(e->text(), "урупуру");
     QTest::keyClick(e, Qt::Key_Escape);
     g->setFocus();
     QTest::keyClick(g, Qt::Key_Escape);
     EXPECT_EQ(d->State(), dsBrowse);
-    EXPECT_EQ(serverName(1), "Болт");
+    EXPECT_EQ(ServerName(1), "уруп");
     EXPECT_EQ(excel, 1);
     EXPECT_EQ(dbf, 1);
 }
