@@ -110,6 +110,27 @@ protected:
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
         return ctl;
     }
+    // The orders' form in a table-form window of its own, shown and active.
+    TTfWndForm* OpenOrdersWindow()
+    {
+        RegisterTfWindows();
+        TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
+        if (!item || !Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) {
+            ADD_FAILURE() << "not opened: " << boxes.join(u'\n').toStdString();
+            return nullptr;
+        }
+        auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        if (!window) {
+            ADD_FAILURE() << "no table-form window";
+            return nullptr;
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setGeometry(60, 80, 720, 300);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
     // The grid's column of the field made current.
     static void SelectColumn(TTfCtl* ctl, const char* field)
     {
@@ -346,17 +367,8 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
 // offered on a column with a choice only, and runs the column's route.
 TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
 {
-    RegisterTfWindows();
-    TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
-    QPointer<TTfWndForm> window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    QPointer<TTfWndForm> window = OpenOrdersWindow();
     ASSERT_TRUE(window);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(720, 300);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     TXTable* data = window->DataSet();
     ASSERT_NE(data, nullptr);
     TXDBGrid* grid = window->findChild<TXDBGrid*>();
@@ -427,17 +439,8 @@ TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
 // place of its own where it likes.
 TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
 {
-    RegisterTfWindows();
-    TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
-    QPointer<TTfWndForm> window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    QPointer<TTfWndForm> window = OpenOrdersWindow();
     ASSERT_TRUE(window);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->setGeometry(60, 80, 720, 300);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     TXDBGrid* grid = window->findChild<TXDBGrid*>();
     ASSERT_NE(grid, nullptr);
     for (int i = 0; i < grid->Columns().Count(); ++i)
