@@ -159,3 +159,16 @@ function(talvek_test_folder folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   talvek_test(test_${folder} VIEW ${folder} SOURCES ${srcs} LIBS ${folder} ${ARGN})
 endfunction()
+
+# talvek_wm_test(<program> <filter>): one more CTest entry, "<program>/wm",
+# that runs the program's cases matching the GoogleTest filter on a private X
+# server with a window manager (tests/run-under-wm): where a window manager
+# puts a window is not seen offscreen. Skipped where Xvfb or openbox is
+# missing.
+function(talvek_wm_test program filter)
+  add_test(NAME ${program}/wm
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/run-under-wm $<TARGET_FILE:${program}> --gtest_filter=${filter}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${program}/wm PROPERTIES SKIP_RETURN_CODE 77
+    ENVIRONMENT "TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -9,8 +9,12 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QWidget>
 
 namespace {
@@ -89,6 +93,52 @@ void FollowAction(QAbstractButton* button, QAction* action, const QString& id)
     button->setToolTip(hint.isEmpty() ? button->property(OwnToolTip).toString() : hint);
 }
 
+// Qt's own rule for a shortcut's context, seen from the focused widget.
+bool ContextHolds(Qt::ShortcutContext context, const QWidget* holder, const QWidget* focus)
+{
+    if (!holder)
+        return false;
+    const auto* bar = qobject_cast<const QMenuBar*>(holder);
+    if (!(holder->isVisible() || (bar && bar->isNativeMenuBar())) || !holder->isEnabled())
+        return false;
+    switch (context) {
+    case Qt::ApplicationShortcut: return true;
+    case Qt::WidgetShortcut: return holder == focus;
+    case Qt::WidgetWithChildrenShortcut: {
+        const QWidget* w = focus;
+        while (w && w != holder &&
+               (w->windowType() == Qt::Widget || w->windowType() == Qt::Popup || w->windowType() == Qt::SubWindow))
+            w = w->parentWidget();
+        return w == holder;
+    }
+    case Qt::WindowShortcut: return holder->window() == focus->window();
+    }
+    return false;
+}
+
+// An action counts through the widgets that show it; one in a menu through
+// the places of the menu's own action (a menu bar of the window).
+bool ActionContextHolds(const QAction* action, Qt::ShortcutContext context, const QWidget* focus, int depth = 0)
+{
+    if (depth > 16)
+        return false;
+    for (QObject* place : action->associatedObjects()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(place)) {
+            if (ActionContextHolds(menu->menuAction(), context, focus, depth + 1))
+                return true;
+        } else if (ContextHolds(context, qobject_cast<const QWidget*>(place), focus)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ActionRunsOn(const QAction* action, const QKeySequence& key, const QWidget* focus)
+{
+    return action->isEnabled() && action->isVisible() && action->shortcuts().contains(key) &&
+           ActionContextHolds(action, action->shortcutContext(), focus);
+}
+
 } // namespace
 
 QAction* CommandAction(const QString& id)
@@ -130,4 +180,31 @@ void RunCommandShowingErrors(const QString& id)
         HideWaitWindow();
         ShowMessageBox(QStringLiteral("Команда прервана непредвиденной ошибкой."), QString(), MB_OK | MB_ICONHAND);
     }
+}
+
+bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key)
+{
+    if (!focus || key.key() == 0 || key.key() == Qt::Key_unknown)
+        return false;
+    QList<QKeySequence> keys{QKeySequence(key.keyCombination())};
+    if (key.modifiers() & Qt::KeypadModifier)
+        keys << QKeySequence(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    QWidget* window = focus->window();
+    // The window's widgets, the menus it owns among them, with the focused
+    // widget's own line of parents first.
+    QList<QWidget*> places;
+    for (QWidget* w = const_cast<QWidget*>(focus); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        places << w;
+    places << window->findChildren<QWidget*>();
+    for (const QKeySequence& sequence : keys) {
+        for (const QWidget* place : places)
+            for (const QAction* action : place->actions())
+                if (ActionRunsOn(action, sequence, focus))
+                    return true;
+        for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+            if (shortcut->isEnabled() && shortcut->keys().contains(sequence) &&
+                ContextHolds(shortcut->context(), qobject_cast<const QWidget*>(shortcut->parent()), focus))
+                return true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QAction;
+class QKeyEvent;
 class QWidget;
 
 // Null for a command that is not registered.
@@ -20,3 +21,10 @@ QAction* AddCommand(QWidget* place, const QString& id);
 void BindCommandButton(QAbstractButton* button, const QString& id);
 // Runs a command as its places do: an error is shown, an abort says nothing.
 void RunCommandShowingErrors(const QString& id);
+
+// Whether the key is one the focused widget's window runs a command by: the
+// shortcut of an enabled, shown action or shortcut object that Qt would
+// trigger there (its own, of a widget around it, of the window or of the
+// window's menu bar). A text editor inside leaves such a key to the window
+// rather than take it as a text command of its own.
+bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key);

@@ -2,14 +2,17 @@
 
 #include "commonwin/TaskWindows.h"
 #include "commonwin/WaitBox.h"
+#include "commonwin/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -56,10 +59,54 @@ QMessageBox::Icon IconOf(quint16 flags)
     }
 }
 
+// A box sizes itself to its text when shown and whenever it lays itself out
+// again, and leaves a long title ("Таблица GOODS. Обновление" over a
+// one-line message) to be cut by the window system: it widens to the whole
+// title each time, within the screen, first about its middle.
+class TTitledMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            Widen();
+        return done;
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        const int grown = Widen();
+        if (grown <= 0)
+            return;
+        int left = x() - grown / 2;
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - width()));
+        }
+        move(left, y());
+    }
+
+private:
+    // How much wider the box became.
+    int Widen()
+    {
+        const int grown = TitleWidthOnScreen(this) - width();
+        if (grown <= 0)
+            return 0;
+        setFixedWidth(width() + grown);
+        // The new width asks for no second sizing to the text.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        return grown;
+    }
+};
+
 int PresentWithQMessageBox(const TMessageBoxRequest& request)
 {
-    QMessageBox box(IconOf(request.flags), request.caption, request.text, QMessageBox::NoButton,
-                    request.owner);
+    TTitledMessageBox box(IconOf(request.flags), request.caption, request.text, QMessageBox::NoButton,
+                          request.owner);
     // Messages carry file names and user data: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

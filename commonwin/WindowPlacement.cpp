@@ -84,12 +84,16 @@ int TitleBarWidth(const QWidget* window)
     return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + 160;
 }
 
+int TitleWidthOnScreen(const QWidget* window)
+{
+    const int needed = TitleBarWidth(window);
+    const QScreen* screen = window->screen();
+    return screen ? std::min(needed, screen->availableGeometry().width()) : needed;
+}
+
 void WidenToTitle(QWidget* window)
 {
-    int needed = TitleBarWidth(window);
-    if (const QScreen* screen = window->screen())
-        needed = std::min(needed, screen->availableGeometry().width());
-    needed = std::min(needed, window->maximumWidth());
+    const int needed = std::min(TitleWidthOnScreen(window), window->maximumWidth());
     if (window->width() < needed)
         window->resize(needed, window->height());
 }

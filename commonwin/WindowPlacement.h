@@ -25,6 +25,8 @@ void SaveSetting(const QString& keyPath, const QString& name, const QString& val
 // title in the application font in bold (the window system's own font is a
 // fair match) with room for the icon and the three buttons beside it.
 int TitleBarWidth(const QWidget* window);
+// The same as far as the window's screen allows: the width a window widens to.
+int TitleWidthOnScreen(const QWidget* window);
 // Widens a window too narrow for its whole title, as far as the screen
 // allows, so that the window system does not cut the title short.
 void WidenToTitle(QWidget* window);

@@ -1,6 +1,7 @@
 #include "controls/DBGrid.h"
 
 #include "common/MessageBox.h"
+#include "commonwin/CommandActions.h"
 #include "controls/EditMask.h"
 #include "controls/LookupListBox.h"
 #include "platform/db/DataSet.h"
@@ -323,6 +324,16 @@ bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress)
         return false;
+    // A key of the window's commands runs its command while a cell is
+    // edited too: neither the editor nor the view claims it (Ctrl+X is the
+    // export, not a cut that the next row would save; Esc the window's
+    // cancel).
+    if (event->type() == QEvent::ShortcutOverride)
+        if (auto* editor = qobject_cast<QWidget*>(object);
+            editor && IsWindowCommandKey(editor, *static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
     // The editor's own pop-up list taking the activation is no leaving.
     if (event->type() == QEvent::FocusOut)
         for (QObject* o = QApplication::activeWindow(); o; o = o->parent())

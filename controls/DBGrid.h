@@ -160,7 +160,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
-    // Keys are the editor's own: it routes them through the grid's gates.
+    // Keys are the editor's own: it routes them through the grid's gates;
+    // those of the window's commands it leaves to the window.
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:

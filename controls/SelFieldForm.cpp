@@ -2,6 +2,7 @@
 
 #include "common/FieldAccess.h"
 #include "commonwin/AppContext.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TblInfoBase.h"
 #include "configbase/TfInfoBase.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 QString TblTypeLetter(int type)
 {
@@ -222,7 +225,7 @@ void TSelFieldForm::HeaderResize()
     const int rows = (kClientHeight - 100 - headerHeight) / 16;
     ListBox->setGeometry(kBevel, kBevel + headerHeight, inner, rows * 16);
     Panel->setFixedHeight(headerHeight + ListBox->height() + 4 * kBevel);
-    StatusLabel->setGeometry(8, Panel->geometry().bottom() + 3, kClientWidth - 16, 18);
+    StatusLabel->setGeometry(8, Panel->geometry().bottom() + 3, width() - 16, 18);
 }
 
 void TSelFieldForm::SectionResize(int section)
@@ -245,8 +248,21 @@ void TSelFieldForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void TSelFieldForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The title names the table or query: the form widens rather than have
+    // it cut.
+    if (event->type() == QEvent::WindowTitleChange)
+        setFixedWidth(std::max(kClientWidth, TitleWidthOnScreen(this)));
+}
+
 void TSelFieldForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // The list and the buttons keep to the right edge of a widened form.
+    Panel->resize(width() - 8, Panel->height());
+    OkBtn->move(width() - 172, OkBtn->y());
+    CancelBtn->move(width() - 86, CancelBtn->y());
     HeaderResize();
 }

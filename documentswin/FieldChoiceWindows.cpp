@@ -13,6 +13,7 @@
 #include "tables/DataSetUtils.h"
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
+#include "tableforms/TfCom.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,32 +191,28 @@ QWidget* WidgetOf(QObject* object)
 
 }  // namespace
 
-QPoint CalendarPlace(QObject* anchor)
+QPoint CalendarPlace(QObject* anchor, const TXTable* owner)
 {
     constexpr int width = 192, height = 219;
     QWidget* control = WidgetOf(anchor);
-    if (!control)
-        control = QApplication::focusWidget();
+    // Without a control of its own the calendar goes to the current cell of
+    // the owner's grid (a window's grid stands disabled while it asks, and
+    // the focus has left it), or to the main window's middle.
+    if (!control) {
+        const TTfCom* form = owner ? owner->OwnerForm : nullptr;
+        const auto* grid = form ? qobject_cast<const QAbstractItemView*>(form->Grid.data()) : nullptr;
+        return PopupPosNearCell(grid && grid->isVisible() ? grid : nullptr, width, height);
+    }
     // A grid's field is its current cell, not the whole grid: below the grid
     // of a full window is off the screen and the calendar ended at its top.
     if (const auto* grid = qobject_cast<const QAbstractItemView*>(control); grid && grid->currentIndex().isValid())
         return PopupPosNearCell(grid, width, height);
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                    : QRect(0, 0, 1024, 768);
-    QPoint at;
-    if (control) {
-        at = control->mapToGlobal(QPoint(0, control->height()));
-        if (QScreen* s = control->screen())
-            screen = s->availableGeometry();
-    } else if (QWidget* main = QApplication::activeWindow()) {
-        at = main->geometry().center() - QPoint(width / 2, height / 2);
-    } else {
-        at = screen.center() - QPoint(width / 2, height / 2);
-    }
+    QRect screen = control->screen() ? control->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    QPoint at = control->mapToGlobal(QPoint(0, control->height()));
     if (at.x() + width > screen.right())
         at.setX(screen.right() - width);
     if (at.y() + height > screen.bottom())
-        at.setY(at.y() - height - (control ? control->height() : 0));
+        at.setY(at.y() - height - control->height());
     at.setX(std::max(at.x(), screen.left()));
     at.setY(std::max(at.y(), screen.top()));
     return at;
@@ -234,13 +231,13 @@ public:
         return ExecModal(form);
     }
     bool Calculator(QObject* anchor, double& value) override { return RunCalculator(WidgetOf(anchor), value); }
-    bool Calendar(TXTable*, QObject* anchor, bool readOnly, TNullDate& date) override
+    bool Calendar(TXTable* owner, QObject* anchor, bool readOnly, TNullDate& date) override
     {
         TCalendarParams params;
         InitCalendarParams(params);
         if (!date.IsNull())
             params.StartDate = date.GetValue();
-        const QPoint at = CalendarPlace(anchor);
+        const QPoint at = CalendarPlace(anchor, owner);
         params.Left = at.x();
         params.Top = at.y();
         params.Selection = !readOnly;

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TXTable;
 
 // The calculator: digits, the four operations, the sign, the per cent,
 // "C" and the result. OK takes the value shown.
@@ -35,8 +36,9 @@ private:
 };
 
 // Where the calendar of a field opens: below the control (a grid's current
-// cell), kept on its screen.
-QPoint CalendarPlace(QObject* anchor);
+// cell), kept on its screen; without one at the current cell of the owner's
+// table-form grid, else in the main window's middle.
+QPoint CalendarPlace(QObject* anchor, const TXTable* owner = nullptr);
 
 // The calculator from the value; true with the confirmed value.
 bool RunCalculator(QWidget* owner, double& value);

@@ -4,6 +4,7 @@
 #include "printforms/FQPrmHist.h"
 #include "common/MessageBox.h"
 #include "common/NumUtils.h"
+#include "commonwin/WindowPlacement.h"
 #include "controls/GetButton.h"
 #include "controls/GetEdit.h"
 
@@ -182,8 +183,10 @@ TFAskAnyParams::TParamPanel* TFAskAnyParams::CurrentRow() const
 
 void TFAskAnyParams::FillRows()
 {
-    if (!m_title.isEmpty())
+    if (!m_title.isEmpty()) {
         setWindowTitle(QStringLiteral("Запрос параметров: ") + m_title);
+        WidenToTitle(this);
+    }
     for (TParamPanel* row : Rows)
         delete row;
     Rows.clear();

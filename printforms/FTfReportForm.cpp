@@ -5,6 +5,7 @@
 #include "commonwin/Help.h"
 #include "common/WaitBox.h"
 #include "commonwin/Progress.h"
+#include "commonwin/WindowPlacement.h"
 #include "filters/CondText.h"
 #include "printforms/GridReport.h"
 #include "reports/PrtInfo.h"
@@ -416,6 +417,8 @@ void ShowGridReportForm(const QString& caption, IGridOwner& owner, const QString
     form.setWindowTitle(QStringLiteral("Распечатка формы:  ") + caption);
     form.Title = caption;
     form.ShowForm();
+    // The form's caption is the user's: the title is read whole.
+    WidenToTitle(&form);
     form.exec();
 }
 

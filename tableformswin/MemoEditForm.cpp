@@ -4,6 +4,7 @@
 #include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
 #include "commonwin/TextPrint.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/XDBGrid.h"
 #include "platform/db/DataSet.h"
@@ -630,6 +631,7 @@ void TMemoEdit::ShowEditor(const QString& title, int caret)
         return;
     TFMemoEdit* window = m_window;
     window->setWindowTitle(title + QStringLiteral(": ") + Caption);
+    WidenToTitle(window);
     QWidget* form = m_list->Grid() ? m_list->Grid()->window() : nullptr;
     const bool child = !form || !form->isVisible() || qobject_cast<QMdiSubWindow*>(form->parentWidget()) ||
                        window->isVisible();

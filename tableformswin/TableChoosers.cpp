@@ -2,6 +2,7 @@
 #include "tableforms/TTypeList.h"
 
 #include "common/Service.h"
+#include "commonwin/WindowPlacement.h"
 #include "queries/DataLibrary.h"
 #include "tableforms/TTypeMan.h"
 #include "tables/TblInfo.h"
@@ -36,6 +37,7 @@ QTreeWidget* MakeTwoColumnList(const QString& first, const QString& second)
 
 TSelRowsForm::TSelRowsForm(const QString& caption, QWidget* owner) : QDialog(owner)
 {
+    resize(388, 360);
     setWindowTitle(caption);
     auto* root = new QVBoxLayout(this);
     ListBox = MakeTwoColumnList(QStringLiteral("Псевдоним"), QStringLiteral("Описание"));
@@ -51,11 +53,17 @@ TSelRowsForm::TSelRowsForm(const QString& caption, QWidget* owner) : QDialog(own
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
-    resize(388, 360);
     connect(OkBtn, &QPushButton::clicked, this, &TSelRowsForm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListBox, &QTreeWidget::itemDoubleClicked, this, &TSelRowsForm::OkBtnClick);
     connect(ListBox->header(), &QHeaderView::sectionClicked, this, &TSelRowsForm::HeaderControlSectionClick);
+}
+
+void TSelRowsForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        WidenToTitle(this);
 }
 
 void TSelRowsForm::AddObjectRow(int object)

@@ -40,6 +40,8 @@ public slots:
     void HeaderControlSectionClick(int section);
 
 protected:
+    // A title that names a table widens the window rather than be cut.
+    void changeEvent(QEvent* event) override;
     // Rows stand for the subclass's objects by their number.
     void AddObjectRow(int object);
     int RowObject(int row) const;

@@ -1307,21 +1307,28 @@ void TTfWndForm::UpdatePopupState()
     const bool editing = m_grid->EditorMode();
     QLineEdit* editor = m_grid->InplaceEditor();
     const bool selectedText = editor && editor->hasSelectedText();
-    for (const char* id : {"miCut", "miCopy", "miPaste", "miDel"})
-        m_actions.value(QString::fromUtf8(id))->setVisible(editing);
     for (const QString& id : {TfCmd::Insert, TfCmd::New, TfCmd::Delete, TfCmd::Refresh})
         m_actions.value(id)->setVisible(!editing && m_commands.State(id).Visible);
+    // The cell's items are commands like the others: their keys run them
+    // (and the editor leaves those keys to the window) while they are shown.
+    const auto cellItem = [this](const char* id, bool enabled, bool visible) {
+        TCommandState state = m_commands.State(QString::fromUtf8(id));
+        state.Enabled = enabled;
+        state.Visible = visible;
+        m_commands.SetState(QString::fromUtf8(id), state);
+    };
     QAction* del = m_actions.value(QStringLiteral("miDel"));
     if (editing) {
-        m_actions.value(QStringLiteral("miCut"))->setEnabled(selectedText);
-        m_actions.value(QStringLiteral("miCopy"))->setEnabled(selectedText);
-        m_actions.value(QStringLiteral("miPaste"))->setEnabled(!QApplication::clipboard()->text().isEmpty());
-        del->setEnabled(true);
+        cellItem("miCut", selectedText, true);
+        cellItem("miCopy", selectedText, true);
+        cellItem("miPaste", !QApplication::clipboard()->text().isEmpty(), true);
+        cellItem("miDel", true, true);
         del->setText(selectedText ? QStringLiteral("Удалить выделенное") : QStringLiteral("Удалить символ"));
     } else {
+        for (const char* id : {"miCut", "miCopy", "miPaste"})
+            cellItem(id, false, false);
         const bool clearable = ClearableField() != nullptr;
-        del->setVisible(clearable);
-        del->setEnabled(clearable);
+        cellItem("miDel", clearable, clearable);
         del->setText(QStringLiteral("Очистить поле"));
     }
     UpdateCommandStates();
@@ -1746,10 +1753,16 @@ void TTfWndForm::RunCommand(const QString& id, bool fromControl, bool designed)
         } else if (id.startsWith(QLatin1String("mi")) && id != TfCmd::Memo && id != TfCmd::BlobFile &&
                    id != TfCmd::SubFilter && m_grid->EditorMode()) {
             // The cell editor's clipboard commands, each as its key would be
-            // let through: a memo field opens its editor instead.
-            QLineEdit* editor = m_grid->InplaceEditor();
+            // let through: a memo field opens its editor instead. What they
+            // change is the cell's, as typed.
+            TXInplaceEdit* editor = m_grid->InplaceEditor();
             if (!editor)
                 return;
+            const QString before = editor->text();
+            const auto typed = qScopeGuard([cell = QPointer<TXInplaceEdit>(editor), before] {
+                if (cell && cell->text() != before)
+                    cell->SetTyped(true);
+            });
             if (id == QLatin1String("miCut")) {
                 if (editor->hasSelectedText() && m_grid->CanEditModify2(24))
                     editor->cut();

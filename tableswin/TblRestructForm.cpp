@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/Version.h"
 #include "commonwin/Help.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ConfigVersion.h"
 #include "database/ServerStoredObject.h"
@@ -154,6 +155,7 @@ bool TTblRestructForm::Prepare(TXTable& table, int mode)
     FTable = &table;
     FTblInfo = table.GetTblInfo();
     setWindowTitle(QStringLiteral("Изменение структуры таблицы:  %1").arg(FTblInfo->Alias));
+    WidenToTitle(this);
     DbAliasEdit->setText(FTblInfo->DbAlias);
     NewNameEdit->setText(FTblInfo->TableName);
     m_map.DestFields.clear();

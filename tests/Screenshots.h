@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 inline QString ScreenshotFolder()
@@ -31,4 +34,20 @@ inline void SaveScreenshot(QWidget* window, const QString& name)
             varied = image.pixel(x, y) != first;
     EXPECT_TRUE(varied) << name.toStdString() << ": the picture is blank";
     EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+// The whole screen as the window system shows it (frames and titles of a
+// window manager too): only where there is one, not offscreen.
+inline void SaveScreenScreenshot(const QString& name)
+{
+    const QString folder = ScreenshotFolder();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (folder.isEmpty() || !screen || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    // The window manager frames and titles a window a moment after it shows.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }

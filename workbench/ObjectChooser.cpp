@@ -2,6 +2,7 @@
 
 #include "workbench/CfgUpgrade.h"
 #include "commonwin/Help.h"
+#include "commonwin/WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -166,6 +167,7 @@ void TSelObjComp::Fill(TObjectList* objects)
     const bool fromNew = UpgradeSettings() && UpgradeSettings()->SelFromNew;
     setWindowTitle(windowTitle() + (fromNew ? QStringLiteral(" (объекты из новой версии)")
                                             : QStringLiteral(" (объекты из обновляемой версии)")));
+    WidenToTitle(this);
     Choice.Fill(objects);
     const TKindTraits& traits = KindTraits(m_kind);
     cbGroup->addItems(Choice.Groups());

@@ -1,6 +1,8 @@
+#include "../Screenshots.h"
 #include "common/MessageBox.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/MessageBoxWindow.h"
+#include "commonwin/WindowPlacement.h"
 
 #include "platform/Exception.h"
 
@@ -14,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -249,6 +252,41 @@ TEST(MessageBoxOnScreen, QMessageBoxFollowsFlags)
     EXPECT_EQ(AskQuestion("<b>Удалить</b> запись?", "", "ync", 2), IDNO);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(main.isEnabled());
+}
+
+// A one-line message under a long title: the box is as wide as its whole
+// title needs (within the screen), so the title bar does not cut it.
+TEST(MessageBoxOnScreen, TheBoxIsWideEnoughForItsTitle)
+{
+    TCommonWindowsScope windows;
+    QMainWindow main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    const QString titles[] = {QStringLiteral("Таблица TBLINDEX. Обновление"),
+                              QStringLiteral("Таблица GOODS. Замечания по индексам TALVEK в описаниях таблиц"),
+                              QStringLiteral("Ё").repeated(400)};
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.left(40).toStdString());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            // Once the box has laid itself out again after showing.
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const QRect screen = box->screen()->availableGeometry();
+            EXPECT_GE(box->width(), std::min(TitleBarWidth(box), screen.width()));
+            EXPECT_LE(box->width(), screen.width());
+            EXPECT_GE(box->x(), screen.left());
+            EXPECT_LE(box->x() + box->width(), screen.right() + 1);
+            if (title == titles[0])
+                SaveScreenScreenshot(QStringLiteral("messagebox-long-title"));
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowMessageBox(QStringLiteral("Поле \"Код\" должно быть заполнено!"), title, MB_OK | MB_ICONHAND);
+        EXPECT_TRUE(seen);
+    }
 }
 
 // Qt's own buttons and dialogs speak Russian once the common windows are up.

@@ -7,6 +7,7 @@
 #include "common/FieldAccess.h"
 #include "common/StruErrRequest.h"
 #include "commonwin/ModalRun.h"
+#include "commonwin/WindowPlacement.h"
 #include "configbase/TblInfoBase.h"
 #include "configbase/TfInfoBase.h"
 #include "controls/SelFieldForm.h"
@@ -281,6 +282,28 @@ TEST(SelFieldForm, AnEmptyListCountsZeroAndOkCancels)
     EXPECT_EQ(status, "Полей:  0");
     EXPECT_EQ(form.windowTitle(), "Поля таблицы");
     EXPECT_EQ(form.size(), QSize(388, 293));
+}
+
+// A title that names a long table alias widens the form: the list, its
+// status and the buttons follow the right edge; a short one gives the
+// form its own width back.
+TEST(SelFieldForm, ALongTitleWidensTheForm)
+{
+    TSelFieldForm form;
+    form.setWindowTitle(QStringLiteral("Выбор поля таблицы: ДОГОВОРЫ_ПОСТАВЩИКОВ_ЗА_ПЕРИОД"));
+    int result = RunModal(form, [&] {
+        EXPECT_GE(form.width(), TitleWidthOnScreen(&form));
+        EXPECT_GT(form.width(), 388);
+        EXPECT_EQ(form.width() - form.CancelBtn->geometry().right() - 1, 6) << "Cancel at the right edge";
+        EXPECT_EQ(form.CancelBtn->x() - form.OkBtn->x(), 86);
+        EXPECT_EQ(form.Panel->width(), form.width() - 8);
+        EXPECT_EQ(form.HeaderControl->width(), form.Panel->width() - 2);
+        EXPECT_EQ(form.StatusLabel->width(), form.width() - 16);
+        form.CancelBtn->click();
+    });
+    EXPECT_EQ(result, mrCancel);
+    form.setWindowTitle(QStringLiteral("Поля таблицы"));
+    EXPECT_EQ(form.width(), 388);
 }
 
 TEST(TblStruErrForm, TheStructureQuestionShowsTheWindowOnceLent)

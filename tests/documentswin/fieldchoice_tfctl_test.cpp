@@ -110,6 +110,27 @@ protected:
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
         return ctl;
     }
+    // The orders' form in a table-form window of its own, shown and active.
+    TTfWndForm* OpenOrdersWindow()
+    {
+        RegisterTfWindows();
+        TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
+        if (!item || !Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) {
+            ADD_FAILURE() << "not opened: " << boxes.join(u'\n').toStdString();
+            return nullptr;
+        }
+        auto* window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        if (!window) {
+            ADD_FAILURE() << "no table-form window";
+            return nullptr;
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->setGeometry(60, 80, 720, 300);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
     // The grid's column of the field made current.
     static void SelectColumn(TTfCtl* ctl, const char* field)
     {
@@ -346,17 +367,8 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
 // offered on a column with a choice only, and runs the column's route.
 TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
 {
-    RegisterTfWindows();
-    TTfItemPtr item = Man.FindItem(QStringLiteral("ORDF"));
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join(u'\n').toStdString();
-    QPointer<TTfWndForm> window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    QPointer<TTfWndForm> window = OpenOrdersWindow();
     ASSERT_TRUE(window);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(720, 300);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     TXTable* data = window->DataSet();
     ASSERT_NE(data, nullptr);
     TXDBGrid* grid = window->findChild<TXDBGrid*>();
@@ -417,6 +429,50 @@ TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
     SaveScreenshot(window, QStringLiteral("f7-tfwnd-filled"));
     if (data->State() != dsBrowse)
         data->Cancel();
+    delete window;
+    ReleaseTfWindows();
+}
+
+// The calendar of a date cell, shown for real, stands just below its cell,
+// by F7 and by the cell's "···". Run under a window manager too (the CTest
+// entry "test_documentswin/wm"), which places a window that came without a
+// place of its own where it likes.
+TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
+{
+    QPointer<TTfWndForm> window = OpenOrdersWindow();
+    ASSERT_TRUE(window);
+    TXDBGrid* grid = window->findChild<TXDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns().Items(i)->FieldName() == QLatin1String("DAY_D"))
+            grid->SelectIndex(i);
+    grid->setFocus();
+    QApplication::processEvents();
+
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "···" : "F7");
+        const QRect local = grid->visualRect(grid->currentIndex());
+        const QRect cell(grid->viewport()->mapToGlobal(local.topLeft()), local.size());
+        QRect shown;
+        TModalPresenterScope presenter([&](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            // The window manager's frame comes a moment after the window.
+            QTest::qWait(300);
+            shown = dialog.frameGeometry();
+            SaveScreenScreenshot(QStringLiteral("f7-tfwnd-calendar-placed%1").arg(button ? "-button" : ""));
+            return int(QDialog::Rejected);
+        });
+        if (button)
+            grid->OnEditButtonClick(grid);
+        else
+            QTest::keyClick(grid, Qt::Key_F7);
+        ASSERT_TRUE(shown.isValid()) << boxes.join(u'\n').toStdString();
+        EXPECT_LE(std::abs(shown.top() - (cell.bottom() + 1)), 4)
+            << "the cell's bottom " << cell.bottom() << ", the calendar's top " << shown.top();
+        EXPECT_LE(std::abs(shown.left() - cell.left()), 4)
+            << "the cell's left " << cell.left() << ", the calendar's left " << shown.left();
+    }
     delete window;
     ReleaseTfWindows();
 }

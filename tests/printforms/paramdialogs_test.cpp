@@ -5,6 +5,7 @@
 #include "printforms/FCreateAnyParams.h"
 #include "printforms/FQPrmHist.h"
 #include "common/MessageBox.h"
+#include "commonwin/WindowPlacement.h"
 #include "controls/GetButton.h"
 #include "controls/GetEdit.h"
 
@@ -61,11 +62,16 @@ TEST_F(ParamDialogs, AskRowsCaptionsAndCancel)
     const struct {
         const char* Title;
         const char* Caption;
-    } cases[] = {{"", "Заполнение параметров"}, {"Счёт", "Запрос параметров: Счёт"}};
+    } cases[] = {{"", "Заполнение параметров"},
+                 {"Счёт", "Запрос параметров: Счёт"},
+                 {"Счёт-фактура на оплату по договору поставки",
+                  "Запрос параметров: Счёт-фактура на оплату по договору поставки"}};
     for (const auto& c : cases) {
         TFAskAnyParams dialog(list, QString::fromUtf8(c.Title));
         dialog.FillRows();
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.Caption));
+        // The title is read whole.
+        EXPECT_GE(dialog.width(), TitleWidthOnScreen(&dialog));
         // The preset parameter has no row.
         ASSERT_EQ(dialog.RowCount(), 2);
         EXPECT_EQ(dialog.Row(0)->Label->text(), QStringLiteral("Сумма"));

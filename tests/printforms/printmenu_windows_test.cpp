@@ -7,6 +7,7 @@
 #include "../tableforms/TfOpenFixture.h"
 
 #include "commonwin/FAskChoice.h"
+#include "commonwin/WindowPlacement.h"
 #include "printforms/FTfReportForm.h"
 #include "printforms/PrintMenuRun.h"
 #include "queries/QueryForm.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -203,12 +205,13 @@ TEST_F(PrintMenuWindowsTest, ATableTypesPrintFunctionReplacesTheDocumentPrint)
 }
 
 // The query window's print command without templates opens the grid's
-// print settings for the query's columns, kept under "QFORMS".
+// print settings for the query's columns, kept under "QFORMS"; the window is
+// wide enough for its whole title.
 TEST_F(PrintMenuWindowsTest, TheQueryWindowsPrintCommandOpensItsPrintSettings)
 {
     auto info = std::make_shared<TQueryInfo>();
     info->Alias = QStringLiteral("GQ");
-    info->Caption = QStringLiteral("Товары запросом");
+    info->Caption = QStringLiteral("Замечания по индексам TALVEK");
     info->DbAlias = Db.Alias;
     info->SQL = QStringLiteral("SELECT ID, NAME FROM GOODS");
     for (auto [name, caption, type] : {std::tuple{"ID", "Код", 4}, {"NAME", "Наименование", 1}}) {
@@ -230,10 +233,12 @@ TEST_F(PrintMenuWindowsTest, TheQueryWindowsPrintCommandOpensItsPrintSettings)
         ASSERT_NE(settings, nullptr);
         seen = true;
         EXPECT_EQ(settings->windowTitle(), QStringLiteral("Распечатка формы:  ") + window.windowTitle());
+        EXPECT_GE(settings->width(), std::min(TitleBarWidth(settings), settings->screen()->availableGeometry().width()));
         EXPECT_EQ(settings->Setup().StorePath(), "QFORMS\\GQ\\PRINT_SETUP");
         EXPECT_EQ(settings->ColumnList->count(), 2);
         EXPECT_EQ(settings->SelCountLabel->text(), "2");
         SaveScreenshot(settings, QStringLiteral("query-print-settings"));
+        SaveScreenScreenshot(QStringLiteral("query-print-settings-screen"));
         settings->reject();
     });
     window.RunCommand(QfCmd::Print);

@@ -8,6 +8,7 @@
 #include "common/ChoiceRequest.h"
 #include "common/ConfigAccess.h"
 #include "commonwin/AskChoice.h"
+#include "commonwin/WindowPlacement.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/InsList.h"
 #include "tableforms/MemoLayout.h"
@@ -186,6 +187,27 @@ protected:
         return w;
     }
 };
+
+// The memo window's title is the form's with the field's caption: a long
+// one widens the window, read whole.
+TEST_F(MemoWindow_, ALongTitleWidensTheMemoWindow)
+{
+    TTfWndForm* w = Open(Form("DL", "DOCS", [](TTfInfo& info) {
+        info.Caption = QStringLiteral("Замечания по индексам TALVEK в описаниях таблиц конфигурации");
+    }));
+    ASSERT_TRUE(w);
+    SelectField(w->Grid(), "BODY");
+    bool ran = false;
+    SetMemoModalHook([&](TFMemoEdit* memo) {
+        ran = true;
+        EXPECT_EQ(memo->windowTitle(), w->windowTitle() + ": Текст");
+        EXPECT_GE(memo->width(), TitleWidthOnScreen(memo));
+        QTest::keyClick(memo->Memo1, Qt::Key_Escape);
+    });
+    w->RunCommand(TfCmd::Memo);
+    EXPECT_TRUE(ran);
+    SetMemoModalHook({});
+}
 
 TEST_F(MemoWindow_, TypingIntoABrowsedRecordKeepsCharacterAndCaret)
 {

@@ -5,6 +5,7 @@
 #include "../Screenshots.h"
 #include "../tables/TblTestUtil.h"
 
+#include "commonwin/WindowPlacement.h"
 #include "tableformswin/TableChoosers.h"
 
 #include <QLabel>
@@ -103,6 +104,18 @@ TEST_F(SelTfForm_, TheChooserWindow)
     const TTfItemPtr chosen = forms.SelectTableForm(nullptr, QString(), true, QStringLiteral("docs"));
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->Alias, QStringLiteral("DOCS"));
+    // A title that names the table type: the window widens to read it whole.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TSelTfForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Табличные формы-справочники для таблиц типа SPR"));
+        EXPECT_GE(form->width(), TitleWidthOnScreen(form));
+        form->OkBtn->click();
+    });
+    forms.SelectTableForm(nullptr, QStringLiteral("TblType=SPR"), true, QStringLiteral("banks"));
+    EXPECT_TRUE(seen);
     ReleaseTableChoosers();
 }
 

@@ -31,6 +31,8 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QSignalSpy>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -91,6 +93,22 @@ protected:
             opened << window;
         }
         return window;
+    }
+    // The window shown and active, as the user has it.
+    TTfWndForm* OpenActive(const TTfItemPtr& item)
+    {
+        TTfWndForm* window = Open(item);
+        if (window) {
+            window->show();
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        return window;
+    }
+    // The name of a goods row as the server has it.
+    QString ServerName(int id)
+    {
+        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
     }
     static QStringList Rows(TTfWndForm* w)
     {
@@ -1182,16 +1200,10 @@ void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
 // caption, the row stays in editing and the table keeps what it had.
 TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
 {
-    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
     ASSERT_TRUE(w);
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     TXTable* d = w->DataSet();
     TXDBGrid* g = w->Grid();
-    const auto serverName = [&](int id) {
-        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
-    };
 
     struct TCancel {
         const char* Name;
@@ -1214,7 +1226,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(d->State(), dsBrowse);
         EXPECT_EQ(d->FieldByName("NAME")->AsString(), "Болт");
-        EXPECT_EQ(serverName(1), "Болт");
+        EXPECT_EQ(ServerName(1), "Болт");
     }
     // A typed cell: the first Esc takes the text back, the second the row.
     TypeInto(w, 0, "NAME", QStringLiteral("Винт"));
@@ -1243,7 +1255,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         s.Press();
         QApplication::processEvents();
         EXPECT_EQ(d->State(), dsBrowse);
-        EXPECT_EQ(serverName(1), QStringLiteral("Винт %1").arg(id)) << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(1), QStringLiteral("Винт %1").arg(id)) << boxes.join("\n").toStdString();
         // A new row whose key is typed last.
         d->Append();
         d->FieldByName("NAME")->SetValue(QStringLiteral("Новая"));
@@ -1251,7 +1263,7 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         s.Press();
         QApplication::processEvents();
         EXPECT_EQ(d->State(), dsBrowse);
-        EXPECT_EQ(serverName(id), "Новая") << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(id), "Новая") << boxes.join("\n").toStdString();
         ++id;
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
@@ -1298,4 +1310,112 @@ TEST_F(TfWndForm_, EditsSavedAndCancelledByKeysAndButtons)
         }
     }
     SaveScreenshot(w, "tfwnd_edits_saved_and_cancelled");
+}
+
+// The window's keys go before the cell editor's: Ctrl+X in an edited cell is
+// "Экспорт в MS Excel", not a cut that the next row would save. The editor
+// leaves every key of a live command of the window to it (the cell's
+// clipboard items too, once the pop-up has shown them), and keeps its own
+// keys that no command has.
+TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXTable* d = w->DataSet();
+    TXDBGrid* g = w->Grid();
+    int excel = 0;
+    int dbf = 0;
+    THookScope<ITfExcelExport> excelScope([&](QObject* window, TXTable& table) {
+        ++excel;
+        EXPECT_EQ(window, w);
+        EXPECT_EQ(&table, d);
+    });
+    THookScope<ITfDbfExport> dbfScope([&](QObject*, TXTable&) { ++dbf; });
+    const auto openEditor = [&](int row) -> TXInplaceEdit* {
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, "NAME")));
+        QTest::keyClick(g, Qt::Key_F2);
+        return g->InplaceEditor();
+    };
+
+    // The text selected as the editor opens it; the keys as the user presses them.
+    d->First();
+    TXInplaceEdit* e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->selectedText(), "Болт");
+    QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(excel, 1) << "the export's dialog is reached";
+    ASSERT_EQ(g->InplaceEditor(), e);
+    EXPECT_EQ(e->text(), "Болт");
+    QTest::keyClick(e, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(dbf, 1);
+    EXPECT_EQ(e->text(), "Болт");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Болт") << "nothing posted";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+
+    // Every key of a command the window runs now, with and without the
+    // cell's clipboard items that the pop-up shows while a cell is edited.
+    const auto leftToTheWindow = [&](TXInplaceEdit* editor) {
+        QStringList keys;
+        for (QAction* a : w->actions()) {
+            if (!a->isEnabled() || !a->isVisible())
+                continue;
+            for (const QKeySequence& k : a->shortcuts()) {
+                QKeyEvent over(QEvent::ShortcutOverride, k[0].key(), k[0].keyboardModifiers());
+                over.ignore();
+                QApplication::sendEvent(editor, &over);
+                EXPECT_FALSE(over.isAccepted()) << a->objectName().toStdString() << " " << k.toString().toStdString();
+                keys << k.toString();
+            }
+        }
+        return keys;
+    };
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    const QStringList keys = leftToTheWindow(e);
+    for (const char* key : {"Ctrl+X", "Ctrl+B", "Esc", "Ctrl+S", "Ctrl+N", "F4", "F8"})
+        EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << key;
+    QApplication::clipboard()->setText(QStringLiteral("Шуруп"));
+    emit w->PopupMenu()->aboutToShow();
+    const QStringList cellKeys = leftToTheWindow(e);
+    for (const char* key : {"Shift+Del", "Ctrl+Ins", "Shift+Ins", "Del"})
+        EXPECT_TRUE(cellKeys.contains(QString::fromLatin1(key))) << key;
+    // The window's "Вставить" (Shift+Ins) and "Удалить" (Del) edit the cell
+    // through the grid's gates, and the row takes what they left.
+    QSignalSpy pasted(w->Action(QStringLiteral("miPaste")), &QAction::triggered);
+    QSignalSpy deleted(w->Action(QStringLiteral("miDel")), &QAction::triggered);
+    QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(pasted.size(), 1);
+    EXPECT_EQ(e->text(), "Шуруп");
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClick(e, Qt::Key_Delete);
+    EXPECT_EQ(deleted.size(), 1);
+    EXPECT_EQ(e->text(), "уруп");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "уруп") << boxes.join("\n").toStdString();
+
+    // The editor's own keys: no command of the window has them.
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "уруп");
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "урупуруп");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    EXPECT_EQ(e->text(), "урупуру");
+    QTest::keyClick(e, Qt::Key_Escape);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "уруп");
+    EXPECT_EQ(excel, 1);
+    EXPECT_EQ(dbf, 1);
 }

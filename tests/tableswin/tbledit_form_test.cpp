@@ -6,6 +6,7 @@
 #include "../tables/XTableWriteFixture.h"
 
 #include "admin/UserReg.h"
+#include "common/DatabaseConnectSave.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/TfInfoBase.h"
 #include "tables/TblMan.h"
@@ -68,7 +69,14 @@ protected:
         man.SetUsePriorities(false);
         man.SetDatFiles({{dat, 0}});
     }
-    ~TblEditForm_() override { TService<IMetaDataChanges>::Register(nullptr); }
+    ~TblEditForm_() override
+    {
+        TService<IMetaDataChanges>::Register(nullptr);
+        // The forms leave the session databases of the names they were shown
+        // ("NOWHERE", "talvek"): a later test's database of that name is not
+        // to meet them.
+        DATABASE_CONNECT_SAVE::FreeSessionDatabases();
+    }
 
     QByteArray DatBytes() const
     {

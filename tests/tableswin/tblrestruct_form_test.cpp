@@ -6,6 +6,7 @@
 #include "../tables/StructureFixture.h"
 
 #include "common/Version.h"
+#include "commonwin/WindowPlacement.h"
 #include "tables/TableRestructure.h"
 #include "tables/XTable.h"
 #include "tableswin/TblRestructForm.h"
@@ -94,6 +95,16 @@ TEST_F(TblRestructForm_, PairsByNameThenAliasAndByHand)
     form.MoveDataChk->setChecked(true);
     form.MoveDataChkClick();
     EXPECT_EQ(Map(), (std::vector<int>{0, 1, -1, -1}));
+}
+
+// A long alias in the title widens the window: the title is read whole.
+TEST_F(TblRestructForm_, ALongAliasWidensTheWindow)
+{
+    New.Alias = QStringLiteral("ДОГОВОРЫ_ПОСТАВЩИКОВ_ЗА_ОТЧЁТНЫЙ_ПЕРИОД");
+    table.SetTblInfo(&New);
+    ASSERT_TRUE(form.Prepare(table, 0));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Изменение структуры таблицы:  ") + New.Alias);
+    EXPECT_GE(form.width(), TitleWidthOnScreen(&form));
 }
 
 TEST_F(TblRestructForm_, NoOldTableToLookFor)

@@ -10,6 +10,7 @@
 #include "common/Version.h"
 #include "workbench/VersionDialog.h"
 #include "commonwin/WaitBox.h"
+#include "commonwin/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -191,6 +192,8 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
     UpgradeSettings()->SelFromNew = true;
     SetSaveDialogSettings(false);  // keep the dialog from rewriting the switches
     chooserAction = [](TSelObjComp& c) {
+        EXPECT_EQ(c.windowTitle(), QStringLiteral("Выбор объектов для сравнения (объекты из новой версии)"));
+        EXPECT_GE(c.width(), TitleWidthOnScreen(&c)) << "the title is read whole";
         ASSERT_EQ(c.ItemCount(), 3);
         EXPECT_FALSE(c.buComp->isEnabled()) << "nothing was chosen before";
         c.SetChecked(0, true);
