@@ -133,10 +133,20 @@ bool ActionContextHolds(const QAction* action, Qt::ShortcutContext context, cons
     return false;
 }
 
+bool ActionHasKeyOn(const QAction* action, const QKeySequence& key, const QWidget* focus)
+{
+    return action->isVisible() && action->shortcuts().contains(key) &&
+           ActionContextHolds(action, action->shortcutContext(), focus);
+}
+
 bool ActionRunsOn(const QAction* action, const QKeySequence& key, const QWidget* focus)
 {
-    return action->isEnabled() && action->isVisible() && action->shortcuts().contains(key) &&
-           ActionContextHolds(action, action->shortcutContext(), focus);
+    return action->isEnabled() && ActionHasKeyOn(action, key, focus);
+}
+
+bool ActionIdlesOn(const QAction* action, const QKeySequence& key, const QWidget* focus)
+{
+    return !action->isEnabled() && ActionHasKeyOn(action, key, focus);
 }
 
 } // namespace
@@ -182,21 +192,41 @@ void RunCommandShowingErrors(const QString& id)
     }
 }
 
-bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key)
+namespace {
+
+QList<QKeySequence> SequencesOf(const QKeyEvent& key)
 {
-    if (!focus || key.key() == 0 || key.key() == Qt::Key_unknown)
-        return false;
     QList<QKeySequence> keys{QKeySequence(key.keyCombination())};
     if (key.modifiers() & Qt::KeypadModifier)
         keys << QKeySequence(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
-    QWidget* window = focus->window();
-    // The window's widgets, the menus it owns among them, with the focused
-    // widget's own line of parents first.
+    return keys;
+}
+
+// The window's widgets, the menus it owns among them, with the focused
+// widget's own line of parents first.
+QList<QWidget*> PlacesAround(const QWidget* focus)
+{
     QList<QWidget*> places;
     for (QWidget* w = const_cast<QWidget*>(focus); w; w = w->isWindow() ? nullptr : w->parentWidget())
         places << w;
-    places << window->findChildren<QWidget*>();
-    for (const QKeySequence& sequence : keys) {
+    places << focus->window()->findChildren<QWidget*>();
+    return places;
+}
+
+bool NoKey(const QWidget* focus, const QKeyEvent& key)
+{
+    return !focus || key.key() == 0 || key.key() == Qt::Key_unknown;
+}
+
+} // namespace
+
+bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key)
+{
+    if (NoKey(focus, key))
+        return false;
+    const QList<QWidget*> places = PlacesAround(focus);
+    QWidget* window = focus->window();
+    for (const QKeySequence& sequence : SequencesOf(key)) {
         for (const QWidget* place : places)
             for (const QAction* action : place->actions())
                 if (ActionRunsOn(action, sequence, focus))
@@ -206,5 +236,18 @@ bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key)
                 ContextHolds(shortcut->context(), qobject_cast<const QWidget*>(shortcut->parent()), focus))
                 return true;
     }
+    return false;
+}
+
+bool IsIdleWindowCommandKey(const QWidget* focus, const QKeyEvent& key)
+{
+    if (NoKey(focus, key) || IsWindowCommandKey(focus, key))
+        return false;
+    const QList<QWidget*> places = PlacesAround(focus);
+    for (const QKeySequence& sequence : SequencesOf(key))
+        for (const QWidget* place : places)
+            for (const QAction* action : place->actions())
+                if (ActionIdlesOn(action, sequence, focus))
+                    return true;
     return false;
 }

@@ -28,3 +28,7 @@ void RunCommandShowingErrors(const QString& id);
 // window's menu bar). A text editor inside leaves such a key to the window
 // rather than take it as a text command of its own.
 bool IsWindowCommandKey(const QWidget* focus, const QKeyEvent& key);
+// Whether the key belongs to a shown command of the window that is switched
+// off now: the key does nothing, and an editor does not take it as text
+// either (Ctrl+X of a closed export is no cut).
+bool IsIdleWindowCommandKey(const QWidget* focus, const QKeyEvent& key);

@@ -322,18 +322,25 @@ void TXGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) co
 
 bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress)
-        return false;
     // A key of the window's commands runs its command while a cell is
     // edited too: neither the editor nor the view claims it (Ctrl+X is the
     // export, not a cut that the next row would save; Esc the window's
-    // cancel).
-    if (event->type() == QEvent::ShortcutOverride)
-        if (auto* editor = qobject_cast<QWidget*>(object);
-            editor && IsWindowCommandKey(editor, *static_cast<QKeyEvent*>(event))) {
+    // cancel). The key of a command switched off does nothing at all.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* editor = qobject_cast<QWidget*>(object);
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const bool idle = editor && IsIdleWindowCommandKey(editor, key);
+        if (event->type() == QEvent::KeyPress)
+            return idle;
+        if (idle) {
+            event->accept();
+            return true;
+        }
+        if (editor && IsWindowCommandKey(editor, key)) {
             event->ignore();
             return true;
         }
+    }
     // The editor's own pop-up list taking the activation is no leaving.
     if (event->type() == QEvent::FocusOut)
         for (QObject* o = QApplication::activeWindow(); o; o = o->parent())

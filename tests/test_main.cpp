@@ -9,6 +9,24 @@
 #include "platform/KeptObjects.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+// Qt keeps the modifiers of the last key a test pressed; a later test's
+// clicks would otherwise read as Ctrl- or Shift-clicks.
+class TReleaseModifiers : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier)
+            return;
+        QWidget any;
+        QTest::keyRelease(&any, Qt::Key_Shift);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +40,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     RegisterWaitWindow();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TReleaseModifiers);
     const int result = RUN_ALL_TESTS();
     ReleaseWaitWindow();
     ReleaseKeptObjects();

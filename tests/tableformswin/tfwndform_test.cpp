@@ -1418,4 +1418,19 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     EXPECT_EQ(ServerName(1), "уруп");
     EXPECT_EQ(excel, 1);
     EXPECT_EQ(dbf, 1);
+
+    // The key of a closed export does nothing: no export, and no cut that
+    // the next row would save.
+    w->Action(QStringLiteral("MSExcel"))->setEnabled(false);
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->selectedText(), "уруп");
+    QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(excel, 1);
+    EXPECT_EQ(e->text(), "уруп");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "уруп");
 }
