@@ -193,7 +193,7 @@ bool TBranchData::ChooseBranch(const QString& login, QString& message, bool forc
                 pred = chosen.EnterpriseName;
             } else {
                 IBranchPartnerName* partner = TService<IBranchPartnerName>::Find();
-                if (!partner || !partner->Call(self, pred) || pred.isEmpty())
+                if (!partner || !partner->Call(self, pred))
                     pred = u"Предприятие с кодом "_s + QString::number(self);
             }
             ConfigDB().SetDescriptString(predDescript, pred, 0, FirstDay(), LastDay());

@@ -1,5 +1,7 @@
 #include "common/SysUtils.h"
 
+#include "common/ConvertTexts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -377,6 +379,11 @@ bool TryStrToDateTime(const QString& text, TDateTime& result)
         return false;
     result = TDateTime(d.Val + timeValue.Val);
     return true;
+}
+
+QString NotADateText(const QString& text)
+{
+    return QStringLiteral("'%1' не является датой").arg(text);
 }
 
 TDateTime StrToDateTime(const QString& text)

@@ -1,5 +1,6 @@
 #include "controls/GridDataLink.h"
 
+#include "common/ConvertTexts.h"
 #include "controls/GridColumns.h"
 #include "platform/db/DataSet.h"
 
@@ -345,7 +346,7 @@ QVariant CellTextValue(int fieldType, int size, const QString& text, const QStri
         if (!dt.isValid())
             dt = QDateTime(QDate::fromString(t, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
         if (!dt.isValid() || !dt.date().isValid())
-            throw notA(QStringLiteral("датой"));
+            throw refuse(NotADateText(text) + u'.');
         return type == ftDate ? QVariant(dt.date()) : QVariant(dt);
     }
     case ftTime: {

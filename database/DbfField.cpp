@@ -1,5 +1,6 @@
 #include "database/DbfField.h"
 
+#include "common/ConvertTexts.h"
 #include "common/SysUtils.h"
 #include "platform/CodePage.h"
 
@@ -37,6 +38,12 @@ void SetNullParam(TParam& param, TFieldType type)
 }
 
 }  // namespace
+
+EDbfFieldError::EDbfFieldError(const QString& field, const QString& reason)
+    : EConvertError(QStringLiteral("Ошибка заполнения поля '") + field + QStringLiteral("' (") + reason + u')'),
+      Field(field), Reason(reason)
+{
+}
 
 // ---------------------------------------------------------------- base
 
@@ -88,8 +95,7 @@ void TDBFField::Converting(F convert)
     try {
         convert();
     } catch (const EConvertError& e) {
-        throw EConvertError(QStringLiteral("Ошибка заполнения поля '") + Name + QStringLiteral("' (") + e.Message() +
-                            u')');
+        throw EDbfFieldError(Name, e.Message());
     }
 }
 
@@ -251,17 +257,17 @@ void TDBFFieldDate::SetFromField(const TField& field)
             const QDateTime at = value.toDateTime();
             // A date column holds no time of day.
             if (at.time() != QTime(0, 0))
-                throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(field.AsString()));
+                throw EConvertError(NotADateText(field.AsString()));
             date = at.date();
         } else {
             const QString text = field.AsString().trimmed();
             TDateTime read;
             if (text.contains(u' ') || !TryStrToDateTime(text, read) || read.Val != std::floor(read.Val))
-                throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+                throw EConvertError(NotADateText(text));
             date = DateTimeToQDateTime(read).date();
         }
         if (!date.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(field.AsString()));
+            throw EConvertError(NotADateText(field.AsString()));
         Text = date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     });
     FitWidth();

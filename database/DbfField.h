@@ -2,12 +2,21 @@
 // The columns of a DBF table: each holds its description and its current
 // value as the exact bytes that stand in the record, and converts between
 // those bytes and the fields and parameters of data sets.
+#include "common/SysUtils.h"
 #include "platform/db/DataSet.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+
+// A value a column cannot take: "Ошибка заполнения поля '<field>' (<reason>)".
+class EDbfFieldError : public EConvertError {
+public:
+    EDbfFieldError(const QString& field, const QString& reason);
+    QString Field;
+    QString Reason;
+};
 
 class TDBFField {
 public:

@@ -2,6 +2,8 @@
 
 #include "common/FieldAccess.h"
 #include "common/TextUtils.h"
+#include "evaluator/Evaluate.h"
+#include "evaluator/FormulaNames.h"
 #include "platform/db/DataSet.h"
 #include "tables/TblMan.h"
 #include "tables/XTable.h"
@@ -26,6 +28,19 @@ QString TEvIdsDB::KeyOfAlias(const QString& alias)
     if (dot >= 0)
         name = name.left(dot);
     return UpperText(name);
+}
+
+QString FieldInFormula(const QString& alias, const QString& field)
+{
+    bool taken = IsFormulaKeyword(field);
+    if (!taken) {
+        TEvaluate probe;
+        TEvId* id = probe.FindId(field);
+        taken = id != nullptr;
+        TEvId::Release(id);
+    }
+    const QString key = TEvIdsDB::KeyOfAlias(alias);
+    return taken && !key.isEmpty() ? key + u'.' + field : field;
 }
 
 void TEvIdsDB::AddDataSet(TDataSet* dataSet, const TEvSId& alias, bool lookup)

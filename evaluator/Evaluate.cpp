@@ -3,6 +3,7 @@
 #include "common/NumberedNames.h"
 #include "common/TextUtils.h"
 #include "evaluator/BuiltinFunctions.h"
+#include "evaluator/FormulaNames.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -15,6 +16,23 @@ TEvIds* g_tabTranScope = nullptr;
 TEvFuncList* g_extraScopes = nullptr;
 
 const QString kFailure = QStringLiteral("Сбой при вычислении выражения");
+
+// The words of the language, each with its spellings, its Latin and its
+// localised spelling.
+const struct {
+    const char16_t* spellings[4];
+    const char16_t* latin;
+    const char16_t* local;
+} kKeywords[] = {
+    {{u"true", u"истина"}, u"true", u"истина"},
+    {{u"false", u"ложь"}, u"false", u"ложь"},
+    {{u"yes", u"да"}, u"yes", u"да"},
+    {{u"no", u"нет"}, u"no", u"нет"},
+    {{u"if", u"iif", u"если", u"кольуж"}, u"iif", u"если"},
+    {{u"empty", u"пусто"}, u"empty", u"пусто"},
+    {{u"min"}, u"MIN", u""},
+    {{u"max"}, u"MAX", u""},
+};
 
 // The built-in functions go into the base-function scope once, before any
 // evaluator looks a name up.
@@ -368,25 +386,21 @@ void TEvaluate::RecordName(const QString& written, const QString& latin, const Q
         m_usedNames2->Add(written, latin, local, start, end);
 }
 
+bool IsFormulaKeyword(const QString& name)
+{
+    const QString lower = LowerText(name);
+    for (const auto& pair : kKeywords)
+        for (const char16_t* spelling : pair.spellings)
+            if (spelling && lower == QStringView(spelling))
+                return true;
+    return false;
+}
+
 void TEvaluate::RecordKeyword(const QString& lower, int start, int end)
 {
     if (!(m_flags & efRecordNames))
         return;
-    static const struct {
-        const char16_t* spellings[4];
-        const char16_t* latin;
-        const char16_t* local;
-    } kPairs[] = {
-        {{u"true", u"истина"}, u"true", u"истина"},
-        {{u"false", u"ложь"}, u"false", u"ложь"},
-        {{u"yes", u"да"}, u"yes", u"да"},
-        {{u"no", u"нет"}, u"no", u"нет"},
-        {{u"if", u"iif", u"если", u"кольуж"}, u"iif", u"если"},
-        {{u"empty", u"пусто"}, u"empty", u"пусто"},
-        {{u"min"}, u"MIN", u""},
-        {{u"max"}, u"MAX", u""},
-    };
-    for (const auto& pair : kPairs) {
+    for (const auto& pair : kKeywords) {
         for (const char16_t* spelling : pair.spellings) {
             if (spelling && lower == QStringView(spelling)) {
                 m_usedNames2->Add(lower, QString::fromUtf16(pair.latin), QString::fromUtf16(pair.local), start, end);

@@ -130,22 +130,19 @@ void TCSVExp::Write(const TNullDate& value)
         return;
     }
     const TDateTime moment = value.AsDateTime();
+    // The date in the writer's short date format, then the time when it is
+    // not midnight, always as hh:mm:ss: one column, one width of times.
+    QString text;
     if (m_dateFormat.isEmpty()) {
-        QString text;
-        {
-            TLocal_DateFormat local(m_dateFormat);
-            text = DateTimeToStr(moment);
-        }
-        Write(text);
-        return;
+        TLocal_DateFormat local(m_dateFormat);
+        text = FormatDateTime(QStringLiteral("ddddd"), moment);
+    } else {
+        text = FormatDateTime(m_dateFormat, moment);
     }
-    // DateTimeToStr under the writer's short date format, without putting
-    // that format in force: the date, and the time when it is not midnight.
-    QString text = FormatDateTime(m_dateFormat, moment);
     quint16 hour, minute, second, msec;
     DecodeTime(moment, hour, minute, second, msec);
     if (hour || minute || second || msec)
-        text += u' ' + FormatDateTime(FormatSettings().LongTimeFormat, moment);
+        text += u' ' + FormatDateTime(QStringLiteral("hh:nn:ss"), moment);
     Write(text);
 }
 

@@ -3,6 +3,7 @@
 #include "common/Service.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ConfigDB.h"
+#include "database/DbfField.h"
 #include "database/DbfTable.h"
 #include "database/FieldNames.h"
 #include "database/FileStoredObject.h"
@@ -137,12 +138,36 @@ TField* SourceField(const TCsvExportRow& row)
     return row.Field->DataField;
 }
 
+// The row a refused value stands in, for the user to find it: its number
+// and, for a table with a key, the key's values.
+QString RowName(TDataSet& table, int row)
+{
+    QString name = QStringLiteral("запись ") + QString::number(row);
+    auto* described = dynamic_cast<TXTable*>(&table);
+    if (!described)
+        return name;
+    try {
+        for (const QString& key : described->GetKeyFields())
+            if (const TField* field = described->FindField(key))
+                name += QStringLiteral(", ") + key + QStringLiteral(" = ") + field->AsString();
+    } catch (const std::exception&) {
+        // No key: the number alone.
+    }
+    return name;
+}
+
 void CopyRows(TDataSet& table, TDBFTable& dbf, const TDbfColumnSources& pairs)
 {
+    int row = 0;
     for (table.First(); !table.Eof(); table.Next()) {
+        ++row;
         dbf.Append();
-        for (const auto& [name, field] : pairs)
-            dbf.SetFieldValue(name, *field);
+        try {
+            for (const auto& [name, field] : pairs)
+                dbf.SetFieldValue(name, *field);
+        } catch (const EDbfFieldError& e) {
+            throw EDbfFieldError(e.Field, e.Reason + QStringLiteral("; ") + RowName(table, row));
+        }
         dbf.Post();
     }
 }

@@ -330,13 +330,14 @@ bool TTfReportForm::PrintBtnClick()
     TXReport report(this);
     report.Title = Title;
     report.GetPrtInfo().Assign(*m_printer);
-    // The title band: the title and the second title on one line.
+    // The title band: the title and, after a comma, the second title on one line.
     report.Options |= XROption(xoTitleBand);
     report.OnMeasureBand = [](TXReport& r, TXRBandType, int& height) {
         height = r.MeasureText(QStringLiteral("Wg"), QRect(0, 0, r.BandWidth, 0)).height();
     };
     report.OnDrawBand = [](TXReport& r, TXRBandType, int x, int y) {
-        r.DrawText(r.Title + QStringLiteral(",  ") + r.Title2, QRect(x, y, r.BandWidth, 0));
+        const QString line = r.Title2.isEmpty() ? r.Title : r.Title + QStringLiteral(",  ") + r.Title2;
+        r.DrawText(line, QRect(x, y, r.BandWidth, 0));
     };
     QString topLine;
     if (TXTable* table = m_owner.GridTable(); table && table->FilterGroup.HasConditions())

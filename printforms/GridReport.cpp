@@ -1,6 +1,7 @@
 #include "printforms/GridReport.h"
 
 #include "common/SysUtils.h"
+#include "dataset/DataSetModel.h"
 #include "platform/db/DataSet.h"
 #include "reports/ReportChart.h"
 #include "reports/XRCell.h"
@@ -16,22 +17,23 @@ uint8_t CaptionAlignOf(int gridAlignment)
     return gridAlignment == 2 ? 1 : gridAlignment == 3 ? 2 : 0;
 }
 
-// The cell as the grid shows it: a number in its column's format.
+// The cell as the grid shows it: a number in its column's format, or with
+// the program's decimal separator.
 QString CellText(const TGridPrintEntry& e)
 {
     const TField* f = e.Column.Field;
     if (!f)
         return QString();
-    if (e.Numeric && !e.Column.DisplayFormat.isEmpty() && !f->IsNull())
+    if (!e.Numeric || f->IsNull())
+        return f->Text();
+    if (!e.Column.DisplayFormat.isEmpty())
         return FormatFloat(e.Column.DisplayFormat, f->AsFloat());
-    return f->Text();
+    return TDataSetModel::DisplayText(f, f->Value());
 }
 
 QString TotalText(const TGridPrintEntry& e)
 {
-    if (!e.Column.DisplayFormat.isEmpty())
-        return FormatFloat(e.Column.DisplayFormat, e.Sum);
-    return FieldValueText(ftFloat, e.Sum);
+    return FormatFloat(e.Column.DisplayFormat, e.Sum);
 }
 
 }  // namespace

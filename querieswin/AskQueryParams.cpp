@@ -174,8 +174,8 @@ bool AskQueryParams(TQueryInfo& info, const TTblInfoBase& table, bool params, bo
         TQueryInfo copy;
         copy.Assign(info);
         TfmAskQueryParams dialog(copy, table, params, ownTable, owner);
-        if (ExecModal(dialog) != QDialog::Accepted)
-            return false;
+        ExecModal(dialog);
+        // Cancel hands the copy back too: it keeps what a refused OK had already taken.
         info.Assign(copy);
         return true;
     } catch (const std::exception& e) {

@@ -18,9 +18,17 @@
 
 namespace {
 
-QString ColumnHeading(const TXRColumn* column)
+// A column as the chart names it: its description, else its caption, else
+// its number.
+QString ColumnLine(const TXRColumn* column, int index)
 {
-    return column && column->HeaderItem ? column->HeaderItem->Description : QString();
+    const TXRHeaderItem* item = column ? column->HeaderItem : nullptr;
+    QString line = item ? item->Description : QString();
+    if (line.isEmpty() && item)
+        line = item->Caption;
+    if (line.isEmpty())
+        line = QStringLiteral("Колонка ") + QString::number(index);
+    return line;
 }
 
 const QString kDiagramProps = QStringLiteral("DIAGRAM_PROPS");
@@ -46,15 +54,8 @@ TChartValueTypes TableFieldTypes(const TTblInfoBase& info)
 QStringList ReportChartColumnLines(const TXRColumns& columns)
 {
     QStringList lines;
-    for (int i = 0; i < columns.Count(); ++i) {
-        const TXRColumn* column = columns.GetItem(i);
-        QString line = ColumnHeading(column);
-        if (line.isEmpty() && column->HeaderItem)
-            line = column->HeaderItem->Caption;
-        if (line.isEmpty())
-            line = QStringLiteral("Колонка ") + QString::number(i);
-        lines << line;
-    }
+    for (int i = 0; i < columns.Count(); ++i)
+        lines << ColumnLine(columns.GetItem(i), i);
     return lines;
 }
 
@@ -223,7 +224,7 @@ bool TReportChartRecords::Number(int column, double& value)
 
 QString TReportChartRecords::ColumnName(int column)
 {
-    return ColumnHeading(m_report.Columns().GetItem(column));
+    return ColumnLine(m_report.Columns().GetItem(column), column);
 }
 bool TDataSetChartRecords::First()
 {

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -740,23 +739,11 @@ void TPrintDlgForm::DiagramBtnClick()
 
 void TPrintDlgForm::PrintNow()
 {
-    // Printed at once: a machine's printer is not asked about; a PDF file
-    // still needs its name.
-    auto* own = dynamic_cast<TXRPrintoutXRepImpl*>(&static_cast<TXRPrintout&>(*m_printout).Impl());
-    decltype(own->AskDestination) asked;
-    if (own) {
-        asked = own->AskDestination;
-        own->AskDestination = [](QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets) {
-            return AskPrintDestination(owner, device, first, last, sheets, false);
-        };
-    }
     try {
         PrintBtnClick();
     } catch (const std::exception& e) {
         ShowExceptionMessage(this, &e);
     }
-    if (own)
-        own->AskDestination = asked;
     Timer1->start();
 }
 
@@ -799,30 +786,9 @@ bool TPrintDlgForm::event(QEvent* event)
 
 // ---- the destination of a print
 
-bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
-                         bool askPrinter)
+bool AskPrintDestination(QWidget* owner, QPrinter& device)
 {
-    if (device.outputFormat() == QPrinter::PdfFormat)
-        return AskPdfFile(owner, device, QStringLiteral("Сохранить отчет в файл PDF"));
-    if (!askPrinter)
-        return true;
-    QPrintDialog dialog(&device, owner);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setMinMax(1, std::max(sheets, 1));
-    dialog.setFromTo(first + 1, last + 1);
-    if (first > 0 || last + 1 < sheets)
-        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    if (dialog.printRange() == QAbstractPrintDialog::PageRange && device.fromPage() > 0) {
-        first = device.fromPage() - 1;
-        last = std::max(device.toPage(), device.fromPage()) - 1;
-    } else if (dialog.printRange() == QAbstractPrintDialog::AllPages) {
-        first = 0;
-        last = std::max(sheets, 1) - 1;
-    }
-    return true;
+    return AskPdfFile(owner, device, QStringLiteral("Сохранить отчет в файл PDF"));
 }
 
 // ---- registration

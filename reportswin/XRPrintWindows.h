@@ -181,11 +181,9 @@ private:
 };
 
 // Before a report is printed: a PDF file printer asks for its file; a
-// machine's printer, when askPrinter is set, shows the print dialog over the
-// device (printer, copies, the range of sheet indexes, a PDF file instead).
-// False when the user cancelled.
-bool AskPrintDestination(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets,
-                         bool askPrinter);
+// machine's printer asks nothing (copies and range come from "Печать
+// отчета"). False when the user cancelled.
+bool AskPrintDestination(QWidget* owner, QPrinter& device);
 
 void RegisterReportPrintWindows();
 void ReleaseReportPrintWindows();

@@ -93,9 +93,6 @@ TXRPrintoutXRepImpl::TXRPrintoutXRepImpl(TXReport& report)
       m_report(&m_view->Report()), m_bandCanvas(m_view->Canvas())
 {
     MakePrinter = SystemPrinter;
-    AskDestination = [](QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets) {
-        return AskPrintDestination(owner, device, first, last, sheets, true);
-    };
     ShowPreview = [](TXRPrintoutXRepImpl& printout) {
         TXRPreviewForm form(QApplication::activeWindow(), printout.PreviewPrinter());
         form.setWindowTitle(QStringLiteral("Отчет:  ") + printout.Report().Title);
@@ -478,9 +475,8 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
             LineWidth(SettingsMetrics(m_settings));  // refused before the printer is touched
             printer = MakePrinter(m_settings);
             printer->setDocName(report.Title);
-            // Where to, how many and which sheets, asked where the device needs it.
-            const int32_t sheets = m_pages > 0 ? PageToIndex(m_pages, m_fragments) + 1 : last + 1;
-            if (AskDestination && !AskDestination(owner, *printer, first, last, std::max(sheets, last + 1))) {
+            // A PDF file asks for its name; copies and range are the caller's.
+            if (!AskPrintDestination(owner, *printer)) {
                 m_cancelled = true;
                 Finish();
                 return;

@@ -35,10 +35,6 @@ public:
     std::function<std::unique_ptr<QPrinter>(const TPrtInfo&)> MakePrinter;
     // Shows the recorded pages; the preview window by default.
     std::function<void(TXRPrintoutXRepImpl&)> ShowPreview;
-    // Before a print run: the device's destination, copies and the range of
-    // sheet indexes (of sheets in all); false cancels the print.
-    std::function<bool(QWidget* owner, QPrinter& device, int32_t& first, int32_t& last, int32_t sheets)>
-        AskDestination;
     // The last print was cancelled when its destination was asked.
     bool PrintCancelled() const override { return m_cancelled; }
 

@@ -10,6 +10,7 @@
 #include "commonwin/AskChoice.h"
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
+#include "evaluator/FormulaNames.h"
 #include "procedures/BPInfo.h"
 #include "procedures/BPMan.h"
 #include "queries/QueryInfo.h"
@@ -494,7 +495,7 @@ QWidget* TTfEditForm::BuildTotals(QWidget* totalsMode)
     });
     ChooseOnRightPress(TotlExprEdit, [this] {
         if (const TTblField* f = SelectTableField(m_tblInfo, this, QString()))
-            AppendToEdit(TotlExprEdit, f->Alias);
+            AppendToEdit(TotlExprEdit, FieldInFormula(m_tblInfo.Alias, f->Alias));
     });
     connect(TotlExprWizardBtn, &QPushButton::clicked, this, [this] { TotlFormula(true); });
     connect(TotlExprCheckBtn, &QPushButton::clicked, this, [this] { TotlFormula(false); });

@@ -268,13 +268,26 @@ TEST_F(BranchDbTest, AllBranchesModeAndTheRememberedBranch)
     for (const char* table : {"SPR_BRANCH", "spr_branch", "Cfg_BranchAccs"})
         EXPECT_FALSE(IsAllBranchesMode(table)) << table;
 
+    AddRow("kfg_self", "12", "1900-01-01", "2095-12-07", "OPER1");
+    QString message;
+    // A partner with an empty name gives that name: the code stands in only
+    // when there is no such partner.
+    {
+        THookScope<IBranchPartnerName> blank([](int, QString& name) {
+            name.clear();
+            return true;
+        });
+        ASSERT_TRUE(TBranchData::GetInstance().ChooseBranch("OPER1", message, false)) << message.toStdString();
+        EXPECT_EQ(BranchParamHolder().EnterpriseName, "");
+        EXPECT_EQ(Value("kfg_pred"), "");
+    }
+    Restart();
+
     // A partner of the enterprise names it.
     THookScope<IBranchPartnerName> partner([](int code, QString& name) {
         name = "Партнёр " + QString::number(code);
         return true;
     });
-    AddRow("kfg_self", "12", "1900-01-01", "2095-12-07", "OPER1");
-    QString message;
     ASSERT_TRUE(TBranchData::GetInstance().ChooseBranch("OPER1", message, false)) << message.toStdString();
     EXPECT_EQ(Value("kfg_self"), "12");
     EXPECT_EQ(Value("kfg_pred"), "Партнёр 12");

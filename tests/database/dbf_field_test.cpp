@@ -71,7 +71,7 @@ TEST(DbfField, ConversionErrorsNameTheFieldAndKeepTheText)
         const char* Message;
     } cases[] = {
         {'D', {"V", ftDateTime, 0, QDateTime(QDate(2024, 1, 2), QTime(10, 30))},
-         "Ошибка заполнения поля 'COL' ('02.01.2024 10:30:00' is not a valid date)"},
+         "Ошибка заполнения поля 'COL' ('02.01.2024 10:30:00' не является датой)"},
         {'D', {"V", ftString, 20, "02.01.2024 10:30"}, "Ошибка заполнения поля 'COL' ("},
         {'N', {"V", ftString, 10, "abc"}, "Ошибка заполнения поля 'COL' ('abc' is not a valid integer value)"},
         {'F', {"V", ftString, 10, "x1"}, "Ошибка заполнения поля 'COL' ("},

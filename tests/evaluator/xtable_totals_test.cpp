@@ -4,12 +4,14 @@
 #include "../QtPrinters.h"
 #include "../database/CheckedLogonUsers.h"
 #include "../platform/FbTestDatabase.h"
+#include "EvalTestUtils.h"
 
 #include "common/DatabaseConnectSave.h"
 #include "common/MessageBox.h"
 #include "database/AliasMan.h"
 #include "database/XTableRecord.h"
 #include "evaluator/DataSetFormulas.h"
+#include "evaluator/FormulaNames.h"
 #include "filters/CodeFilters.h"
 #include "tables/XTable.h"
 
@@ -184,6 +186,46 @@ TEST_F(Totals_, AbortAfterTheFirstRecordAndAFormulaError)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Формула:  NOPE + 1\nПозиция ошибки:  ")) << boxes[0].toStdString();
     EXPECT_TRUE(table.Totals.GetNoData(0)) << "no record was added";
+}
+
+// A column named like a function or a word of the formulas is totalled by
+// the name the totals' field chooser writes; bare, VAL is the function, as
+// the language has it (it wants its argument).
+TEST_F(Totals_, AColumnNamedLikeAWordOfTheFormulasIsTotalled)
+{
+    TEvalGlobals globals;  // the built-in functions, as the program has them
+    const QStringList words = {"VAL", "STR", "ROUND", "ABS", "LEN", "PADL", "SPACE", "IIF", "EMPTY", "YES", "SUMMA"};
+    Db.Exec("CREATE TABLE W (ID INTEGER NOT NULL PRIMARY KEY, " + words.join(" DOUBLE PRECISION, ") +
+            " DOUBLE PRECISION)");
+    for (int row = 1; row <= 3; ++row) {
+        QStringList values(words.size(), QString::number(row * 1.5));
+        Db.Exec(QStringLiteral("INSERT INTO W VALUES (%1, %2)").arg(row).arg(values.join(", ")));
+    }
+    TTblInfo described;
+    QList<int> types(words.size() + 1, 0);
+    Describe(described, "W", QStringList{"ID"} + words, types);
+    TXTable w;
+    w.SetTblInfo(&described);
+    for (const QString& word : words) {
+        TXTotal* total = w.Totals.Add();
+        total->Name = word;
+        total->Expression = FieldInFormula("W", word);
+    }
+    EXPECT_EQ(w.Totals.GetItem(0)->Expression, "W.VAL");
+    EXPECT_EQ(w.Totals.GetItem(int(words.size()) - 1)->Expression, "SUMMA");
+    w.Open();
+    for (bool byLoop : {false, true}) {
+        byLoop ? w.Totals.CalcByLoop() : w.Totals.CalcBySql();
+        for (int i = 0; i < words.size(); ++i)
+            EXPECT_EQ(w.Totals.GetItem(i)->GetValue(0), 9.0) << words[i].toStdString() << (byLoop ? " by loop" : "");
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+
+    w.Totals.GetItem(0)->Expression = "VAL";
+    w.Totals.CalcByLoop();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Формула:  VAL\nПозиция ошибки:  ")) << boxes[0].toStdString();
+    w.Close();
 }
 
 TEST_F(Totals_, CodeFiltersGoIntoTheQueryOrKeepRecordsOutOfTheLoop)

@@ -39,6 +39,7 @@ TEST(CsvWriter, CasesOfOneTable)
 {
     const TNullDate day(EncodeDate(2024, 3, 5));
     const TNullDate moment(EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 30, 0));
+    const TNullDate morning(EncodeDate(2024, 3, 5) + EncodeTime(9, 5, 7, 0));
     const std::vector<TWriterCase> cases = {
         {"separator, quotes inside", u';', 3,
          [](TCSVExp& w) {
@@ -98,6 +99,13 @@ TEST(CsvWriter, CasesOfOneTable)
              w.EndLine();
          },
          "2024-03-05,,2024-03-05 10:20:30,z\r\n", {}},
+        {"times of day all as hh:mm:ss", u',', 2,
+         [&](TCSVExp& w) {
+             w.Write(morning);
+             w.Write(moment);
+             w.EndLine();
+         },
+         "2024-03-05 09:05:07,2024-03-05 10:20:30\r\n", {}},
         {"close ends a full pending line", u',', 1, [](TCSVExp& w) { w.Write("v"); }, "v\r\n", {}},
     };
     for (const TWriterCase& c : cases) {

@@ -217,6 +217,41 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
     EXPECT_EQ(Log.Events.size(), 2);
 }
 
+// A date with a time of day is no DBF date: the export stops, saying so in
+// Russian with the row's number and key, and the file stays as it was.
+TEST_F(DbfExportTest, ADateWithATimeOfDayNamesItsRowAndWritesNothing)
+{
+    Table.Close();
+    Db.Exec("ALTER TABLE T_CSV ADD D_POST TIMESTAMP");
+    Db.Exec("UPDATE T_CSV SET ID = 17 WHERE ID = 3");
+    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 00:00:00' WHERE ID = 1");
+    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 10:30:00' WHERE ID = 17");
+    TTblField* post = Info.Fields.Add();
+    post->Alias = post->FieldName = QStringLiteral("D_POST");
+    post->FieldType = 2;
+    post->Show = true;
+    Table.SetTblInfo(&Info);
+    Table.Open();
+    TDbfExport exp;
+    Prepare(exp);
+    Row(exp, "D_POST").Checked = false;
+    const QString path = dir.filePath("POST.DBF");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    const QByteArray before = FileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    Row(exp, "D_POST").Checked = true;
+    try {
+        exp.ExportNew(path);
+        ADD_FAILURE() << "a time of day was written as a date";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  "Ошибка заполнения поля 'D_POST' ('05.03.2024 10:30:00' не является датой; запись 3, ID = 17)");
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(Log.Events.size(), 1) << "no event for the refused export";
+}
+
 // A table with memos: the memo file is filled beside the table and replaced
 // with it, so the rows kept and the rows added all read their memos back.
 TEST_F(DbfExportTest, ExistingFileWithMemosKeepsThem)

@@ -207,7 +207,7 @@ TEST_F(ReportChartTest, OrdinaryChartHasOnePointPerRecord)
     EXPECT_EQ(data.Values[0], (std::vector<float>{10, 20, 40, 50}));
     EXPECT_EQ(data.Values[1], (std::vector<float>{1, 2, 4, 5}));
     EXPECT_EQ(data.PointLegends, (QStringList{"A", "A", "B", "C"}));
-    EXPECT_EQ(data.SeriesLegends, (QStringList{"Сумма", ""}));
+    EXPECT_EQ(data.SeriesLegends, (QStringList{"Сумма", "N"}));  // without a description its caption
     EXPECT_EQ(data.Titles[ctTop], QStringLiteral("Продажи"));
     EXPECT_TRUE(data.Warning.isEmpty());
     EXPECT_EQ(ReportChartColumnLines(report.Columns()), (QStringList{"Группа", "N", "Сумма", "NAME"}));

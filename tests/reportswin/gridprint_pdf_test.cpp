@@ -18,6 +18,7 @@
 #include "filters/CondText.h"
 #include "printforms/FTfReportForm.h"
 #include "reports/PrtInfo.h"
+#include "reports/ReportChart.h"
 #include "reports/XReport.h"
 #include "reportswin/ChartWindows.h"
 #include "reportswin/XRPrintWindows.h"
@@ -30,6 +31,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
@@ -202,7 +205,8 @@ TEST_F(GridPrintPdfTest, SavedColumnsNumbersTotalsAndTheFilterOnPaper)
         QFile::copy(pdf.File, QDir(ScreenshotFolder()).filePath(QStringLiteral("grid-print.pdf")));
     const QString text = PdfText(pdf.File);
     // Title band, the filter's words, the headings in the saved order.
-    EXPECT_TRUE(text.contains(QStringLiteral("Цены,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Цены"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Цены,"))) << "no comma without a second title";
     EXPECT_TRUE(text.contains(QStringLiteral("Болт"))) << text.toStdString();
     const QString words = GetDescription(Table.FilterGroup).simplified();
     ASSERT_FALSE(words.isEmpty());
@@ -284,10 +288,11 @@ TEST_F(GridPrintPdfTest, TheQuestionOnLeavingChangedSettings)
 TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
 {
     Table.Close();
-    Db.Exec("DELETE FROM PRICES");
-    Db.Exec("INSERT INTO PRICES VALUES (1, 'Болт', 65)");
-    Db.Exec("INSERT INTO PRICES VALUES (2, 'Гайка', 89.9)");
-    Db.Exec("INSERT INTO PRICES VALUES (3, 'Шайба', 110)");
+    // Updated in place, not deleted and added again: the rows keep their
+    // order however soon the engine collects the old versions.
+    Db.Exec("UPDATE PRICES SET PRICE = 65 WHERE ID = 1");
+    Db.Exec("UPDATE PRICES SET PRICE = 89.9 WHERE ID = 2");
+    Db.Exec("UPDATE PRICES SET PRICE = 110 WHERE ID = 3");
     Db.Exec("INSERT INTO PRICES VALUES (4, 'Винт', 1540)");
     Table.Open();
     int rows = 0;
@@ -310,6 +315,8 @@ TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
             QList<float> values;
             QStringList legends;
             QStringList columns;
+            QStringList seriesNames;
+            QString shown;
             form.PrintReport = [&](TXReport& report) {
                 TSettingsChart chart(nullptr, report);
                 TChartSettingsPanel& p = *chart.Panel();
@@ -320,6 +327,8 @@ TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
                 chart.ShowDiagram = [&](TDiagram& d) {
                     ASSERT_EQ(d.Data().SeriesCount(), 1);
                     values = QList<float>(d.Data().Values[0].begin(), d.Data().Values[0].end());
+                    for (QLegendMarker* marker : d.Chart()->legend()->markers())
+                        seriesNames << marker->label();
                     for (QAbstractAxis* axis : d.Chart()->axes(Qt::Horizontal))
                         if (auto* names = qobject_cast<QBarCategoryAxis*>(axis))
                             legends = names->categories();
@@ -331,11 +340,18 @@ TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
                     }
                 };
                 EXPECT_TRUE(chart.BtnOKClick()) << row;
+                TReportChartRecords records(report);
+                records.First();
+                records.Next();
+                shown = records.Text(3);
             };
             ASSERT_TRUE(form.PrintBtnClick()) << row;
             EXPECT_EQ(columns, (QStringList{"N;п/п", "Колонка ID", "Колонка NAME", "Колонка PRICE"})) << row;
             EXPECT_EQ(values, (QList<float>{65, 89.9f, 110, 1540})) << row;
             EXPECT_EQ(legends, (QStringList{"Болт", "Гайка", "Шайба", "Винт"})) << row;
+            // The series is named by its column; the cells show the grid's separator.
+            EXPECT_EQ(seriesNames, QStringList{"Колонка PRICE"}) << row;
+            EXPECT_EQ(shown, QStringLiteral("89") + separator + QString::fromLatin1(*format ? "90" : "9")) << row;
             EXPECT_TRUE(Boxes.empty()) << row;
             Boxes.clear();
         }

@@ -45,6 +45,20 @@
 
 namespace {
 
+// Windows of a kind shown while it lives.
+template <class T>
+class TShownCounter : public QObject {
+public:
+    int Count = 0;
+    TShownCounter() { qApp->installEventFilter(this); }
+    ~TShownCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<T*>(watched))
+            ++Count;
+        return false;
+    }
+};
 
 class XRPrintoutTest : public ReportBuildFixture {
 protected:
@@ -717,55 +731,47 @@ TEST_F(XRPrintoutTest, DialogWithoutAMachinePrinterSavesTheReportAsPdf)
                                                                       QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{QFileInfo(file).fileName()});
     boxes.clear();
-    if (!ScreenshotFolder().isEmpty()) {
-        // The machine's print dialog over a printer, for a person to look at.
-        QPrinter device(QPrinter::HighResolution);
-        QPrintDialog shown(&device, &form);
-        shown.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        shown.setMinMax(1, 3);
-        shown.show();
-        SaveScreenshot(&shown, QStringLiteral("report-print-system-dialog"));
-        shown.close();
-    }
     app.Printers = savedList;
     app.SetPrinterIndex(savedIndex);
 }
 
-// A machine's printer: the print dialog comes first with the sheets to
-// print; cancelled, nothing prints; accepted, its range is what prints.
-// Printed at once, nothing is asked.
-TEST_F(XRPrintoutTest, AMachinePrinterShowsThePrintDialogFirst)
+// "Печать" prints at once with the dialog's copies and range: the system's
+// print dialog is never shown, for a machine's printer neither.
+TEST_F(XRPrintoutTest, PrintingTakesTheDialogsCopiesAndRangeAndAsksNothingMore)
 {
+    BuildBig();
+    QPrinter* made = nullptr;
+    int copies = 0;
+    report.OnStartPrinting = [&](TXReport&) { copies = made->copyCount(); };  // the printout's copy takes it
+    TPrintDlgForm form;
+    form.SetReport(report);
+    const int count = form.Pages();
+    ASSERT_GE(count, 4);
+    auto& impl = dynamic_cast<TXRPrintoutXRepImpl&>(static_cast<TXRPrintout*>(form.Printout())->Impl());
+    const auto make = impl.MakePrinter;
+    impl.MakePrinter = [&](const TPrtInfo& settings) {
+        auto printer = make(settings);
+        made = printer.get();
+        return printer;
+    };
+    TShownCounter<QPrintDialog> systemDialogs;
+    form.edCopies->setValue(3);
+    form.edPageFrom->setValue(2);
+    form.edPageTo->setValue(3);
+    form.PrintBtnClick();
+    EXPECT_EQ(form.Result, 2);
+    EXPECT_EQ(copies, 3);
+    ASSERT_EQ(PdfPages(pdf.File), 2);
+    EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 2 / %1").arg(count)));
+    EXPECT_TRUE(PdfText(pdf.File, 2).contains(QStringLiteral("стр. 3 / %1").arg(count)));
+    EXPECT_EQ(systemDialogs.Count, 0);
+
     QPrinter device(QPrinter::HighResolution);
     if (device.outputFormat() != QPrinter::NativeFormat)
         GTEST_SKIP() << "Qt has no native print engine here";
-    struct Seen {
-        int Min = 0, Max = 0, From = 0, To = 0;
-        QAbstractPrintDialog::PrintRange Range = QAbstractPrintDialog::AllPages;
-    } seen;
-    int32_t first = 1;
-    int32_t last = 2;
-    OnModal<QPrintDialog>([&](QPrintDialog* d) {
-        seen = {d->minPage(), d->maxPage(), d->fromPage(), d->toPage(), d->printRange()};
-        SaveScreenshot(d, QStringLiteral("report-print-system-dialog-range"));
-        d->reject();
-    });
-    EXPECT_FALSE(AskPrintDestination(nullptr, device, first, last, 5, true));
-    EXPECT_EQ(seen.Min, 1);
-    EXPECT_EQ(seen.Max, 5);
-    EXPECT_EQ(seen.From, 2);
-    EXPECT_EQ(seen.To, 3);
-    EXPECT_EQ(seen.Range, QAbstractPrintDialog::PageRange);
-    bool asked = false;
-    OnModal<QPrintDialog>([&](QPrintDialog* d) {
-        asked = true;
-        d->accept();
-    });
-    EXPECT_TRUE(AskPrintDestination(nullptr, device, first, last, 5, true));
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(last, 2);
-    EXPECT_TRUE(AskPrintDestination(nullptr, device, first, last, 5, false));
+    OnModal<QPrintDialog>([](QPrintDialog* d) { d->reject(); });
+    EXPECT_TRUE(AskPrintDestination(nullptr, device));
+    EXPECT_EQ(systemDialogs.Count, 0);
 }
 
 TEST_F(XRPrintoutTest, EngineTemplateIsRefusedByTheBridgeWithoutEngine)

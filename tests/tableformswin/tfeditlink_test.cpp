@@ -243,7 +243,7 @@ TEST_F(TfEditLinkTest, EachSourceShownSwitchedBackAndStored)
     EXPECT_EQ(unit->LookupFilter, "M1\n \n");
 }
 
-TEST_F(TfEditLinkTest, ParameterDialogCancelLeavesTheValues)
+TEST_F(TfEditLinkTest, ParameterDialogCancelAnswersAndHandsBackTheCopy)
 {
     TBoxRecorder boxes;
     TQueryInfo q;
@@ -251,7 +251,16 @@ TEST_F(TfEditLinkTest, ParameterDialogCancelLeavesTheValues)
     q.Params.GetItem(0)->Value = "5";
     TTblInfo table;
     tblMan.LoadTblInfo("GOODS", table, 0);
-    // A refused OK keeps the dialog; Cancel then hands nothing back.
+    // Cancel right away answers too and leaves the values as they were.
+    OnModal<TfmAskQueryParams>([](TfmAskQueryParams* d) {
+        d->sgParams->item(0, 1)->setText("7");
+        d->bnCancel->click();
+    });
+    EXPECT_TRUE(AskQueryParams(q, table, true, true));
+    EXPECT_EQ(q.Params.GetItem(0)->Value, "5");
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // A refused OK keeps the dialog; Cancel then hands back what it had taken.
     OnModal<TfmAskQueryParams>([&boxes](TfmAskQueryParams* d) {
         EXPECT_EQ(d->lbType->text(), "числовой");
         EXPECT_EQ(d->lbName->text(), "KOD");
@@ -262,8 +271,8 @@ TEST_F(TfEditLinkTest, ParameterDialogCancelLeavesTheValues)
         EXPECT_FALSE(boxes.Boxes.empty());
         d->bnCancel->click();
     });
-    EXPECT_FALSE(AskQueryParams(q, table, true, true));
-    EXPECT_EQ(q.Params.GetItem(0)->Value, "5");
+    EXPECT_TRUE(AskQueryParams(q, table, true, true));
+    EXPECT_EQ(q.Params.GetItem(0)->Value, "abc");
     ASSERT_FALSE(boxes.Boxes.empty());
     EXPECT_EQ(boxes.Boxes.back().text, "Значение параметра KOD не соответствует его типу.");
 

@@ -4,6 +4,7 @@
 // copy, and orders the store would confuse are refused with nothing written.
 #include "../Screenshots.h"
 #include "../common/RequestTestUtils.h"
+#include "../evaluator/EvalTestUtils.h"
 #include "TfEditFormFixture.h"
 
 #include "platform/ShortCut.h"
@@ -218,6 +219,43 @@ TEST_F(TfEditPagesWindowTest, TotalsCalculationModeIsStored)
         TTfInfo back;
         man.LoadTfInfo("GOODS_TF", back, false, true, false);
         EXPECT_EQ(back.TotalsByLoop, byLoop);
+    }
+}
+
+// The totals' field chooser writes a column as the formula names it: a
+// column named like a function of the formulas (VAL) under the table's key,
+// any other bare.
+TEST_F(TfEditPagesWindowTest, TheTotalsFieldChooserWritesTheColumnAsTheFormulaNamesIt)
+{
+    TTblInfo goods;
+    tblMan.LoadTblInfo("GOODS", goods, 0);
+    TTblField* val = goods.Fields.Add();
+    val->FieldName = val->Alias = "VAL";
+    val->Caption = "Значение";
+    TConfigBase base;
+    ASSERT_TRUE(base.Open(tblDat, false, QString(), 0));
+    goods.WriteParts(base, -1, false);
+    base.Close();
+    tblMan.SetDatFiles({{tblDat, 50}});
+
+    TEvalGlobals globals;  // the built-in functions, as the program has them
+    TBoxRecorder boxes;
+    TTfInfo info;
+    auto form = Open(info);
+    Page(*form, TTfEditPage::Totals);
+    for (auto [field, expected] : {std::pair{"VAL", "GOODS.VAL"}, {"PRICE", "PRICE"}}) {
+        form->TotlExprEdit->clear();
+        QTimer::singleShot(0, [field] {
+            auto* chooser = qobject_cast<TSelFieldForm*>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            for (int line = 0; line < chooser->LineCount(); ++line)
+                if (chooser->ShownTexts(line).contains(QString::fromUtf8(field)))
+                    chooser->SetCurrentLine(line);
+            chooser->accept();
+        });
+        emit form->TotlExprEdit->customContextMenuRequested(QPoint());
+        EXPECT_EQ(form->TotlExprEdit->text(), expected);
     }
 }
 

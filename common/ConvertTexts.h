@@ -1,0 +1,8 @@
+#pragma once
+// What the user is told of a value that does not convert, in the same words
+// wherever it is refused.
+#include <QString>
+
+// "'<text>' не является датой": a value a date field cannot take (the grid's
+// editor, the DBF date columns).
+QString NotADateText(const QString& text);
