@@ -366,9 +366,11 @@ bool WriteKilledAt(TTableFileSetStep step, const std::function<void()>& write)
 
 const QStringList Words{QStringLiteral("Старая"), QStringLiteral("Новая"), QStringLiteral("Третья")};
 
+// Notes of each word take a length of their own: a table of one word over
+// the memo file of another reads wrong.
 QString NoteText(const QString& word, int i)
 {
-    return QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(50);
+    return QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(50 + 40 * int(Words.indexOf(word)));
 }
 
 // Which word the notes of the table are made of, "none" when it has no
