@@ -8,6 +8,8 @@
 // and its blob file, memo file or primary index) killed between putting
 // them in place leaves the old pair or the new one, whole at its next use. Each case runs in a child
 // process: the limits, the user and the small disk are its own.
+#include "TableFileReadBack.h"
+
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/TextPrint.h"
@@ -110,7 +112,9 @@ private:
     int m_count;
 };
 
-QString DbfLastRowWrong(const QString& path, int rows)
+// Reads the table's last record into the fields; empty when the table
+// holds the rows, else what is wrong.
+QString ReadLastDbfRecord(const QString& path, int rows, TDBFFieldMap& fields)
 {
     TDBFFile file;
     file.ReadOnly = true;
@@ -119,11 +123,18 @@ QString DbfLastRowWrong(const QString& path, int rows)
     } catch (const Exception& e) {
         return e.Message();
     }
-    TDBFFieldMap fields;
     file.CreateFields(fields);
     if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
         return QStringLiteral("records lost");
     file.ReadRecord(fields);
+    return QString();
+}
+
+QString DbfLastRowWrong(const QString& path, int rows)
+{
+    TDBFFieldMap fields;
+    if (const QString wrong = ReadLastDbfRecord(path, rows, fields); !wrong.isEmpty())
+        return wrong;
     return fields.at(QStringLiteral("NAME"))->GetText().trimmed() == QStringLiteral("Строка %1").arg(rows - 1)
                ? QString()
                : QStringLiteral("the last record is wrong");
@@ -173,31 +184,14 @@ void ExportMemoDbf(const QString& path, int rows, bool existing, const QString& 
 // last one read by the block its record names), else what is wrong.
 QString DbfMemoWrong(const QString& path, int rows)
 {
-    TDBFFile file;
-    file.ReadOnly = true;
-    try {
-        file.Open(path);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
     TDBFFieldMap fields;
-    file.CreateFields(fields);
-    if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
-        return QStringLiteral("records lost");
-    file.ReadRecord(fields);
-    const QFileInfo info(file.FileName());
-    const QByteArray memo = Bytes(FindFileAnyCase(info.path() + u'/' + info.completeBaseName() + QStringLiteral(".dbt")));
-    if (memo.size() < 22)
-        return QStringLiteral("no memo file");
-    const int blockLength = quint8(memo[20]) | quint8(memo[21]) << 8;
-    const qint64 at = fields.at(QStringLiteral("NOTE"))->GetTrimmedText().toLongLong() * blockLength;
-    if (at < blockLength || at + 8 > memo.size() || memo.mid(at, 4) != QByteArray("\xff\xff\x08\x00", 4))
+    if (const QString wrong = ReadLastDbfRecord(path, rows, fields); !wrong.isEmpty())
+        return wrong;
+    const QByteArray memo = DbfMemoAt(path, fields.at(QStringLiteral("NOTE"))->GetTrimmedText().toLongLong());
+    if (memo.isNull())
         return QStringLiteral("the memo is outside its file");
-    const QByteArray length = memo.mid(at + 4, 4);
-    const qint64 size = qint64(quint8(length[0]) | quint8(length[1]) << 8 | quint8(length[2]) << 16) - 8;
-    return FromCp866(memo.mid(at + 8, size)) == QStringLiteral("Новая заметка %1").arg(rows - 1)
-               ? QString()
-               : QStringLiteral("the last memo is wrong");
+    return FromCp866(memo) == QStringLiteral("Новая заметка %1").arg(rows - 1) ? QString()
+                                                                              : QStringLiteral("the last memo is wrong");
 }
 
 // The memo table the user had, and its memo file.
@@ -333,20 +327,6 @@ QString MemoTableWrong(const QString& path, int count, int every)
     } catch (const Exception& e) {
         return e.Message();
     }
-}
-
-// The primary key's fields in a Paradox table's header; -1 when it cannot be
-// opened.
-int ParadoxKeyCount(const QString& path)
-{
-    pxdoc_t* doc = PX_new();
-    int keys = -1;
-    if (PX_open_file(doc, QFile::encodeName(path).constData()) == 0) {
-        keys = doc->px_head->px_primarykeyfields;
-        PX_close(doc);
-    }
-    PX_delete(doc);
-    return keys;
 }
 
 // Empty when the table holds the rows in the order of a key of two fields

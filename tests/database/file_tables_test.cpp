@@ -1,6 +1,7 @@
 // Paradox and dBase server objects on real table files in a temporary
 // folder, and the field names for loads and dBase export.
 #include "DbfTestUtil.h"
+#include "TableFileReadBack.h"
 #include "ServerTestInfo.h"
 #include "TestXTable.h"
 
@@ -397,39 +398,19 @@ QString DbfNotesWord(const QString& path)
         file.Open(path);
         TDBFFieldMap fields;
         file.CreateFields(fields);
-        const QFileInfo info(file.FileName());
-        const QByteArray memo = FileBytes(FindFileAnyCase(info.path() + u'/' + info.completeBaseName() + ".dbt"));
-        if (memo.size() < 22)
-            return QStringLiteral("no memo file");
-        const int blockLength = U16At(memo, 20);
         QStringList notes;
         for (quint32 i = 0; i < file.RecordCount(); ++i) {
             file.SeekRecord(int(i));
             file.ReadRecord(fields);
-            const qint64 at = fields.at("NOTE")->GetTrimmedText().toLongLong() * blockLength;
-            if (at < blockLength || at + 8 > memo.size() || U32At(memo, int(at)) != 0x0008FFFFu)
+            const QByteArray memo = DbfMemoAt(file.FileName(), fields.at("NOTE")->GetTrimmedText().toLongLong());
+            if (memo.isNull())
                 return QStringLiteral("a memo outside its file");
-            const qint64 length = qint64(U32At(memo, int(at) + 4)) - 8;
-            notes << FromCp866(memo.mid(at + 8, length));
+            notes << FromCp866(memo);
         }
         return WordOfNotes(notes);
     } catch (const Exception& e) {
         return e.Message();
     }
-}
-
-// The number of key fields a Paradox table's header gives; -1 when it
-// cannot be opened.
-int ParadoxKeyCount(const QString& path)
-{
-    pxdoc_t* doc = PX_new();
-    int keys = -1;
-    if (PX_open_file(doc, QFile::encodeName(path).constData()) == 0) {
-        keys = doc->px_head->px_primarykeyfields;
-        PX_close(doc);
-    }
-    PX_delete(doc);
-    return keys;
 }
 
 // A table written whole with the files that go with it, by one of its
