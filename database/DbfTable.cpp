@@ -69,14 +69,28 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+// The file that goes with a dBase table: its memo file.
+const QStringList DbfCompanions{QStringLiteral("DBT")};
+
+// A folder or a device is refused before anything is read or written.
+void CheckDbfTarget(const QString& path, const char* what)
+{
+    try {
+        CheckPlainFileTarget(path);
+    } catch (const EFileWrite& e) {
+        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") + e.Cause());
+    }
+}
+
 // The file's bytes copied into the unseen file of a whole write and opened
-// there: changes reach the file under its name only at the commit.
-int OpenWholeCopy(const QString& fileName, std::unique_ptr<TWholeFile>& whole)
+// there: changes reach the file under its name only when the set is put in
+// place.
+int OpenWholeCopy(const QString& fileName, TTableFileSet& set, std::unique_ptr<TWholeFile>& whole)
 {
     QFile source(fileName);
     if (!source.open(QIODevice::ReadOnly))
         return -1;
-    whole = std::make_unique<TWholeFile>(fileName);
+    whole = set.Open(fileName);
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty()) {
@@ -91,30 +105,6 @@ int OpenWholeCopy(const QString& fileName, std::unique_ptr<TWholeFile>& whole)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- names
-
-void CheckTableFileName(const QString& name)
-{
-    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) || name == u".." ||
-        name.contains(QLatin1String("..")) || name.contains(u':'))
-        throw Exception(QStringLiteral("Недопустимое имя таблицы '%1': файл таблицы должен лежать в каталоге базы "
-                                       "данных (имя без каталогов и \"..\")")
-                            .arg(name));
-}
-
-QString FindFileAnyCase(const QString& path)
-{
-    if (QFileInfo::exists(path))
-        return path;
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const QDir dir = info.absoluteDir();
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return info.path() == u"." && !path.startsWith(QLatin1String("./")) ? entry : info.path() + u'/' + entry;
-    return path;
-}
 
 // ---------------------------------------------------------------- file
 
@@ -155,24 +145,26 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 {
     m_fileName = fileName;
     // A folder or a device is refused before the truncation.
-    try {
-        CheckPlainFileTarget(fileName);
-    } catch (const EFileWrite& e) {
-        throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") + e.Cause());
+    CheckDbfTarget(fileName, "Ошибка создания файла ");
+    FinishDbfTableFiles(fileName);
+    if (MemoFlag) {
+        MakeMemoFileName();
+        CheckDbfTarget(m_memoFileName, "Ошибка создания файла ");
     }
     // Made aside, the table and its memo file are opened through the unseen
     // files; the targets keep their bytes until Close puts both in place.
-    if (WriteWhole)
-        m_whole = std::make_unique<TWholeFile>(fileName);
+    if (WriteWhole) {
+        m_set = std::make_unique<TTableFileSet>(fileName, DbfCompanions);
+        m_whole = m_set->Open(fileName);
+    }
     m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR) : OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
                         FileWriteFaultText(errno));
     WriteHeader(fields);
     if (MemoFlag) {
-        MakeMemoFileName(false);
         if (WriteWhole)
-            m_wholeMemo = std::make_unique<TWholeFile>(m_memoFileName);
+            m_wholeMemo = m_set->Open(m_memoFileName);
         m_memoFd = m_wholeMemo ? OpenFd(m_wholeMemo->LibraryPath(), O_RDWR)
                                : OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
         if (m_memoFd < 0)
@@ -182,14 +174,13 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
     ResolveFields(fields);
 }
 
-void TDBFFile::MakeMemoFileName(bool existing)
+void TDBFFile::MakeMemoFileName()
 {
     const QFileInfo info(m_fileName);
     QString name = m_fileName;
     if (!info.suffix().isEmpty())
         name.chop(info.suffix().size() + 1);
-    name += QStringLiteral(".dbt");
-    m_memoFileName = existing ? FindFileAnyCase(name) : name;
+    m_memoFileName = FindFileAnyCase(name + QStringLiteral(".dbt"));
 }
 
 void TDBFFile::InitHeader()
@@ -277,23 +268,27 @@ void TDBFFile::WriteMemoHeader()
 
 void TDBFFile::Open(const QString& fileName)
 {
+    FinishDbfTableFiles(fileName);
     m_fileName = FindFileAnyCase(fileName);
     // A device or a folder is refused before anything is read or copied.
-    if (WriteWhole && !ReadOnly)
+    if (WriteWhole && !ReadOnly) {
         CheckPlainFileTarget(m_fileName);
+        m_set = std::make_unique<TTableFileSet>(m_fileName, DbfCompanions);
+    }
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    m_fd = WriteWhole && !ReadOnly ? OpenWholeCopy(m_fileName, m_whole)
-                                   : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
+    m_fd = m_set ? OpenWholeCopy(m_fileName, *m_set, m_whole) : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
     if (MemoFlag && !ReadOnly) {
-        MakeMemoFileName(true);
+        MakeMemoFileName();
+        if (m_set)
+            CheckPlainFileTarget(m_memoFileName);
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
                             QStringLiteral(": файл не найден"));
-        m_memoFd = WriteWhole ? OpenWholeCopy(m_memoFileName, m_wholeMemo) : OpenFd(m_memoFileName, O_RDWR);
+        m_memoFd = m_set ? OpenWholeCopy(m_memoFileName, *m_set, m_wholeMemo) : OpenFd(m_memoFileName, O_RDWR);
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         ReadMemoHeader();
@@ -547,14 +542,22 @@ void TDBFFile::Close()
         UnmapHeader();
         CloseFd(m_fd);
     }
-    // The memo first: a table in place never points into a memo file that
-    // is not.
+    // Both written whole under their work names, then put in place
+    // together.
+    const std::unique_ptr<TTableFileSet> set = std::move(m_set);
     const std::unique_ptr<TWholeFile> memo = std::move(m_wholeMemo);
     const std::unique_ptr<TWholeFile> table = std::move(m_whole);
     if (memo)
         memo->Commit();
     if (table)
         table->Commit();
+    if (set)
+        set->Commit();
+}
+
+void FinishDbfTableFiles(const QString& path)
+{
+    FinishTableFileSet(path, DbfCompanions);
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)

@@ -5,6 +5,7 @@
 // 8-byte block header. Files come from other programs too: every length a
 // header gives is checked against the file before anything is read by it.
 #include "database/DbfField.h"
+#include "database/TableFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ public:
     // Read only: the header and descriptors, no memo file.
     bool ReadOnly = false;
     // Create makes the files aside, Open works on copies made aside, and
-    // Close puts them under their names whole; a fault before leaves the
-    // old files as they were.
+    // Close puts the table and its memo file in place as one set; a fault
+    // before leaves the old files as they were, a kill the old set or the
+    // new one.
     bool WriteWhole = false;
     // Opens an existing file; a missing one is not made.
     void Open(const QString& fileName);
@@ -66,7 +68,8 @@ private:
     void WriteMemoHeader();
     void ReadHeader();
     void ReadMemoHeader();
-    void MakeMemoFileName(bool existing);
+    // The memo file beside the table, as it is spelled on disk when there is one.
+    void MakeMemoFileName();
     void WriteMemo(TDBFFieldMemo& memo);
     void WriteRecordCount();
     void UnmapHeader();
@@ -87,6 +90,7 @@ private:
     int m_fd = -1;
     char* m_mappedHeader = nullptr;
     int m_memoFd = -1;
+    std::unique_ptr<TTableFileSet> m_set;
     std::unique_ptr<TWholeFile> m_whole;
     std::unique_ptr<TWholeFile> m_wholeMemo;
     qint64 m_recordPosition = 0;
@@ -169,9 +173,9 @@ struct TDbfColumn {
 // refused like an opening.
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path);
 
-// A table's file name must stay inside its folder: no separators, no "..".
-void CheckTableFileName(const QString& name);
-// The file of that path, its name (extension included) in whatever case it
-// has on disk, as tables named in capitals are often stored in small
-// letters; the path itself when there is none.
-QString FindFileAnyCase(const QString& path);
+// A dBase table and its memo file written whole go in place as one set: a
+// write a kill cut short is finished, or its work files removed, by the
+// next use of the table. Every reader and writer of a dBase table here
+// calls this first, and so must any other code that opens, drops or renames
+// its files.
+void FinishDbfTableFiles(const QString& path);

@@ -154,13 +154,31 @@ QString LocalAliasFolder(const QString& alias)
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
+namespace {
+
+// Finishes a write of the table's files that a kill cut short, by the
+// table's format.
+void FinishTableFiles(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0)
+        FinishParadoxTableFiles(path);
+    else if (suffix.compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0)
+        FinishDbfTableFiles(path);
+}
+
+}  // namespace
+
 QString FindLocalTableFile(const QString& alias, const QString& tableName)
 {
     CheckTableFileName(tableName);
     const QString base = LocalAliasFolder(alias) + tableName;
-    if (!QFileInfo(tableName).suffix().isEmpty())
+    if (!QFileInfo(tableName).suffix().isEmpty()) {
+        FinishTableFiles(base);
         return FindFileAnyCase(base);
+    }
     for (const char* extension : {".DB", ".DBF"}) {
+        FinishTableFiles(base + QLatin1String(extension));
         const QString found = FindFileAnyCase(base + QLatin1String(extension));
         if (QFileInfo::exists(found))
             return found;
@@ -206,6 +224,7 @@ QString TFSStoredObject::TablePath(const QString& name) const
 {
     const QString file = GetObjectSqlName(name, okTable);
     CheckTableFileName(file);
+    FinishInterruptedWrite(Folder() + file);
     return FindFileAnyCase(Folder() + file);
 }
 
@@ -340,12 +359,10 @@ void TFSStoredObject::ReadFields(TTblInfoBase& info, const QString& name, bool)
 bool TFSStoredObject::RenameTable(const QString& newName)
 {
     const QString from = TablePath(GetTableName());
-    FinishInterruptedWrite(from);
     const QString toFile = GetObjectSqlName(newName, okTable);
-    CheckTableFileName(toFile);
+    const QString to = TablePath(newName);
     const QString toBase = Folder() + QFileInfo(toFile).completeBaseName();
-    FinishInterruptedWrite(FindFileAnyCase(Folder() + toFile));
-    if (QFileInfo::exists(FindFileAnyCase(Folder() + toFile)))
+    if (QFileInfo::exists(to))
         throw Exception(QStringLiteral("Таблица %1 уже есть в базе").arg(toFile));
     if (!QFileInfo(from).isFile())
         throw Exception(QStringLiteral("Таблица %1 не найдена").arg(GetTableName()));
@@ -453,11 +470,7 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
 {
     const QString text = statement.trimmed();
     // Statements name a table by its file name in quotes or by its bare name.
-    auto path = [this](const QString& name) {
-        const QString file = TablePath(name);
-        FinishInterruptedWrite(file);
-        return file;
-    };
+    auto path = [this](const QString& name) { return TablePath(name); };
     if (const QString name = QuotedName(text, "^CREATE\\s+TABLE\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
         if (!TblInfo())
             throw Exception(QStringLiteral("Не указан TblInfo"));
@@ -562,7 +575,7 @@ bool TParadoxStoredObject::IsTableSetFile(const QString& suffix) const
     return set.match(suffix).hasMatch();
 }
 
-void TParadoxStoredObject::FinishInterruptedWrite(const QString& path) { FinishParadoxPair(path); }
+void TParadoxStoredObject::FinishInterruptedWrite(const QString& path) const { FinishParadoxTableFiles(path); }
 
 void TParadoxStoredObject::CreateTableFile(const QString& path, const TTblInfoBase& info)
 {
@@ -714,6 +727,8 @@ bool TDBaseStoredObject::IsTableSetFile(const QString& suffix) const
 {
     return suffix == u"DBF" || suffix == u"DBT" || suffix == u"MDX" || suffix == u"CDX" || suffix == u"NDX";
 }
+
+void TDBaseStoredObject::FinishInterruptedWrite(const QString& path) const { FinishDbfTableFiles(path); }
 
 void TDBaseStoredObject::CreateTableFile(const QString& path, const TTblInfoBase& info)
 {

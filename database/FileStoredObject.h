@@ -53,7 +53,8 @@ public:
     // The folder of the object's database, ending with "/".
     QString Folder() const;
     // The path of a table's file in that folder, found whatever the case of
-    // its extension; the name must not leave the folder.
+    // its extension, once a write of its files that a kill cut short is
+    // finished; the name must not leave the folder.
     QString TablePath(const QString& name) const;
     virtual QString Extension() const = 0;
 
@@ -66,7 +67,7 @@ protected:
     virtual bool IsTableSetFile(const QString& suffix) const = 0;
     // Finishes a write of the table's files that a kill cut short, before
     // the file set is used.
-    virtual void FinishInterruptedWrite(const QString&) {}
+    virtual void FinishInterruptedWrite(const QString& path) const = 0;
     virtual void CreateTableFile(const QString& path, const TTblInfoBase& info) = 0;
     virtual void EmptyTableFile(const QString& path) = 0;
     virtual std::vector<TFileColumn> ReadColumns(const QString& path) const = 0;
@@ -97,7 +98,7 @@ public:
 
 protected:
     bool IsTableSetFile(const QString& suffix) const override;
-    void FinishInterruptedWrite(const QString& path) override;
+    void FinishInterruptedWrite(const QString& path) const override;
     void CreateTableFile(const QString& path, const TTblInfoBase& info) override;
     void EmptyTableFile(const QString& path) override;
     std::vector<TFileColumn> ReadColumns(const QString& path) const override;
@@ -122,6 +123,7 @@ public:
 
 protected:
     bool IsTableSetFile(const QString& suffix) const override;
+    void FinishInterruptedWrite(const QString& path) const override;
     void CreateTableFile(const QString& path, const TTblInfoBase& info) override;
     void EmptyTableFile(const QString& path) override;
     std::vector<TFileColumn> ReadColumns(const QString& path) const override;
@@ -136,7 +138,8 @@ bool IsLocalAlias(const QString& alias);
 // The folder of such a database, ending with "/"; raises when it has none.
 QString LocalAliasFolder(const QString& alias);
 // The file of a table of a folder database: its name as given, or with
-// ".DB" or ".DBF" added, found whatever the case of the extension.
+// ".DB" or ".DBF" added, found whatever the case of the extension once a
+// write of its files that a kill cut short is finished.
 QString FindLocalTableFile(const QString& alias, const QString& tableName);
 // The column names of a Paradox or dBase table file.
 QStringList ReadFileTableFieldNames(const QString& path);

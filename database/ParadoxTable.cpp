@@ -1,4 +1,5 @@
 #include "database/ParadoxTable.h"
+#include "database/TableFiles.h"
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -184,7 +185,7 @@ void CheckParadoxFile(const QString& path)
 // Opens the checked file in the document.
 void OpenChecked(TPxDoc& px, const QString& path)
 {
-    FinishParadoxPair(path);
+    FinishParadoxTableFiles(path);
     // A fifo would keep the reader waiting for ever.
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -233,35 +234,8 @@ QString BlobFilePath(const QString& path)
     return base + QStringLiteral(".MB");
 }
 
-// The pair's work files and the record of its renames, beside the table.
-QString PairWorkPath(const QString& target)
-{
-    return target + QStringLiteral(".new");
-}
-
-QString PairRecordPath(const QString& path)
-{
-    return path + QStringLiteral(".pair");
-}
-
-// Entries as they are, links not followed.
-bool EntryExists(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-bool IsPlainFileEntry(const QString& path)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void Step(TParadoxPairStep step)
-{
-    if (ParadoxPairStepHook)
-        ParadoxPairStepHook(step);
-}
+// The table's memo file and primary index go in place with it as one set.
+const QStringList ParadoxCompanions{QStringLiteral("MB"), QStringLiteral("PX")};
 
 // A writer's fault, named by the file it could not replace.
 [[noreturn]] void ReplaceFailed(const QString& path, const EFileWrite& e)
@@ -384,7 +358,7 @@ void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, cons
                   const QString& password, int codePage, int keyCount = 0)
 {
     CheckReplaceTarget(path);
-    FinishParadoxPair(path);
+    FinishParadoxTableFiles(path);
     try {
         WriteFileWholeBy(path, [&](TWholeFile& whole) {
             WriteTableInto(whole, path, fields, records, password, codePage, keyCount);
@@ -396,60 +370,9 @@ void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, cons
 
 } // namespace
 
-void (*ParadoxPairStepHook)(TParadoxPairStep step) = nullptr;
-
-void FinishParadoxPair(const QString& path)
+void FinishParadoxTableFiles(const QString& path)
 {
-    const QFileInfo table(path);
-    const QString folder = table.path() + u'/';
-    const QString base = table.completeBaseName();
-    const QString record = PairRecordPath(path);
-    if (!EntryExists(record)) {
-        // Killed before the record: the old pair stands, and the work files
-        // are all that is left of the write.
-        for (const QString& target : {path, folder + base + QStringLiteral(".MB"),
-                                      folder + base + QStringLiteral(".mb"), folder + base + QStringLiteral(".Mb")})
-            if (IsPlainFileEntry(PairWorkPath(target)))
-                QFile::remove(PairWorkPath(target));
-        return;
-    }
-    // The record names the table's rename, then its blob file's: each work
-    // file beside its target.
-    QFile file(record);
-    if (!IsPlainFileEntry(record) || !file.open(QIODevice::ReadOnly))
-        Damaged(record);
-    const QList<QByteArray> lines = file.read(4096).split('\n');
-    file.close();
-    std::vector<std::pair<QString, QString>> renames;
-    for (qsizetype i = 0; i < 2 && lines.size() == 3 && lines.at(2).isEmpty(); ++i) {
-        const QList<QByteArray> names = lines.at(i).split('/');
-        if (names.size() != 2)
-            break;
-        const QString work = QFile::decodeName(names.at(0));
-        const QString target = QFile::decodeName(names.at(1));
-        const QFileInfo info(target);
-        const bool named = i == 0 ? target == table.fileName()
-                                  : info.completeBaseName() == base &&
-                                        info.suffix().compare(QLatin1String("MB"), Qt::CaseInsensitive) == 0;
-        if (!named || work != PairWorkPath(target))
-            break;
-        renames.emplace_back(folder + work, folder + target);
-    }
-    if (renames.size() != 2)
-        Damaged(record);
-    for (const auto& [work, target] : renames) {
-        if (!EntryExists(work))
-            continue;  // renamed before the kill
-        if (!IsPlainFileEntry(work))
-            Damaged(work);
-        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
-            throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + path + QStringLiteral(":\n") +
-                            FileWriteFaultText(errno));
-    }
-    SyncFolder(path);
-    if (!QFile::remove(record))
-        throw Exception(QStringLiteral("Не удалось удалить файл ") + record);
-    SyncFolder(path);
+    FinishTableFileSet(path, ParadoxCompanions);
 }
 
 TParadoxTable::TParadoxTable(const QString& path)
@@ -597,10 +520,11 @@ void ReplaceRawTable(const QString& path, const TRawTable& raw, int keyCount = 0
                  raw.CodePage, keyCount);
 }
 
+// The ".PX" file beside a table, as it is spelled on disk when there is one.
 QString PrimaryIndexPath(const QString& path)
 {
     const QFileInfo info(path);
-    return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".PX");
+    return FindFileAnyCase(info.path() + u'/' + info.completeBaseName() + QStringLiteral(".PX"));
 }
 
 }  // namespace
@@ -676,82 +600,36 @@ void WriteBlobFile(TWholeFile& table, TWholeFile& blob, const QString& path, con
         blob.Write(unit);
 }
 
-QString BlobFileFailedText(const QString& blobPath, const QString& path, const QString& cause)
+QString TableFileFailedText(const QString& file, const QString& path, const QString& cause)
 {
-    return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(blobPath, path, cause);
+    return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(file, path, cause);
 }
 
-void RemoveWorkFile(const QString& path)
-{
-    if (IsPlainFileEntry(path))
-        QFile::remove(path);
-}
-
-// A table and its blob file are put in place as a pair: both are written
-// whole under work names, a record naming the two renames is written in one
-// step, and only then are they renamed. A kill before the record leaves the
-// old pair; after it, the next use of the table does the renames left.
+// A table and its blob file are put in place as one set: a kill leaves the
+// old pair or the new one.
 void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const std::vector<TPxField>& fields,
                           const std::vector<QByteArray>& records, int codePage, const std::vector<QByteArray>& units)
 {
-    FinishParadoxPair(path);
-    const QString tableWork = PairWorkPath(path);
-    const QString blobWork = PairWorkPath(blobPath);
-    auto removeWork = [&] {
-        RemoveWorkFile(tableWork);
-        RemoveWorkFile(blobWork);
-    };
+    FinishParadoxTableFiles(path);
+    TTableFileSet set(path, ParadoxCompanions);
     QString writing = path;
     try {
         // Both are written before either is named: a kill while writing
         // leaves nothing.
-        WriteFileWholeBy(tableWork, [&](TWholeFile& table) {
-            WriteTableInto(table, path, fields, records, QString(), codePage);
-            writing = blobPath;
-            WriteFileWholeBy(blobWork, [&](TWholeFile& blob) { WriteBlobFile(table, blob, path, blobPath, units); });
-            writing = path;
-        });
+        const std::unique_ptr<TWholeFile> table = set.Open(path);
+        WriteTableInto(*table, path, fields, records, QString(), codePage);
+        writing = blobPath;
+        const std::unique_ptr<TWholeFile> blob = set.Open(blobPath);
+        WriteBlobFile(*table, *blob, path, blobPath, units);
+        blob->Commit();
+        writing = path;
+        table->Commit();
     } catch (const EFileWrite& e) {
-        removeWork();
         if (writing == path)
             ReplaceFailed(path, e);
-        throw Exception(BlobFileFailedText(blobPath, path, e.Cause()));
-    } catch (...) {
-        removeWork();
-        throw;
+        throw Exception(TableFileFailedText(blobPath, path, e.Cause()));
     }
-    Step(TParadoxPairStep::WorkFilesWritten);
-    const QString record = PairRecordPath(path);
-    auto line = [](const QString& work, const QString& target) {
-        return QFile::encodeName(QFileInfo(work).fileName()) + '/' + QFile::encodeName(QFileInfo(target).fileName()) +
-               '\n';
-    };
-    try {
-        WriteFileWhole(record, line(tableWork, path) + line(blobWork, blobPath));
-    } catch (const EFileWrite& e) {
-        removeWork();
-        ReplaceFailed(path, e);
-    }
-    Step(TParadoxPairStep::RecordWritten);
-    auto rename = [](const QString& from, const QString& to) {
-        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    };
-    if (!rename(tableWork, path)) {
-        // Nothing renamed yet: the old pair stands.
-        const int error = errno;
-        QFile::remove(record);
-        removeWork();
-        throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") +
-                        FileWriteFaultText(error));
-    }
-    Step(TParadoxPairStep::TableRenamed);
-    // The record stays for the next use to finish what this could not.
-    if (!rename(blobWork, blobPath))
-        throw Exception(BlobFileFailedText(blobPath, path, FileWriteFaultText(errno)));
-    Step(TParadoxPairStep::BlobFileRenamed);
-    SyncFolder(path);
-    QFile::remove(record);
-    SyncFolder(path);
+    set.Commit();
 }
 
 }  // namespace
@@ -874,8 +752,9 @@ void EmptyParadoxTable(const QString& path)
 
 void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
 {
+    const QString indexPath = PrimaryIndexPath(path);
     CheckReplaceTarget(path);
-    CheckReplaceTarget(PrimaryIndexPath(path));
+    CheckReplaceTarget(indexPath);
     TRawTable raw = ReadRawTable(path, 0, true);
     if (keyCount < 1 || keyCount > int(raw.Fields.size()))
         throw Exception(path + QStringLiteral(": неверное число полей первичного ключа"));
@@ -890,34 +769,53 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
     for (size_t i = 1; i < raw.Records.size(); ++i)
         if (!less(raw.Records[i - 1], raw.Records[i]))
             throw Exception(path + QStringLiteral(": значения первичного ключа повторяются"));
-    ReplaceRawTable(path, raw, keyCount);
 
-    TPxDoc table;
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(table.Doc(), file.constData()) < 0)
-        table.Fail(path);
-    table.SetOpen();
-    TPxDoc index;
-    pxdoc_t* doc = index.Doc();
-    auto* defs = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * size_t(keyCount), "fields"));
-    for (int i = 0; i < keyCount; ++i) {
-        const TPxField& f = raw.Fields[size_t(i)];
-        defs[i].px_fname = static_cast<char*>(doc->malloc(doc, size_t(f.Name.size() + 1), "name"));
-        std::memcpy(defs[i].px_fname, f.Name.constData(), size_t(f.Name.size() + 1));
-        defs[i].px_ftype = f.Type;
-        defs[i].px_flen = f.Length;
-        defs[i].px_fdc = 0;
+    // The sorted table and its index are written whole, the index from the
+    // new table, and put in place as one set: a kill leaves the old pair or
+    // the new one.
+    TTableFileSet set(path, ParadoxCompanions);
+    std::unique_ptr<TWholeFile> table;
+    try {
+        table = set.Open(path);
+        WriteTableInto(*table, path, raw.Fields, raw.Records,
+                       raw.Encrypted ? g_passwords.value(0, QString()) : QString(), raw.CodePage, keyCount);
+    } catch (const EFileWrite& e) {
+        ReplaceFailed(path, e);
     }
-    const QString indexPath = PrimaryIndexPath(path);
-    WriteFileWholeBy(indexPath, [&](TWholeFile& whole) {
-        if (PX_create_file(doc, defs, keyCount, QFile::encodeName(whole.LibraryPath()).constData(),
+    try {
+        TPxDoc written;
+        if (PX_open_file(written.Doc(), QFile::encodeName(table->LibraryPath()).constData()) < 0)
+            written.Fail(path);
+        written.SetOpen();
+        TPxDoc index;
+        pxdoc_t* doc = index.Doc();
+        auto* defs = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * size_t(keyCount), "fields"));
+        for (int i = 0; i < keyCount; ++i) {
+            const TPxField& f = raw.Fields[size_t(i)];
+            defs[i].px_fname = static_cast<char*>(doc->malloc(doc, size_t(f.Name.size() + 1), "name"));
+            std::memcpy(defs[i].px_fname, f.Name.constData(), size_t(f.Name.size() + 1));
+            defs[i].px_ftype = f.Type;
+            defs[i].px_flen = f.Length;
+            defs[i].px_fdc = 0;
+        }
+        const std::unique_ptr<TWholeFile> whole = set.Open(indexPath);
+        if (PX_create_file(doc, defs, keyCount, QFile::encodeName(whole->LibraryPath()).constData(),
                            pxfFileTypPrimIndex) < 0)
             index.Fail(indexPath);
         index.SetOpen();
-        if (PX_write_primary_index(table.Doc(), doc) < 0)
+        if (PX_write_primary_index(written.Doc(), doc) < 0)
             index.Fail(indexPath);
         index.Close();
-    });
+        whole->Commit();
+    } catch (const EFileWrite& e) {
+        throw Exception(TableFileFailedText(indexPath, path, e.Cause()));
+    }
+    try {
+        table->Commit();
+    } catch (const EFileWrite& e) {
+        ReplaceFailed(path, e);
+    }
+    set.Commit();
 }
 
 void DropParadoxPrimaryIndex(const QString& path)

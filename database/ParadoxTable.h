@@ -51,15 +51,12 @@ void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>
 // written.
 void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>& fields,
                        const std::vector<QList<QVariant>>& rows, int codePage = 866);
-// A table with memo or binary fields and its ".MB" file are put in place as
-// a pair, and a write cut short between the two is finished by the next use
-// of the table: every reader and writer here calls this first, and so must
-// any other code that opens, drops or renames the table's files.
-void FinishParadoxPair(const QString& path);
-// The steps of putting the pair in place, each called when it is done: a
-// test ends the process there to see what a kill leaves. None by default.
-enum class TParadoxPairStep { WorkFilesWritten, RecordWritten, TableRenamed, BlobFileRenamed };
-extern void (*ParadoxPairStepHook)(TParadoxPairStep step);
+// A table with memo or binary fields and its ".MB" file, and a table and
+// its primary index, are put in place as one set (see TableFiles.h), and a
+// write cut short between the files is finished by the next use of the
+// table: every reader and writer here calls this first, and so must any
+// other code that opens, drops or renames the table's files.
+void FinishParadoxTableFiles(const QString& path);
 // The most bytes one memo or binary value can have in the ".MB" file.
 inline constexpr qint64 MaxParadoxBlobBytes = qint64(0xFFFF) * 4096 - 9;
 // Rewrites the table with its records under fields of new types of the

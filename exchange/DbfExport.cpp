@@ -234,6 +234,7 @@ QString TDbfExport::ExportExisting(const QString& path, bool emptyFirst)
     TLocal_DisableControls controls(&table);
     TLocal_SavePos position(&table);
     ReadAllFields(table);
+    FinishDbfTableFiles(path);
     if (!QFileInfo(path).isFile())
         throw Exception(QStringLiteral("Нет такого файла"));
     TDbfColumnSources pairs;

@@ -223,6 +223,7 @@ QString TImportKladr::ProgressLine(const QString& stage, int percent, const QStr
 
 void TImportKladr::PrepareDbfHeader(const QString& path, quint8 codePage)
 {
+    FinishDbfTableFiles(path);
     QFile file(path);
     if (!file.exists())
         return;

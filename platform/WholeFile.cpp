@@ -111,9 +111,15 @@ void CheckPlainFileTarget(const QString& path)
         throw EFileWrite(path, cause);
 }
 
-TWholeFile::TWholeFile(const QString& path) : m_path(path)
+TWholeFile::TWholeFile(const QString& path) : TWholeFile(path, path) {}
+
+TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
 {
-    CheckPlainFileTarget(path);
+    try {
+        CheckPlainFileTarget(path);
+    } catch (const EFileWrite& e) {
+        throw EFileWrite(m_named, e.Cause());
+    }
     m_file = std::make_unique<QSaveFile>(path);
     // Unbuffered: a refused write shows at once with its cause.
     errno = 0;
@@ -182,7 +188,7 @@ void TWholeFile::Fail(const QString& cause)
     if (m_file && m_file->isOpen())
         m_file->cancelWriting();
     m_file.reset();
-    throw EFileWrite(m_path, cause);
+    throw EFileWrite(m_named, cause);
 }
 
 void WriteFileWhole(const QString& path, const QByteArray& bytes)

@@ -45,6 +45,9 @@ class TWholeFile {
 public:
     // Checks the target and opens the unseen file; raises EFileWrite.
     explicit TWholeFile(const QString& path);
+    // The same for a file written under a work name of its own, its faults
+    // told under the name of the file it is to become.
+    TWholeFile(const QString& path, const QString& named);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
     TWholeFile& operator=(const TWholeFile&) = delete;
@@ -67,6 +70,7 @@ public:
 private:
     [[noreturn]] void FailWithDevice();
     QString m_path;
+    QString m_named;
     std::unique_ptr<QSaveFile> m_file;
     QByteArray m_buffer;
 };

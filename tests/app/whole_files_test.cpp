@@ -5,9 +5,11 @@
 // written before stays byte for byte (a device or folder gets nothing),
 // nothing is left beside it, and the message names the file and the cause;
 // with no fault the file reads back. A writer of a pair of files (a table
-// and its blob file) killed between putting them in place leaves the old
-// pair or the new one, whole at its next use. Each case runs in a child
+// and its blob file, memo file or primary index) killed between putting
+// them in place leaves the old pair or the new one, whole at its next use. Each case runs in a child
 // process: the limits, the user and the small disk are its own.
+#include "TableFileReadBack.h"
+
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/TextPrint.h"
@@ -19,9 +21,11 @@
 #include "exchange/DbfExport.h"
 #include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
+#include "database/TableFiles.h"
 #include "exchange/SheetModel.h"
 #include "exchange/XlsxRead.h"
 #include "exchange/XlsxWrite.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -65,6 +69,10 @@ namespace {
 
 const QByteArray OldBytes = "the file as it was before the save\n";
 
+// The room a fault leaves: less than every writer's file of Rows rows.
+constexpr int Rows = 3000;
+constexpr rlim_t Room = 24 * 1024;
+
 // The row at which the rows' source fails; none when negative.
 int SourceFailsAt = -1;
 
@@ -104,7 +112,9 @@ private:
     int m_count;
 };
 
-QString DbfLastRowWrong(const QString& path, int rows)
+// Reads the table's last record into the fields; empty when the table
+// holds the rows, else what is wrong.
+QString ReadLastDbfRecord(const QString& path, int rows, TDBFFieldMap& fields)
 {
     TDBFFile file;
     file.ReadOnly = true;
@@ -113,11 +123,18 @@ QString DbfLastRowWrong(const QString& path, int rows)
     } catch (const Exception& e) {
         return e.Message();
     }
-    TDBFFieldMap fields;
     file.CreateFields(fields);
     if (int(file.RecordCount()) != rows || !file.SeekRecord(rows - 1))
         return QStringLiteral("records lost");
     file.ReadRecord(fields);
+    return QString();
+}
+
+QString DbfLastRowWrong(const QString& path, int rows)
+{
+    TDBFFieldMap fields;
+    if (const QString wrong = ReadLastDbfRecord(path, rows, fields); !wrong.isEmpty())
+        return wrong;
     return fields.at(QStringLiteral("NAME"))->GetText().trimmed() == QStringLiteral("Строка %1").arg(rows - 1)
                ? QString()
                : QStringLiteral("the last record is wrong");
@@ -130,6 +147,63 @@ void ExportDbf(const QString& path, int rows, bool existing)
     WriteDbfRows(path, source,
                  {{QStringLiteral("NUM"), source.Fields(0)}, {QStringLiteral("NAME"), source.Fields(1)}}, existing,
                  true);
+}
+
+// The rows of a DBF table with a memo column, failing where RowText does.
+class TMemoRows : public TDataSet {
+public:
+    TMemoRows(int count, QString word) : m_count(count), m_word(std::move(word)) { Open(); }
+
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{QStringLiteral("NUM"), ftInteger, 0, 0}, {QStringLiteral("NOTE"), ftMemo, 0, 0}});
+        for (int i = 0; i < m_count; ++i)
+            AppendRow({i, QStringLiteral("%1 заметка %2").arg(m_word).arg(i)});
+    }
+    void DoAfterScroll() override
+    {
+        if (!Eof() && RecNo() > 0)
+            RowText(RecNo() - 1);
+    }
+
+private:
+    int m_count;
+    QString m_word;
+};
+
+void ExportMemoDbf(const QString& path, int rows, bool existing, const QString& word = QStringLiteral("Новая"))
+{
+    TMemoRows source(rows, word);
+    WriteDbfRows(path, source,
+                 {{QStringLiteral("NUM"), source.Fields(0)}, {QStringLiteral("NOTE"), source.Fields(1)}}, existing,
+                 true);
+}
+
+// Empty when the table holds the rows and the memo file their texts (the
+// last one read by the block its record names), else what is wrong.
+QString DbfMemoWrong(const QString& path, int rows)
+{
+    TDBFFieldMap fields;
+    if (const QString wrong = ReadLastDbfRecord(path, rows, fields); !wrong.isEmpty())
+        return wrong;
+    const QByteArray memo = DbfMemoAt(path, fields.at(QStringLiteral("NOTE"))->GetTrimmedText().toLongLong());
+    if (memo.isNull())
+        return QStringLiteral("the memo is outside its file");
+    return FromCp866(memo) == QStringLiteral("Новая заметка %1").arg(rows - 1) ? QString()
+                                                                              : QStringLiteral("the last memo is wrong");
+}
+
+// The memo table the user had, and its memo file.
+const std::pair<QByteArray, QByteArray>& OldMemoDbf()
+{
+    static const std::pair<QByteArray, QByteArray> pair = [] {
+        QTemporaryDir dir;
+        ExportMemoDbf(QDir(dir.path()).filePath(QStringLiteral("OLD.DBF")), 2, false, QStringLiteral("Старая"));
+        return std::make_pair(Bytes(QDir(dir.path()).filePath(QStringLiteral("OLD.DBF"))),
+                              Bytes(QDir(dir.path()).filePath(QStringLiteral("OLD.dbt"))));
+    }();
+    return pair;
 }
 
 // A DBF table of the export's columns, for an export into an existing file.
@@ -253,6 +327,45 @@ QString MemoTableWrong(const QString& path, int count, int every)
     } catch (const Exception& e) {
         return e.Message();
     }
+}
+
+// Empty when the table holds the rows in the order of a key of two fields
+// and its index is of those fields, else what is wrong.
+QString KeyedTableWrong(const QString& path, int rows)
+{
+    try {
+        const TParadoxTable table(path);  // its use, before the files are looked at
+        if (int(table.Rows.size()) != rows)
+            return QStringLiteral("records lost");
+        const QString index = QFileInfo(path).path() + QStringLiteral("/TABLE.PX");
+        const int indexKeys = QFileInfo::exists(index) ? int(ReadParadoxFields(index).size()) : 0;
+        if (ParadoxKeyCount(path) != 2 || indexKeys != 2)
+            return QStringLiteral("a table of %1 keys, an index of %2").arg(ParadoxKeyCount(path)).arg(indexKeys);
+        return table.Rows.front().value(2) == QStringLiteral("Name %1").arg(rows - 1) ? QString()
+                                                                                       : QStringLiteral("not in key order");
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// The table the user had, of Rows records keyed by its first field, and
+// its index.
+const std::pair<QByteArray, QByteArray>& OldKeyedTable()
+{
+    static const std::pair<QByteArray, QByteArray> pair = [] {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("OLD.DB"));
+        std::vector<QList<QVariant>> rows;
+        for (int i = 0; i < Rows; ++i)
+            rows.push_back({Rows - 1 - i, i, QStringLiteral("Name %1").arg(i)});
+        WriteParadoxTable(path,
+                          {{QStringLiteral("A"), pxfLong, 4}, {QStringLiteral("B"), pxfLong, 4},
+                           {QStringLiteral("NAME"), pxfAlpha, 20}},
+                          rows, 866);
+        WriteParadoxPrimaryIndex(path, 1);
+        return std::make_pair(Bytes(path), Bytes(QDir(dir.path()).filePath(QStringLiteral("OLD.PX"))));
+    }();
+    return pair;
 }
 
 // The memo table the user had, and its blob file.
@@ -467,6 +580,15 @@ std::vector<TWriter> Writers()
          },
          [](const QString& path, int) { return Bytes(path) == SourceDump() ? QString() : QStringLiteral("text lost"); },
          false},
+        {"dbf export with memos", QStringLiteral("OUT.DBF"),
+         [](const QString& path, int rows) { ExportMemoDbf(path, rows, false); }, DbfMemoWrong, true,
+         [] { return OldMemoDbf().first; }, QStringLiteral("OUT.dbt"), [] { return OldMemoDbf().second; }},
+        {"dbf export with memos into a file", QStringLiteral("OUT.DBF"),
+         [](const QString& path, int rows) { ExportMemoDbf(path, rows, true); }, DbfMemoWrong, true,
+         [] { return OldMemoDbf().first; }, QStringLiteral("OUT.dbt"), [] { return OldMemoDbf().second; }},
+        {"paradox primary index", QStringLiteral("TABLE.DB"),
+         [](const QString& path, int) { WriteParadoxPrimaryIndex(path, 2); }, KeyedTableWrong, false,
+         [] { return OldKeyedTable().first; }, QStringLiteral("TABLE.PX"), [] { return OldKeyedTable().second; }},
         {"new dat file", QStringLiteral("NEW.DAT"),
          [](const QString& path, int) {
              TBoxes boxes;
@@ -527,9 +649,6 @@ bool IsTargetFault(TFault fault)
     return fault == TFault::DeviceLink || fault == TFault::FolderLink || fault == TFault::Folder;
 }
 
-// The room a fault leaves: less than every writer's file of Rows rows.
-constexpr int Rows = 3000;
-constexpr rlim_t Room = 24 * 1024;
 
 // Beside the target of the device and folder cases: the device stands in
 // for the machine's, a fifo of the test's own that a writer could fill
@@ -662,8 +781,8 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
         ::alarm(IsTargetFault(fault) ? 30 : 120);
         switch (fault) {
         case TFault::KilledBetweenFiles:
-            ParadoxPairStepHook = [](TParadoxPairStep step) {
-                if (step == TParadoxPairStep::TableRenamed)
+            TableFileSetStepHook = [](TTableFileSetStep step) {
+                if (step == TTableFileSetStep::TableRenamed)
                     ::raise(SIGKILL);
             };
             break;
@@ -772,9 +891,12 @@ void RunCases(const TFaultCase* begin, const TFaultCase* end)
             if (f->Cause) {
                 EXPECT_TRUE(outcome.Message.contains(QString::fromUtf8(f->Cause), Qt::CaseInsensitive))
                     << outcome.Message.toStdString();
-                // The source's error is its own message.
+                // The source's error is its own message; a writer of a pair
+                // names the file of the two that failed.
                 if (f->Fault != TFault::SourceError)
-                    EXPECT_TRUE(outcome.Message.contains(writer.File)) << outcome.Message.toStdString();
+                    EXPECT_TRUE(outcome.Message.contains(writer.File) ||
+                                (!writer.Companion.isEmpty() && outcome.Message.contains(writer.Companion)))
+                        << outcome.Message.toStdString();
             } else if (f->Fault == TFault::None) {
                 EXPECT_EQ(outcome.Message, QString());
             }

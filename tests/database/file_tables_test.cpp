@@ -1,6 +1,7 @@
 // Paradox and dBase server objects on real table files in a temporary
 // folder, and the field names for loads and dBase export.
 #include "DbfTestUtil.h"
+#include "TableFileReadBack.h"
 #include "ServerTestInfo.h"
 #include "TestXTable.h"
 
@@ -10,6 +11,7 @@
 #include "database/FileStoredObject.h"
 #include "database/ParadoxTable.h"
 #include "database/ServerError.h"
+#include "database/TableFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
@@ -20,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -338,22 +341,21 @@ TEST_F(FileTables, MemoContentsAreWrittenIntoTheBlobFile)
 
 namespace {
 
-TParadoxPairStep KillAt = TParadoxPairStep::WorkFilesWritten;
+TTableFileSetStep KillAt = TTableFileSetStep::WorkFilesWritten;
 
-// Writes the table in a child that is killed at the step.
-bool WriteKilledAt(TParadoxPairStep step, const QString& path, const std::vector<TParadoxFieldDef>& fields,
-                   const std::vector<QList<QVariant>>& rows)
+// Runs the write in a child that is killed at the step.
+bool WriteKilledAt(TTableFileSetStep step, const std::function<void()>& write)
 {
     KillAt = step;
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(60);
-        ParadoxPairStepHook = [](TParadoxPairStep at) {
+        TableFileSetStepHook = [](TTableFileSetStep at) {
             if (at == KillAt)
                 ::raise(SIGKILL);
         };
         try {
-            WriteParadoxTable(path, fields, rows, 866);
+            write();
         } catch (...) {
         }
         ::_exit(0);
@@ -363,83 +365,211 @@ bool WriteKilledAt(TParadoxPairStep step, const QString& path, const std::vector
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+const QStringList Words{QStringLiteral("Старая"), QStringLiteral("Новая"), QStringLiteral("Третья")};
+
+// Notes of each word take a length of their own: a table of one word over
+// the memo file of another reads wrong.
+QString NoteText(const QString& word, int i)
+{
+    return QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(50 + 40 * int(Words.indexOf(word)));
+}
+
+// Which word the notes of the table are made of, "none" when it has no
+// records, or why it cannot be read.
+QString WordOfNotes(const QStringList& notes)
+{
+    for (const QString& word : Words) {
+        bool same = notes.size() == 40;
+        for (int i = 0; same && i < notes.size(); ++i)
+            same = notes.at(i) == NoteText(word, i);
+        if (same)
+            return word;
+    }
+    return notes.isEmpty() ? QStringLiteral("none") : QStringLiteral("other rows");
+}
+
+// The memo texts of a dBase table, each read from its memo file by the
+// block its record names.
+QString DbfNotesWord(const QString& path)
+{
+    try {
+        TDBFFile file;
+        file.ReadOnly = true;
+        file.Open(path);
+        TDBFFieldMap fields;
+        file.CreateFields(fields);
+        QStringList notes;
+        for (quint32 i = 0; i < file.RecordCount(); ++i) {
+            file.SeekRecord(int(i));
+            file.ReadRecord(fields);
+            const QByteArray memo = DbfMemoAt(file.FileName(), fields.at("NOTE")->GetTrimmedText().toLongLong());
+            if (memo.isNull())
+                return QStringLiteral("a memo outside its file");
+            notes << FromCp866(memo);
+        }
+        return WordOfNotes(notes);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// A table written whole with the files that go with it, by one of its
+// writers.
+struct TTableSetCase {
+    const char* Name;
+    uint8_t ServerType;
+    QString Table;
+    QStringList Files;  // the table's set on disk, in name order
+    // The table before the write; a table new to the folder when there is
+    // none.
+    std::function<void(const QString& path)> Make;
+    // Writes the table's set anew from the word.
+    std::function<void(const QString& path, const QString& word)> Write;
+    // The word of the set the table is, or what is wrong.
+    std::function<QString(const QString& path)> Holds;
+    bool Empties = true;      // the empty of the table is one of its uses
+    bool NewToFolder = true;  // the write may make the table
+};
+
 }  // namespace
 
-// A table and its blob file written by a process killed at each step of
-// putting them in place: the next use of the table (a read, a write, a
-// rename, an empty or a drop of its file set) sees the old pair or the new
-// one, memo texts whole, and no work file is left; a table new to its folder
-// is there whole or not at all.
+// A table and the files written with it (a Paradox table's blob file, a
+// dBase table's memo file, a Paradox table's primary index) written by a
+// process killed at each step of putting them in place: the next use of the
+// table (a read, a write, a rename, an empty or a drop of its file set, by
+// its name in any letter case) sees the old set or the new one, memo texts
+// whole, and no work file is left; a table new to its folder is there whole
+// or not at all.
 TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNextUse)
 {
-    const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
-    auto rowsOf = [](const QString& word) {
+    const std::vector<TParadoxFieldDef> memoFields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+    auto paradoxNotes = [&](const QString& path, const QString& word) {
         std::vector<QList<QVariant>> rows;
         for (int i = 0; i < 40; ++i)
-            rows.push_back({i, QStringLiteral("%1 заметка %2. ").arg(word).arg(i).repeated(50)});
-        return rows;
+            rows.push_back({i, NoteText(word, i)});
+        WriteParadoxTable(path, memoFields, rows, 866);
     };
-    // Which rows the table holds, or why it cannot be read.
-    auto holds = [&](const QString& path) {
-        try {
-            const TParadoxTable read(path);
-            for (const QString& word : {QStringLiteral("Старая"), QStringLiteral("Новая"), QStringLiteral("Третья")}) {
-                const auto rows = rowsOf(word);
-                bool same = read.Rows.size() == rows.size();
-                for (size_t i = 0; same && i < rows.size(); ++i)
-                    same = read.Rows[i].value(1) == rows[i].at(1).toString();
-                if (same)
-                    return word;
-            }
-            return read.Rows.empty() ? QStringLiteral("none") : QStringLiteral("other rows");
-        } catch (const Exception& e) {
-            return e.Message();
+    auto dbfNotes = [](const QString& path, const QString& word) {
+        TDBFTable table;
+        table.WrittenWhole = true;
+        table.Folder = QFileInfo(path).path() + u'/';
+        table.TableName = QFileInfo(path).fileName();
+        table.AddFieldDef(Descriptor("ID", 'N', 4).constData());
+        table.AddFieldDef(Descriptor("NOTE", 'M', 10).constData());
+        table.File()->MemoFlag = true;
+        table.CreateTable();
+        for (int i = 0; i < 40; ++i) {
+            TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
+            table.Append();
+            table.SetFieldValue("ID", row.Field(0));
+            table.SetFieldValue("NOTE", row.Field(1));
+            table.Post();
         }
+        table.CloseTable();
+    };
+    // The index's key has one field more with every word.
+    auto keysOf = [](const QString& word) { return int(Words.indexOf(word)) + 1; };
+    const std::vector<TTableSetCase> cases = {
+        {"paradox table and blob file", skParadox, "NOTES.DB", {"NOTES.DB", "NOTES.MB"},
+         [&](const QString& path) { paradoxNotes(path, Words[0]); }, paradoxNotes,
+         [](const QString& path) {
+             try {
+                 const TParadoxTable read(path);
+                 QStringList notes;
+                 for (const QStringList& row : read.Rows)
+                     notes << row.value(1);
+                 return WordOfNotes(notes);
+             } catch (const Exception& e) {
+                 return e.Message();
+             }
+         }},
+        {"dbase table and memo file", skDBase, "NOTES.DBF", {"NOTES.DBF", "NOTES.dbt"},
+         [&](const QString& path) { dbfNotes(path, Words[0]); }, dbfNotes, DbfNotesWord},
+        {"paradox table and primary index", skParadox, "NOTES.DB", {"NOTES.DB", "NOTES.PX"},
+         [&](const QString& path) {
+             std::vector<QList<QVariant>> rows;
+             for (int i = 0; i < 40; ++i)
+                 rows.push_back({40 - i, i, QStringLiteral("запись %1").arg(i)});
+             WriteParadoxTable(path, {{"A", pxfLong, 4}, {"B", pxfLong, 4}, {"C", pxfAlpha, 20}}, rows, 866);
+             WriteParadoxPrimaryIndex(path, keysOf(Words[0]));
+         },
+         [&](const QString& path, const QString& word) { WriteParadoxPrimaryIndex(path, keysOf(word)); },
+         [&](const QString& path) {
+             try {
+                 const TParadoxTable read(path);  // the table's use, before its files are looked at
+                 const QFileInfo info(path);
+                 const QString index = FindFileAnyCase(info.path() + u'/' + info.completeBaseName() + ".PX");
+                 const int tableKeys = ParadoxKeyCount(path);
+                 const int indexKeys = QFileInfo::exists(index) ? int(ReadParadoxFields(index).size()) : 0;
+                 if (tableKeys != indexKeys || tableKeys < 1)
+                     return QStringLiteral("a table of %1 keys, an index of %2").arg(tableKeys).arg(indexKeys);
+                 return read.Rows.size() == 40 ? Words.value(tableKeys - 1) : QStringLiteral("rows lost");
+             } catch (const Exception& e) {
+                 return e.Message();
+             }
+         },
+         false, false},
     };
     auto files = [this] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
-    const QString table = Path("NOTES.DB");
-    const auto oldRows = rowsOf(QStringLiteral("Старая")), newRows = rowsOf(QStringLiteral("Новая"));
-    const auto info = MakeFileInfo(skParadox, "NOTES");
-    const char* uses[] = {"read", "write", "rename", "empty", "drop", "read a table new to the folder"};
-    for (TParadoxPairStep step : {TParadoxPairStep::WorkFilesWritten, TParadoxPairStep::RecordWritten,
-                                  TParadoxPairStep::TableRenamed, TParadoxPairStep::BlobFileRenamed})
-        for (const char* use : uses) {
-            SCOPED_TRACE(testing::Message() << "step " << int(step) << ", " << use);
-            for (const QString& f : files())
-                QFile::remove(Path(f));
-            const std::string u = use;
-            const bool fresh = u == "read a table new to the folder";
-            if (!fresh)
-                WriteParadoxTable(table, fields, oldRows, 866);
-            ASSERT_TRUE(WriteKilledAt(step, table, fields, newRows)) << "not killed";
-            const QString expected = step == TParadoxPairStep::WorkFilesWritten ? "Старая" : "Новая";
-            auto object = Make(*info);
-            if (u == "read") {
-                EXPECT_EQ(holds(table), expected);
-                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
-            } else if (u == "write") {
-                WriteParadoxTable(table, fields, rowsOf(QStringLiteral("Третья")), 866);
-                EXPECT_EQ(holds(table), "Третья");
-                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
-            } else if (u == "rename") {
-                EXPECT_TRUE(object->RenameTable("MOVED"));
-                EXPECT_EQ(files(), QStringList({"MOVED.DB", "MOVED.MB"}));
-                EXPECT_EQ(holds(Path("MOVED.DB")), expected);
-            } else if (u == "empty") {
-                EXPECT_TRUE(object->ClearTable());
-                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
-                EXPECT_EQ(holds(table), "none");
-            } else if (u == "drop") {
-                EXPECT_TRUE(object->DropTable(false));
-                EXPECT_EQ(files(), QStringList());
-            } else if (step == TParadoxPairStep::WorkFilesWritten) {
-                EXPECT_THROW(TParadoxTable read(table), Exception);
-                EXPECT_EQ(files(), QStringList());
-            } else {
-                EXPECT_EQ(holds(table), "Новая");
-                EXPECT_EQ(files(), QStringList({"NOTES.DB", "NOTES.MB"}));
+    const QStringList uses = {"read",
+                              "write",
+                              "rename",
+                              "empty",
+                              "drop",
+                              "read a table new to the folder",
+                              "read a table new to the folder by its name in small letters"};
+    for (const TTableSetCase& c : cases) {
+        const QString table = Path(c.Table);
+        const QString base = QFileInfo(c.Table).completeBaseName();
+        QStringList moved = c.Files;
+        moved.replaceInStrings(base, QStringLiteral("MOVED"));
+        const auto info = MakeFileInfo(c.ServerType, base);
+        for (TTableFileSetStep step : {TTableFileSetStep::WorkFilesWritten, TTableFileSetStep::RecordWritten,
+                                       TTableFileSetStep::TableRenamed, TTableFileSetStep::AllRenamed})
+            for (const QString& use : uses) {
+                const bool fresh = use.startsWith(QLatin1String("read a table new"));
+                if ((use == u"empty" && !c.Empties) || (fresh && !c.NewToFolder))
+                    continue;
+                SCOPED_TRACE(testing::Message() << c.Name << ", step " << int(step) << ", " << use.toStdString());
+                for (const QString& f : files())
+                    QFile::remove(Path(f));
+                if (!fresh)
+                    c.Make(table);
+                ASSERT_TRUE(WriteKilledAt(step, [&] { c.Write(table, Words[1]); })) << "not killed";
+                const QString expected = step == TTableFileSetStep::WorkFilesWritten ? Words[0] : Words[1];
+                auto object = Make(*info);
+                if (use == u"read") {
+                    EXPECT_EQ(c.Holds(table), expected);
+                    EXPECT_EQ(files(), c.Files);
+                } else if (use == u"write") {
+                    c.Write(table, Words[2]);
+                    EXPECT_EQ(c.Holds(table), Words[2]);
+                    EXPECT_EQ(files(), c.Files);
+                } else if (use == u"rename") {
+                    EXPECT_TRUE(object->RenameTable("MOVED"));
+                    EXPECT_EQ(files(), moved);
+                    EXPECT_EQ(c.Holds(Path(moved.first())), expected);
+                } else if (use == u"empty") {
+                    EXPECT_TRUE(object->ClearTable());
+                    EXPECT_EQ(files(), c.Files);
+                    EXPECT_EQ(c.Holds(table), "none");
+                } else if (use == u"drop") {
+                    EXPECT_TRUE(object->DropTable(false));
+                    EXPECT_EQ(files(), QStringList());
+                } else {
+                    const QString path = use == u"read a table new to the folder"
+                                             ? table
+                                             : FindLocalTableFile("FILES", base.toLower());
+                    if (step == TTableFileSetStep::WorkFilesWritten) {
+                        EXPECT_FALSE(Words.contains(c.Holds(path)));
+                        EXPECT_EQ(files(), QStringList());
+                    } else {
+                        EXPECT_EQ(c.Holds(path), Words[1]);
+                        EXPECT_EQ(files(), c.Files);
+                    }
+                }
             }
-        }
+    }
 }
 
 // A table that is a link to a fifo (the test's own) is refused before it is

@@ -1,0 +1,235 @@
+#include "database/TableFiles.h"
+
+#include "platform/Exception.h"
+#include "platform/WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString SetRecordSuffix = QStringLiteral(".set");
+
+QString SetWorkPath(const QString& target)
+{
+    return target + QStringLiteral(".new");
+}
+
+// Entries as they are, links not followed.
+bool HasEntry(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool IsPlainEntry(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RenameEntry(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void SetStep(TTableFileSetStep step)
+{
+    if (TableFileSetStepHook)
+        TableFileSetStepHook(step);
+}
+
+[[noreturn]] void SetFileDamaged(const QString& path)
+{
+    throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" поврежден"));
+}
+
+// The table's own name or a companion's: its base name and one of the
+// set's extensions, whatever their case.
+bool IsSetFileName(const QString& name, const QFileInfo& table, const QStringList& companions)
+{
+    const QFileInfo file(name);
+    if (file.completeBaseName().compare(table.completeBaseName(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (file.suffix().compare(table.suffix(), Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
+        return file.suffix().compare(companion, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString SetFailedText(const QString& table, const QString& file, const QString& cause)
+{
+    if (file == table)
+        return QStringLiteral("Не удалось заменить файл ") + table + QStringLiteral(":\n") + cause;
+    return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(file, table, cause);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names
+
+void CheckTableFileName(const QString& name)
+{
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)) || name == u".." ||
+        name.contains(QLatin1String("..")) || name.contains(u':'))
+        throw Exception(QStringLiteral("Недопустимое имя таблицы '%1': файл таблицы должен лежать в каталоге базы "
+                                       "данных (имя без каталогов и \"..\")")
+                            .arg(name));
+}
+
+QString FindFileAnyCase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QDir dir = info.absoluteDir();
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return info.path() == u"." && !path.startsWith(QLatin1String("./")) ? entry : info.path() + u'/' + entry;
+    return path;
+}
+
+// ---------------------------------------------------------------- sets
+
+void (*TableFileSetStepHook)(TTableFileSetStep step) = nullptr;
+
+TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& companions)
+    : m_table(tablePath), m_companions(companions)
+{
+}
+
+TTableFileSet::~TTableFileSet()
+{
+    if (m_recorded)
+        return;  // the next use finishes what the record names
+    for (const QString& target : m_targets)
+        if (IsPlainEntry(SetWorkPath(target)))
+            QFile::remove(SetWorkPath(target));
+}
+
+std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
+{
+    if (std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end())
+        m_targets.push_back(target);
+    return std::make_unique<TWholeFile>(SetWorkPath(target), target);
+}
+
+void TTableFileSet::Commit()
+{
+    std::stable_partition(m_targets.begin(), m_targets.end(),
+                          [this](const QString& target) { return target == m_table; });
+    SetStep(TTableFileSetStep::WorkFilesWritten);
+    const QString record = m_table + SetRecordSuffix;
+    QByteArray lines;
+    for (const QString& target : m_targets)
+        lines += QFile::encodeName(QFileInfo(SetWorkPath(target)).fileName()) + '/' +
+                 QFile::encodeName(QFileInfo(target).fileName()) + '\n';
+    try {
+        WriteFileWhole(record, lines);
+    } catch (const EFileWrite& e) {
+        throw Exception(SetFailedText(m_table, m_table, e.Cause()));
+    }
+    m_recorded = true;
+    SetStep(TTableFileSetStep::RecordWritten);
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        const QString& target = m_targets[i];
+        if (!RenameEntry(SetWorkPath(target), target)) {
+            const int error = errno;
+            if (i == 0) {
+                // Nothing renamed yet: the old set stands.
+                QFile::remove(record);
+                m_recorded = false;
+            }
+            // Else the record stays for the next use to finish.
+            throw Exception(SetFailedText(m_table, target, FileWriteFaultText(error)));
+        }
+        if (i == 0)
+            SetStep(TTableFileSetStep::TableRenamed);
+    }
+    SetStep(TTableFileSetStep::AllRenamed);
+    SyncFolder(m_table);
+    QFile::remove(record);
+    SyncFolder(m_table);
+}
+
+void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
+{
+    const QFileInfo table(tablePath);
+    // A file that goes with a table is no table of its own.
+    if (std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
+            return table.suffix().compare(companion, Qt::CaseInsensitive) == 0;
+        }))
+        return;
+    const QString folder = table.path() + u'/';
+    // One look at the folder: the record found as the table is (its exact
+    // name first, else in any case), and the work files of the set.
+    const QStringList entries = QDir(table.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QString wanted = table.fileName() + SetRecordSuffix;
+    QString record = entries.contains(wanted) ? wanted : QString();
+    QStringList work;
+    for (const QString& entry : entries) {
+        if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            record = entry;
+        if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
+            work << entry;
+    }
+    if (record.isEmpty()) {
+        // Killed before the record: the old set stands, and the work files
+        // are all that is left of the write.
+        for (const QString& entry : work)
+            if (IsPlainEntry(folder + entry))
+                QFile::remove(folder + entry);
+        return;
+    }
+    // The record names the table's rename first, then its companions': each
+    // work file beside its target.
+    const QString recordPath = folder + record;
+    const QString tableName = record.chopped(SetRecordSuffix.size());
+    QFile file(recordPath);
+    if (!IsPlainEntry(recordPath) || !file.open(QIODevice::ReadOnly))
+        SetFileDamaged(recordPath);
+    QList<QByteArray> lines = file.read(4096).split('\n');
+    file.close();
+    if (lines.size() < 2 || lines.size() > companions.size() + 2 || !lines.takeLast().isEmpty())
+        SetFileDamaged(recordPath);
+    std::vector<std::pair<QString, QString>> renames;
+    QStringList targets;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> names = line.split('/');
+        if (names.size() != 2)
+            SetFileDamaged(recordPath);
+        const QString work = QFile::decodeName(names.at(0));
+        const QString target = QFile::decodeName(names.at(1));
+        const bool named = renames.empty() ? target == tableName
+                                           : IsSetFileName(target, QFileInfo(folder + tableName), companions) &&
+                                                 !targets.contains(target, Qt::CaseInsensitive);
+        if (!named || work != SetWorkPath(target))
+            SetFileDamaged(recordPath);
+        targets << target;
+        renames.emplace_back(folder + work, folder + target);
+    }
+    for (const auto& [from, to] : renames) {
+        if (!HasEntry(from))
+            continue;  // renamed before the kill
+        if (!IsPlainEntry(from))
+            SetFileDamaged(from);
+        if (!RenameEntry(from, to)) {
+            const int error = errno;
+            throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + folder + tableName +
+                            QStringLiteral(":\n") + FileWriteFaultText(error));
+        }
+    }
+    SyncFolder(recordPath);
+    if (!QFile::remove(recordPath))
+        throw Exception(QStringLiteral("Не удалось удалить файл ") + recordPath);
+    SyncFolder(recordPath);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The files of local tables (Paradox, dBase): names that stay inside the
+// tables' folder, files found whatever their letter case, and a table put
+// in place with the files that go with it (its memo file, its primary
+// index) as one set, so that a kill leaves the old set or the new one.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TWholeFile;
+
+// A table's file name must stay inside its folder: no separators, no "..".
+void CheckTableFileName(const QString& name);
+// The file of that path, its name (extension included) in whatever case it
+// has on disk, as tables named in capitals are often stored in small
+// letters; the path itself when there is none.
+QString FindFileAnyCase(const QString& path);
+
+// The files of a set are each written whole under a work name beside their
+// targets ("T.DB.new"), then a record of their renames is written in one
+// step ("T.DB.set"), and only then are they renamed, the table first, and
+// the record removed. Given up before its record, a set leaves no work file.
+class TTableFileSet {
+public:
+    // The table and the extensions of the files that may go with it.
+    TTableFileSet(const QString& tablePath, const QStringList& companions);
+    ~TTableFileSet();
+    TTableFileSet(const TTableFileSet&) = delete;
+    TTableFileSet& operator=(const TTableFileSet&) = delete;
+
+    // The new contents of the table or of a file of its set, written whole
+    // under the work name; its faults name the target.
+    std::unique_ptr<TWholeFile> Open(const QString& target);
+    // Puts the files committed through Open in place; raises on a fault,
+    // naming the file and the table.
+    void Commit();
+
+private:
+    QString m_table;
+    QStringList m_companions;
+    std::vector<QString> m_targets;
+    bool m_recorded = false;
+};
+
+// Finishes a set whose write a kill cut short: does the renames its record
+// names, or removes the work files of a write killed before its record.
+// The record is found as the table is, whatever the letter case. Every
+// reader and writer of the table calls this first, and so does any code
+// that opens, drops or renames its files.
+void FinishTableFileSet(const QString& tablePath, const QStringList& companions);
+
+// The steps of putting a set in place, each called when it is done: a test
+// ends the process there to see what a kill leaves. None by default.
+enum class TTableFileSetStep { WorkFilesWritten, RecordWritten, TableRenamed, AllRenamed };
+extern void (*TableFileSetStepHook)(TTableFileSetStep step);
