@@ -8,6 +8,7 @@
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
 #include "commonwin/AskChoice.h"
+#include "commonwin/WindowPlacement.h"
 #include "exchange/FrmSheet.h"
 #include "exchange/GridExcel.h"
 #include "exchange/OleSheet.h"
@@ -113,6 +114,8 @@ TfrmXLPro::TfrmXLPro(QWidget* parent) : QDialog(parent)
     BitBtn2 = new QPushButton(QStringLiteral("Отменить"), Panel1);
     BitBtn2->setGeometry(167, 2, 76, 25);
 
+    FitToTitle(ClientHeight);
+
     setTabOrder(edFile, cbSheets);
     setTabOrder(cbSheets, eRow);
     setTabOrder(eRow, eCol);
@@ -143,8 +146,23 @@ void TfrmXLPro::SetReportMode(bool showReportParts)
         gbInclude->hide();
         height -= GroupHeight;
     }
-    setFixedSize(ClientWidth, height);
-    Panel1->move(0, height - 30);
+    FitToTitle(height);
+}
+
+void TfrmXLPro::FitToTitle(int height)
+{
+    // The dialog is as wide as its design, or as its title needs within the
+    // screen: the file, sheet and group widen, the buttons stay on the right.
+    const int width = std::max(ClientWidth, TitleWidthOnScreen(this));
+    const int extra = width - ClientWidth;
+    edFile->setGeometry(72, 30, 148 + extra, 22);
+    edFileButton->setGeometry(221 + extra, 30, 22, 22);
+    cbSheets->setGeometry(72, 56, 171 + extra, 22);
+    gbInclude->setFixedWidth(235 + extra);
+    Panel1->setGeometry(0, height - 30, width, 30);
+    BitBtn1->move(86 + extra, 2);
+    BitBtn2->move(167 + extra, 2);
+    setFixedSize(width, height);
 }
 
 void TfrmXLPro::EnsureExcelExtension(int version)

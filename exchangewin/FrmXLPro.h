@@ -87,6 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The design's width, or the title's where that is wider.
+    void FitToTitle(int height);
     void Browse();
     // The workbook opened in the target; its sheets.
     QStringList OpenInTarget(const QString& name);

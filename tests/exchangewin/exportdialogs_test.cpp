@@ -13,6 +13,7 @@
 #include "../exchange/XlsxRead.h"
 #include "../reports/ReportBuildFixture.h"
 
+#include "commonwin/WindowPlacement.h"
 #include "common/MessageBox.h"
 #include "controls/GetListView.h"
 #include "common/Service.h"
@@ -76,7 +77,8 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     dialog.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.windowTitle(), "Экспорт в MS Excel");
-    EXPECT_EQ(dialog.size(), QSize(250, 190));
+    // The design's size, widened where the title would be cut.
+    EXPECT_EQ(dialog.size(), QSize(std::max(250, TitleWidthOnScreen(&dialog)), 190));
     EXPECT_EQ(dialog.cbSheets->currentText(), "Страница 1");
     EXPECT_EQ(dialog.eRow->value(), 1);
     EXPECT_EQ(dialog.eRow->maximum(), 1000);
@@ -94,6 +96,8 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     EXPECT_EQ(report.windowTitle(), "Отчет в формате MS Excel");
     EXPECT_EQ(report.Label1->text(), "Вставить отчет");
     EXPECT_EQ(report.height(), 247);
+    EXPECT_GE(report.width(), TitleWidthOnScreen(&report)) << "the title is shown whole";
+    EXPECT_EQ(report.BitBtn2->geometry().right(), report.width() - 8);
     EXPECT_EQ(report.chbShowCaption->text(), "заголовок отчета");
     EXPECT_FALSE(report.chbShowPgFooter->isHidden());
     SaveScreenshot(&report, QStringLiteral("excel-export-dialog-report"));
