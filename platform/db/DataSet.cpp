@@ -1242,7 +1242,7 @@ const QVariant& TDataSet::ViewCell(int row, const TField* field) const
     } else {
         // The record edited or inserted shows its edit buffer; every other
         // row, the current one under a new record among them, its cells.
-        if (row == ViewCurrentRow())
+        if (row == (m_state == dsInsert ? InsertViewRow() : ViewCurrentRow()))
             return RawCell(field->Index(), field->m_null);
         raw = RawOfShown(m_state == dsInsert && row > InsertViewRow() ? row - 1 : row);
     }
