@@ -459,6 +459,28 @@ TEST_F(SessionTest, AnUnreadableFileOfTheActionsIsToldAndTheProgramEndsInOrder)
     EXPECT_TRUE(BoxTexts().join('|').contains("GONE.DAT", Qt::CaseInsensitive))
         << BoxTexts().join('|').toStdString();
     EXPECT_EQ(Log.Log->Lines, QStringList{TExitEvent().Caption + "|"}) << "the program ended";
+
+    // So does an action that reads the configuration by its priorities
+    // while "PRIORITY.DAT" is missing.
+    QFile::remove(Path("prog/PRIORITY.DAT"));
+    FreeDatFilePaths();
+    THookScope<IMenuActionRunner> priorities{[](TCustMenuItem&) -> QString {
+        return QString::number(GetDatFilePaths()->GetUserPriority());
+    }};
+    const QString missing = "Не найден файл " + Path("prog/PRIORITY.DAT") + ".\nРабота программы не возможна.";
+    SetActions(true, {{"подготовка", 0, false}});
+    GlobalMenuAdmin().Files = QStringList{files[0]};
+    Terminated = 0;
+    Boxes.Boxes.clear();
+    EXPECT_NO_THROW(started = AdmUser().StartSession(*Reg));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(BoxTexts(), QStringList{missing});
+    SetActions(false, {{"итог", 0, false}});
+    Boxes.Boxes.clear();
+    EXPECT_NO_THROW(closed = Close());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(BoxTexts(), QStringList{missing});
 }
 
 // Descriptions older than the program, found at a change of user, end the
