@@ -222,18 +222,33 @@ bool TAdmUser::StartSession(TUserReg& reg)
         ok = false;
     }
     bool branchRefused = false;
-    if (ok) {
-        ReadSessionParameters();
-        ok = CheckBranchAccess();
-        branchRefused = !ok;
-    }
-    if (ok) {
-        if (reg.OnAfterReg)
-            reg.OnAfterReg(&reg);
-        for (const auto& item : SetupItems)
-            if (item->OnSetup)
-                item->OnSetup();
-    }
+    // What follows the logon reads more of the configuration (the menu, the
+    // branches, the actions' files): a file it cannot read fails the start
+    // with its message, as the logon's own do.
+    auto afterLogon = [&splash](const std::function<void()>& step) {
+        try {
+            step();
+            return true;
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            splash.Hide();
+            ShowExceptionMessage(&e);
+        }
+        return false;
+    };
+    if (ok)
+        ok = afterLogon([&] {
+            ReadSessionParameters();
+            branchRefused = !CheckBranchAccess();
+        }) && !branchRefused;
+    if (ok)
+        ok = afterLogon([&] {
+            if (reg.OnAfterReg)
+                reg.OnAfterReg(&reg);
+            for (const auto& item : SetupItems)
+                if (item->OnSetup)
+                    item->OnSetup();
+        });
     splash.Hide();
     HideWaitWindow();
     ISessionHost* host = Host();
@@ -251,7 +266,12 @@ bool TAdmUser::StartSession(TUserReg& reg)
         host->CloseQuery() = [this](QObject* sender, bool& canClose) { ExitHook(sender, canClose); };
         m_exitHookInstalled = true;
     }
-    if (RunActions(smProgramStart) == QLatin1String(kExitApplication))
+    QString steer;
+    if (!afterLogon([&] { steer = RunActions(smProgramStart); })) {
+        TerminateApplication();
+        return false;
+    }
+    if (steer == QLatin1String(kExitApplication))
         TerminateApplication();
     return true;
 }
@@ -608,8 +628,16 @@ void TAdmUser::ExitHook(QObject* sender, bool& canClose)
 {
     if (m_oldCloseQuery)
         m_oldCloseQuery(sender, canClose);
-    if (canClose)
-        canClose = RunActions(smProgramExit) != QLatin1String(kBreakActions);
+    // The close query is the window's event: nothing may leave it. Final
+    // actions that cannot be read are told, and the program ends.
+    if (canClose) {
+        try {
+            canClose = RunActions(smProgramExit) != QLatin1String(kBreakActions);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowExceptionMessage(&e);
+        }
+    }
     // Only a program that really closes has exited.
     if (!canClose)
         return;

@@ -24,6 +24,14 @@
 
 namespace {
 
+// The error of a grid's action; an abort says nothing, the user has been
+// told or asked already (a refused save whose window was cancelled).
+void ShowGridError(const std::exception& e)
+{
+    if (!dynamic_cast<const EAbort*>(&e))
+        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+}
+
 bool IsNumberType(TFieldType t)
 {
     return t == ftSmallint || t == ftInteger || t == ftLargeint || t == ftFloat || t == ftBCD || t == ftCurrency;
@@ -873,7 +881,7 @@ void TXCustomDBGrid::GoToRow(int row)
             m_appending = false;
     } catch (const std::exception& e) {
         m_moving = false;
-        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        ShowGridError(e);
         const int back = m_model->CurrentRow();
         m_moving = true;
         setCurrentIndex(m_model->index(back, std::max(0, currentIndex().column())));
@@ -1091,7 +1099,7 @@ bool TXCustomDBGrid::CanEditModify()
             ds->Edit();
         } catch (const std::exception& e) {
             m_moving = false;
-            ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+            ShowGridError(e);
             return false;
         }
         m_moving = false;
@@ -1207,7 +1215,7 @@ void TXCustomDBGrid::UpdateData()
         // is still to be written.
         m_link.Modified = true;
         m_editRefused = true;
-        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        ShowGridError(e);
     }
     viewport()->update();
 }
@@ -1290,7 +1298,7 @@ void TXCustomDBGrid::DeleteRecords()
     } catch (const std::exception& e) {
         m_moving = false;
         DataSetChanged();
-        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        ShowGridError(e);
         return;
     }
     m_moving = false;
@@ -1361,7 +1369,7 @@ bool TXCustomDBGrid::AppendFromKey()
     } catch (const std::exception& e) {
         m_moving = false;
         DataSetChanged();
-        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        ShowGridError(e);
         return true;
     }
     m_appending = true;
@@ -1543,7 +1551,7 @@ void TPreXDBGridInplaceEdit::CloseUp(bool accept)
     try {
         field->SetValue(chosen);
     } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONHAND);
+        ShowGridError(e);
         return;
     }
     m_dbGrid->DataLink().Modified = false;

@@ -569,8 +569,14 @@ void ReadPriorityFile(const QString& path, int& writable, int& working, int& sys
 void TDatFilePath::LoadPriorities()
 {
     const QString folder = g_priorityFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_priorityFolder;
-    ReadPriorityFile(AddTrailingBackslash(folder) + QStringLiteral("PRIORITY.DAT"), WritablePriority, UserPriority,
-                     SystemPriority);
+    // Read aside: a file that is not there leaves the priorities unknown,
+    // so that every later use says so again instead of going on with the
+    // reader's starting values (system 0 would make every file writable).
+    int writable = 0, working = 0, system = 0;
+    ReadPriorityFile(AddTrailingBackslash(folder) + QStringLiteral("PRIORITY.DAT"), writable, working, system);
+    WritablePriority = writable;
+    UserPriority = working;
+    SystemPriority = system;
 }
 
 void TDatFilePath::SetPriorities(int writable, int working, int system)

@@ -7,16 +7,13 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
-
-QSettings OpenStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvek"));
-}
 
 // The store's file, named without reading it: the store reads its file as
 // soon as it is made, and a device would never end.
@@ -40,49 +37,90 @@ QStringList SplitKeyPath(const QString& keyPath)
     return p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-QString FindNoCase(const QStringList& names, const QString& wanted)
+bool SamePath(const QStringList& a, const QStringList& b, qsizetype count)
 {
-    for (const QString& n : names)
-        if (n.compare(wanted, Qt::CaseInsensitive) == 0)
-            return n;
-    return QString();
-}
-
-// Walks the key path group by group, taking the stored spelling of each
-// existing component. Returns false when a component is missing; with
-// create set the missing ones are entered with the given spelling.
-bool EnterKey(QSettings& s, const QString& keyPath, bool create)
-{
-    const QStringList parts = SplitKeyPath(keyPath);
-    for (const QString& part : parts) {
-        QString stored = FindNoCase(s.childGroups(), part);
-        if (stored.isEmpty()) {
-            if (!create)
-                return false;
-            stored = part;
-        }
-        s.beginGroup(stored);
-    }
+    if (a.size() < count || b.size() < count)
+        return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
     return true;
 }
 
-QString StoredValueName(QSettings& s, const QString& name)
+int HexDigit(char c)
 {
-    return FindNoCase(s.childKeys(), name);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-// A key as the settings file spells it: letters, digits and "_-." as they
-// are, "/" as "\\", anything else as %XX or %UXXXX.
-QByteArray EscapedKey(const QString& key)
+// ------------------------------------------------------------ the file
+//
+// The file is read line by line, the way the store writes it: a value never
+// runs on into the next line, whatever a line of another writer holds (an
+// open quote, a backslash at its end), so the store's own lines always read
+// back, and the lines it does not own are kept byte for byte.
+
+// A key or section as the file spells it: its parts with "\" between
+// them, in each %XX or %UXXXX for one character, other bytes UTF-8.
+QStringList UnescapedPath(const QByteArray& text)
+{
+    QStringList parts;
+    QString part;
+    QByteArray run;
+    auto flush = [&] {
+        part += QString::fromUtf8(run);
+        run.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            flush();
+            if (!part.isEmpty())
+                parts << part;
+            part.clear();
+            continue;
+        }
+        if (c == '%') {
+            const bool wide = i + 1 < text.size() && text[i + 1] == 'U';
+            const int digits = wide ? 4 : 2;
+            const qsizetype from = i + (wide ? 2 : 1);
+            int code = 0;
+            bool ok = from + digits <= text.size();
+            for (int k = 0; ok && k < digits; ++k) {
+                const int d = HexDigit(text[from + k]);
+                ok = d >= 0;
+                code = code * 16 + d;
+            }
+            if (ok) {
+                flush();
+                part += QChar(char16_t(code));
+                i = from + digits - 1;
+                continue;
+            }
+        }
+        run += c;
+    }
+    flush();
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
+
+// One part of a key as the file spells it: letters, digits and "_-." as
+// they are, anything else (a "/" or "\" of a name too) as %XX or %UXXXX.
+QByteArray EscapedPart(const QString& part)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
-    for (const QChar c : key) {
+    for (const QChar c : part) {
         const char16_t ch = c.unicode();
-        if (ch == u'/')
-            out += '\\';
-        else if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
-                 ch == u'-' || ch == u'.')
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+            ch == u'-' || ch == u'.')
             out += char(ch);
         else if (ch <= 0xFF)
             out += '%' + QByteArray(1, hex[ch >> 4]) + hex[ch & 15];
@@ -92,7 +130,38 @@ QByteArray EscapedKey(const QString& key)
     return out;
 }
 
-// A string value, quoted so that commas, spaces and "=" stay in it.
+QByteArray EscapedPath(const QStringList& parts)
+{
+    QByteArray out;
+    for (const QString& part : parts)
+        out += (out.isEmpty() ? "" : "\\") + EscapedPart(part);
+    return out;
+}
+
+// The header of a group's section: "General" holds the keys outside any
+// group, so a group of that name (in any letter case) is spelt otherwise.
+QByteArray SectionHeader(const QString& group)
+{
+    if (group.isEmpty())
+        return "[General]";
+    if (group == QLatin1String("General"))
+        return "[%General]";
+    if (group.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return "[%" + QByteArray::number(group[0].unicode(), 16).toUpper() + EscapedPart(group.mid(1)) + ']';
+    return '[' + EscapedPart(group) + ']';
+}
+
+QStringList SectionGroup(const QByteArray& name)
+{
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return {};
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("General")};
+    return UnescapedPath(name);
+}
+
+// A string value: quoted so that commas, spaces and "=" stay in it, every
+// control character escaped, so that it stays on its line.
 QByteArray QuotedValue(const QString& value)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -100,7 +169,7 @@ QByteArray QuotedValue(const QString& value)
     QByteArray out = "\"";
     bool afterHex = false;
     for (const char c : utf8) {
-        const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool hexDigit = HexDigit(c) >= 0;
         // A hex escape takes every hex digit after it: such a digit is escaped too.
         if (uchar(c) < 0x20 || c == 0x7F || (afterHex && hexDigit)) {
             out += "\\x" + QByteArray(1, hex[uchar(c) >> 4]) + hex[uchar(c) & 15];
@@ -115,46 +184,232 @@ QByteArray QuotedValue(const QString& value)
     return out + '"';
 }
 
-// The file with the one value set: the other lines stay as they are.
-QByteArray WithValue(const QByteArray& file, const QString& key, const QString& value)
+// The text of a value's line after "="; nullopt for what is no string (a
+// list, a value of another type).
+std::optional<QString> ValueText(const QByteArray& raw)
 {
-    const qsizetype slash = key.indexOf(u'/');
-    QString section = slash < 0 ? QStringLiteral("General") : key.left(slash);
-    const QByteArray header = '[' + (slash >= 0 && section == QLatin1String("General") ? QByteArray("%General")
-                                                                                        : EscapedKey(section)) + ']';
-    const QByteArray name = EscapedKey(slash < 0 ? key : key.mid(slash + 1));
-    const QByteArray line = name + '=' + QuotedValue(value);
-    QList<QByteArray> lines = file.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    qsizetype at = -1;  // after the last line of the section
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray text = lines[i].trimmed();
-        if (text.startsWith('[')) {
-            if (at >= 0)
-                break;
-            if (text == header)
-                at = i + 1;
+    QString out;
+    QByteArray run;
+    auto flush = [&] {
+        out += QString::fromUtf8(run);
+        run.clear();
+    };
+    bool quoted = false;
+    qsizetype blanks = 0;  // unquoted blanks at the end, dropped
+    qsizetype i = 0;
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+        ++i;
+    while (i < raw.size()) {
+        const char c = raw[i++];
+        if (c == '"') {
+            quoted = !quoted;
+            blanks = 0;
             continue;
         }
-        if (at < 0)
+        if (!quoted && c == ';')
+            break;  // the rest of the line is a comment
+        if (!quoted && c == ',')
+            return std::nullopt;  // a list
+        if (!quoted && (c == ' ' || c == '\t')) {
+            run += c;
+            ++blanks;
             continue;
-        if (text.isEmpty())
-            continue;
-        if (text.left(text.indexOf('=')).trimmed() == name) {
-            lines[i] = line;
-            return lines.join('\n') + '\n';
         }
-        at = i + 1;
+        blanks = 0;
+        if (c != '\\') {
+            run += c;
+            continue;
+        }
+        if (i == raw.size())
+            break;
+        const char e = raw[i++];
+        switch (e) {
+        case 'a': run += '\a'; break;
+        case 'b': run += '\b'; break;
+        case 'f': run += '\f'; break;
+        case 'n': run += '\n'; break;
+        case 'r': run += '\r'; break;
+        case 't': run += '\t'; break;
+        case 'v': run += '\v'; break;
+        case '"':
+        case '\'':
+        case '\\':
+        case '?': run += e; break;
+        case 'x':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
+            const bool hex = e == 'x';
+            uint code = hex ? 0 : uint(e - '0');
+            while (i < raw.size()) {
+                const int d = hex ? HexDigit(raw[i]) : (raw[i] >= '0' && raw[i] <= '7' ? raw[i] - '0' : -1);
+                if (d < 0)
+                    break;
+                code = (code * (hex ? 16 : 8) + uint(d)) & 0xFFFF;
+                ++i;
+            }
+            flush();
+            out += QChar(char16_t(code));
+            break;
+        }
+        default: break;  // an escape of nothing known stands for nothing
+        }
     }
-    if (at >= 0) {
-        lines.insert(at, line);
-    } else {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QByteArray();
-        lines << header << line;
+    flush();
+    out.chop(blanks);
+    if (!out.startsWith(u'@'))
+        return out;
+    if (out.startsWith(QLatin1String("@@")))
+        return out.mid(1);
+    if (out.endsWith(u')')) {
+        for (const char* kind : {"@ByteArray(", "@String("})
+            if (out.startsWith(QLatin1String(kind)))
+                return out.mid(qsizetype(std::strlen(kind))).chopped(1);
+        for (const char* kind : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point(", "@Invalid("})
+            if (out.startsWith(QLatin1String(kind)))
+                return std::nullopt;
     }
-    return lines.join('\n') + '\n';
+    return out;
+}
+
+struct TStoreFile {
+    struct TEntry {
+        QStringList Path;   // the group's parts and the value's name
+        qsizetype Line = 0;
+        QByteArray Value;   // the text after "="
+    };
+    struct TSection {
+        QStringList Group;
+        qsizetype Header = -1;  // -1: the lines before any header
+        qsizetype End = 0;      // after its last line that is not blank
+        bool HasEntries = false;
+    };
+
+    QList<QByteArray> Lines;  // as in the file, without their line feed
+    std::vector<TEntry> Entries;
+    std::vector<TSection> Sections;
+
+    explicit TStoreFile(const QByteArray& bytes)
+    {
+        Lines = bytes.split('\n');
+        if (!Lines.isEmpty() && Lines.last().isEmpty())
+            Lines.removeLast();
+        Sections.push_back({});
+        for (qsizetype i = 0; i < Lines.size(); ++i) {
+            QByteArray text = Lines[i];
+            if (i == 0 && text.startsWith("\xEF\xBB\xBF"))
+                text.remove(0, 3);
+            text = text.trimmed();
+            if (text.isEmpty())
+                continue;
+            if (text.startsWith('[')) {
+                const qsizetype close = text.indexOf(']');
+                Sections.push_back({SectionGroup((close < 0 ? text.mid(1) : text.mid(1, close - 1)).trimmed()), i, i + 1});
+                continue;
+            }
+            Sections.back().End = i + 1;
+            if (text.startsWith(';'))
+                continue;
+            const qsizetype eq = text.indexOf('=');
+            if (eq <= 0)
+                continue;  // no value: nothing the store reads
+            const QStringList name = UnescapedPath(text.left(eq).trimmed());
+            if (name.isEmpty())
+                continue;
+            Entries.push_back({Sections.back().Group + name, i, text.mid(eq + 1)});
+            Sections.back().HasEntries = true;
+        }
+    }
+
+    // The value of a path; of several, the last in the file.
+    const TEntry* Find(const QStringList& path) const
+    {
+        for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
+            if (it->Path.size() == path.size() && SamePath(it->Path, path, path.size()))
+                return &*it;
+        return nullptr;
+    }
+
+    std::optional<QString> Read(const QStringList& path) const
+    {
+        const TEntry* e = Find(path);
+        return e ? ValueText(e->Value) : std::nullopt;
+    }
+
+    bool KeyExists(const QStringList& path) const
+    {
+        for (const TEntry& e : Entries)
+            if (e.Path.size() > path.size() && SamePath(e.Path, path, path.size()))
+                return true;
+        return false;
+    }
+
+    // The path spelt as the file already spells each of its parts.
+    QStringList Spelt(QStringList path) const
+    {
+        for (qsizetype k = 0; k < path.size(); ++k)
+            for (const TEntry& e : Entries)
+                if ((k + 1 < path.size() ? e.Path.size() > k + 1 : e.Path.size() == path.size())
+                    && SamePath(e.Path, path, k + 1)) {
+                    path[k] = e.Path[k];
+                    break;
+                }
+        return path;
+    }
+
+    // The file with the one value set; every other line stays as it is.
+    QByteArray WithValue(const QStringList& path, const QString& value) const
+    {
+        QList<QByteArray> lines = Lines;
+        if (const TEntry* e = Find(path)) {
+            QByteArray& line = lines[e->Line];
+            const bool cr = line.endsWith('\r');
+            line = line.left(line.indexOf('=') + 1) + QuotedValue(value) + (cr ? "\r" : "");
+        } else {
+            // The group's first part names the section, the rest goes with
+            // the value's name.
+            const QStringList group = path.mid(0, path.size() > 1 ? 1 : 0);
+            const QByteArray line = EscapedPath(path.mid(group.size())) + '=' + QuotedValue(value);
+            const TSection* into = nullptr;
+            for (const TSection& s : Sections)
+                if ((s.Header >= 0 || s.HasEntries) && s.Group.size() == group.size()
+                    && SamePath(s.Group, group, group.size()))
+                    into = &s;
+            if (into) {
+                lines.insert(into->End, line);
+            } else {
+                if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                    lines << QByteArray();
+                lines << SectionHeader(group.value(0)) << line;
+            }
+        }
+        return lines.join('\n') + '\n';
+    }
+};
+
+QByteArray ReadStore(const QString& file)
+{
+    QFile f(file);
+    if (!StoreReadable() || !f.exists())
+        return QByteArray();
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileWrite(file, QStringLiteral("Нет права на чтение этого файла."));
+    return f.readAll();
+}
+
+// What the store holds, for a reader: nothing when the file cannot be read.
+TStoreFile Store()
+{
+    try {
+        return TStoreFile(ReadStore(StoreFile()));
+    } catch (const EFileWrite&) {
+        return TStoreFile(QByteArray());
+    }
 }
 
 // Keeps other writers of the store out for a read, change and write: a lock
@@ -183,37 +438,17 @@ private:
 
 bool RegKeyExists(const QString& keyPath)
 {
-    if (!StoreReadable())
-        return false;
-    QSettings s = OpenStore();
-    if (!EnterKey(s, keyPath, false))
-        return false;
-    return !s.childKeys().isEmpty() || !s.childGroups().isEmpty();
+    return Store().KeyExists(SplitKeyPath(keyPath));
 }
 
 bool RegValueExists(const QString& keyPath, const QString& name)
 {
-    if (!StoreReadable())
-        return false;
-    QSettings s = OpenStore();
-    return EnterKey(s, keyPath, false) && !StoredValueName(s, name).isEmpty();
+    return Store().Find(SplitKeyPath(keyPath) << name) != nullptr;
 }
 
 std::optional<QString> RegReadString(const QString& keyPath, const QString& name)
 {
-    if (!StoreReadable())
-        return std::nullopt;
-    QSettings s = OpenStore();
-    if (!EnterKey(s, keyPath, false))
-        return std::nullopt;
-    const QString stored = StoredValueName(s, name);
-    if (stored.isEmpty())
-        return std::nullopt;
-    const QVariant v = s.value(stored);
-    // A list or other structured value is not a registry string.
-    if (!v.canConvert<QString>() || v.typeId() == QMetaType::QStringList)
-        return std::nullopt;
-    return v.toString();
+    return Store().Read(SplitKeyPath(keyPath) << name);
 }
 
 QString RegReadString(const QString& keyPath, const QString& name, const QString& defaultValue)
@@ -233,30 +468,25 @@ int RegReadInteger(const QString& keyPath, const QString& name, int defaultValue
 
 void RegWriteString(const QString& keyPath, const QString& name, const QString& value)
 {
-    // The store's own saving commits a cut file when its last write fails
-    // and replaces a device it is linked to: the file is written here whole.
+    // Written whole by the store itself: a save that is cut or fails keeps
+    // the old file, and a device or folder in its place is refused.
     const QString file = StoreFile();
     // A user's first setting may come before the settings folder exists.
     const QString folder = QFileInfo(file).absolutePath();
     QDir().mkpath(folder);
     CheckPlainFileTarget(file);
     const TStoreLock lock(folder);
-    QString key;
-    {
-        QSettings s = OpenStore();
-        EnterKey(s, keyPath, true);
-        const QString stored = StoredValueName(s, name);
-        key = (s.group().isEmpty() ? QString() : s.group() + u'/') + (stored.isEmpty() ? name : stored);
-    }
-    QByteArray before;
-    QFile old(file);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            throw EFileWrite(file, QStringLiteral("Нет права на чтение этого файла."));
-        before = old.readAll();
-        old.close();
-    }
-    WriteFileWhole(file, WithValue(before, key, value));
+    const TStoreFile before(ReadStore(file));
+    const QStringList path = before.Spelt(SplitKeyPath(keyPath) << name);
+    const QByteArray after = before.WithValue(path, value);
+    // A save is done only when the value reads back: first from what is to
+    // be written, then from the file itself.
+    if (TStoreFile(after).Read(path) != value)
+        throw EFileWrite(file, QStringLiteral("Значение не читается обратно; файл оставлен без изменений."));
+    WriteFileWhole(file, after);
+    const QByteArray written = ReadStore(file);
+    if (written != after || TStoreFile(written).Read(path) != value)
+        throw EFileWrite(file, QStringLiteral("Записанное значение не читается обратно."));
 }
 
 void RegWriteInteger(const QString& keyPath, const QString& name, int value)

@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for the current user's registry: QSettings in the native format
-// of organisation "Talvek". Key paths are written as on Windows
+// Stand-in for the current user's registry: the file of organisation
+// "Talvek" in QSettings' native format (~/.config/Talvek.conf), read and
+// written by the store itself one line at a time, so that lines it does not
+// own stay as they are and never swallow its own. Key paths are written as on Windows
 // ("SOFTWARE\Talvek\SQL\Security"); "\" and "/" both separate sub-keys and
 // key and value names are matched whatever their letter case, as the
 // registry does ("SOFTWARE\..." and "Software\..." are one key).
@@ -19,8 +21,9 @@ QString RegReadString(const QString& keyPath, const QString& name, const QString
 int RegReadInteger(const QString& keyPath, const QString& name, int defaultValue);
 
 // Creates the key when needed; an existing value keeps the spelling of its name.
-// The settings file is written whole; a failed save raises EFileWrite
-// naming the file and the cause, and the file keeps its old contents.
+// The settings file is written whole and the value read back from it; a
+// failed save, or one that would not read back, raises EFileWrite naming the
+// file and the cause.
 void RegWriteString(const QString& keyPath, const QString& name, const QString& value);
 void RegWriteInteger(const QString& keyPath, const QString& name, int value);
 

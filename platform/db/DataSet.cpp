@@ -5,6 +5,7 @@
 #include "platform/db/FbStatement.h"
 #include "platform/db/Names.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -825,7 +826,7 @@ void TDataSet::Append() { InsertAt(true); }
 void TDataSet::Post()
 {
     CheckActive();
-    if (m_state != dsEdit && m_state != dsInsert)
+    if ((m_state != dsEdit && m_state != dsInsert) || m_cancelling)
         return;
     DoBeforePost();
     CheckOperation([this] { PostRecord(); }, OnPostError);
@@ -888,10 +889,14 @@ void TDataSet::DoAfterPost()
 
 void TDataSet::Cancel()
 {
-    if (m_state != dsEdit && m_state != dsInsert)
+    if ((m_state != dsEdit && m_state != dsInsert) || m_cancelling)
         return;
     const bool notify = Notifying();
     const bool inserting = m_state == dsInsert;
+    // A view told that the new row goes moves its own current row away from
+    // it: that move never posts the record.
+    m_cancelling = true;
+    const auto done = qScopeGuard([this] { m_cancelling = false; });
     if (notify && inserting) {
         const int place = InsertViewRow();
         m_observer->BeginRemove(place, place);
@@ -902,18 +907,19 @@ void TDataSet::Cancel()
     ++m_calcStamp;
     if (!notify)
         return;
-    if (inserting) {
+    if (inserting)
         m_observer->EndRemove();
-        m_observer->CurrentChanged(ViewCurrentRow());
-    } else {
+    else
         m_observer->RowChanged(ViewCurrentRow());
-    }
+    m_cancelling = false;
+    if (inserting)
+        m_observer->CurrentChanged(ViewCurrentRow());
 }
 
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
-    if (m_state == dsEdit || m_state == dsInsert) {
+    if ((m_state == dsEdit || m_state == dsInsert) && !m_cancelling) {
         if (m_modified)
             Post();
         else
@@ -1210,11 +1216,15 @@ int TDataSet::ViewCurrentRow() const
 {
     if (!Active())
         return -1;
-    if (m_state == dsInsert)
+    if (m_state == dsInsert && !m_cancelling)
         return InsertViewRow();
     if (m_cur < 0 || m_cur >= int(m_rows.size()) || m_rows[size_t(m_cur)].Hidden)
         return -1;
-    return ShownOfRaw(m_cur);
+    const int shown = ShownOfRaw(m_cur);
+    // While a cancelled new row goes, the views still count it.
+    if (m_state == dsInsert && shown >= InsertViewRow())
+        return shown + 1;
+    return shown;
 }
 
 const QVariant& TDataSet::ViewCell(int row, const TField* field) const
@@ -1232,7 +1242,7 @@ const QVariant& TDataSet::ViewCell(int row, const TField* field) const
     } else {
         // The record edited or inserted shows its edit buffer; every other
         // row, the current one under a new record among them, its cells.
-        if (row == ViewCurrentRow())
+        if (row == (m_state == dsInsert ? InsertViewRow() : ViewCurrentRow()))
             return RawCell(field->Index(), field->m_null);
         raw = RawOfShown(m_state == dsInsert && row > InsertViewRow() ? row - 1 : row);
     }
@@ -1280,7 +1290,18 @@ const QVariant& TDataSet::OtherRowCalcCell(const TRow& row, int field, const QVa
 void TDataSet::MoveToViewRow(int row)
 {
     CheckActive();
-    if (m_state != dsBrowse) {
+    if (m_cancelling) {
+        // A view that follows the going of a cancelled new row: the cursor
+        // goes with it, and nothing is posted. While the row is still
+        // counted, the places after it are one further down.
+        if (m_state == dsInsert) {
+            const int place = InsertViewRow();
+            if (row == place)
+                return;
+            if (row > place)
+                --row;
+        }
+    } else if (m_state != dsBrowse) {
         const bool inserting = m_state == dsInsert;
         const int place = InsertViewRow();
         const int before = ViewRowCount();

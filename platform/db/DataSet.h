@@ -229,6 +229,8 @@ public:
     void Insert();
     void Append();
     void Post();
+    // Discards the edit or the new record: it never posts, also when a view
+    // that is told of it tries to move the cursor or post meanwhile.
     void Cancel();
     void Delete();
     void CheckBrowseMode();  // post when modified, else cancel
@@ -408,6 +410,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
+    bool m_cancelling = false;  // a cancel is telling the views
     TDataSetState m_state = dsInactive;
     TBookmark m_nextId = 1;
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;

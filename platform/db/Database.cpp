@@ -413,11 +413,16 @@ struct TFbParameterBlock {
     TFbParameterBlock(const QString& userName, const QString& password)
         : Builder(FbMaster()->getUtilInterface()->getXpbBuilder(Status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0))
     {
-        Builder->insertTag(Status.get(), isc_dpb_utf8_filename);
-        Builder->insertString(Status.get(), isc_dpb_user_name,
-                              (userName.isEmpty() ? QStringLiteral("SYSDBA") : userName).toUtf8().constData());
-        if (!password.isEmpty())
-            Builder->insertString(Status.get(), isc_dpb_password, password.toUtf8().constData());
+        try {
+            Builder->insertTag(Status.get(), isc_dpb_utf8_filename);
+            Builder->insertString(Status.get(), isc_dpb_user_name,
+                                  (userName.isEmpty() ? QStringLiteral("SYSDBA") : userName).toUtf8().constData());
+            if (!password.isEmpty())
+                Builder->insertString(Status.get(), isc_dpb_password, password.toUtf8().constData());
+        } catch (...) {
+            Builder->dispose();  // no destructor runs for a block never made
+            throw;
+        }
     }
     ~TFbParameterBlock() { Builder->dispose(); }
     unsigned Length() { return Builder->getBufferLength(Status.get()); }
@@ -446,7 +451,12 @@ void CreateFirebirdDatabase(const QString& path, const QString& userName, const 
             att = FbMaster()->getDispatcher()->createDatabase(dpb.Status.get(), path.toUtf8().constData(), dpb.Length(),
                                                               dpb.Bytes());
         }
-        att->detach(dpb.Status.get());
+        try {
+            att->detach(dpb.Status.get());
+        } catch (const Firebird::FbException&) {
+            att->release();
+            throw;
+        }
     } catch (const Firebird::FbException& e) {
         throw FbError(e, statement);
     }

@@ -491,8 +491,15 @@ qint64 TFbStatement::RowsAffected()
     case isc_info_sql_stmt_insert:
     case isc_info_sql_stmt_update:
     case isc_info_sql_stmt_delete:
-    case isc_info_sql_stmt_exec_procedure: return qint64(m_statement->getAffectedRecords(&m_connection.Status()));
+    case isc_info_sql_stmt_exec_procedure: break;
     default: return -1;
+    }
+    // The statement has run, but the attachment may have been cancelled or
+    // ended since: the count is then the engine's error like any other.
+    try {
+        return qint64(m_statement->getAffectedRecords(&m_connection.Status()));
+    } catch (const FbException& e) {
+        throw m_connection.Error(e, m_sql, m_connection.TransactionMode().Snapshot);
     }
 }
 
@@ -513,15 +520,18 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
     NoteKind();
     TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
+    IResultSet* rs = nullptr;
     try {
         if (m_cursor) {
-            IResultSet* rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
+            rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
             rs->close(&st);
             return;
         }
         m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
                              m_outs.empty() ? nullptr : m_outBuffer.data());
     } catch (const FbException& e) {
+        if (rs)
+            rs->release();  // a cursor whose close failed is let go all the same
         Fail(e, work);
     }
 }

@@ -17,6 +17,7 @@
 #include "common/SysUtils.h"
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
+#include "database/DatCatalogue.h"
 #include "database/DatFilePath.h"
 #include "database/DatPathsEditor.h"
 #include "database/AliasEdit.h"
@@ -425,6 +426,61 @@ TEST_F(SessionTest, SteeringTexts)
     AdmUser().ChangeUser();
     EXPECT_TRUE(Ran.isEmpty());
     EXPECT_EQ(BoxTexts().last(), "Перед сменой пользователя надо закрыть все окна");
+}
+
+// The files of the actions are read after the logon, at the start and at
+// the exit: one that cannot be read is told and the program ends in order,
+// the start failed or the window closed; nothing leaves the start or the
+// window's close query.
+TEST_F(SessionTest, AnUnreadableFileOfTheActionsIsToldAndTheProgramEndsInOrder)
+{
+    const QString gone = Path("m/GONE.DAT");
+    const QStringList files{DatFileLine(Path("m/MENU.DAT"), 50), DatFileLine(gone, 40)};
+    FreeGlobalVspActions();
+    GlobalMenuAdmin().Files = files;
+    bool started = true;
+    EXPECT_NO_THROW(started = AdmUser().StartSession(*Reg));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_TRUE(BoxTexts().join('|').contains("GONE.DAT", Qt::CaseInsensitive))
+        << BoxTexts().join('|').toStdString();
+
+    // Started with the files in order; the final actions' file goes before the exit.
+    FreeGlobalVspActions();
+    GlobalMenuAdmin().Files = QStringList{files[0]};
+    Terminated = 0;
+    Boxes.Boxes.clear();
+    ASSERT_TRUE(AdmUser().StartSession(*Reg));
+    GlobalMenuAdmin().Files = files;
+    Log.Log->Lines.clear();
+    bool closed = false;
+    EXPECT_NO_THROW(closed = Close());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(BoxTexts().join('|').contains("GONE.DAT", Qt::CaseInsensitive))
+        << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(Log.Log->Lines, QStringList{TExitEvent().Caption + "|"}) << "the program ended";
+
+    // So does an action that reads the configuration by its priorities
+    // while "PRIORITY.DAT" is missing.
+    QFile::remove(Path("prog/PRIORITY.DAT"));
+    FreeDatFilePaths();
+    THookScope<IMenuActionRunner> priorities{[](TCustMenuItem&) -> QString {
+        return QString::number(GetDatFilePaths()->GetUserPriority());
+    }};
+    const QString missing = "Не найден файл " + Path("prog/PRIORITY.DAT") + ".\nРабота программы не возможна.";
+    SetActions(true, {{"подготовка", 0, false}});
+    GlobalMenuAdmin().Files = QStringList{files[0]};
+    Terminated = 0;
+    Boxes.Boxes.clear();
+    EXPECT_NO_THROW(started = AdmUser().StartSession(*Reg));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(Terminated, 1);
+    EXPECT_EQ(BoxTexts(), QStringList{missing});
+    SetActions(false, {{"итог", 0, false}});
+    Boxes.Boxes.clear();
+    EXPECT_NO_THROW(closed = Close());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(BoxTexts(), QStringList{missing});
 }
 
 // Descriptions older than the program, found at a change of user, end the

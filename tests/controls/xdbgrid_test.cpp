@@ -457,6 +457,58 @@ TEST_F(XDBGrid_, AnAppendKeepsTheSelectedColumn)
     t.Cancel();
 }
 
+// A new row whose save the server refused, the refusal's window cancelled,
+// is discarded by a cancel, whichever road it comes by (the form's cancel
+// command, Esc in the grid), with no further INSERT and no second window.
+TEST_F(XDBGrid_, ACancelledNewRowIsNeverSavedAgain)
+{
+    Db.Exec("CREATE SEQUENCE INSERTS");
+    Db.Exec("CREATE TRIGGER T_COUNT FOR T BEFORE INSERT AS DECLARE N BIGINT; BEGIN N = GEN_ID(INSERTS, 1); END");
+    const auto inserts = [this] { return Db.Scalar("SELECT GEN_ID(INSERTS, 0) FROM RDB$DATABASE").toInt(); };
+    Open();
+    TXDBGrid g;
+    Show(g);
+    struct TRoad {
+        const char* Name;
+        bool PostByMove;  // the grid's move to another row posts
+        bool CancelByEsc;
+    };
+    for (const TRoad& road : {TRoad{"cancel command", false, false}, TRoad{"Esc", false, true},
+                              TRoad{"a move posts, Esc cancels", true, true}}) {
+        SCOPED_TRACE(road.Name);
+        errors.Messages.clear();
+        boxes.clear();
+        const int before = inserts();
+        g.setCurrentIndex(g.Model()->index(2, 1));
+        AppendKeepingColumn(t);
+        t.FieldByName("ID")->SetValue(1);  // the key of the first row
+        t.FieldByName("NAME")->SetValue("Дубль");
+        errors.Answers = {esAnswerCancel};
+        if (road.PostByMove) {
+            g.setCurrentIndex(g.Model()->index(0, 1));
+            EXPECT_TRUE(boxes.isEmpty()) << "the cancelled refusal says nothing more: " << boxes.join('|').toStdString();
+        } else {
+            EXPECT_THROW(t.Post(), EAbort);
+        }
+        ASSERT_EQ(t.State(), dsInsert) << "the refused row stays new";
+        EXPECT_EQ(errors.Messages.size(), 1);
+        EXPECT_EQ(inserts(), before + 1);
+
+        if (road.CancelByEsc)
+            SendKey(&g, Qt::Key_Escape);
+        else
+            t.Cancel();
+        QApplication::processEvents();
+        EXPECT_EQ(t.State(), dsBrowse);
+        EXPECT_EQ(inserts(), before + 1) << "no second INSERT";
+        EXPECT_EQ(errors.Messages.size(), 1) << errors.Messages.join('|').toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        EXPECT_EQ(t.RecordCount(), 3);
+        EXPECT_EQ(g.Model()->rowCount(), 3);
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+    }
+}
+
 TEST_F(XDBGrid_, HyperlinkProcedureGetsTheField)
 {
     Form.Events[size_t(TfEventNames().indexOf(TfHyperlinkEvent))].Text = "HYPERPROC";

@@ -475,7 +475,13 @@ TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)
     auto victim = db->OpenSecond("VICTIM");
     victim->StartTransaction();
     victim->Execute("UPDATE T SET NAME = 'lost' WHERE ID = 1");
+    // A statement that ran before the end has its rows asked only after.
+    auto ran = Query("UPDATE T SET NAME = 'lost' WHERE ID = 3", "VICTIM");
+    ran->ExecSQL();
     db->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    int rows = 0;
+    EXPECT_NO_THROW(rows = ran->RowsAffected()) << "the engine's own exception left the layer";
+    EXPECT_EQ(rows, -1) << "a count the engine could not give is unknown";
     try {
         victim->Execute("UPDATE T SET NAME = 'lost' WHERE ID = 2");
         ADD_FAILURE() << "a statement ran on a connection the server ended";
@@ -483,6 +489,7 @@ TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)
         EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
     }
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "n1") << "its work is rolled back";
+    EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 3").toString(), "n3");
 }
 
 TEST_F(FirebirdEngine, AParameterMayStandWhereOnlyItsNullnessCounts)

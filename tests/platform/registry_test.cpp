@@ -120,6 +120,118 @@ TEST_F(RegistryTest, AwkwardValuesReadBackAndOtherEntriesStay)
     EXPECT_EQ(QDir(dir().path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Talvek.conf"});
 }
 
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The lines of a file that are not the store's values of the test, their
+// section headers or blank.
+QList<QByteArray> ForeignLines(const QByteArray& file)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : file.split('\n')) {
+        const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+        const bool ours = text.isEmpty() || text == "[Software]" || text == "[General]"
+            || text.startsWith("Talvek\\SQL\\Settings\\Value=\"") || text.startsWith("Top=\"")
+            || text.startsWith("Talvek\\Other%20place\\Name=\"");
+        if (!ours)
+            lines << line;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Lines of another writer that the store reads no value from (an open
+// quote, a backslash at the end, odd sections and keys, bytes that are no
+// UTF-8) stay byte for byte wherever they stand, and the store's values,
+// written beside them, read back.
+TEST_F(RegistryTest, ForeignLinesStayAndTheStoresValuesReadBack)
+{
+    const QString file = dir().path() + "/Talvek.conf";
+    const QByteArray foreign[] = {
+        "Broken=\"open quote",
+        "Path=C:\\temp\\",
+        "Talvek\\Other=\"never closed, \\\" inside",
+        "Talvek\\SQL\\Settings\\Value2=\"a\" \\",
+        "[Software",
+        "[]",
+        "[Soft]ware] = x",
+        "no equals sign at all",
+        "=no key",
+        "%zz\\\\odd%U12=1",
+        "\xff\xfe=\xc0\xc1\"\x80",
+        "[\xff\xfe]",
+        "; comment \"open",
+        "Key\\",
+    };
+    const QString settings = "Software\\Talvek\\SQL\\Settings";
+    const QString v = "a \"quoted\" \\ value, with commas; Кириллица=1 \\";
+    for (const QByteArray& line : foreign) {
+        // The line the last of the values' section, alone in the file
+        // without a line feed, and before the section with the value.
+        const QByteArray files[] = {
+            "[Software]\nTalvek\\SQL\\Settings\\First=\"1\"\n" + line + "\n\n[Other]\nx=1\n",
+            line,
+            line + "\r\n[Software]\r\nTalvek\\SQL\\Settings\\Value=\"old\"\r\n",
+        };
+        for (const QByteArray& before : files) {
+            SCOPED_TRACE(before.toStdString());
+            WriteAll(file, before);
+            RegWriteString(settings, "Value", v);
+            RegWriteString("", "Top", v + "!");
+            RegWriteString("Software\\Talvek\\Other place", "Name", "n" + v);
+            EXPECT_EQ(RegReadString(settings, "VALUE"), std::optional<QString>(v));
+            EXPECT_EQ(RegReadString("", "Top"), std::optional<QString>(v + "!"));
+            EXPECT_EQ(RegReadString("software\\talvek\\other place", "Name"), std::optional<QString>("n" + v));
+            EXPECT_EQ(ForeignLines(ReadAll(file)), ForeignLines(before)) << ReadAll(file).toStdString();
+        }
+    }
+}
+
+// A value that would not read back as it was given is no saved value: the
+// write is refused with the reason, and the file keeps its bytes.
+TEST_F(RegistryTest, AValueThatWouldNotReadBackIsRefused)
+{
+    const QString file = dir().path() + "/Talvek.conf";
+    RegWriteString("Software\\Talvek", "Kept", "1");
+    const QByteArray before = ReadAll(file);
+    const struct {
+        const char* name;
+        QString value;
+    } cases[] = {
+        {"Half", QString(QChar(0xD800)) + "x"},  // half a surrogate pair: no UTF-8 for it
+        {"", "no name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            RegWriteString("Software\\Talvek", c.name, c.value);
+            ADD_FAILURE() << "a value that does not read back was saved";
+        } catch (const EFileWrite& e) {
+            EXPECT_TRUE(e.Message().contains("Talvek.conf")) << e.Message().toStdString();
+            EXPECT_EQ(e.Cause(), "Значение не читается обратно; файл оставлен без изменений.");
+        }
+        EXPECT_EQ(ReadAll(file), before);
+    }
+    // A name with the separators of a path in it is one name.
+    RegWriteString("Software\\Talvek", "a/b\\c", "slashes");
+    EXPECT_EQ(RegReadString("Software\\Talvek", "A/B\\C"), std::optional<QString>("slashes"));
+    EXPECT_EQ(RegReadString("Software\\Talvek\\a\\b", "c"), std::nullopt);
+    EXPECT_EQ(RegReadString("Software\\Talvek", "Kept"), std::optional<QString>("1"));
+}
+
 // A settings file that is a link to a folder is refused before a write,
 // and the link stays.
 TEST_F(RegistryTest, ALinkToAFolderIsRefused)

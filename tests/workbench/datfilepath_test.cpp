@@ -490,6 +490,12 @@ TEST_F(PriorityTest, NotLoadedWithoutPrioritiesOrWhenSet)
     EXPECT_EQ(GetReadOnlyThreshold(false), 0);
     EXPECT_EQ(GetDatFilePaths()->UserPriority, -2);
     EXPECT_THROW(GetDatFilePaths()->GetUserPriority(), EPriorityDatNotFound);
+    // Still unknown after that: every later use says so again, none goes on
+    // with priorities nobody gave (system 0 would make every file writable).
+    EXPECT_THROW(GetDatFilePaths()->GetUserPriority(), EPriorityDatNotFound);
+    EXPECT_THROW(GetDatFilePaths()->GetSystemPriority(), EPriorityDatNotFound);
+    EXPECT_THROW(GetDatFilePaths()->GetWritablePriority(), EPriorityDatNotFound);
+    EXPECT_THROW(IsReadOnlyByPriority(true, false, 10), EPriorityDatNotFound);
     GetDatFilePaths()->SetPriorities(7, 8, -1);
     EXPECT_EQ(GetDatFilePaths()->GetSystemPriority(), -1);
     EXPECT_EQ(GetDatFilePaths()->GetUserPriority(), 8);

@@ -46,8 +46,11 @@ void StartChild(QProcess& child, const QString& path, const char* test, const QS
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
+    // An exception that escapes the child ends it as it would end the
+    // program, not as a failed test.
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=Termination.") + test});
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_catch_exceptions=0"),
+                 QStringLiteral("--gtest_filter=Termination.") + test});
 }
 
 // What the child printed until the line (or its end, or 30 s).
@@ -291,12 +294,17 @@ TEST(Termination, DISABLED_FirstAttachment)
 // SIGTERM spread over the first second of a program whose first attachment
 // loads the engine: every run ends by its own hand with 128 + SIGTERM, never
 // by a crash, and nothing it began stays. TALVEK_TERMINATION_SIGNALS sets
-// the number of runs (20 by default).
+// the number of runs (20 by default), TALVEK_TERMINATION_WINDOW_MS the time
+// they are spread over (1000 ms by default; the attachment itself takes
+// about the first 150).
 TEST(Termination, SigtermDuringTheFirstAttachmentNeverCrashes)
 {
     const int runs = qEnvironmentVariableIsSet("TALVEK_TERMINATION_SIGNALS")
                          ? qEnvironmentVariableIntValue("TALVEK_TERMINATION_SIGNALS")
                          : 20;
+    const int windowMs = qEnvironmentVariableIsSet("TALVEK_TERMINATION_WINDOW_MS")
+                             ? qEnvironmentVariableIntValue("TALVEK_TERMINATION_WINDOW_MS")
+                             : 1000;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/first.fdb");
     CreateFirebirdDatabase(path);
@@ -308,14 +316,14 @@ TEST(Termination, SigtermDuringTheFirstAttachmentNeverCrashes)
     TSession::Default().DeleteAlias(QStringLiteral("PARENT"));
     int crashes = 0;
     for (int i = 0; i < runs; ++i) {
-        const int delayMs = runs > 1 ? i * 1000 / (runs - 1) : 0;
-        SCOPED_TRACE(testing::Message() << "run " << i << ", signal after " << delayMs << " ms");
+        const int delayUs = runs > 1 ? int(qint64(i) * windowMs * 1000 / (runs - 1)) : 0;
+        SCOPED_TRACE(testing::Message() << "run " << i << ", signal after " << delayUs << " us");
         QProcess child;
         StartChild(child, path, "DISABLED_FirstAttachment");
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray out = ReadUntil(child, "attaching");
         ASSERT_TRUE(out.contains("attaching")) << out.toStdString() << child.readAllStandardError().toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         ::kill(pid_t(child.processId()), SIGTERM);
         const bool ended = child.waitForFinished(10000);
         if (!ended) {
