@@ -617,6 +617,600 @@ QString RenamedTo(const QString& name, const QList<QPair<QString, QString>>& ren
     return QString();
 }
 
+
+// Where a text in quotes that begins at i ends: after its closing quote;
+// two quotes inside stand for one.
+qsizetype QuotedEnd(const QString& formula, qsizetype i)
+{
+    const QChar quote = formula[i];
+    for (qsizetype j = i + 1; j < formula.size(); ++j) {
+        if (formula[j] != quote)
+            continue;
+        if (j + 1 < formula.size() && formula[j + 1] == quote)
+            ++j;
+        else
+            return j + 1;
+    }
+    return formula.size();
+}
+
+// Where the bracketed part of a formula that begins at i ends: after its
+// closing bracket. A quote takes the character after it literally, as in
+// the columns of a table.
+qsizetype BracketEnd(const QString& formula, qsizetype i)
+{
+    int depth = 0;
+    while (i < formula.size()) {
+        const QChar c = formula[i++];
+        if (c == u'\'' && i < formula.size())
+            ++i;
+        else if (c == u'[')
+            ++depth;
+        else if (c == u']' && --depth == 0)
+            break;
+    }
+    return i;
+}
+
+// ---- table columns in formulas
+
+QString ColumnInFormula(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        if (c == u'[' || c == u']' || c == u'#' || c == u'\'')
+            out += u'\'';
+        out += c;
+    }
+    return out;
+}
+
+QString ColumnFromFormula(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\'' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// One column as a formula names it, renamed; special items (#All, #This
+// Row...) stay.
+QString RenamedColumn(const QString& item, const QList<QPair<QString, QString>>& columns)
+{
+    if (item.startsWith(u'#'))
+        return item;
+    const QString name = ColumnFromFormula(item);
+    for (const auto& [from, to] : columns)
+        if (name.compare(from, Qt::CaseInsensitive) == 0)
+            return ColumnInFormula(to);
+    return item;
+}
+
+// The columns of a table's reference: "[Col]", "[@Col]" or a list of
+// bracketed items ("[[#This Row],[Col]]", "[[A]:[B]]", "[@[A b]]").
+QString RenamedColumns(const QString& span, const QList<QPair<QString, QString>>& columns)
+{
+    const QString inner = span.mid(1, span.size() - 2);
+    bool list = false;
+    for (qsizetype i = 0; i < inner.size() && !list; ++i) {
+        if (inner[i] == u'\'')
+            ++i;
+        else
+            list = inner[i] == u'[';
+    }
+    if (!list) {
+        const bool at = inner.startsWith(u'@');
+        return u'[' + (at ? QStringLiteral("@") : QString()) + RenamedColumn(inner.mid(at ? 1 : 0), columns) + u']';
+    }
+    QString out;
+    for (qsizetype i = 0; i < inner.size();) {
+        if (inner[i] != u'[') {
+            out += inner[i++];
+            continue;
+        }
+        const qsizetype end = BracketEnd(inner, i);
+        out += u'[' + RenamedColumn(inner.mid(i + 1, end - i - 2), columns) + u']';
+        i = end;
+    }
+    return u'[' + out + u']';
+}
+
+// ---- the parts of a workbook that hold formulas
+
+const QSet<QString> FormulaElements{QStringLiteral("f"),          QStringLiteral("formula"),
+                                    QStringLiteral("formula1"),   QStringLiteral("formula2"),
+                                    QStringLiteral("definedName"), QStringLiteral("calculatedColumnFormula"),
+                                    QStringLiteral("totalsRowFormula")};
+
+// The text of a formula element the visitor has just met, changed.
+template <class F>
+void EditFormula(std::vector<TEdit>& edits, const QString& text, const TStartTag& t, F&& change)
+{
+    const QString was = t.Reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    const QString now = change(was);
+    if (!was.isEmpty() && now != was)
+        edits.push_back({t.End, StartOfTag(text, t.Reader), now.toHtmlEscaped()});
+}
+
+// Each part of the workbook that may name its sheets or tables (its own,
+// the sheets', the tables', the charts', the document properties) walked
+// start tag by start tag: visit(part, the workbook's own part, text, tag,
+// edits). The workbook anew when any part changed, else the same bytes.
+template <class F>
+QByteArray EditWorkbookParts(const QByteArray& workbook, const QString& fileName, F&& visit)
+{
+    auto package = OpenBook(workbook, fileName);
+    QString workbookPart;
+    XlsxSheetParts(*package, fileName, &workbookPart);
+    const QString appPart = QStringLiteral("docProps/app.xml");
+    bool changed = false;
+    for (const QString& part : package->Parts()) {
+        if (!part.endsWith(QLatin1String(".xml")) || (!part.startsWith(QLatin1String("xl/")) && part != appPart) ||
+            part.endsWith(QLatin1String("/sharedStrings.xml")) || part.endsWith(QLatin1String("/styles.xml")))
+            continue;
+        const QString text = Utf8Part(package->Read(part));
+        std::vector<TEdit> edits;
+        ForEachStartTag(text, [&](const TStartTag& t) {
+            visit(part, workbookPart, text, t, edits);
+            return true;
+        });
+        if (edits.empty())
+            continue;
+        package->Put(part, Applied(text, edits).toUtf8());
+        changed = true;
+    }
+    return changed ? package->Finish() : workbook;
+}
+
+// ---- what hangs on a refilled sheet
+
+bool Intersects(const TArea& a, const TArea& b)
+{
+    return a.Row1 <= b.Row2 && b.Row1 <= a.Row2 && a.Col1 <= b.Col2 && b.Col1 <= a.Col2;
+}
+
+// A part read whole and seen well formed; a missing one counts as damaged.
+// Given byteOrderMark, the part (VML) is read byte for byte as characters,
+// so that what stays of it keeps its bytes whatever its encoding; its
+// byte-order mark, if any, goes there.
+QString XmlPart(const TXlsxPackage& package, const QString& part, QByteArray* byteOrderMark = nullptr)
+{
+    QByteArray bytes;
+    try {
+        bytes = package.Read(part);
+    } catch (const EXlsxDamaged&) {
+        throw;
+    } catch (const Exception&) {
+        throw package.Damaged(part);
+    }
+    QString text;
+    if (byteOrderMark) {
+        *byteOrderMark = bytes.startsWith("\xEF\xBB\xBF") ? bytes.left(3) : QByteArray();
+        text = QString::fromLatin1(bytes.mid(byteOrderMark->size()));
+    } else {
+        text = Utf8Part(bytes);
+    }
+    QXmlStreamReader r(text);
+    PlainNames(r);
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError())
+        throw package.Damaged(part);
+    return text;
+}
+
+// The id of the relationship a start tag names (r:id in whatever prefix).
+QString RelationIdOf(const QString& tag)
+{
+    QXmlStreamReader r(tag.endsWith(QLatin1String("/>")) ? tag : tag.chopped(1) + QStringLiteral("/>"));
+    PlainNames(r);
+    r.readNextStartElement();
+    for (const QXmlStreamAttribute& a : r.attributes())
+        if (a.qualifiedName().contains(u':') && LocalName(a.qualifiedName()) == QLatin1String("id"))
+            return a.value().toString();
+    return QString();
+}
+
+// The text without the elements of that name whose cell ("ref") lies in
+// the area: notes, threaded comments. kept counts those left; false when a
+// cell cannot be read.
+bool WithoutCellElements(QString& text, const QString& name, const TArea& area, int& kept)
+{
+    std::vector<TEdit> edits;
+    bool readable = true;
+    kept = 0;
+    ForEachStartTag(text, [&](const TStartTag& t) {
+        if (t.Name != name)
+            return true;
+        TArea cell;
+        if (!ParseArea(t.Reader.attributes().value(QLatin1String("ref")), cell)) {
+            readable = false;
+            return false;
+        }
+        if (Intersects(cell, area)) {
+            t.Reader.skipCurrentElement();
+            edits.push_back({t.Begin, qsizetype(t.Reader.characterOffset()), QString()});
+        } else {
+            ++kept;
+        }
+        return true;
+    });
+    if (!edits.empty())
+        text = Applied(text, edits);
+    return readable;
+}
+
+// The VML without the shapes of the notes of cells in the area (their row
+// and column counted from 0); drawn tells whether it holds a shape still.
+// False when a note's cell cannot be read.
+bool WithoutNoteShapes(QString& vml, const TArea& area, bool& drawn)
+{
+    std::vector<TEdit> edits;
+    QXmlStreamReader r(vml);
+    PlainNames(r);
+    int depth = 0, row = -1, column = -1;
+    qsizetype begin = 0;
+    QString shape, objectType;
+    bool inData = false;
+    drawn = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QString name = LocalName(r.qualifiedName());
+            if (++depth == 2) {
+                shape = name;
+                begin = StartOfTag(vml, r);
+                objectType.clear();
+                row = column = -1;
+            } else if (name == QLatin1String("ClientData")) {
+                inData = true;
+                objectType = r.attributes().value(QLatin1String("ObjectType")).toString();
+            } else if (inData && (name == QLatin1String("Row") || name == QLatin1String("Column"))) {
+                bool ok = false;
+                const int value = r.readElementText().trimmed().toInt(&ok);
+                (name == QLatin1String("Row") ? row : column) = ok ? value : -1;
+                --depth;
+            }
+        } else if (r.isEndElement()) {
+            if (LocalName(r.qualifiedName()) == QLatin1String("ClientData"))
+                inData = false;
+            if (depth == 2) {
+                const bool note = objectType == QLatin1String("Note");
+                if (note && (row < 0 || column < 0))
+                    return false;
+                if (note && Intersects({row + 1, column + 1, row + 1, column + 1}, area))
+                    edits.push_back({begin, qsizetype(r.characterOffset()), QString()});
+                else if (shape != QLatin1String("shapelayout") && shape != QLatin1String("shapetype"))
+                    drawn = true;
+            }
+            --depth;
+        }
+    }
+    if (!edits.empty())
+        vml = Applied(vml, edits);
+    return true;
+}
+
+// Whether any relationships part but the one left out points to the part.
+bool TargetedElsewhere(const TXlsxPackage& package, const QString& part, const QString& leftOut)
+{
+    for (const QString& rels : package.Parts()) {
+        if (!rels.endsWith(QLatin1String(".rels")) || rels == leftOut)
+            continue;
+        const qsizetype folder = rels.lastIndexOf(QLatin1String("_rels/"));
+        const QString owner = rels.left(folder) + rels.mid(folder + 6).chopped(5);
+        for (const TXlsxRelation& rel : XlsxRelations(package, owner))
+            if (rel.Target == part)
+                return true;
+    }
+    return false;
+}
+
+// A table column's name as the table part keeps it: control characters
+// and what would read as one written _xHHHH_.
+QString TableColumnName(const QString& name)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.unicode() < 0x20 ||
+            (c == u'_' &&
+             escapeLike.match(name, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                 .hasMatch()))
+            out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString TableColumnText(const QString& stored)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = escape.globalMatch(stored); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += stored.mid(at, m.capturedStart() - at) + QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        at = m.capturedEnd();
+    }
+    return out + stored.mid(at);
+}
+
+// A cell of the refilled sheet's cells that a table's header row covers.
+struct THeadCell {
+    qsizetype Begin = -1, End = -1;
+    QString Tag;
+    bool Text = false;  // it holds a text
+    QString Value;      // the text it shows
+};
+
+// The header row of a table among the sheet's cells: its cells, where
+// the row lies (Begin < 0 when there is none, then Insert is where it
+// goes) and the element names in use.
+struct THeadRow {
+    qsizetype Begin = -1, TagEnd = -1, Close = -1;
+    qsizetype Insert = -1;       // where a missing row goes
+    qsizetype Beyond = -1;       // the first cell right of the table
+    qsizetype DataTag = -1, DataTagEnd = -1;  // a sheetData with no children
+    qsizetype Dimension = -1, DimensionEnd = -1;  // its start tag
+    QString Prefix;
+    std::map<int, THeadCell> Cells;  // by column
+};
+
+THeadRow ReadHeadRow(const QString& sheet, int wanted, int col1, int col2)
+{
+    THeadRow head;
+    QXmlStreamReader r(sheet);
+    PlainNames(r);
+    bool inData = false;
+    int row = 0, col = 0;
+    qsizetype dataTag = -1;
+    while (!r.atEnd()) {
+        r.readNext();
+        const QString name = LocalName(r.qualifiedName());
+        if (r.isEndElement() && name == QLatin1String("sheetData")) {
+            if (head.Insert < 0 && head.Begin < 0)
+                head.Insert = StartOfTag(sheet, r);
+            if (qsizetype(r.characterOffset()) == dataTag) {
+                // Self-closing: opened up for the row.
+                head.DataTag = StartOfTag(sheet, r);
+                head.DataTagEnd = dataTag;
+            }
+            break;
+        }
+        if (r.isEndElement() && name == QLatin1String("row") && row == wanted &&
+            qsizetype(r.characterOffset()) != head.TagEnd)
+            head.Close = StartOfTag(sheet, r);
+        if (!r.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = r.attributes();
+        if (name == QLatin1String("dimension")) {
+            head.Dimension = StartOfTag(sheet, r);
+            head.DimensionEnd = qsizetype(r.characterOffset());
+        } else if (name == QLatin1String("sheetData")) {
+            inData = true;
+            dataTag = qsizetype(r.characterOffset());
+            const QString q = r.qualifiedName().toString();
+            head.Prefix = q.left(q.size() - name.size());
+        } else if (inData && name == QLatin1String("row")) {
+            row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
+            col = 0;
+            if (row == wanted) {
+                head.Begin = StartOfTag(sheet, r);
+                head.TagEnd = qsizetype(r.characterOffset());
+            } else if (row > wanted && head.Begin < 0 && head.Insert < 0) {
+                head.Insert = StartOfTag(sheet, r);
+            }
+        } else if (inData && name == QLatin1String("c")) {
+            int cellRow = row;
+            if (!a.hasAttribute(QLatin1String("r")) || !ParseCell(a.value(QLatin1String("r")), cellRow, col))
+                ++col;
+            if (row != wanted || col < col1 || col > col2) {
+                if (row == wanted && col > col2 && head.Beyond < 0)
+                    head.Beyond = StartOfTag(sheet, r);
+                r.skipCurrentElement();
+                continue;
+            }
+            THeadCell cell;
+            cell.Begin = StartOfTag(sheet, r);
+            cell.Tag = sheet.mid(cell.Begin, qsizetype(r.characterOffset()) - cell.Begin);
+            const QString type = a.value(QLatin1String("t")).toString();
+            // Written sheets keep their texts inline; a shared one reads as
+            // none.
+            cell.Text = type == QLatin1String("inlineStr");
+            int depth = 1;
+            bool phonetic = false;
+            while (depth > 0 && !r.atEnd()) {
+                r.readNext();
+                if (r.isStartElement()) {
+                    ++depth;
+                    const QString part = LocalName(r.qualifiedName());
+                    if (part == QLatin1String("rPh")) {
+                        phonetic = true;
+                    } else if ((part == QLatin1String("t") && cell.Text && !phonetic) ||
+                               (part == QLatin1String("v") && type != QLatin1String("s"))) {
+                        cell.Value += r.readElementText();
+                        --depth;
+                    }
+                } else if (r.isEndElement()) {
+                    if (LocalName(r.qualifiedName()) == QLatin1String("rPh"))
+                        phonetic = false;
+                    --depth;
+                }
+            }
+            if (type == QLatin1String("b"))
+                cell.Value = cell.Value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            cell.End = qsizetype(r.characterOffset());
+            head.Cells[col] = cell;
+        }
+    }
+    return head;
+}
+
+QString ColumnLetters(int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// The header cells of a table over the refilled cells made to hold its
+// columns' names, as the spreadsheet keeps them: texts as they stand, any
+// other value as the text it shows, an empty cell "Column" and the
+// column's number; a name met before (letter case aside) gets a number
+// added. The names, in column order.
+QStringList NameHeaderCells(QString& sheet, int row, int col1, int col2)
+{
+    const THeadRow head = ReadHeadRow(sheet, row, col1, col2);
+    QStringList names;
+    QSet<QString> used;
+    std::vector<TEdit> edits;
+    QString added;  // cells of a row that is not there
+    for (int col = col1; col <= col2; ++col) {
+        const auto found = head.Cells.find(col);
+        const THeadCell cell = found == head.Cells.end() ? THeadCell() : found->second;
+        const QString base = cell.Value.isEmpty() ? QStringLiteral("Column%1").arg(col - col1 + 1) : cell.Value;
+        QString name = base;
+        for (int n = 2; used.contains(name.toCaseFolded()); ++n)
+            name = base + QString::number(n);
+        used.insert(name.toCaseFolded());
+        names << name;
+        if (cell.Text && cell.Value == name)
+            continue;
+        const QString space = name.trimmed() != name ? QStringLiteral(" xml:space=\"preserve\"") : QString();
+        const QString style = HasAttribute(cell.Tag, QStringLiteral("s"))
+                                  ? QStringLiteral(" s=\"%1\"").arg(AttributeOf(cell.Tag, QStringLiteral("s")))
+                                  : QString();
+        const QString made = QStringLiteral("<%1c r=\"%2%3\"%4 t=\"inlineStr\"><%1is><%1t%5>%6</%1t></%1is></%1c>")
+                                 .arg(head.Prefix, ColumnLetters(col), QString::number(row), style, space,
+                                      name.toHtmlEscaped());
+        if (found != head.Cells.end()) {
+            edits.push_back({cell.Begin, cell.End, made});
+        } else if (head.Begin >= 0) {
+            // Before the first cell to its right, else last in the row.
+            const auto next = head.Cells.upper_bound(col);
+            const qsizetype at = next != head.Cells.end() ? next->second.Begin
+                                 : head.Beyond >= 0       ? head.Beyond
+                                 : head.Close >= 0        ? head.Close
+                                                          : head.TagEnd;
+            edits.push_back({at, at, made});
+        } else {
+            added += made;
+        }
+    }
+    if (head.Begin >= 0) {
+        QString tag = RemoveAttribute(sheet.mid(head.Begin, head.TagEnd - head.Begin), QStringLiteral("spans"));
+        const bool closed = head.Close < 0;
+        if (closed) {
+            // A row without cells written as one tag: opened for them.
+            tag = tag.chopped(2) + u'>';
+            edits.push_back({head.TagEnd, head.TagEnd, QStringLiteral("</%1row>").arg(head.Prefix)});
+        }
+        edits.push_back({head.Begin, head.TagEnd, tag});
+    } else if (head.DataTag >= 0) {
+        edits.push_back({head.DataTag, head.DataTagEnd,
+                         QStringLiteral("<%1sheetData><%1row r=\"%2\">%3</%1row></%1sheetData>")
+                             .arg(head.Prefix, QString::number(row), added)});
+    } else if (head.Insert >= 0) {
+        edits.push_back({head.Insert, head.Insert,
+                         QStringLiteral("<%1row r=\"%2\">%3</%1row>").arg(head.Prefix, QString::number(row), added)});
+    }
+    // The sheet's extent takes the header in.
+    TArea extent;
+    const QString dimension = sheet.mid(head.Dimension, head.DimensionEnd - head.Dimension);
+    if (head.Dimension >= 0 && ParseArea(AttributeOf(dimension, QStringLiteral("ref")), extent) &&
+        (row < extent.Row1 || row > extent.Row2 || col1 < extent.Col1 || col2 > extent.Col2)) {
+        extent = {std::min(extent.Row1, row), std::min(extent.Col1, col1), std::max(extent.Row2, row),
+                  std::max(extent.Col2, col2)};
+        edits.push_back({head.Dimension, head.DimensionEnd,
+                         SetAttribute(dimension, QStringLiteral("ref"),
+                                      ColumnLetters(extent.Col1) + QString::number(extent.Row1) + u':' +
+                                          ColumnLetters(extent.Col2) + QString::number(extent.Row2))});
+    }
+    sheet = Applied(sheet, edits);
+    return names;
+}
+
+// A table whose cells were cleared and refilled stays over them, as the
+// spreadsheet keeps it: its header cells hold its columns' names, its
+// range and filter stay; formulas of cleared column cells and totals go.
+// Columns renamed are added to renames.
+void RefillTable(TXlsxPackage& package, const QString& part, const TArea& cleared, QString& sheet,
+                 QList<TTableColumns>& renames)
+{
+    const QString text = XmlPart(package, part);
+    TTree tree;
+    try {
+        tree = ReadTree(text);
+    } catch (const Exception&) {
+        throw package.Damaged(part);
+    }
+    QString root;
+    ForEachStartTag(text, [&](const TStartTag& t) {
+        root = text.mid(t.Begin, t.End - t.Begin);
+        return false;
+    });
+    TArea ref;
+    if (!ParseArea(AttributeOf(root, QStringLiteral("ref")), ref))
+        throw package.Damaged(part);
+    ref = {std::min(ref.Row1, ref.Row2), std::min(ref.Col1, ref.Col2), std::max(ref.Row1, ref.Row2),
+           std::max(ref.Col1, ref.Col2)};
+    if (!Intersects(ref, cleared))
+        return;
+    const TNode* list = tree.Child(QStringLiteral("tableColumns"));
+    if (!list)
+        throw package.Damaged(part);
+    const QString listText = list->Of(text);
+    std::vector<TNode> columns = ChildrenOf(listText);
+    std::erase_if(columns, [](const TNode& n) { return n.Name != QLatin1String("tableColumn"); });
+    if (qsizetype(columns.size()) != ref.Col2 - ref.Col1 + 1)
+        throw package.Damaged(part);
+    const int headers = HasAttribute(root, QStringLiteral("headerRowCount"))
+                            ? AttributeOf(root, QStringLiteral("headerRowCount")).toInt()
+                            : 1;
+    const int totals = AttributeOf(root, QStringLiteral("totalsRowCount")).toInt();
+    const bool headerCleared = headers > 0 && Intersects({ref.Row1, ref.Col1, ref.Row1, ref.Col2}, cleared);
+    const bool bodyCleared =
+        Intersects({ref.Row1 + (headers > 0 ? 1 : 0), ref.Col1, ref.Row2 - (totals > 0 ? 1 : 0), ref.Col2}, cleared);
+    const bool totalsCleared = totals > 0 && Intersects({ref.Row2, ref.Col1, ref.Row2, ref.Col2}, cleared);
+    const QStringList names = headerCleared ? NameHeaderCells(sheet, ref.Row1, ref.Col1, ref.Col2) : QStringList();
+
+    TTableColumns renamed{AttributeOf(root, QStringLiteral("displayName")), {}};
+    std::vector<TEdit> edits;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TNode& n = columns[i];
+        const QString element = n.Of(listText);
+        QString tag = n.TagOf(listText);
+        if (!names.isEmpty() && AttributeOf(tag, QStringLiteral("name")) != TableColumnName(names[int(i)])) {
+            renamed.Columns.append({TableColumnText(AttributeOf(tag, QStringLiteral("name"))), names[int(i)]});
+            tag = SetAttribute(tag, QStringLiteral("name"), TableColumnName(names[int(i)]));
+        }
+        if (totalsCleared)
+            for (const char* attribute : {"totalsRowFunction", "totalsRowLabel"})
+                tag = RemoveAttribute(tag, QString::fromLatin1(attribute));
+        QString now = tag + element.mid(n.TagEnd - n.Begin);
+        std::vector<TEdit> inner;
+        for (const TNode& c : ChildrenOf(element))
+            if ((bodyCleared && c.Name == QLatin1String("calculatedColumnFormula")) ||
+                (totalsCleared && c.Name == QLatin1String("totalsRowFormula")))
+                inner.push_back({c.Begin - (n.TagEnd - n.Begin) + tag.size(), c.End - (n.TagEnd - n.Begin) + tag.size(),
+                                 QString()});
+        now = Applied(now, inner);
+        if (now != element)
+            edits.push_back({list->Begin + n.Begin, list->Begin + n.End, now});
+    }
+    if (!renamed.Columns.isEmpty())
+        renames.append(renamed);
+    if (!edits.empty())
+        package.Put(part, Applied(text, edits).toUtf8());
+}
+
 }  // namespace
 
 QString RenameSheetsInFormula(const QString& formula, const QList<QPair<QString, QString>>& renames)
@@ -627,40 +1221,21 @@ QString RenameSheetsInFormula(const QString& formula, const QList<QPair<QString,
     while (i < n) {
         const QChar c = formula[i];
         if (c == u'"') {
-            // A text: two quotes stand for one.
-            qsizetype j = i + 1;
-            while (j < n && !(formula[j] == u'"' && (j + 1 >= n || formula[j + 1] != u'"')))
-                j += formula[j] == u'"' ? 2 : 1;
-            out += formula.mid(i, j + 1 - i);
-            i = j + 1;
+            const qsizetype end = QuotedEnd(formula, i);
+            out += formula.mid(i, end - i);
+            i = end;
         } else if (c == u'\'') {
-            QString name;
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (formula[j] == u'\'') {
-                    if (j + 1 < n && formula[j + 1] == u'\'') {
-                        name += u'\'';
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                name += formula[j++];
-            }
-            const QString to = j + 1 < n && formula[j + 1] == u'!' && !name.startsWith(u'[') ? RenamedTo(name, renames)
-                                                                                              : QString();
-            out += to.isEmpty() ? formula.mid(i, j + 1 - i) : SheetReference(to);
-            i = j + 1;
+            const qsizetype end = QuotedEnd(formula, i);
+            const QString name = formula.mid(i + 1, end - i - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            const QString to = end < n && formula[end] == u'!' && !name.startsWith(u'[') ? RenamedTo(name, renames)
+                                                                                          : QString();
+            out += to.isEmpty() ? formula.mid(i, end - i) : SheetReference(to);
+            i = end;
         } else if (c == u'[') {
             // Another book's number or a table's columns.
-            qsizetype j = i;
-            int depth = 0;
-            do {
-                depth += formula[j] == u'[' ? 1 : formula[j] == u']' ? -1 : 0;
-                ++j;
-            } while (j < n && depth > 0);
-            out += formula.mid(i, j - i);
-            i = j;
+            const qsizetype end = BracketEnd(formula, i);
+            out += formula.mid(i, end - i);
+            i = end;
         } else if (IsNameCharacter(c)) {
             qsizetype j = i;
             while (j < n && IsNameCharacter(formula[j]))
@@ -670,6 +1245,43 @@ QString RenameSheetsInFormula(const QString& formula, const QList<QPair<QString,
             const QString to = j < n && formula[j] == u'!' && ownBook ? RenamedTo(token, renames) : QString();
             out += to.isEmpty() ? token : SheetReference(to);
             i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString RenameTableColumnsInFormula(const QString& formula, const QList<TTableColumns>& renames)
+{
+    QString out;
+    const qsizetype n = formula.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = formula[i];
+        if (c == u'"' || c == u'\'' || c == u'[') {
+            const qsizetype end = c == u'[' ? BracketEnd(formula, i) : QuotedEnd(formula, i);
+            out += formula.mid(i, end - i);
+            i = end;
+        } else if (IsNameCharacter(c)) {
+            qsizetype j = i;
+            while (j < n && IsNameCharacter(formula[j]))
+                ++j;
+            const QString token = formula.mid(i, j - i);
+            const bool ownBook = i == 0 || formula[i - 1] != u']';
+            out += token;
+            i = j;
+            if (j >= n || formula[j] != u'[')
+                continue;
+            // A table's columns.
+            const qsizetype end = BracketEnd(formula, j);
+            const QString span = formula.mid(j, end - j);
+            const auto table = std::find_if(renames.begin(), renames.end(), [&](const TTableColumns& t) {
+                return ownBook && t.Table.compare(token, Qt::CaseInsensitive) == 0;
+            });
+            out += table != renames.end() && span.endsWith(u']') ? RenamedColumns(span, table->Columns) : span;
+            i = end;
         } else {
             out += c;
             ++i;
@@ -796,46 +1408,115 @@ QByteArray WithoutRelations(const QByteArray& rels, const QStringList& ids)
 QByteArray RenameXlsxSheets(const QByteArray& workbook, const QList<QPair<QString, QString>>& renames,
                             const QString& fileName)
 {
-    auto package = OpenBook(workbook, fileName);
-    QString workbookPart;
-    XlsxSheetParts(*package, fileName, &workbookPart);
-    static const QSet<QString> formulas{QStringLiteral("f"), QStringLiteral("formula"), QStringLiteral("formula1"),
-                                        QStringLiteral("formula2"), QStringLiteral("definedName")};
     const QString appPart = QStringLiteral("docProps/app.xml");
-    bool changed = false;
-    for (const QString& part : package->Parts()) {
-        if (!part.endsWith(QLatin1String(".xml")) || (!part.startsWith(QLatin1String("xl/")) && part != appPart) ||
-            part.endsWith(QLatin1String("/sharedStrings.xml")) || part.endsWith(QLatin1String("/styles.xml")))
+    return EditWorkbookParts(workbook, fileName, [&](const QString& part, const QString& workbookPart, const QString& text,
+                                                     const TStartTag& t, std::vector<TEdit>& edits) {
+        const QXmlStreamAttributes a = t.Reader.attributes();
+        auto renameAttribute = [&](const QString& attribute) {
+            const QString to = RenamedTo(a.value(attribute).toString(), renames);
+            if (a.hasAttribute(attribute) && !to.isEmpty())
+                EditTag(edits, text, t, [&](const QString& tag) { return SetAttribute(tag, attribute, to); });
+        };
+        if (part == workbookPart && t.Name == QLatin1String("sheet")) {
+            renameAttribute(QStringLiteral("name"));
+        } else if (t.Name == QLatin1String("worksheetSource")) {
+            renameAttribute(QStringLiteral("sheet"));
+        } else if (part == appPart && t.Name == QLatin1String("lpstr")) {
+            // A sheet's title, or a name on a sheet ("Лист1!Print_Area").
+            EditFormula(edits, text, t, [&](const QString& title) {
+                const QString to = RenamedTo(title, renames);
+                return to.isEmpty() ? RenameSheetsInFormula(title, renames) : to;
+            });
+        } else if (FormulaElements.contains(t.Name)) {
+            EditFormula(edits, text, t, [&](const QString& formula) { return RenameSheetsInFormula(formula, renames); });
+        }
+    });
+}
+
+QByteArray RenameXlsxTableColumns(const QByteArray& workbook, const QList<TTableColumns>& renames,
+                                  const QString& fileName)
+{
+    return EditWorkbookParts(workbook, fileName, [&](const QString&, const QString&, const QString& text,
+                                                     const TStartTag& t, std::vector<TEdit>& edits) {
+        if (FormulaElements.contains(t.Name))
+            EditFormula(edits, text, t,
+                        [&](const QString& formula) { return RenameTableColumnsInFormula(formula, renames); });
+    });
+}
+
+void ClearSheetAttachments(TXlsxPackage& package, const QString& sheetPart, const QByteArray& oldSheet,
+                           QByteArray& sheetBytes, QString& types, QStringList& droppedRelations,
+                           QList<TTableColumns>& renames)
+{
+    const std::vector<TXlsxRelation> relations = XlsxRelations(package, sheetPart);
+    auto of = [](const TXlsxRelation& rel, const char* kind) {
+        return !rel.Target.isEmpty() && rel.Type.endsWith(u'/' + QLatin1String(kind));
+    };
+    if (std::none_of(relations.begin(), relations.end(), [&](const TXlsxRelation& rel) {
+            return of(rel, "comments") || of(rel, "threadedComment") || of(rel, "table");
+        }))
+        return;
+    const TArea cleared = UsedArea(Utf8Part(oldSheet));
+    QString sheet = Utf8Part(sheetBytes);
+    auto drop = [&](const QString& part) {
+        package.Remove(part);
+        types = WithoutContentOverride(types, part);
+    };
+
+    // The notes of the cleared cells, and the threads of comments on them.
+    bool notesGone = false;
+    for (const TXlsxRelation& rel : relations) {
+        const bool legacy = of(rel, "comments");
+        if (!legacy && !of(rel, "threadedComment"))
             continue;
-        const QString text = Utf8Part(package->Read(part));
-        std::vector<TEdit> edits;
-        ForEachStartTag(text, [&](const TStartTag& t) {
-            const QXmlStreamAttributes a = t.Reader.attributes();
-            auto renameAttribute = [&](const QString& attribute) {
-                const QString to = RenamedTo(a.value(attribute).toString(), renames);
-                if (a.hasAttribute(attribute) && !to.isEmpty())
-                    EditTag(edits, text, t, [&](const QString& tag) { return SetAttribute(tag, attribute, to); });
-            };
-            if (part == workbookPart && t.Name == QLatin1String("sheet")) {
-                renameAttribute(QStringLiteral("name"));
-            } else if (t.Name == QLatin1String("worksheetSource")) {
-                renameAttribute(QStringLiteral("sheet"));
-            } else if (formulas.contains(t.Name) || (part == appPart && t.Name == QLatin1String("lpstr"))) {
-                const QString was = t.Reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                QString now = RenameSheetsInFormula(was, renames);
-                if (part == appPart && !RenamedTo(was, renames).isEmpty())
-                    now = RenamedTo(was, renames);
-                if (!was.isEmpty() && now != was)
-                    edits.push_back({t.End, StartOfTag(text, t.Reader), now.toHtmlEscaped()});
-            }
-            return true;
-        });
-        if (edits.empty())
+        const QString text = XmlPart(package, rel.Target);
+        QString left = text;
+        int kept = 0;
+        if (!WithoutCellElements(left, legacy ? QStringLiteral("comment") : QStringLiteral("threadedComment"), cleared,
+                                 kept))
+            throw package.Damaged(rel.Target);
+        if (left == text)
             continue;
-        package->Put(part, Applied(text, edits).toUtf8());
-        changed = true;
+        notesGone = notesGone || legacy;
+        if (kept > 0) {
+            package.Put(rel.Target, left.toUtf8());
+        } else {
+            drop(rel.Target);
+            droppedRelations << rel.Id;
+        }
     }
-    return changed ? package->Finish() : workbook;
+    // Their shapes in the sheet's VML drawing; a drawing left with no shape
+    // goes, unless another part uses it.
+    if (notesGone) {
+        const TTree tree = ReadTree(sheet);
+        const TNode* legacy = tree.Child(QStringLiteral("legacyDrawing"));
+        const QString id = legacy ? RelationIdOf(legacy->TagOf(sheet)) : QString();
+        for (const TXlsxRelation& rel : relations) {
+            if (id.isEmpty() || rel.Id != id || !of(rel, "vmlDrawing"))
+                continue;
+            QByteArray mark;
+            const QString text = XmlPart(package, rel.Target, &mark);
+            QString left = text;
+            bool drawn = false;
+            if (!WithoutNoteShapes(left, cleared, drawn))
+                throw package.Damaged(rel.Target);
+            if (drawn) {
+                if (left != text)
+                    package.Put(rel.Target, mark + left.toLatin1());
+                continue;
+            }
+            sheet.remove(legacy->Begin, legacy->End - legacy->Begin);
+            droppedRelations << rel.Id;
+            if (!TargetedElsewhere(package, rel.Target, XlsxRelsPart(sheetPart))) {
+                drop(rel.Target);
+                package.Remove(XlsxRelsPart(rel.Target));
+            }
+        }
+    }
+    for (const TXlsxRelation& rel : relations)
+        if (of(rel, "table"))
+            RefillTable(package, rel.Target, cleared, sheet, renames);
+    sheetBytes = sheet.toUtf8();
 }
 
 QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class TXlsxPackage;
+
 // What an export set on a sheet besides its cells and column widths; the
 // rest of the sheet's page setup stays as the workbook had it.
 struct TSheetSettingsSet {
@@ -26,11 +28,43 @@ struct TSheetSettingsSet {
 // cells, merges, links and conditional formats of the cleared area are the
 // written part's; the widths it sets replace those of their columns; the
 // settings it made replace the workbook's own. Everything else of the old
-// part (pictures, drawings, notes, the rest of the page setup, the view)
-// stays. The ids of the relationships that only dropped links used are
-// added to droppedRelations.
+// part (pictures, drawings, the rest of the page setup, the view) stays;
+// notes and tables are ClearSheetAttachments' own. The ids of the
+// relationships that only dropped links used are added to droppedRelations.
 QByteArray RefillSheetPart(const QByteArray& old, const QByteArray& written, const TSheetSettingsSet& set,
                            QStringList& droppedRelations);
+
+// The columns of a table renamed (old name, new name); the table by the
+// name formulas give it.
+struct TTableColumns {
+    QString Table;
+    QList<QPair<QString, QString>> Columns;
+};
+
+// What hangs on a refilled sheet brought in line with its cleared cells
+// (A1 to the last cell of oldSheet), in the package and in sheet, the
+// part RefillSheetPart made: the notes of those cells go, with their
+// threads of comments and their shapes in the sheet's VML drawing; a part
+// left with none goes with its content type (types) and relationship
+// (added to droppedRelations), the drawing too when it holds nothing else.
+// A table over them stays with its range and filter; its header cells
+// hold its columns' names, texts as they stand, other values as their
+// text, empty ones "Column" and their number, made unique; the columns
+// renamed are added to renames. Raises EXlsxDamaged for a note, thread,
+// drawing or table part that cannot be read; the package is then to be
+// dropped.
+void ClearSheetAttachments(TXlsxPackage& package, const QString& sheetPart, const QByteArray& oldSheet,
+                           QByteArray& sheet, QString& types, QStringList& droppedRelations,
+                           QList<TTableColumns>& renames);
+
+// The formula with its references to renamed table columns naming them
+// anew (tables and columns compared without letter case).
+QString RenameTableColumnsInFormula(const QString& formula, const QList<TTableColumns>& renames);
+
+// The workbook with every formula that refers to a renamed table column
+// naming it anew.
+QByteArray RenameXlsxTableColumns(const QByteArray& workbook, const QList<TTableColumns>& renames,
+                                  const QString& fileName);
 
 // A relationships part without the relationships of these ids.
 QByteArray WithoutRelations(const QByteArray& rels, const QStringList& ids);

@@ -478,22 +478,6 @@ QString AddSheetTitle(const QString& app, int sheetsBefore, const QString& name)
            QStringLiteral("</") + lpstrQualified + u'>' + app.mid(insertAt);
 }
 
-// The content types without the override of a part.
-QString WithoutOverride(const QString& types, const QString& part)
-{
-    QXmlStreamReader r(types);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("Override") &&
-            r.attributes().value(QLatin1String("PartName")) == u'/' + part) {
-            const qsizetype begin = TagStart(types, r);
-            r.skipCurrentElement();
-            return types.left(begin) + types.mid(qsizetype(r.characterOffset()));
-        }
-    }
-    return types;
-}
-
 QString WithOverride(const QString& types, const QString& part, const QString& contentType)
 {
     const qsizetype close = types.lastIndexOf(QLatin1String("</"));
@@ -545,16 +529,20 @@ QByteArray TXlsxPackage::Read(const QString& part) const
     TZipPart read = ReadZipPart(d->Zip.Archive(), zip_uint64_t(index), d->Zip.Size());
     if (read.Result == TZipPart::Whole)
         return std::move(read.Bytes);
-    const QString shown = QDir::toNativeSeparators(d->FileName);
     if (read.Result == TZipPart::TooLarge)
         throw EXlsxDamaged(d->FileName.isEmpty()
                                ? QStringLiteral("часть %1 больше, чем может быть в архиве такого размера").arg(part)
                                : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" больше, чем может быть "
                                                 "в файле такого размера.")
-                                     .arg(shown, part));
-    throw EXlsxDamaged(d->FileName.isEmpty()
-                           ? QStringLiteral("часть %1 не читается").arg(part)
-                           : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" не читается.").arg(shown, part));
+                                     .arg(QDir::toNativeSeparators(d->FileName), part));
+    throw Damaged(part);
+}
+
+EXlsxDamaged TXlsxPackage::Damaged(const QString& part) const
+{
+    return EXlsxDamaged(d->FileName.isEmpty() ? QStringLiteral("часть %1 не читается").arg(part)
+                                              : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" не читается.")
+                                                    .arg(QDir::toNativeSeparators(d->FileName), part));
 }
 
 void TXlsxPackage::Put(const QString& part, const QByteArray& data)
@@ -592,6 +580,43 @@ QByteArray TXlsxPackage::Finish()
 }
 
 // ---- workbooks
+
+QString XlsxRelsPart(const QString& part)
+{
+    return RelsOf(part);
+}
+
+std::vector<TXlsxRelation> XlsxRelations(const TXlsxPackage& package, const QString& part)
+{
+    const QString rels = RelsOf(part);
+    std::vector<TXlsxRelation> list;
+    if (!package.Has(rels))
+        return list;
+    try {
+        for (const TRelation& rel : ReadRelations(PartText(package.Read(rels)), FolderOf(part), nullptr))
+            list.push_back({rel.Id, rel.Type, rel.Target});
+    } catch (const EXlsxDamaged&) {
+        throw;
+    } catch (const Exception&) {
+        throw package.Damaged(rels);
+    }
+    return list;
+}
+
+QString WithoutContentOverride(const QString& types, const QString& part)
+{
+    QXmlStreamReader r(types);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Override") &&
+            r.attributes().value(QLatin1String("PartName")) == u'/' + part) {
+            const qsizetype begin = TagStart(types, r);
+            r.skipCurrentElement();
+            return types.left(begin) + types.mid(qsizetype(r.characterOffset()));
+        }
+    }
+    return types;
+}
 
 QStringList XlsxSheetNames(const QByteArray& workbook, const QString& fileName)
 {
@@ -654,6 +679,7 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
 
     QString newSheets;
     QStringList added;
+    QList<TTableColumns> tableRenames;
     bool replaced = false;
     int nextSheetId = 1;
     for (const TSheetEntry& s : book.Sheets)
@@ -664,9 +690,13 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
                                        [&](const TSheetEntry& s) { return s.Name == sheet.Name; });
         if (same != book.Sheets.end() && !same->Part.isEmpty() && base.Has(same->Part)) {
             QStringList dropped;
-            base.Put(same->Part, RefillSheetPart(base.Read(same->Part), contents, settings.value(sheet.Name), dropped));
-            // What hangs on the sheet (pictures, drawings, notes) stays; the
-            // links of the cleared cells go.
+            const QByteArray old = base.Read(same->Part);
+            QByteArray refilled = RefillSheetPart(old, contents, settings.value(sheet.Name), dropped);
+            // What hangs on the sheet (pictures, drawings) stays; the links
+            // and notes of the cleared cells go, tables over them are named
+            // by their new header cells.
+            ClearSheetAttachments(base, same->Part, old, refilled, types, dropped, tableRenames);
+            base.Put(same->Part, refilled);
             const QString rels = RelsOf(same->Part);
             if (!dropped.isEmpty() && base.Has(rels))
                 base.Put(rels, WithoutRelations(base.Read(rels), dropped));
@@ -698,7 +728,7 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
         for (const TRelation& rel : book.Relations)
             if (rel.Type.endsWith(QLatin1String("/calcChain"))) {
                 base.Remove(rel.Target);
-                types = WithoutOverride(types, rel.Target);
+                types = WithoutContentOverride(types, rel.Target);
                 relsText.remove(rel.Begin, rel.End - rel.Begin);
                 book.RelsClose -= rel.End - rel.Begin;
             }
@@ -720,7 +750,8 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
         if (changed != app)
             base.Put(appPart, changed.toUtf8());
     }
-    return base.Finish();
+    // Formulas follow the tables' renamed columns.
+    return tableRenames.isEmpty() ? base.Finish() : RenameXlsxTableColumns(base.Finish(), tableRenames, fileName);
 }
 
 // ---- numbers

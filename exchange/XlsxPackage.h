@@ -41,11 +41,29 @@ public:
     void Remove(const QString& part);
     // The archive with the changes.
     QByteArray Finish();
+    // The refusal of a part that is missing or cannot be read as its kind.
+    EXlsxDamaged Damaged(const QString& part) const;
 
 private:
     struct TData;
     std::unique_ptr<TData> d;
 };
+
+// A relationship of a part; its target made a part name, empty for an
+// external one.
+struct TXlsxRelation {
+    QString Id, Type, Target;
+};
+
+// The relationships part of a part.
+QString XlsxRelsPart(const QString& part);
+
+// The relationships of a part, none when it has no relationships part.
+// Raises EXlsxDamaged when that cannot be read.
+std::vector<TXlsxRelation> XlsxRelations(const TXlsxPackage& package, const QString& part);
+
+// The content types without the override of a part.
+QString WithoutContentOverride(const QString& types, const QString& part);
 
 // The names of the sheets of a workbook, in their order. Raises Exception
 // "Файл ... не является книгой Excel (xlsx)" when the bytes are none.

@@ -4,9 +4,13 @@
 // the sheets. Its second sheet "Итоги" carries what a user sets up around
 // the cells: a tab colour, a scrolled view, column widths, a merge, a link,
 // a conditional format, margins, paper and orientation, a header in three
-// parts and a footer, a page break and a picture.
+// parts and a footer, a page break and a picture; a table "Товары" over
+// A2:C4 that a defined name sums a column of; a note with a thread of
+// comments on D4 and, unless told otherwise, a plain note on F12, outside
+// its cells.
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,8 +27,33 @@ inline QByteArray ForeignPicture()
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 }
 
+// The note on F12, and its shape.
+inline QString ForeignNoteOutside()
+{
+    return "<comment ref=\"F12\" authorId=\"1\" shapeId=\"0\"><text><r><rPr><b/></rPr><t>Иванов:</t></r>"
+           "<r><t xml:space=\"preserve\"> вне таблицы</t></r></text></comment>";
+}
+inline QString ForeignNoteShape(int row, int column, int id)
+{
+    return QString("<v:shape id=\"_x0000_s%1\" type=\"#_x0000_t202\" style='position:absolute;margin-left:260pt;"
+                   "margin-top:30pt;width:108pt;height:59pt;z-index:%2;visibility:hidden' fillcolor=\"#ffffe1\" "
+                   "o:insetmode=\"auto\">\r\n  <v:fill color2=\"#ffffe1\"/>\r\n  <v:shadow on=\"t\" color=\"black\" "
+                   "obscured=\"t\"/>\r\n  <v:path o:connecttype=\"none\"/>\r\n  <v:textbox style='mso-direction-alt:auto'>"
+                   "<div style='text-align:left'></div></v:textbox>\r\n  <x:ClientData ObjectType=\"Note\">"
+                   "<x:MoveWithCells/><x:SizeWithCells/><x:Anchor>%4, 15, %3, 2, %5, 15, %6, 16</x:Anchor>"
+                   "<x:AutoFill>False</x:AutoFill><x:Row>%3</x:Row><x:Column>%4</x:Column></x:ClientData>\r\n </v:shape>")
+        .arg(id)
+        .arg(id - 1024)
+        .arg(row)
+        .arg(column)
+        .arg(column + 2)
+        .arg(row + 4);
+}
+
 // The first sheet's name is given: "Итоги" refers to it in a formula.
-inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лист1"))
+// Parts may be given other contents (damaged ones).
+inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лист1"), bool noteOutside = true,
+                                  const QHash<QByteArray, QByteArray>& replaced = {})
 {
     const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QString rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -42,12 +71,18 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
          (head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                 "<Default Extension=\"png\" ContentType=\"image/png\"/>" +
+                 "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+          "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>" +
           over("/xl/workbook.xml", "sheet.main+xml") + over("/xl/worksheets/sheet1.xml", "worksheet+xml") +
           over("/xl/worksheets/sheet2.xml", "worksheet+xml") + over("/xl/styles.xml", "styles+xml") +
           over("/xl/sharedStrings.xml", "sharedStrings+xml") + over("/xl/calcChain.xml", "calcChain+xml") +
           "<Override PartName=\"/xl/drawings/drawing1.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>"
+          "<Override PartName=\"/xl/tables/table1.xml\" ContentType=\"" + ct + "table+xml\"/>"
+          "<Override PartName=\"/xl/comments1.xml\" ContentType=\"" + ct + "comments+xml\"/>"
+          "<Override PartName=\"/xl/threadedComments/threadedComment1.xml\" "
+          "ContentType=\"application/vnd.ms-excel.threadedcomments+xml\"/>"
+          "<Override PartName=\"/xl/persons/person.xml\" ContentType=\"application/vnd.ms-excel.person+xml\"/>"
           "<Override PartName=\"/docProps/app.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>")
              .toUtf8()},
@@ -67,13 +102,15 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
          (head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
           "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>"
           "<sheet name=\"" + first + "\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Итоги\" sheetId=\"4\" r:id=\"rId2\"/>"
-          "</sheets><calcPr calcId=\"191029\"/></workbook>")
+          "</sheets><definedNames><definedName name=\"Итого_цены\">SUM(Товары[Цена])</definedName></definedNames>"
+          "<calcPr calcId=\"191029\"/></workbook>")
              .toUtf8()},
         {"xl/_rels/workbook.xml.rels",
          (head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "worksheet", "worksheets/sheet1.xml") +
           relation(2, "worksheet", "worksheets/sheet2.xml") + relation(3, "styles", "styles.xml") +
           relation(4, "sharedStrings", "sharedStrings.xml") + relation(5, "calcChain", "calcChain.xml") +
-          "</Relationships>")
+          "<Relationship Id=\"rId6\" Type=\"http://schemas.microsoft.com/office/2017/10/relationships/person\" "
+          "Target=\"persons/person.xml\"/></Relationships>")
              .toUtf8()},
         {"xl/styles.xml",
          (head + "<styleSheet xmlns=\"" + main +
@@ -105,9 +142,15 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
           "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
           "<cols><col min=\"1\" max=\"4\" width=\"30\" customWidth=\"1\"/></cols><sheetData>"
           "<row r=\"1\"><c r=\"A1\"><f>" + first + "!B1</f><v>1.5</v></c></row>"
-          "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>"
+          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Код</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>Товар</t>"
+          "</is></c><c r=\"C2\" t=\"inlineStr\"><is><t>Цена</t></is></c></row>"
+          "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B3\" t=\"inlineStr\"><is><t>Стол</t></is></c>"
+          "<c r=\"C3\"><v>100</v></c></row>"
+          "<row r=\"4\"><c r=\"A4\"><v>8</v></c><c r=\"B4\" t=\"inlineStr\"><is><t>Стул</t></is></c>"
+          "<c r=\"C4\"><v>50</v></c></row>"
+          "<row r=\"8\"><c r=\"C8\" t=\"s\"><v>1</v></c></row>"
           "<row r=\"9\"><c r=\"D9\" t=\"s\"><v>2</v></c></row></sheetData>"
-          "<mergeCells count=\"1\"><mergeCell ref=\"A3:B3\"/></mergeCells>"
+          "<mergeCells count=\"1\"><mergeCell ref=\"C8:D8\"/></mergeCells>"
           "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" "
           "operator=\"greaterThan\"><formula>0</formula></cfRule></conditionalFormatting>"
           "<hyperlinks><hyperlink ref=\"D9\" r:id=\"rId2\"/></hyperlinks>"
@@ -116,12 +159,16 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
           "<headerFooter><oddHeader>&amp;LЛевый&amp;CЦентр&amp;RПравый</oddHeader>"
           "<oddFooter>&amp;RСтр. &amp;P</oddFooter></headerFooter>"
           "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"20\" max=\"16383\" man=\"1\"/></rowBreaks>"
-          "<drawing r:id=\"rId1\"/></worksheet>")
+          "<drawing r:id=\"rId1\"/><legacyDrawing r:id=\"rId3\"/>"
+          "<tableParts count=\"1\"><tablePart r:id=\"rId5\"/></tableParts></worksheet>")
              .toUtf8()},
         {"xl/worksheets/_rels/sheet2.xml.rels",
          (head + "<Relationships xmlns=\"" + pkgRels + "\">" + relation(1, "drawing", "../drawings/drawing1.xml") +
           "<Relationship Id=\"rId2\" Type=\"" + rel + "/hyperlink\" Target=\"https://example.org/\" "
-          "TargetMode=\"External\"/></Relationships>")
+          "TargetMode=\"External\"/>" + relation(3, "vmlDrawing", "../drawings/vmlDrawing1.vml") +
+          relation(4, "comments", "../comments1.xml") + relation(5, "table", "../tables/table1.xml") +
+          "<Relationship Id=\"rId6\" Type=\"http://schemas.microsoft.com/office/2017/10/relationships/threadedComment\" "
+          "Target=\"../threadedComments/threadedComment1.xml\"/></Relationships>")
              .toUtf8()},
         {"xl/drawings/drawing1.xml",
          (head + "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
@@ -140,6 +187,43 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
           "</Relationships>")
              .toUtf8()},
         {"xl/media/image1.png", ForeignPicture()},
+        {"xl/tables/table1.xml",
+         (head + "<table xmlns=\"" + main + "\" id=\"1\" name=\"Товары\" displayName=\"Товары\" ref=\"A2:C4\">"
+                 "<autoFilter ref=\"A2:C4\"/><tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Код\"/>"
+                 "<tableColumn id=\"2\" name=\"Товар\"/><tableColumn id=\"3\" name=\"Цена\"/></tableColumns>"
+                 "<tableStyleInfo name=\"TableStyleMedium2\" showFirstColumn=\"0\" showLastColumn=\"0\" "
+                 "showRowStripes=\"1\" showColumnStripes=\"0\"/></table>")
+             .toUtf8()},
+        {"xl/comments1.xml",
+         (head + "<comments xmlns=\"" + main + "\"><authors><author>tc={6A3C55E1-3B0A-4F43-9E2B-1C9B0A4D2F10}</author>"
+                 "<author>Иванов</author></authors><commentList><comment ref=\"D4\" authorId=\"0\" shapeId=\"0\">"
+                 "<text><t>[Threaded comment]\n\nYour version of Excel allows you to read this threaded comment.\n"
+                 "Comment:\n    Проверить цену</t></text></comment>" +
+          (noteOutside ? ForeignNoteOutside() : QString()) + "</commentList></comments>")
+             .toUtf8()},
+        {"xl/drawings/vmlDrawing1.vml",
+         ("<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
+          " xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\r\n <o:shapelayout v:ext=\"edit\">\r\n"
+          "  <o:idmap v:ext=\"edit\" data=\"1\"/>\r\n </o:shapelayout><v:shapetype id=\"_x0000_t202\" "
+          "coordsize=\"21600,21600\" o:spt=\"202\"\r\n  path=\"m,l,21600r21600,l21600,xe\">\r\n"
+          "  <v:stroke joinstyle=\"miter\"/>\r\n  <v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/>\r\n"
+          " </v:shapetype>" + ForeignNoteShape(3, 3, 1025) + (noteOutside ? ForeignNoteShape(11, 5, 1026) : QString()) +
+          "</xml>")
+             .toUtf8()},
+        {"xl/threadedComments/threadedComment1.xml",
+         (head + "<ThreadedComments xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\" "
+                 "xmlns:x=\"" + main + "\"><threadedComment ref=\"D4\" dT=\"2024-03-05T10:30:00.00\" "
+                 "personId=\"{9F1B2C3D-0000-4000-8000-000000000001}\" id=\"{6A3C55E1-3B0A-4F43-9E2B-1C9B0A4D2F10}\">"
+                 "<text>Проверить цену</text></threadedComment><threadedComment ref=\"D4\" "
+                 "dT=\"2024-03-05T11:00:00.00\" personId=\"{9F1B2C3D-0000-4000-8000-000000000001}\" "
+                 "id=\"{6A3C55E1-3B0A-4F43-9E2B-1C9B0A4D2F11}\" parentId=\"{6A3C55E1-3B0A-4F43-9E2B-1C9B0A4D2F10}\">"
+                 "<text>Проверено</text></threadedComment></ThreadedComments>")
+             .toUtf8()},
+        {"xl/persons/person.xml",
+         (head + "<personList xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\" "
+                 "xmlns:x=\"" + main + "\"><person displayName=\"Иванов\" id=\"{9F1B2C3D-0000-4000-8000-000000000001}\" "
+                 "userId=\"Иванов\" providerId=\"None\"/></personList>")
+             .toUtf8()},
         {"xl/calcChain.xml",
          (head + "<calcChain xmlns=\"" + main + "\"><c r=\"C1\" i=\"1\"/><c r=\"A1\" i=\"4\"/></calcChain>").toUtf8()},
     };
@@ -147,9 +231,11 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
     const QString path = dir.filePath("foreign.xlsx");
     int error = 0;
     zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, bytes] : parts)
+    for (const auto& [name, written] : parts) {
+        const QByteArray& bytes = replaced.contains(name) ? *replaced.find(name) : written;
         zip_file_add(zip, name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0),
                      ZIP_FL_ENC_UTF_8);
+    }
     zip_close(zip);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -14,6 +14,7 @@
 #include "exchange/OfficeConvert.h"
 #include "exchange/GridExcel.h"
 #include "exchange/SheetModel.h"
+#include "exchange/XlsxEdits.h"
 #include "platform/Exception.h"
 
 #include <QDir>
@@ -550,11 +551,12 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
 }
 
 // The sheet of that name is cleared from A1 to its last cell and refilled:
-// no old value, merge, link or conditional format of its cells is left;
-// the widths and the row height the export sets replace the sheet's own,
-// everything else stays (tab colour, margins, paper and orientation,
-// header and footer, page breaks, the picture), and the workbook opens on
-// it, in LibreOffice too.
+// no old value, merge, link, conditional format or note of its cells is
+// left; the widths and the row height the export sets replace the sheet's
+// own, everything else stays (tab colour, margins, paper and orientation,
+// header and footer, page breaks, the picture, a note outside those
+// cells), a table over them stays with its header cells naming its
+// columns, and the workbook opens on it, in LibreOffice too.
 TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
 {
     Rows(2);
@@ -569,7 +571,8 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     const auto book = Export(Source({{"ID", 40}, {"NAME", 60}}), choice);
 
     const auto& sheet = book.Sheet("Итоги");
-    EXPECT_EQ(sheet.Cells.keys(), (QStringList{"A1", "A2", "A3", "B1", "B2", "B3"}));
+    // C2 is the table's header cell.
+    EXPECT_EQ(sheet.Cells.keys(), (QStringList{"A1", "A2", "A3", "B1", "B2", "B3", "C2"}));
     EXPECT_EQ(sheet.Cells.value("A3").Value, "2");
     EXPECT_EQ(sheet.Cells.value("B3").Value, "N2");
     EXPECT_EQ(book.FormatOf(sheet, "A1").Fill, "FFFFC0");
@@ -604,6 +607,69 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     EXPECT_TRUE(types.contains("<Default Extension=\"png\"") && types.contains("/xl/drawings/drawing1.xml"))
         << types.toStdString();
 
+    // The note on D4 goes with its thread of comments and its shape; the
+    // one on F12, outside the cleared cells, stays as it was.
+    const QString notes = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/comments1.xml"));
+    EXPECT_TRUE(notes.contains(ForeignNoteOutside())) << notes.toStdString();
+    EXPECT_FALSE(notes.contains("ref=\"D4\"")) << notes.toStdString();
+    const QString vml = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/drawings/vmlDrawing1.vml"));
+    EXPECT_TRUE(vml.contains(ForeignNoteShape(11, 5, 1026))) << vml.toStdString();
+    EXPECT_FALSE(vml.contains("<x:Row>3</x:Row>")) << vml.toStdString();
+    EXPECT_TRUE(xml.contains("<legacyDrawing r:id=\"rId3\"/>")) << xml.toStdString();
+    EXPECT_FALSE(xlsxread::TBook::PartNames(path).contains("xl/threadedComments/threadedComment1.xml"));
+    EXPECT_FALSE(rels.contains("threadedComment")) << rels.toStdString();
+    EXPECT_FALSE(types.contains("threadedComment")) << types.toStdString();
+    EXPECT_TRUE(rels.contains("Target=\"../comments1.xml\"") && rels.contains("Target=\"../drawings/vmlDrawing1.vml\""))
+        << rels.toStdString();
+    EXPECT_EQ(xlsxread::TBook::Part(path, "xl/persons/person.xml"), xlsxread::TBook::Part(original, "xl/persons/person.xml"));
+
+    // The table stays over A2:C4; its header cells name its columns: the
+    // number written there as its text, the text, an empty cell "Column"
+    // and its number. The defined name follows the renamed column.
+    const QString table = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/tables/table1.xml"));
+    for (const char* kept : {"ref=\"A2:C4\"><autoFilter ref=\"A2:C4\"/>", "<tableColumn id=\"1\" name=\"1\"/>",
+                             "<tableColumn id=\"2\" name=\"N1\"/>", "<tableColumn id=\"3\" name=\"Column3\"/>",
+                             "<tableStyleInfo name=\"TableStyleMedium2\""})
+        EXPECT_TRUE(table.contains(QString::fromUtf8(kept))) << kept << "\n" << table.toStdString();
+    EXPECT_EQ(sheet.Cells.value("A2").Type, "inlineStr");
+    EXPECT_EQ(sheet.Cells.value("A2").Value, "1");
+    EXPECT_EQ(sheet.Cells.value("B2").Value, "N1");
+    EXPECT_EQ(sheet.Cells.value("C2").Value, "Column3");
+    EXPECT_TRUE(xml.contains("<dimension ref=\"A1:C3\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xlsxread::TBook::Part(path, "xl/workbook.xml").contains("SUM(Товары[Column3])"));
+    // Names are unique, letter case aside, as the spreadsheet keeps them:
+    // with a title the captions come into the header.
+    {
+        const QString again = Dir.filePath("again.xlsx");
+        PutFileContents(again, FileContents(original));
+        TGridExcelChoice titled = choice;
+        titled.FileName = again;
+        titled.Title = QStringLiteral("Итоги за год");
+        ExportGridToExcel(Source({{"ID", 40}, {"ID", 40}}), titled, {}, false);
+        const auto twice = xlsxread::TBook::Read(again).Sheet("Итоги");
+        EXPECT_EQ(twice.Cells.value("A2").Value, "Колонка ID");
+        EXPECT_EQ(twice.Cells.value("B2").Value, "Колонка ID2");
+        const QString named = QString::fromUtf8(xlsxread::TBook::Part(again, "xl/tables/table1.xml"));
+        EXPECT_TRUE(named.contains("name=\"Колонка ID\"/><tableColumn id=\"2\" name=\"Колонка ID2\"/>"))
+            << named.toStdString();
+    }
+    // Formulas name a renamed column anew in each form they may give it.
+    const QList<TTableColumns> renames{
+        {QStringLiteral("Товары"), {{QStringLiteral("Код"), QStringLiteral("1")}, {QStringLiteral("Цена"), QStringLiteral("Цена [руб]")},
+                                    {QStringLiteral("#Шт"), QStringLiteral("Штук")}}}};
+    struct Formula {
+        const char* Was;
+        const char* Now;
+    };
+    for (const Formula& f : {Formula{"SUM(Товары[Цена])", "SUM(Товары[Цена '[руб']])"},
+                             Formula{"товары[[#This Row],[код]]*2", "товары[[#This Row],[1]]*2"},
+                             Formula{"SUM(Товары[[#Headers],[Код]:[Цена]])", "SUM(Товары[[#Headers],[1]:[Цена '[руб']]])"},
+                             Formula{"Товары[@Код]+Товары[@[Цена]]", "Товары[@1]+Товары[@[Цена '[руб']]]"},
+                             Formula{"COUNT(Товары['#Шт])", "COUNT(Товары[Штук])"},
+                             Formula{"Товары[#All]", "Товары[#All]"},
+                             Formula{"Другие[Код]&\"Товары[Код]\"&[1]Товары[Код]", "Другие[Код]&\"Товары[Код]\"&[1]Товары[Код]"}})
+        EXPECT_EQ(RenameTableColumnsInFormula(QString::fromUtf8(f.Was), renames), QString::fromUtf8(f.Now)) << f.Was;
+
     if (SpreadsheetOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     const QString office = Dir.filePath("office.xlsx");
@@ -616,6 +682,14 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     EXPECT_FALSE(seen.Cells.contains("D9"));
     EXPECT_EQ(seen.Orientation, "landscape");
     EXPECT_DOUBLE_EQ(seen.Margins.value("left"), 1.1);
+    EXPECT_EQ(seen.Cells.value("C2").Value, "Column3");
+    const QStringList seenNotes = xlsxread::TBook::PartNames(office).filter(QRegularExpression("^xl/comments\\d*\\.xml$"));
+    ASSERT_EQ(seenNotes.size(), 1);
+    const QString seenNote = QString::fromUtf8(xlsxread::TBook::Part(office, seenNotes[0]));
+    EXPECT_TRUE(seenNote.contains("ref=\"F12\"") && !seenNote.contains("ref=\"D4\"")) << seenNote.toStdString();
+    const QStringList seenTables = xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/tables/"));
+    ASSERT_EQ(seenTables.size(), 1);
+    EXPECT_TRUE(xlsxread::TBook::Part(office, seenTables[0]).contains("<tableColumn id=\"3\" name=\"Column3\"/>"));
     QStringList pictures = xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/media/"));
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(xlsxread::TBook::Part(office, pictures[0]), ForeignPicture());
@@ -666,6 +740,30 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
          QString("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в файле такого "
                  "размера.")
              .arg(shown)},
+        // What hangs on the refilled sheet is read before anything is written.
+        {"a note part that is no XML", ForeignWorkbook("Лист1", true, {{"xl/comments1.xml", "<comments><comment"}}),
+         nullptr, false, "Итоги",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/comments1.xml\" не читается.").arg(shown)},
+        {"a note shape without its row",
+         ForeignWorkbook("Лист1", true,
+                         {{"xl/drawings/vmlDrawing1.vml",
+                           "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                           "<v:shape><x:ClientData ObjectType=\"Note\"><x:Column>3</x:Column></x:ClientData></v:shape></xml>"}}),
+         nullptr, false, "Итоги",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/drawings/vmlDrawing1.vml\" не читается.").arg(shown)},
+        {"a table without its range",
+         ForeignWorkbook("Лист1", true,
+                         {{"xl/tables/table1.xml", "<table id=\"1\" name=\"Т\" displayName=\"Т\"><tableColumns count=\"1\">"
+                                                   "<tableColumn id=\"1\" name=\"Код\"/></tableColumns></table>"}}),
+         nullptr, false, "Итоги",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/tables/table1.xml\" не читается.").arg(shown)},
+        {"a table of more columns than its range",
+         ForeignWorkbook("Лист1", true,
+                         {{"xl/tables/table1.xml", "<table id=\"1\" name=\"Т\" displayName=\"Т\" ref=\"A2:A4\">"
+                                                   "<tableColumns count=\"2\"><tableColumn id=\"1\" name=\"Код\"/>"
+                                                   "<tableColumn id=\"2\" name=\"Товар\"/></tableColumns></table>"}}),
+         nullptr, false, "Итоги",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/tables/table1.xml\" не читается.").arg(shown)},
         {"a folder", {}, nullptr, false, "Страница 1",
          QString("Не удалось записать файл \"%1\":\nЭто папка, а не файл.").arg(shown), true},
     };

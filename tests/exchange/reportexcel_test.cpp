@@ -289,14 +289,17 @@ TEST_F(ReportExcelTest, SheetChoice)
 // cleared and refilled; what the report sets (margins, orientation, the
 // page header's left and centre parts) replaces the sheet's own, the rest
 // (paper, the header's right part, the footer, the tab colour, the picture)
-// stays, and the workbook opens on that sheet, in LibreOffice too.
+// stays, and the workbook opens on that sheet, in LibreOffice too. Its
+// only note lay on the cleared cells: the notes, their thread of comments
+// and their drawing go; the table over the cells keeps its range, its
+// empty header row named as the spreadsheet names it.
 TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
 {
     const QString file = Path(QStringLiteral("refill.xlsx"));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ForeignWorkbook());
+        f.write(ForeignWorkbook(QStringLiteral("Лист1"), false));
     }
     auto report = MakeReport(
         [](TXRInfo& i) {
@@ -319,7 +322,7 @@ TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
     // The old link's cell holds the report's last name, and nothing old is left.
     EXPECT_EQ(Text(sheet, "D9"), "пять");
     for (const QString& cell : sheet.Cells.keys())
-        for (const char* old : {"Ссылка", "Объединено", "1.5"})
+        for (const char* old : {"Ссылка", "Объединено", "1.5", "Код", "Стол", "100"})
             EXPECT_NE(sheet.Cells.value(cell).Value, QString::fromUtf8(old)) << cell.toStdString();
     EXPECT_EQ(sheet.Orientation, "portrait");
     EXPECT_NEAR(sheet.Margins.value("left"), 0.79 * 75 / 72, 1e-9);
@@ -330,6 +333,27 @@ TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
                              "<drawing r:id=\"rId1\"/>"})
         EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept << "\n" << xml.toStdString();
     EXPECT_EQ(xlsxread::TBook::Part(file, "xl/media/image1.png"), ForeignPicture());
+
+    const QStringList parts = xlsxread::TBook::PartNames(file);
+    for (const char* gone : {"xl/comments1.xml", "xl/drawings/vmlDrawing1.vml", "xl/threadedComments/threadedComment1.xml"})
+        EXPECT_FALSE(parts.contains(QString::fromUtf8(gone))) << gone;
+    EXPECT_TRUE(parts.contains("xl/persons/person.xml"));
+    EXPECT_FALSE(xml.contains("legacyDrawing")) << xml.toStdString();
+    const QString rels = QString::fromUtf8(xlsxread::TBook::Part(file, "xl/worksheets/_rels/sheet2.xml.rels"));
+    const QString types = QString::fromUtf8(xlsxread::TBook::Part(file, "[Content_Types].xml"));
+    for (const char* gone : {"vmlDrawing", "comments", "threadedComment"}) {
+        EXPECT_FALSE(rels.contains(QString::fromUtf8(gone))) << gone << "\n" << rels.toStdString();
+        EXPECT_FALSE(types.contains(QStringLiteral("/xl/%1").arg(QString::fromUtf8(gone)))) << gone;
+    }
+    // The report leaves row 2 empty: the header cells get the names.
+    const QString table = QString::fromUtf8(xlsxread::TBook::Part(file, "xl/tables/table1.xml"));
+    EXPECT_TRUE(table.contains("ref=\"A2:C4\"><autoFilter ref=\"A2:C4\"/><tableColumns count=\"3\"><tableColumn id=\"1\" "
+                               "name=\"Column1\"/><tableColumn id=\"2\" name=\"Column2\"/><tableColumn id=\"3\" "
+                               "name=\"Column3\"/>"))
+        << table.toStdString();
+    EXPECT_EQ(Text(sheet, "A2"), "Column1");
+    EXPECT_EQ(Text(sheet, "C2"), "Column3");
+    EXPECT_EQ(Text(sheet, "A3"), "GRP");
 
     if (SpreadsheetOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -344,7 +368,12 @@ TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
     const xlsxread::TBook opened = xlsxread::TBook::Read(office);
     EXPECT_EQ(opened.ActiveSheet, 1);
     EXPECT_EQ(Text(opened.Sheet(QStringLiteral("Итоги")), "A5"), "A");
+    EXPECT_EQ(Text(opened.Sheet(QStringLiteral("Итоги")), "B2"), "Column2");
     EXPECT_EQ(xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/media/")).size(), 1);
+    EXPECT_EQ(xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/comments")).size(), 0);
+    const QStringList tables = xlsxread::TBook::PartNames(office).filter(QStringLiteral("xl/tables/"));
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_TRUE(xlsxread::TBook::Part(office, tables[0]).contains("<tableColumn id=\"2\" name=\"Column2\"/>"));
 }
 
 TEST_F(ReportExcelTest, MoreRowsThanTheSheetHolds)
