@@ -6,3 +6,7 @@
 // "'<text>' не является датой": a value a date field cannot take (the grid's
 // editor, the DBF date columns).
 QString NotADateText(const QString& text);
+// "'<text>' не является целым числом" / "... числом": a value an integer or a
+// number field cannot take.
+QString NotAnIntegerText(const QString& text);
+QString NotANumberText(const QString& text);

@@ -386,6 +386,16 @@ QString NotADateText(const QString& text)
     return QStringLiteral("'%1' не является датой").arg(text);
 }
 
+QString NotAnIntegerText(const QString& text)
+{
+    return QStringLiteral("'%1' не является целым числом").arg(text);
+}
+
+QString NotANumberText(const QString& text)
+{
+    return QStringLiteral("'%1' не является числом").arg(text);
+}
+
 TDateTime StrToDateTime(const QString& text)
 {
     TDateTime result;

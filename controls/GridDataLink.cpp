@@ -364,7 +364,7 @@ QVariant CellTextValue(int fieldType, int size, const QString& text, const QStri
         const qlonglong v = t.toLongLong(&ok);
         const bool fits = ok && (type == ftLargeint || (type == ftInteger ? v == qint32(v) : v == qint16(v)));
         if (!fits)
-            throw notA(QStringLiteral("целым числом"));
+            throw refuse(NotAnIntegerText(text) + u'.');
         return type == ftLargeint ? QVariant(v) : QVariant(int(v));
     }
     case ftFloat:
@@ -376,7 +376,7 @@ QVariant CellTextValue(int fieldType, int size, const QString& text, const QStri
         bool ok = false;
         const double d = n.toDouble(&ok);
         if (!ok || !std::isfinite(d))
-            throw notA(QStringLiteral("числом"));
+            throw refuse(NotANumberText(text) + u'.');
         return d;
     }
     default: return text;

@@ -160,7 +160,7 @@ void TDBFFieldInt::SetFromField(const TField& field)
     Converting([&] {
         int value = 0;
         if (!TryStrToInt(text.trimmed(), value) || text.trimmed().startsWith(u'$'))
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw EConvertError(NotAnIntegerText(text));
         Text = QByteArray::number(value);
     });
     FitWidth();
@@ -203,7 +203,7 @@ void TDBFFieldFloat::SetFromField(const TField& field)
         double value = 0;
         if (type == ftString || type == ftMemo) {
             if (!TryStrToFloat(field.AsString().trimmed(), value))
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(field.AsString()));
+                throw EConvertError(NotANumberText(field.AsString()));
         } else {
             value = field.AsFloat();
         }

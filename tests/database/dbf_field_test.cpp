@@ -73,8 +73,8 @@ TEST(DbfField, ConversionErrorsNameTheFieldAndKeepTheText)
         {'D', {"V", ftDateTime, 0, QDateTime(QDate(2024, 1, 2), QTime(10, 30))},
          "Ошибка заполнения поля 'COL' ('02.01.2024 10:30:00' не является датой)"},
         {'D', {"V", ftString, 20, "02.01.2024 10:30"}, "Ошибка заполнения поля 'COL' ("},
-        {'N', {"V", ftString, 10, "abc"}, "Ошибка заполнения поля 'COL' ('abc' is not a valid integer value)"},
-        {'F', {"V", ftString, 10, "x1"}, "Ошибка заполнения поля 'COL' ("},
+        {'N', {"V", ftString, 10, "abc"}, "Ошибка заполнения поля 'COL' ('abc' не является целым числом)"},
+        {'F', {"V", ftString, 10, "x1"}, "Ошибка заполнения поля 'COL' ('x1' не является числом)"},
     };
     for (const TCase& c : cases) {
         auto column = Column(c.Letter, 8);
