@@ -127,6 +127,10 @@ protected:
 
 TEST_F(BatchPack, TheDatabasesOfTheDescribedTables)
 {
+    // A logical database connected on the engine alias of another name.
+    TDatabase arch;
+    arch.DatabaseName = QStringLiteral("ARCH");
+    arch.AliasName = QStringLiteral("PACKDB");
     Load({{"CFGDB_DSC", "PACKDB", "параметры"},
           {"T1", " PACKDB ", "первая"},
           {"T2", "packdb", "вторая"},
@@ -134,12 +138,14 @@ TEST_F(BatchPack, TheDatabasesOfTheDescribedTables)
           {"LOST1", "NOSUCH", "потерянная"},
           {"LOST2", "nosuch", "ещё одна"},
           {"cfgdb_val", "PACKDB", "значения"},
-          {"EMPTY", "", "без базы"}});
+          {"EMPTY", "", "без базы"},
+          {"OLD", "ARCH", "архивная"}});
     settings.SelectedTables = {"T1"};
     pack.Prepare(man, nullptr, true, settings);
-    EXPECT_EQ(Aliases(), QStringList{"PACKDB (INTERBASE)"}) << "local tables, case twins and unknown ones are out";
+    EXPECT_EQ(Aliases(), (QStringList{"PACKDB (INTERBASE)", "ARCH (INTERBASE)"}))
+        << "local tables, case twins and unknown ones are out";
     EXPECT_EQ(TableTexts(), (QStringList{"T1 - [первая]", "T2 - [вторая]", "LOCAL - [местная]", "LOST1 - [потерянная]",
-                                         "LOST2 - [ещё одна]", "EMPTY - [без базы]"}));
+                                         "LOST2 - [ещё одна]", "EMPTY - [без базы]", "OLD - [архивная]"}));
     ASSERT_EQ(shown.size(), 1u) << "an unknown database is told once";
     EXPECT_EQ(shown[0].text, "В настройках BDE отсутствует псевдоним NOSUCH,\nиспользующийся в описании таблицы LOST1");
     EXPECT_EQ(shown[0].caption, "Менеджер таблиц");
