@@ -23,6 +23,8 @@
 
 #include <QPixmap>
 
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -214,17 +216,23 @@ TRemarksDb& RemarksDb(bool forced)
     return db;
 }
 
+// Rounds over "TBLINDEX" made anew, with the last check's rows or empty;
+// the step alone is timed.
+void TimeStep(benchmark::State& state, TRemarksDb& db, bool lastRows, const std::function<bool()>& step)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.Recreate(lastRows);
+        state.ResumeTiming();
+        if (!step())
+            state.SkipWithError("TBLINDEX not written or not every row shown");
+    }
+}
+
 // The drop of the table holding the last check's rows and the new empty one.
 void BM_TblIndexDropCreate(benchmark::State& state)
 {
-    TRemarksDb& db = RemarksDb(state.range(0) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.Recreate(true);
-        state.ResumeTiming();
-        if (!WriteIndexRemarks(GlobalTblMan(), {}))
-            state.SkipWithError("TBLINDEX not written");
-    }
+    TimeStep(state, RemarksDb(state.range(0) != 0), true, [] { return WriteIndexRemarks(GlobalTblMan(), {}); });
 }
 BENCHMARK(BM_TblIndexDropCreate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -234,13 +242,7 @@ void BM_TblIndexFill(benchmark::State& state)
 {
     TRemarksDb& db = RemarksDb(state.range(0) != 0);
     const std::vector<TIndexRemark> rows(db.rows.begin(), db.rows.begin() + state.range(1));
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.Recreate(false);
-        state.ResumeTiming();
-        if (!WriteIndexRemarks(GlobalTblMan(), rows))
-            state.SkipWithError("TBLINDEX not written");
-    }
+    TimeStep(state, db, false, [&rows] { return WriteIndexRemarks(GlobalTblMan(), rows); });
 }
 BENCHMARK(BM_TblIndexFill)
     ->Args({0, 2000})
@@ -265,13 +267,7 @@ BENCHMARK(BM_TblIndexFormToFirstScreen)->Unit(benchmark::kMillisecond)->MinTime(
 void BM_IndexCheckYesToWindow(benchmark::State& state)
 {
     TRemarksDb& db = RemarksDb(state.range(0) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.Recreate(true);
-        state.ResumeTiming();
-        if (!WriteIndexRemarks(GlobalTblMan(), db.rows) || !db.OpenWindow())
-            state.SkipWithError("the window did not show every row");
-    }
+    TimeStep(state, db, true, [&db] { return WriteIndexRemarks(GlobalTblMan(), db.rows) && db.OpenWindow(); });
 }
 BENCHMARK(BM_IndexCheckYesToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
