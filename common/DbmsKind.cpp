@@ -21,7 +21,22 @@ bool IsNative(const QString& name)
     return false;
 }
 
-QString AliasDriver(const QString& alias) { return TSession::Default().GetAliasDriverName(alias); }
+// The driver of an engine alias, or of a database the session holds under
+// that name: a logical database's object goes by its own name, which need
+// not be its engine alias's.
+QString AliasDriver(const QString& alias)
+{
+    const TSession& session = TSession::Default();
+    if (session.IsAlias(alias))
+        return session.GetAliasDriverName(alias);
+    const TDatabase* db = alias.isEmpty() ? nullptr : session.FindDatabase(alias);
+    return db ? db->EffectiveDriverName() : QString();
+}
+
+bool KnownAlias(const QString& alias)
+{
+    return TSession::Default().IsAlias(alias) || (!alias.isEmpty() && TSession::Default().FindDatabase(alias));
+}
 
 }  // namespace
 
@@ -77,7 +92,7 @@ QString GetAliasDbmsName(const QString& alias, bool knownOnly)
     if (IsNative(driver))
         return Canonical(driver);
     IDbmsCatalog& catalog = TService<IDbmsCatalog>::Get();
-    if (knownOnly && !TSession::Default().IsAlias(alias) && !catalog.IsStandardAlias(alias))
+    if (knownOnly && !KnownAlias(alias) && !catalog.IsStandardAlias(alias))
         return QString();
     if (catalog.IsStandardAlias(alias))
         return GetTableDbmsName(nullptr, QStringLiteral("CFG_USERACCS"));

@@ -29,9 +29,11 @@ public:
 bool IsNonNativeDriver(const QString& driverName);
 bool IsNonNativeAlias(const QString& alias);
 QString GetTableDbmsName(TDataSet* dataSet, const QString& tableAlias);
-// The kind of a database alias. With knownOnly, an alias that neither the
-// engine's alias file nor the system's built-in aliases know is unknown and
-// answered with an empty text, its kind not guessed from the table catalogue.
+// The kind of a database alias, or of a database the session holds under
+// that name (a logical database). With knownOnly, a name that neither the
+// engine's alias file, the session's databases nor the system's built-in
+// aliases know is unknown and answered with an empty text, its kind not
+// guessed from the table catalogue.
 QString GetAliasDbmsName(const QString& alias, bool knownOnly = false);
 // The kind name of a table description's server type, empty outside 0..7.
 QString DbmsNameOfServerType(int serverType);

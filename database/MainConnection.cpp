@@ -73,6 +73,17 @@ void ForgetMainDatabase(const TDatabase* database)
         dop->MainDatabase = nullptr;
 }
 
+namespace {
+
+// The engine alias a database object connects through: one without an alias
+// name of its own is opened by its name.
+QString EngineAliasOf(const TDatabase& db)
+{
+    return db.AliasName.isEmpty() && db.Session()->IsAlias(db.DatabaseName) ? db.DatabaseName : db.AliasName;
+}
+
+}  // namespace
+
 bool TDBDop::IsMainDatabase(TDatabase* database) const
 {
     TSession& session = TSession::Default();
@@ -89,7 +100,7 @@ bool TDBDop::IsMainDatabase(TDatabase* database) const
     if (!db)
         throw Exception(QStringLiteral("Псевдоним ") + (remembered.isEmpty() ? QString() : remembered + u' ') +
                         QStringLiteral("не найден"));
-    if (!MainDatabase || db->AliasName.compare(MainDatabase->AliasName, Qt::CaseInsensitive) != 0)
+    if (!MainDatabase || EngineAliasOf(*db).compare(EngineAliasOf(*MainDatabase), Qt::CaseInsensitive) != 0)
         return false;
     if (db->Kind() == TDbmsKind::Oracle && MainDatabase->Kind() == TDbmsKind::Oracle)
         return ParamValue(db->Params, QStringLiteral("USER NAME")) ==

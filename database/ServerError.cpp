@@ -1,5 +1,7 @@
 #include "database/ServerError.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TDbErrorKind KindOf(const std::exception* source)
@@ -73,11 +75,54 @@ QStringList EngineLines(const std::exception& error)
     return lines;
 }
 
+// The key or index a key violation names: the engines quote it in double
+// quotes (Firebird), single quotes (MS SQL Server) or parentheses (Oracle);
+// a parenthesis of Firebird's own words comes before its quoted name.
+QString ViolatedKeyName(const QStringList& lines)
+{
+    static const QRegularExpression patterns[] = {QRegularExpression(QStringLiteral("\"([^\"]+)\"")),
+                                                  QRegularExpression(QStringLiteral("'([^']+)'")),
+                                                  QRegularExpression(QStringLiteral("\\(([^()\\s]+)\\)"))};
+    for (const QRegularExpression& pattern : patterns)
+        for (const QString& line : lines)
+            if (const QRegularExpressionMatch m = pattern.match(line); m.hasMatch())
+                return m.captured(1).trimmed();
+    return QString();
+}
+
+// The words of an error's kind, the violated key named after them; empty
+// for a kind that has none.
+QString KindWords(TDbErrorKind kind, const QStringList& lines)
+{
+    QString words = EngineErrorKindText(kind);
+    if (kind == TDbErrorKind::KeyViolation)
+        if (const QString key = ViolatedKeyName(lines); !key.isEmpty())
+            words += u' ' + key;
+    return words;
+}
+
 // The words, then the engine's own text that names what failed (the table,
 // the column).
 QString WordsAndEngineText(const QString& words, const QStringList& lines)
 {
-    return lines.isEmpty() ? words : words + QStringLiteral(" Сообщение сервера: ") + lines.join(QStringLiteral("; "));
+    if (lines.isEmpty())
+        return words;
+    return words + (words.endsWith(u'.') ? QString() : QStringLiteral(".")) + QStringLiteral(" Сообщение сервера: ") +
+           lines.join(QStringLiteral("; "));
+}
+
+const QString kOtherEngineError = QStringLiteral("Ошибка сервера базы данных.");
+
+// Whether the text is the engine's own (no layer of ours worded it).
+bool IsEngineText(const std::exception& error, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (const EDatabaseError* engine = RawEngineError(error))
+        return trimmed == engine->Message().trimmed();
+    const QStringList lines = EngineLines(error);
+    return !lines.isEmpty() && lines.join(u'\n').contains(trimmed);
 }
 
 }  // namespace
@@ -89,8 +134,11 @@ QString EngineCauseText(const std::exception& error)
     const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
     if (!engine)
         return QString();
-    const QString words = EngineErrorKindText(engine->Kind());
     const QStringList lines = EngineLines(error);
+    QString words = KindWords(engine->Kind(), lines);
+    // A server error the engine caused still tells it is one.
+    if (words.isEmpty() && !engine->NativeCode().isEmpty())
+        words = kOtherEngineError;
     return words.isEmpty() ? lines.join(u' ') : WordsAndEngineText(words, lines);
 }
 
@@ -99,8 +147,8 @@ QString EngineErrorLead(const std::exception& error)
     const EDatabaseError* engine = RawEngineError(error);
     if (!engine)
         return QString();
-    const QString words = EngineErrorKindText(engine->Kind());
-    return words.isEmpty() ? QStringLiteral("Ошибка сервера базы данных.") : words;
+    const QString words = KindWords(engine->Kind(), EngineLines(error));
+    return words.isEmpty() ? kOtherEngineError : words;
 }
 
 QString EngineErrorLine(const std::exception& error)
@@ -111,16 +159,31 @@ QString EngineErrorLine(const std::exception& error)
 
 QString WithEngineCause(const std::exception& error, const QString& message)
 {
-    if (const EDatabaseError* engine = RawEngineError(error);
-        engine && message.trimmed() == engine->Message().trimmed())
-        return EngineErrorLine(error);
+    if (IsEngineText(error, message))
+        return EngineCauseText(error);
     const QString cause = EngineCauseText(error);
     if (cause.isEmpty() || message.contains(cause))
         return message;
     QString text = message.trimmed();
     while (text.endsWith(u'.'))
         text.chop(1);
-    return text.isEmpty() ? cause : text + QStringLiteral(": ") + cause;
+    if (text.isEmpty())
+        return cause;
+    // Words the message says already (a save's refusal) are not said again.
+    const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
+    const QString words = engine ? EngineErrorKindText(engine->Kind()) : QString();
+    const QStringList lines = EngineLines(error);
+    if (!words.isEmpty() && !lines.isEmpty() && message.contains(words))
+        return WordsAndEngineText(text, lines);
+    return text + QStringLiteral(": ") + cause;
+}
+
+QString EngineFailureText(const QString& operation, const std::exception& error)
+{
+    const QString message = MessageOf(&error);
+    if (IsEngineText(error, message) || (message.trimmed().isEmpty() && !EngineCauseText(error).isEmpty()))
+        return operation + QStringLiteral(": ") + EngineCauseText(error);
+    return WithEngineCause(error, message);
 }
 
 int NativeErrorNumber(const QString& nativeCode)

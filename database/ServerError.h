@@ -50,9 +50,9 @@ QString EngineErrorKindText(TDbErrorKind kind);
 QString EngineErrorUserText(TDbErrorKind kind, const QString& table);
 
 // An engine error on one line as the user reads it: the words of its kind
-// (for any other kind "Ошибка сервера базы данных.") and then the engine's
-// own text after "Сообщение сервера: "; empty for an error that is no
-// engine error.
+// (a violated key named after them; for any other kind "Ошибка сервера базы
+// данных.") and then the engine's own text after "Сообщение сервера: ";
+// empty for an error that is no engine error.
 QString EngineErrorLine(const std::exception& error);
 // The user's words before an engine error's own text: those of its kind, or
 // "Ошибка сервера базы данных." for any other engine error; empty for an
@@ -60,13 +60,19 @@ QString EngineErrorLine(const std::exception& error);
 QString EngineErrorLead(const std::exception& error);
 
 // Why an engine operation failed, as the user reads it: the engine's own
-// error as its line (above); a server error's words of its kind when the
-// kind is an everyday one, else its engine entries on one line; empty for
-// an error that is no engine error.
+// error as its line (above); a server error's words of its kind, or
+// "Ошибка сервера базы данных." when the engine caused it, before its engine
+// entries (those alone for a server error of our own texts); empty for an
+// error that is no engine error.
 QString EngineCauseText(const std::exception& error);
 // The message with that cause after it (when it does not hold it already);
-// a message that is the engine's own text becomes its line (above).
+// a message that is the engine's own text becomes the cause alone.
 QString WithEngineCause(const std::exception& error, const QString& message);
+
+// A failed operation as the user reads it: the error's own words when a
+// layer of ours worded it (its cause after them), else the operation's words
+// ("Ошибка при заполнении таблицы X") and then the cause.
+QString EngineFailureText(const QString& operation, const std::exception& error);
 
 // The engine entries an error carries and the index of its first own one:
 // a server error's list, one entry for another database error (the server's

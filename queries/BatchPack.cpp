@@ -2,7 +2,9 @@
 
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
+#include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
+#include "database/Transaction.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "queries/QueryInfo.h"
@@ -136,6 +138,10 @@ bool WriteIndexRemarks(TTblMan& man, const std::vector<TIndexRemark>& rows)
     if (!server)
         throw Exception(QStringLiteral("Таблица TBLINDEX должна храниться на сервере баз данных"));
     server->SetInitModes(0x422);
+    // What the engine refuses is told with the step and the table.
+    const auto refused = [&info](const QString& step, const EDatabaseError& e) {
+        return EServerError(EngineFailureText(step + info.TableName, e), QString(), -1, &e);
+    };
     if (server->TableExists()) {
         const int count = server->GetRecordCount();
         if (count != 0 &&
@@ -143,9 +149,17 @@ bool WriteIndexRemarks(TTblMan& man, const std::vector<TIndexRemark>& rows)
                                QString::number(count) + QStringLiteral(".\nУдалить ее и создать заново?"),
                            QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
-        server->DropTable(false);
+        try {
+            server->DropTable(false);
+        } catch (const EDatabaseError& e) {
+            throw refused(QStringLiteral("Ошибка при удалении таблицы "), e);
+        }
     }
-    server->CreateTable(true, true, true, 1);
+    try {
+        server->CreateTable(true, true, true, 1);
+    } catch (const EDatabaseError& e) {
+        throw refused(QStringLiteral("Ошибка при создании таблицы "), e);
+    }
     static const char* const columns[] = {"NOM",      "DESCRIPTION", "INDEXNAME", "INDEXKEY",
                                           "ISPRIMARY", "ISUNIQUE",    "ISCASEINS", "UNIQVIOLMSG"};
     QStringList names;
@@ -160,13 +174,25 @@ bool WriteIndexRemarks(TTblMan& man, const std::vector<TIndexRemark>& rows)
     insert.SetSQL(QStringLiteral("INSERT INTO ") + server->QuoteIdentifier(info.TableName) + QStringLiteral(" (") +
                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                   params.join(QStringLiteral(", ")) + u')');
-    insert.Prepare();
-    for (const TIndexRemark& row : rows) {
-        const QVariant values[] = {row.Nom,      row.Description, row.IndexName, row.IndexKey,
-                                   row.IsPrimary, row.IsUnique,   row.IsCaseIns, row.UniqViolMsg};
+    try {
+        insert.Prepare();
+        TParam* bound[8];
         for (int i = 0; i < 8; ++i)
-            insert.ParamByName(QStringLiteral("P") + QString::number(i))->SetValue(values[i]);
-        insert.ExecSQL();
+            bound[i] = insert.ParamByName(QStringLiteral("P") + QString::number(i));
+        // One transaction for all rows: a commit per row costs a write of the
+        // engine's pages each (and a wait for the disk with forced writes),
+        // and a refused row leaves no part of the rows behind.
+        TLocXTransaction transaction(insert.Database());
+        for (const TIndexRemark& row : rows) {
+            const QVariant values[] = {row.Nom,      row.Description, row.IndexName, row.IndexKey,
+                                       row.IsPrimary, row.IsUnique,   row.IsCaseIns, row.UniqViolMsg};
+            for (int i = 0; i < 8; ++i)
+                bound[i]->SetValue(values[i]);
+            insert.ExecSQL();
+        }
+        transaction.Commit();
+    } catch (const EDatabaseError& e) {
+        throw refused(QStringLiteral("Ошибка при заполнении таблицы "), e);
     }
     return true;
 }

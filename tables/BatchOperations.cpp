@@ -44,6 +44,15 @@ QString SummaryLine(const QString& name, int processed, int errors)
 
 const TTblInfo& Described(const TBatchTable& entry) { return *entry.Item->TblInfo; }
 
+// What an operation on a table failed with; the engine's own text never
+// stands alone.
+QString TableFailure(int kind, const TTblInfo& info, const std::exception& e)
+{
+    return EngineFailureText(QStringLiteral("Ошибка операции «") + BatchOperationName(kind) +
+                                 QStringLiteral("» для таблицы ") + info.Alias,
+                             e);
+}
+
 // One run's state shared by its operations.
 struct TBatchRun {
     TBatchRequest& Request;
@@ -138,7 +147,7 @@ int BatchLoadTables(TBatchRun& run, bool removeProcessed, int& processed, bool& 
         } catch (const EAbort&) {
             // The operator's confirmed cancel: the walk ends on the flag.
         } catch (const Exception& e) {
-            run.Errors << prefix + WithEngineCause(e, e.Message());
+            run.Errors << prefix + TableFailure(boLoad, Described(entry), e);
             ++errors;
         }
         ++i;
@@ -178,7 +187,7 @@ int BatchRecreateServerObjects(TBatchRun& run, const TBatchObjectList& objects, 
             ++processed;
         } catch (const EAbort&) {
         } catch (const Exception& e) {
-            run.Errors << prefix + WithEngineCause(e, e.Message());
+            run.Errors << prefix + EngineFailureText(QStringLiteral("Ошибка при создании объекта ") + o.Name, e);
             ++errors;
         }
     };
@@ -206,7 +215,7 @@ int BatchRecreateServerObjects(TBatchRun& run, const TBatchObjectList& objects, 
         } catch (const EAbort&) {
         } catch (const Exception& e) {
             run.Errors << QStringLiteral("Удаление серверных объектов ") + o->Object->Name + QStringLiteral(". ") +
-                              e.Message();
+                              EngineFailureText(QStringLiteral("Ошибка при удалении объекта ") + o->Name, e);
             ++errors;
         }
     }
@@ -317,7 +326,7 @@ int RunBatchTableOperation(TBatchRun& run, int kind, bool removeProcessed, const
                 ++i;
                 continue;
             } catch (const Exception& e) {
-                run.Errors << prefix + WithEngineCause(e, e.Message());
+                run.Errors << prefix + TableFailure(kind, Described(entry), e);
                 ++errors;
                 ++i;
                 continue;

@@ -7,6 +7,7 @@
 #include "common/WaitClick.h"
 #include "configbase/TfInfoBase.h"
 #include "database/KQuery.h"
+#include "database/ServerError.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "tables/DataSetTools.h"
@@ -302,6 +303,15 @@ TColumnFillResult FillColumn(TXTable& table, TField* shown, bool replace)
             saved.Restore();
             table.Requery();
         }
+    } catch (const EDatabaseError& e) {
+        wait.PopAll();
+        const EServerError shown(EngineFailureText(QStringLiteral("Ошибка при заполнении колонки ") +
+                                                       field->FieldName() + QStringLiteral(" таблицы ") +
+                                                       table.GetTblInfo()->Alias,
+                                                   e),
+                                 QString(), -1, &e);
+        ShowExceptionMessage(&shown);
+        return result;
     } catch (const std::exception& e) {
         wait.PopAll();
         ShowExceptionMessage(&e);

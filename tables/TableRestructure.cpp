@@ -4,6 +4,7 @@
 #include "common/StruErrRequest.h"
 #include "configbase/TblInfoBase.h"
 #include "database/CallRestrCond.h"
+#include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
 #include "platform/Exception.h"
@@ -431,6 +432,7 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
                 server.DeferredDefaultFields << destFields[d];
 
     bool created = false;
+    server.LastFailureCause.clear();
     try {
         server.SetModes(1);
         created = server.CreateTable(false, true, false, 1);
@@ -440,12 +442,13 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
         throw;
     } catch (const std::exception& e) {
         if (!sourceName.isEmpty())
-            RaiseNotCreated(server, oldName, sourceName, movedAside, QString::fromUtf8(e.what()));
+            RaiseNotCreated(server, oldName, sourceName, movedAside, WithEngineCause(e, QString::fromUtf8(e.what())));
         throw;
     }
     if (!created) {
+        // Refused without a question: the engine's cause is told all the same.
         if (!sourceName.isEmpty())
-            RaiseNotCreated(server, oldName, sourceName, movedAside, QString());
+            RaiseNotCreated(server, oldName, sourceName, movedAside, server.LastFailureCause);
         return;
     }
 

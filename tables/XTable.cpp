@@ -330,6 +330,10 @@ void TXTable::ConnectDatabase(TDatabase* database)
         if (m_ownDatabase->AliasName.isEmpty())
             m_ownDatabase->AliasName = database->AliasName;
     }
+    // The user and the session settings go by the logical database's name
+    // (the given database's), never by the engine alias it stands on.
+    const QString logicalName =
+        localFolder || database->DatabaseName.isEmpty() ? m_ownDatabase->AliasName : database->DatabaseName;
     try {
         // A Firebird connection is attached by its first statement, not
         // here: a form that turns to the shared connection before reading
@@ -343,8 +347,8 @@ void TXTable::ConnectDatabase(TDatabase* database)
         ILogonUsers& users = TService<ILogonUsers>::Get();
         QString login, password;
         users.CurrentUser(login, password);
-        users.CheckPassword(m_ownDatabase->AliasName, login, password);
-        SetupSession(m_ownDatabase->AliasName, m_ownDatabase->DatabaseName);
+        users.CheckPassword(logicalName, login, password);
+        SetupSession(logicalName, m_ownDatabase->DatabaseName);
     } catch (...) {
         m_ownDatabase.reset();
         m_privateDatabase = nullptr;

@@ -70,6 +70,14 @@ void ShowLoadStatus(TServerStoredObject* server, int copied, int violations, int
                                               QStringLiteral(", ошибок ") + QString::number(violations));
 }
 
+// A row the engine refused ends the transfer: the table is named before the
+// cause, the engine's entries kept.
+EServerError TransferError(const QString& table, const std::exception& error)
+{
+    return EServerError(EngineFailureText(QStringLiteral("Ошибка при переносе данных в таблицу ") + table, error),
+                        QString(), -1, &error);
+}
+
 }  // namespace
 
 bool TXTable::SetExplicitKeyValues(bool flag)
@@ -174,10 +182,16 @@ QString TXTable::CopyDataFrom(TDataSet* source, const QStringList& targetNames, 
         // server object may speak through another one, where the delete
         // would commit by itself and a failed load would lose the old rows.
         if (clearFirst) {
-            if (database)
-                database->Execute(m_server->BuildClearTableSql());
-            else
-                m_server->ClearTable();
+            try {
+                if (database)
+                    database->Execute(m_server->BuildClearTableSql());
+                else
+                    m_server->ClearTable();
+            } catch (const EDatabaseError& e) {
+                throw EServerError(
+                    EngineFailureText(QStringLiteral("Ошибка при удалении старых данных таблицы ") + TableName, e),
+                    QString(), -1, &e);
+            }
         }
         TransferData(source, targetNames, sourceNames, sourceIndex, copied, violations, false, condition,
                      crossDatabase);
@@ -417,7 +431,7 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
                     ++copied;
                 } catch (const EDatabaseError& e) {
                     if (!IsKeyViolation(e))
-                        throw EDatabaseError(QString::fromUtf8(e.what()));
+                        throw TransferError(TableName, e);
                     ++violations;
                 }
                 source->Next();
@@ -511,7 +525,7 @@ void TXTable::LoadRowByRow(TDataSet* source, const QStringList& pairs, int& copi
                     if (!dbf && State() != dsBrowse)
                         Cancel();
                     if (!IsKeyViolation(e))
-                        throw EDatabaseError(QString::fromUtf8(e.what()));
+                        throw TransferError(TableName, e);
                     ++violations;
                 }
                 source->Next();

@@ -4,7 +4,36 @@
 // the role column.
 #include "admin/UsersFixture.h"
 
+#include "tableforms/BranchFilter.h"
+#include "tableforms/TfMan.h"
+#include "tableforms/TfOpen.h"
+#include "tables/TableServices.h"
+#include "tables/TblMan.h"
+#include "tables/XTable.h"
+
+#include <QScopeGuard>
+
 namespace {
+
+// Table-form windows as the rows each one was given ("ID NAME").
+class TFormRows : public ITfFormWindows {
+public:
+    void BringForward(QObject*) override {}
+    QObject* CreateWindow(TTfOpening& opening) override
+    {
+        TXTable& rows = *opening.DataSet;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            Rows << rows.Fields(0)->AsString() + u' ' + rows.Fields(1)->AsString();
+        Window = std::make_unique<QObject>();
+        return Window.get();
+    }
+    void ShowWindow(QObject*, bool) override {}
+    void CloseWindow(QObject*) override {}
+    bool ShowRecordScreenForm(TTfOpening&) override { return false; }
+    bool RunLookup(const TTfLookupRun&) override { return false; }
+    QStringList Rows;
+    std::unique_ptr<QObject> Window;
+};
 
 // ---------------------------------------------------------------- merge
 
@@ -332,6 +361,90 @@ TEST_F(CheckUserTest, RefusesWhatThePartRefuses)
     EXPECT_EQ(Boxes.Boxes[0].text, "Вы временно не допущены к работе с этой задачей");
     EXPECT_EQ(Boxes.Boxes[0].caption, "Отказано в доступе");
     EXPECT_EQ(TIniFile(UserSettingsPath()).ReadString("User", "LastName", ""), "off") << "written for type 3 too";
+}
+
+// The main logical database "TALVEK" names the engine alias "FBLOGON": a
+// table form described on "TALVEK" opens on a connection of its own and the
+// logged-on user is checked on it, with the program's own users part.
+TEST_F(CheckUserTest, ATableFormOpensWhenTheEngineAliasIsNamedOtherwise)
+{
+    // Only the logical database's object answers to a database name, as in
+    // the program.
+    Fb->Db->DatabaseName = "FBLOGON_FIXTURE";
+    Fb->Exec("create table GOODS (ID integer not null primary key, NAME varchar(30))");
+    Fb->Exec("insert into GOODS values (1, 'Болт')");
+    Fb->Exec("insert into GOODS values (2, 'Гайка')");
+    // The users part and the tables' services as the program lends them;
+    // branches are not in play.
+    RegisterLogonUsers();
+    RegisterTableServices();
+    const auto release = qScopeGuard([] {
+        ReleaseTableServices();
+        ReleaseLogonUsers();
+    });
+    struct TNoBranches : ITableFormBranches {
+        bool Enabled() override { return false; }
+        QString CurrentBranchCode() override { return "*"; }
+        bool IsCommonTable(const QString&) override { return false; }
+        void HideBranchColumns(TXTable&) override {}
+    } branches;
+    TServiceScope<ITableFormBranches> branchScope(&branches);
+    ASSERT_TRUE(AdmUser().CheckUser({"Ivan", QStringLiteral("пароль"), "TALVEK"}));
+
+    TTblInfo goods;
+    goods.Alias = goods.TableName = "GOODS";
+    goods.DbAlias = "TALVEK";
+    goods.ServerType = stInterbase;
+    for (const char* name : {"ID", "NAME"}) {
+        TTblField* f = goods.Fields.Add();
+        f->Alias = f->FieldName = name;
+        f->FieldType = name[0] == 'I' ? 0 : 1;
+        f->Length = name[0] == 'I' ? 0 : 30;
+    }
+    TTblIndex* key = goods.Indexes.Add();
+    key->IndexName = "PK_GOODS";
+    key->KeyFields = "ID";
+    key->Primary = key->Unique = true;
+    TTfInfo form;
+    form.Alias = "GOODS";
+    form.Caption = "Товары";
+    form.TblAlias = "GOODS";
+    for (const char* name : {"ID", "NAME"})
+        form.Columns.Add()->FieldName = name;
+    TTfMan forms;
+    {
+        TConfigBase tables;
+        ASSERT_TRUE(tables.Create(Path("cfg/TBLMAN.DAT"), 512));
+        tables.SetVersion(86, "TB");
+        goods.WriteParts(tables, -1, false);
+        tables.Close();
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(Path("cfg/TFMAN.DAT"), 512));
+        base.SetVersion(86, "TF");
+        form.WriteParts(base, -1, false);
+        base.Close();
+    }
+    GlobalTblMan().SetUsePriorities(false);
+    GlobalTblMan().SetDatFiles({{Path("cfg/TBLMAN.DAT"), 50}});
+    GlobalTblMan().LoadCatalog();
+    forms.AddDatFile(Path("cfg/TFMAN.DAT"), 50);
+    forms.Tables = &GlobalTblMan();
+    TFormRows windows;
+    TServiceScope<ITfFormWindows> scope(&windows);
+    TTfInfo shown;
+    forms.LoadTfInfo("GOODS", shown, false, true, true);
+    EXPECT_TRUE(forms.ShowFormModal(nullptr, shown, false, QString(), false, TTfOpenCaller::Any));
+    EXPECT_EQ(windows.Rows, (QStringList{"1 Болт", "2 Гайка"}));
+    ASSERT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].text.toStdString();
+
+    // The check is made on the main database, not passed over: a password
+    // changed meanwhile refuses the next opening.
+    Fb->Exec("update CFG_USERACCS set HASHP = 'X' where LOGIN = 'Ivan'");
+    windows.Rows.clear();
+    EXPECT_FALSE(forms.ShowFormModal(nullptr, shown, false, QString(), false, TTfOpenCaller::Any));
+    EXPECT_TRUE(windows.Rows.isEmpty());
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes.Boxes[0].text.endsWith("Неверный логин или пароль")) << Boxes.Boxes[0].text.toStdString();
 }
 
 TEST_F(CheckUserTest, AttemptLimitEvents)

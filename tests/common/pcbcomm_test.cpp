@@ -51,6 +51,14 @@ TEST(DbmsKind, DriverNamesAndCatalogue)
     EXPECT_FALSE(IsNonNativeAlias("KIND_IB"));
     EXPECT_TRUE(IsNonNativeAlias("KIND_ODBC"));
     EXPECT_EQ(GetAliasDbmsName("KIND_IB"), "INTERBASE");
+    {
+        // A logical database goes by its own name, not its engine alias's.
+        TDatabase logical;
+        logical.DatabaseName = "KIND_LOGICAL";
+        logical.AliasName = "KIND_IB";
+        EXPECT_FALSE(IsNonNativeAlias("KIND_LOGICAL"));
+        EXPECT_EQ(GetAliasDbmsName("KIND_LOGICAL", true), "INTERBASE");
+    }
 
     TDatabase sys;
     sys.DatabaseName = "KIND_ODBC";

@@ -442,6 +442,13 @@ TEST_F(Logon, MainDatabaseChain)
     link.DatabaseName = "LINK";
     link.AliasName = "TALVEK";  // a database object named like that, not an engine alias
     EXPECT_TRUE(MainConnection()->IsMainDatabase(&link));
+    TDatabase byEngineName;  // opened by its name, the engine alias
+    byEngineName.DatabaseName = "FBMAIN";
+    EXPECT_TRUE(MainConnection()->IsMainDatabase(&byEngineName));
+    EXPECT_TRUE(IsMainDatabaseName("FBMAIN"));
+    TDatabase unnamed;
+    unnamed.DatabaseName = "UNNAMED";
+    EXPECT_FALSE(MainConnection()->IsMainDatabase(&unnamed)) << "on no engine alias";
     TDatabase dangling;
     dangling.DatabaseName = "DANGLING";
     dangling.AliasName = "NOWHERE";

@@ -123,10 +123,51 @@ protected:
     TServiceScope<IDbmsCatalog> catalogScope{&catalog};
     TPackModel pack;
     TCallRestrCond settings;
+
+    // "TBLINDEX" in the catalogue, with a primary index on NOM when asked.
+    void DescribeTblindex(bool keyed)
+    {
+        const QString path = Path(QStringLiteral("TBLMAN.DAT"));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(path, 512));
+        base.SetVersion(86, QStringLiteral("TB"));
+        TTblInfo info;
+        info.Alias = info.TableName = QStringLiteral("TBLINDEX");
+        info.DbAlias = Db.Alias;
+        info.ServerType = 4;
+        const struct {
+            const char* name;
+            int type, sub, length;
+        } fields[] = {{"NOM", 0, 11, 0},      {"DESCRIPTION", 1, 33, 80}, {"INDEXNAME", 1, 33, 40},
+                      {"INDEXKEY", 1, 33, 80}, {"ISPRIMARY", 1, 33, 3},   {"ISUNIQUE", 1, 33, 3},
+                      {"ISCASEINS", 1, 33, 3}, {"UNIQVIOLMSG", 1, 33, 80}};
+        for (const auto& f : fields) {
+            TTblField* field = info.Fields.Add();
+            field->Alias = field->FieldName = QString::fromUtf8(f.name);
+            field->FieldType = uint8_t(f.type);
+            field->SubType = uint8_t(f.sub);
+            field->Length = f.length;
+            field->NotNull = keyed && f.type == 0;
+        }
+        if (keyed) {
+            TTblIndex* key = info.Indexes.Add();
+            key->IndexName = QStringLiteral("PK_TBLINDEX");
+            key->KeyFields = QStringLiteral("NOM");
+            key->Primary = key->Unique = true;
+        }
+        info.WriteParts(base, -1, false);
+        base.Close();
+        man.SetDatFiles({{path, 50}});
+        man.LoadCatalog();
+    }
 };
 
 TEST_F(BatchPack, TheDatabasesOfTheDescribedTables)
 {
+    // A logical database connected on the engine alias of another name.
+    TDatabase arch;
+    arch.DatabaseName = QStringLiteral("ARCH");
+    arch.AliasName = QStringLiteral("PACKDB");
     Load({{"CFGDB_DSC", "PACKDB", "параметры"},
           {"T1", " PACKDB ", "первая"},
           {"T2", "packdb", "вторая"},
@@ -134,12 +175,14 @@ TEST_F(BatchPack, TheDatabasesOfTheDescribedTables)
           {"LOST1", "NOSUCH", "потерянная"},
           {"LOST2", "nosuch", "ещё одна"},
           {"cfgdb_val", "PACKDB", "значения"},
-          {"EMPTY", "", "без базы"}});
+          {"EMPTY", "", "без базы"},
+          {"OLD", "ARCH", "архивная"}});
     settings.SelectedTables = {"T1"};
     pack.Prepare(man, nullptr, true, settings);
-    EXPECT_EQ(Aliases(), QStringList{"PACKDB (INTERBASE)"}) << "local tables, case twins and unknown ones are out";
+    EXPECT_EQ(Aliases(), (QStringList{"PACKDB (INTERBASE)", "ARCH (INTERBASE)"}))
+        << "local tables, case twins and unknown ones are out";
     EXPECT_EQ(TableTexts(), (QStringList{"T1 - [первая]", "T2 - [вторая]", "LOCAL - [местная]", "LOST1 - [потерянная]",
-                                         "LOST2 - [ещё одна]", "EMPTY - [без базы]"}));
+                                         "LOST2 - [ещё одна]", "EMPTY - [без базы]", "OLD - [архивная]"}));
     ASSERT_EQ(shown.size(), 1u) << "an unknown database is told once";
     EXPECT_EQ(shown[0].text, "В настройках BDE отсутствует псевдоним NOSUCH,\nиспользующийся в описании таблицы LOST1");
     EXPECT_EQ(shown[0].caption, "Менеджер таблиц");
@@ -310,33 +353,7 @@ TEST_F(BatchPack, TheListsAsItemModels)
 
 TEST_F(BatchPack, IndexRemarksReplaceTblindexOnlyAfterTheQuestionNamingItsRows)
 {
-    {
-        const QString path = Path(QStringLiteral("TBLMAN.DAT"));
-        TConfigBase base;
-        ASSERT_TRUE(base.Create(path, 512));
-        base.SetVersion(86, QStringLiteral("TB"));
-        TTblInfo info;
-        info.Alias = info.TableName = QStringLiteral("TBLINDEX");
-        info.DbAlias = Db.Alias;
-        info.ServerType = 4;
-        const struct {
-            const char* name;
-            int type, sub, length;
-        } fields[] = {{"NOM", 0, 11, 0},      {"DESCRIPTION", 1, 33, 80}, {"INDEXNAME", 1, 33, 40},
-                      {"INDEXKEY", 1, 33, 80}, {"ISPRIMARY", 1, 33, 3},   {"ISUNIQUE", 1, 33, 3},
-                      {"ISCASEINS", 1, 33, 3}, {"UNIQVIOLMSG", 1, 33, 80}};
-        for (const auto& f : fields) {
-            TTblField* field = info.Fields.Add();
-            field->Alias = field->FieldName = QString::fromUtf8(f.name);
-            field->FieldType = uint8_t(f.type);
-            field->SubType = uint8_t(f.sub);
-            field->Length = f.length;
-        }
-        info.WriteParts(base, -1, false);
-        base.Close();
-        man.SetDatFiles({{path, 50}});
-        man.LoadCatalog();
-    }
+    DescribeTblindex(false);
     std::vector<TIndexRemark> rows(2);
     rows[0] = {1, "Таблица T2", "IX", "A", "Нет", "Нет", "Нет", ""};
     rows[1] = {0, "Таблица T3", "-", "Нет первичного индекса", "", "", "", "Флаг автоматического создания снят"};
@@ -360,6 +377,56 @@ TEST_F(BatchPack, IndexRemarksReplaceTblindexOnlyAfterTheQuestionNamingItsRows)
         EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM TBLINDEX").toInt(), c.count);
     }
     EXPECT_EQ(Db.Scalar("SELECT UNIQVIOLMSG FROM TBLINDEX").toString(), "Флаг автоматического создания снят");
+}
+
+// What the engine refuses on the way (rows of a description keyed on NOM,
+// which the check's rows share; the table in use elsewhere, so that it
+// cannot be dropped): the user reads what failed on which table and key,
+// the engine's text after that; the table keeps what it held.
+TEST_F(BatchPack, IndexRemarksTheEngineRefusesAreToldInTheUsersWords)
+{
+    const std::vector<TIndexRemark> rows = {{0, "Таблица T2", "-", "Нет первичного индекса", "", "", "", ""},
+                                            {0, "Таблица T3", "-", "Нет первичного индекса", "", "", "", ""}};
+    const struct {
+        const char* what;
+        bool keyed;
+        bool held;
+        QString lead;
+        const char* engine;
+        int rowsAfter;
+    } cases[] = {
+        {"rows the key refuses", true, false,
+         "Ошибка при заполнении таблицы TBLINDEX: Нарушение уникальности ключа PK_TBLINDEX. Сообщение сервера: ",
+         "violation of PRIMARY or UNIQUE KEY constraint \"PK_TBLINDEX\"", 0},
+        {"a table in use elsewhere", false, true,
+         "Ошибка при удалении таблицы TBLINDEX: Запись заблокирована другим пользователем. Повторите попытку "
+         "позже. Сообщение сервера: ",
+         "in use", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DescribeTblindex(c.keyed);
+        std::unique_ptr<TDatabase> other;
+        TQuery reader;
+        if (c.held) {
+            ASSERT_TRUE(WriteIndexRemarks(man, {rows[0], rows[1]})) << "the table held no rows: no question";
+            other = Db.OpenSecond(QStringLiteral("OTHER"));
+            reader.DatabaseName = QStringLiteral("OTHER");
+            reader.SetSQL(QStringLiteral("SELECT * FROM TBLINDEX"));
+            reader.Open();
+        }
+        answers = {IDYES};
+        try {
+            WriteIndexRemarks(man, rows);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.lead)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.engine))) << e.Message().toStdString();
+        }
+        reader.Close();
+        other.reset();
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM TBLINDEX").toInt(), c.rowsAfter);
+    }
 }
 
 }  // namespace

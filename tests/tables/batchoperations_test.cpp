@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -259,6 +260,79 @@ TEST_F(BatchOperations, AFailedCreationNamesTheEnginesCause)
     EXPECT_TRUE(line.startsWith(QStringLiteral("NEWT. Ошибка при создании таблицы NEWT: ")))
         << protocol.join(u'\n').toStdString() << Texts().join(u'|').toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("-842"))) << line.toStdString();
+}
+
+// Every operation's line of the error list names, in the user's words,
+// what failed on which table (and the key a violation is about), the
+// engine's own text after that.
+TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTable)
+{
+    New.Fields.GetItem(3)->Length = 40000;  // NOTE: the engine refuses the new structure
+    New.Indexes.GetItem(1)->Unique = true;  // IX_GOODS_NAME over names made equal below
+    Src.Exec("CREATE TABLE ABC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))");
+    Src.Exec("INSERT INTO ABC VALUES (1, 'очень-очень длинное имя товара')");
+    Catalogue(true);
+    request.Objects = {{"P_BAD", Db.Alias, "CREATE PROCEDURE P_BAD AS BEGIN NOT SQL END"}};
+    THookScope<IMessageBoxPresenter> yes{[this](const TMessageBoxRequest& r) {
+        Boxes.push_back(r);
+        return IDYES;
+    }};
+    const struct {
+        const char* what;
+        int operation;
+        bool referenced;  // a row of another table refers to the loaded table's old row
+        QString lead;     // the line begins with it
+        const char* engine;
+    } cases[] = {
+        {"create, a structure the engine refuses", boCreate, false,
+         "NEWT. Ошибка при создании таблицы NEWT: Ошибка сервера базы данных. Сообщение сервера: ", "-842"},
+        {"restructure, a structure the engine refuses", boRestruct, false,
+         "GOODS. Не удалось создать таблицу GOODS.\nОшибка сервера базы данных. Сообщение сервера: ", "-842"},
+        {"reindex, a unique index over equal values", boReindex, false,
+         "GOODS. Ошибка создания индекса IX_GOODS_NAME: Нарушение уникальности ключа IX_GOODS_NAME. Сообщение "
+         "сервера: ",
+         "duplicate value"},
+        {"load, a value too long", boLoad, false,
+         "ABC1. Ошибка при переносе данных в таблицу ABC1: Значение не помещается в поле. Сообщение сервера: ",
+         "truncation"},
+        {"load, old rows still referenced", boLoad, true,
+         "ABC1. Ошибка при удалении старых данных таблицы ABC1: Нарушение ссылочной целостности: нет связанной "
+         "записи или на запись есть ссылки. Сообщение сервера: ",
+         "FOREIGN KEY"},
+        {"server objects, a text the engine refuses", boServerObjects, false,
+         "Пересоздание серверных объектов P_BAD. Ошибка при создании объекта P_BAD: Ошибка сервера базы данных. "
+         "Сообщение сервера: ",
+         "Token unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        protocol.clear();
+        for (const QString& name : Column("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                                          "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$RELATION_NAME DESC"))
+            Db.Exec(QStringLiteral("DROP TABLE ") + name);
+        Db.Exec("CREATE TABLE ABC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+        Db.Exec("INSERT INTO ABC VALUES (9, 'old')");
+        if (c.referenced) {
+            Db.Exec("CREATE TABLE REF (ID INTEGER NOT NULL PRIMARY KEY, ABC_ID INTEGER REFERENCES ABC (ID))");
+            Db.Exec("INSERT INTO REF VALUES (1, 9)");
+        }
+        Release();
+        MakeOldTable();
+        Db.Exec("UPDATE GOODS SET NAME = 'same'");
+        Release();
+        options.DeleteData = c.referenced;
+        request.Operations = std::uint8_t(1 << c.operation);
+        RunBatchOperations(request);
+        const auto line = std::find_if(protocol.begin(), protocol.end(),
+                                       [&](const QString& l) { return l.startsWith(c.lead); });
+        if (line == protocol.end())
+            ADD_FAILURE() << protocol.join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(line->contains(QLatin1String(c.engine))) << line->toStdString();
+        EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ABC WHERE ID = 9").toInt(), 1) << "the old rows stand";
+        table.ReleaseServerTable();  // its own connection holds the tables it wrote
+        Release();
+    }
 }
 
 TEST_F(BatchOperations, ACancelSkipsTheLaterWalksButKeepsTheirLines)

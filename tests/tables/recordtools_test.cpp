@@ -333,4 +333,18 @@ TEST_F(ColumnFill_, CancelsAndRefusals)
                         "корректировку.\nОперация прервана оператором");
 }
 
+// A value the engine refuses on another row: the column and the table, the
+// violated key, then the engine's own text.
+TEST_F(ColumnFill_, ARefusalOfTheEngineNamesTheColumnAndTheTable)
+{
+    Db.Exec("CREATE UNIQUE INDEX UQ_C_UNIQ ON C (UNIQ)");
+    NewValue = TMValue(QString("X"));
+    FillColumn(Table, Table.FieldByName("UNIQ"), false);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Ошибка при заполнении колонки UNIQ таблицы C: Нарушение уникальности ключа "
+                                    "UQ_C_UNIQ. Сообщение сервера: attempt to store duplicate value"))
+        << boxes[0].toStdString();
+    EXPECT_EQ(Column("UNIQ"), (QStringList{"X", "U2", "U3"})) << "the current record's own save stands";
+}
+
 }  // namespace
