@@ -101,6 +101,7 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     EXPECT_EQ(report.chbShowCaption->text(), "заголовок отчета");
     EXPECT_FALSE(report.chbShowPgFooter->isHidden());
     SaveScreenshot(&report, QStringLiteral("excel-export-dialog-report"));
+    SaveScreenScreenshot(QStringLiteral("excel-export-dialog-report-framed"));
 
     TfrmXLPro plain;
     plain.SetReportMode(false);
