@@ -1,5 +1,6 @@
 // Paradox and dBase server objects on real table files in a temporary
 // folder, and the field names for loads and dBase export.
+#include "../ChildAnswer.h"
 #include "DbfTestUtil.h"
 #include "TableFileReadBack.h"
 #include "ServerTestInfo.h"
@@ -598,11 +599,7 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
     };
     for (const auto& [name, run] : uses) {
         SCOPED_TRACE(name);
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
+        const TChildAnswer child = AnswerOfAChild([&] {
             ::alarm(20);  // a reader waiting on the fifo fails here
             QString message;
             try {
@@ -610,20 +607,10 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
             } catch (const Exception& e) {
                 message = e.Message();
             }
-            const QByteArray bytes = message.toUtf8();
-            (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
-            ::_exit(0);
-        }
-        ::close(channel[1]);
-        QByteArray answer;
-        char buffer[1024];
-        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-            answer.append(buffer, n);
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
-        const QString message = QString::fromUtf8(answer);
+            return message.toUtf8();
+        });
+        EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+        const QString message = QString::fromUtf8(child.Answer);
         EXPECT_TRUE(message.contains(QStringLiteral("Это устройство, а не файл.")) && message.contains(table))
             << message.toStdString();
     }

@@ -4,6 +4,7 @@
 // region by region in their transactions, the indexes of the unfiltered
 // loads, the header bytes, the cancel, the refused region codes and the work
 // tables that never stay behind.
+#include "../ChildAnswer.h"
 #include "KladrFixture.h"
 
 #include "platform/Exception.h"
@@ -301,37 +302,20 @@ TEST(KladrHeader, AReadOnlyFileIsReportedAndLeftAsItIs)
     }();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        QString answer;
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            answer = QStringLiteral("skip");
-        } else {
-            QStringList texts;
-            THookScope<IMessageBoxPresenter> presenter{[&texts](const TMessageBoxRequest& r) {
-                texts << r.text;
-                return IDOK;
-            }};
-            TImportKladr import(QStringLiteral("NONE"));
-            import.PrepareDbfHeader(path, 0x57);
-            import.PrepareDbfHeader(path, 0x65);
-            answer = texts.join(u'|');
-        }
-        const QByteArray bytes = answer.toUtf8();
-        (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const TChildAnswer child = AnswerOfAChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return QByteArray("skip");
+        QStringList texts;
+        THookScope<IMessageBoxPresenter> presenter{[&texts](const TMessageBoxRequest& r) {
+            texts << r.text;
+            return IDOK;
+        }};
+        TImportKladr import(QStringLiteral("NONE"));
+        import.PrepareDbfHeader(path, 0x57);
+        import.PrepareDbfHeader(path, 0x65);
+        return texts.join(u'|').toUtf8();
+    });
+    const QByteArray& answer = child.Answer;
     if (answer == "skip")
         GTEST_SKIP() << "no unprivileged user";
     // The code page message replaces the index flag's; with the code page

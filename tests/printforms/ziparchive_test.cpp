@@ -1,6 +1,7 @@
 // Parts of zip documents taken out and put back: entries kept in order and
 // compression, masks and folders, and failures that name the document and
 // leave it as it was.
+#include "../ChildAnswer.h"
 #include "OdtTestUtil.h"
 
 #include "../HugeClaim.h"
@@ -159,11 +160,7 @@ TEST(ZipArchive, AFailedPackSaysWhyInRussian)
     for (int i = 0; i < 40000; ++i)
         content += QByteArray::number(i * 7919 % 100003) + ' ';
     WriteFile(parts + QStringLiteral("/content.xml"), content);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
+    const TChildAnswer child = AnswerOfAChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(before.size() + 4096), rlim_t(before.size() + 4096)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -173,19 +170,9 @@ TEST(ZipArchive, AFailedPackSaysWhyInRussian)
         } catch (const Exception& e) {
             message = e.Message().toUtf8();
         }
-        if (::write(channel[1], message.constData(), size_t(message.size())) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const QString message = QString::fromUtf8(answer);
+        return message;
+    });
+    const QString message = QString::fromUtf8(child.Answer);
     EXPECT_EQ(message, QStringLiteral("Не удалось упаковать документ '") + QDir::toNativeSeparators(doc) +
                            QStringLiteral("':\nФайл слишком велик."));
     EXPECT_EQ(ReadFile(doc), before);

@@ -1,0 +1,45 @@
+#pragma once
+// Runs a piece of a test in a child process (for faults it must not leave in
+// the test program: a size limit, another user, a hang) and hands back what
+// the child answered and how it ended.
+#include <QByteArray>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct TChildAnswer {
+    QByteArray Answer;
+    int Status = -1;  // as waitpid gives it; -1 when no child could be made
+
+    bool ExitedNormally() const { return Status >= 0 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0; }
+};
+
+// The child runs `child` and sends back the bytes it returns.
+inline TChildAnswer AnswerOfAChild(const std::function<QByteArray()>& child)
+{
+    TChildAnswer result;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return result;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return result;
+    }
+    if (pid == 0) {
+        ::close(channel[0]);
+        const QByteArray bytes = child();
+        const bool sent = ::write(channel[1], bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+        ::_exit(sent ? 0 : 2);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.Answer.append(buffer, n);
+    ::close(channel[0]);
+    ::waitpid(pid, &result.Status, 0);
+    return result;
+}
