@@ -756,22 +756,53 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
 
 // ---- numbers
 
-QByteArray ShortenNumberTexts(const QByteArray& package, int sheets,
-                              const std::function<bool(int, int, int, double&)>& numberAt)
+namespace {
+
+// Where the sheet's default column width goes in a part the library wrote:
+// after the name of its format element, or a format element of its own
+// before the columns and the cells. -1 when there is no such place.
+qsizetype DefaultWidthPlace(const QByteArray& xml, bool& ownElement)
+{
+    const qsizetype data = xml.indexOf("<sheetData");
+    const qsizetype format = xml.indexOf("<sheetFormatPr");
+    ownElement = format < 0 || (data >= 0 && format > data);
+    if (!ownElement)
+        return format + qsizetype(std::strlen("<sheetFormatPr"));
+    const qsizetype cols = xml.indexOf("<cols");
+    return cols >= 0 && (data < 0 || cols < data) ? cols : data;
+}
+
+}  // namespace
+
+QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
+                             const std::function<bool(int, int, int, double&)>& numberAt,
+                             const std::function<QByteArray(int)>& defaultColumnWidth)
 {
     TXlsxPackage zip(package);
     bool changed = false;
     for (int i = 0; i < sheets; ++i) {
         const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
-        if (!zip.Has(part))
+        const QByteArray width = defaultColumnWidth ? defaultColumnWidth(i) : QByteArray();
+        if ((!numberAt && width.isEmpty()) || !zip.Has(part))
             continue;
         const QByteArray xml = zip.Read(part);
         QByteArray out;
-        out.reserve(xml.size());
+        out.reserve(xml.size() + 64);
         qsizetype at = 0;      // where the search goes on
         qsizetype copied = 0;  // what has gone into the output
         bool sheetChanged = false;
-        while (true) {
+        if (!width.isEmpty()) {
+            bool ownElement = false;
+            const qsizetype place = DefaultWidthPlace(xml, ownElement);
+            if (place >= 0) {
+                out.append(xml.constData(), place);
+                out.append(ownElement ? "<sheetFormatPr defaultColWidth=\"" + width + "\" defaultRowHeight=\"15\"/>"
+                                      : " defaultColWidth=\"" + width + '"');
+                at = copied = place;
+                sheetChanged = true;
+            }
+        }
+        while (numberAt) {
             const qsizetype cell = xml.indexOf("<c r=\"", at);
             if (cell < 0)
                 break;
