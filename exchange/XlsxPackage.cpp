@@ -754,22 +754,18 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
     return tableRenames.isEmpty() ? base.Finish() : RenameXlsxTableColumns(base.Finish(), tableRenames, fileName);
 }
 
-// ---- numbers
+// ---- what the library leaves out
 
 namespace {
 
-// Where the sheet's default column width goes in a part the library wrote:
-// after the name of its format element, or a format element of its own
-// before the columns and the cells. -1 when there is no such place.
-qsizetype DefaultWidthPlace(const QByteArray& xml, bool& ownElement)
+// Where an attribute of the sheet's format element goes in a part the
+// library wrote (it writes that element before the cells): after the
+// element's name. -1 when there is none.
+qsizetype FormatAttributePlace(const QByteArray& xml)
 {
     const qsizetype data = xml.indexOf("<sheetData");
     const qsizetype format = xml.indexOf("<sheetFormatPr");
-    ownElement = format < 0 || (data >= 0 && format > data);
-    if (!ownElement)
-        return format + qsizetype(std::strlen("<sheetFormatPr"));
-    const qsizetype cols = xml.indexOf("<cols");
-    return cols >= 0 && (data < 0 || cols < data) ? cols : data;
+    return format < 0 || (data >= 0 && format > data) ? -1 : format + qsizetype(std::strlen("<sheetFormatPr"));
 }
 
 }  // namespace
@@ -791,16 +787,11 @@ QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
         qsizetype at = 0;      // where the search goes on
         qsizetype copied = 0;  // what has gone into the output
         bool sheetChanged = false;
-        if (!width.isEmpty()) {
-            bool ownElement = false;
-            const qsizetype place = DefaultWidthPlace(xml, ownElement);
-            if (place >= 0) {
-                out.append(xml.constData(), place);
-                out.append(ownElement ? "<sheetFormatPr defaultColWidth=\"" + width + "\" defaultRowHeight=\"15\"/>"
-                                      : " defaultColWidth=\"" + width + '"');
-                at = copied = place;
-                sheetChanged = true;
-            }
+        if (const qsizetype place = width.isEmpty() ? -1 : FormatAttributePlace(xml); place >= 0) {
+            out.append(xml.constData(), place);
+            out.append(" defaultColWidth=\"" + width + '"');
+            at = copied = place;
+            sheetChanged = true;
         }
         while (numberAt) {
             const qsizetype cell = xml.indexOf("<c r=\"", at);
