@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int BlockRows = 500;
+// Characters.
+constexpr double ColumnWidth = 8.33;
 // Points.
 constexpr double RowHeight = 12.75;
 constexpr double CaptionRowHeight = 35;
@@ -242,6 +244,9 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
         sheet.SetValues({r0 + b - 1, c0, r0 + b - 1, c0 + n - 1}, block.data(), n, 1);
         freshBlock();
     }
+    // Every column of the sheet first, then the output's own.
+    sheet.DefaultColumnWidth = ColumnWidth;
+    sheet.ColumnWidths.clear();
     sheet.DefaultRowHeight = RowHeight;
     for (int i = 0; i < n; ++i)
         sheet.ColumnWidths.insert(c0 + i, double(float(source.Columns[i].Width)) * 2.0 / 13.0);

@@ -291,6 +291,7 @@ TSheetSettingsSet SettingsSetOn(const TWorksheetModel& sheet)
     set.Header = !page.LeftHeader.isEmpty() || !page.CenterHeader.isEmpty();
     set.Footer = !page.LeftFooter.isEmpty() || !page.CenterFooter.isEmpty();
     set.DefaultRowHeight = sheet.DefaultRowHeight > 0;
+    set.DefaultColumnWidth = sheet.DefaultColumnWidth > 0;
     set.RowBreaks = !page.RowBreaks.empty();
     return set;
 }
@@ -693,7 +694,8 @@ double TOleSheet::GetColumnWidth(int column)
 {
     if (column > GetLastColumn())
         return 0;
-    return Sheet().ColumnWidths.value(column, 8.43);
+    const TWorksheetModel& sheet = Sheet();
+    return sheet.ColumnWidths.value(column, sheet.DefaultColumnWidth > 0 ? sheet.DefaultColumnWidth : 8.43);
 }
 
 // --- page setup ---

@@ -129,6 +129,9 @@ public:
     QString NameInFile;
     TPageSetup Page;
     QHash<int, double> ColumnWidths;
+    // The width of every column without its own, in characters; 0: the
+    // program's own.
+    double DefaultColumnWidth = 0;
     double DefaultRowHeight = 0;  // points; 0: the program's own
     bool DisplayPageBreaks = false;
     int ActiveRow = 1;

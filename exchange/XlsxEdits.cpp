@@ -361,9 +361,11 @@ QString Spanning(const QString& tag, int min, int max)
 }
 
 // The old column settings with the widths the export set over them; a
-// column keeps its own format and outline.
+// column keeps its own format and outline. With a width for the whole
+// sheet (in the file's units) the old columns outside the written ones
+// take it.
 template <class Adopt>
-QString MergedColumns(const QString& old, const QString& written, Adopt&& adopt)
+QString MergedColumns(const QString& old, const QString& written, const QString& wholeWidth, Adopt&& adopt)
 {
     const std::vector<TColumn> oldCols = ColumnsOf(old);
     std::vector<TColumn> newCols = ColumnsOf(written);
@@ -375,18 +377,23 @@ QString MergedColumns(const QString& old, const QString& written, Adopt&& adopt)
         return tag;
     };
     for (const TColumn& o : oldCols) {
+        const QString kept = wholeWidth.isEmpty()
+                                 ? o.Tag
+                                 : SetAttribute(SetAttribute(RemoveAttribute(o.Tag, QStringLiteral("bestFit")),
+                                                             QStringLiteral("width"), wholeWidth),
+                                                QStringLiteral("customWidth"), QStringLiteral("1"));
         int from = o.Min;
         for (const TColumn& n : newCols) {
             if (n.Max < from || n.Min > o.Max)
                 continue;
             if (n.Min > from)
-                out.push_back({from, n.Min - 1, Spanning(o.Tag, from, n.Min - 1)});
+                out.push_back({from, n.Min - 1, Spanning(kept, from, n.Min - 1)});
             const int a = std::max(from, n.Min), b = std::min(o.Max, n.Max);
             out.push_back({a, b, Spanning(widthOf(o.Tag, n.Tag), a, b)});
             from = b + 1;
         }
         if (from <= o.Max)
-            out.push_back({from, o.Max, Spanning(o.Tag, from, o.Max)});
+            out.push_back({from, o.Max, Spanning(kept, from, o.Max)});
     }
     for (const TColumn& n : newCols) {
         int from = n.Min;
@@ -1315,6 +1322,11 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         const TNode* n = w.Child(name);
         return n ? n->TagOf(written) : QString();
     };
+    // What the export set on every row and column of the sheet.
+    const bool formats = set.DefaultRowHeight || set.DefaultColumnWidth;
+    const QString wholeWidth = set.DefaultColumnWidth
+                                   ? AttributeOf(writtenTag(QStringLiteral("sheetFormatPr")), QStringLiteral("defaultColWidth"))
+                                   : QString();
 
     std::vector<TEdit> edits;
     for (const TNode& n : o.Children) {
@@ -1327,14 +1339,17 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
             now = w.Child(n.Name) ? adopt(fromWritten(n.Name)) : QString();
         } else if (n.Name == QLatin1String("sheetViews")) {
             now = ViewAtTheStart(element);
-        } else if (n.Name == QLatin1String("sheetFormatPr") && set.DefaultRowHeight && w.Child(n.Name)) {
+        } else if (n.Name == QLatin1String("sheetFormatPr") && formats && w.Child(n.Name)) {
             now = WithStartTag(element, tagLength, [&](QString tag) {
-                for (const char* name : {"defaultRowHeight", "customHeight"})
-                    tag = CopyAttribute(tag, writtenTag(n.Name), QString::fromLatin1(name));
+                if (set.DefaultRowHeight)
+                    for (const char* name : {"defaultRowHeight", "customHeight"})
+                        tag = CopyAttribute(tag, writtenTag(n.Name), QString::fromLatin1(name));
+                if (set.DefaultColumnWidth)
+                    tag = CopyAttribute(tag, writtenTag(n.Name), QStringLiteral("defaultColWidth"));
                 return tag;
             });
-        } else if (n.Name == QLatin1String("cols") && w.Child(n.Name)) {
-            now = MergedColumns(element, fromWritten(n.Name), adopt);
+        } else if (n.Name == QLatin1String("cols") && (w.Child(n.Name) || !wholeWidth.isEmpty())) {
+            now = MergedColumns(element, fromWritten(n.Name), wholeWidth, adopt);
         } else if (n.Name == QLatin1String("conditionalFormatting")) {
             if (AllWithin(AttributeOf(n.TagOf(old), QStringLiteral("sqref")), cleared))
                 now.clear();
@@ -1372,7 +1387,7 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
     // What the written part brings that the old one lacks.
     const bool margins = set.Margins[0] || set.Margins[1] || set.Margins[2] || set.Margins[3];
     const std::pair<const char*, bool> brought[] = {
-        {"dimension", true},          {"sheetViews", true},        {"sheetFormatPr", set.DefaultRowHeight},
+        {"dimension", true},          {"sheetViews", true},        {"sheetFormatPr", formats},
         {"cols", true},               {"sheetData", true},         {"mergeCells", true},
         {"printOptions", set.PrintGridlines}, {"pageMargins", margins}, {"pageSetup", set.Orientation},
         {"headerFooter", set.Header || set.Footer}, {"rowBreaks", set.RowBreaks}};

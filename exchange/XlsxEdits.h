@@ -21,16 +21,20 @@ struct TSheetSettingsSet {
     bool Header = false;  // its left and centre parts
     bool Footer = false;
     bool DefaultRowHeight = false;
+    // Every column of the sheet, those with their own settings included.
+    bool DefaultColumnWidth = false;
     bool RowBreaks = false;  // breaks added to those the sheet has
 };
 
 // The sheet part of a workbook cleared and refilled by a written one: the
 // cells, merges, links and conditional formats of the cleared area are the
-// written part's; the widths it sets replace those of their columns; the
-// settings it made replace the workbook's own. Everything else of the old
-// part (pictures, drawings, the rest of the page setup, the view) stays;
-// notes and tables are ClearSheetAttachments' own. The ids of the
-// relationships that only dropped links used are added to droppedRelations.
+// written part's; the widths it sets replace those of their columns, and
+// its default column width, when the export set one, that of every other
+// column the old part sets; the settings it made replace the workbook's
+// own. Everything else of the old part (pictures, drawings, the rest of
+// the page setup, the view) stays; notes and tables are
+// ClearSheetAttachments' own. The ids of the relationships that only
+// dropped links used are added to droppedRelations.
 QByteArray RefillSheetPart(const QByteArray& old, const QByteArray& written, const TSheetSettingsSet& set,
                            QStringList& droppedRelations);
 

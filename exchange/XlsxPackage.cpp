@@ -754,24 +754,46 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
     return tableRenames.isEmpty() ? base.Finish() : RenameXlsxTableColumns(base.Finish(), tableRenames, fileName);
 }
 
-// ---- numbers
+// ---- what the library leaves out
 
-QByteArray ShortenNumberTexts(const QByteArray& package, int sheets,
-                              const std::function<bool(int, int, int, double&)>& numberAt)
+namespace {
+
+// Where an attribute of the sheet's format element goes in a part the
+// library wrote (it writes that element before the cells): after the
+// element's name. -1 when there is none.
+qsizetype FormatAttributePlace(const QByteArray& xml)
+{
+    const qsizetype data = xml.indexOf("<sheetData");
+    const qsizetype format = xml.indexOf("<sheetFormatPr");
+    return format < 0 || (data >= 0 && format > data) ? -1 : format + qsizetype(std::strlen("<sheetFormatPr"));
+}
+
+}  // namespace
+
+QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
+                             const std::function<bool(int, int, int, double&)>& numberAt,
+                             const std::function<QByteArray(int)>& defaultColumnWidth)
 {
     TXlsxPackage zip(package);
     bool changed = false;
     for (int i = 0; i < sheets; ++i) {
         const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
-        if (!zip.Has(part))
+        const QByteArray width = defaultColumnWidth ? defaultColumnWidth(i) : QByteArray();
+        if ((!numberAt && width.isEmpty()) || !zip.Has(part))
             continue;
         const QByteArray xml = zip.Read(part);
         QByteArray out;
-        out.reserve(xml.size());
+        out.reserve(xml.size() + 64);
         qsizetype at = 0;      // where the search goes on
         qsizetype copied = 0;  // what has gone into the output
         bool sheetChanged = false;
-        while (true) {
+        if (const qsizetype place = width.isEmpty() ? -1 : FormatAttributePlace(xml); place >= 0) {
+            out.append(xml.constData(), place);
+            out.append(" defaultColWidth=\"" + width + '"');
+            at = copied = place;
+            sheetChanged = true;
+        }
+        while (numberAt) {
             const qsizetype cell = xml.indexOf("<c r=\"", at);
             if (cell < 0)
                 break;

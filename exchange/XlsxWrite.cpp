@@ -396,30 +396,54 @@ bool NeedsShorterNumbers(const TWorkbookModel& book)
     return false;
 }
 
-// Every number of the written file as the shortest text that reads back
-// the same.
-void ShortenNumbers(const TWorkbookModel& book, TWholeFile& file)
+// A column width in characters as the library writes it into the file:
+// whole pixels of a 7-pixel digit, 5 pixels of padding, in 256ths of a
+// digit. 0 for no width.
+double FileColumnWidth(double width)
 {
-    if (!NeedsShorterNumbers(book))
+    constexpr double digit = 7, padding = 5;
+    if (!(width > 0))
+        return 0;
+    const double pixels = width < 1 ? double(uint16_t(width * (digit + padding) + 0.5))
+                                    : double(uint16_t(width * digit + 0.5)) + padding;
+    return double(uint16_t(pixels / digit * 256.0)) / 256.0;
+}
+
+// What the library cannot write into the file put in afterwards: every
+// number as the shortest text that reads back the same, each sheet's
+// default column width.
+void MendSheets(const TWorkbookModel& book, TWholeFile& file)
+{
+    std::vector<const TWorksheetModel*> written;
+    for (const auto& sheet : book.Sheets)
+        if (!sheet->FromFile)
+            written.push_back(sheet.get());
+    const bool numbers = NeedsShorterNumbers(book);
+    const bool widths = std::any_of(written.begin(), written.end(),
+                                    [](const TWorksheetModel* sheet) { return sheet->DefaultColumnWidth > 0; });
+    if (!numbers && !widths)
         return;
     QFile library(file.LibraryPath());
     if (!library.open(QIODevice::ReadOnly))
         Fail(library.errorString());
     const QByteArray bytes = library.readAll();
     library.close();
-    std::vector<const TWorksheetModel*> written;
-    for (const auto& sheet : book.Sheets)
-        if (!sheet->FromFile)
-            written.push_back(sheet.get());
+    auto numberAt = [&](int sheet, int row, int col, double& number) {
+        const TSheetCell* cell = written[size_t(sheet)]->FindCell(row, col);
+        if (!cell || cell->Kind != TCellKind::Number)
+            return false;
+        number = cell->Number;
+        return true;
+    };
+    auto widthOf = [&](int sheet) {
+        const double width = FileColumnWidth(written[size_t(sheet)]->DefaultColumnWidth);
+        return width > 0 ? QByteArray::number(width, 'g', 16) : QByteArray();
+    };
     QByteArray fixed;
     try {
-        fixed = ShortenNumberTexts(bytes, int(written.size()), [&](int sheet, int row, int col, double& number) {
-            const TSheetCell* cell = written[size_t(sheet)]->FindCell(row, col);
-            if (!cell || cell->Kind != TCellKind::Number)
-                return false;
-            number = cell->Number;
-            return true;
-        });
+        fixed = MendWrittenSheets(bytes, int(written.size()),
+                                  numbers ? std::function<bool(int, int, int, double&)>(numberAt) : nullptr,
+                                  widths ? std::function<QByteArray(int)>(widthOf) : nullptr);
     } catch (const Exception& e) {
         Fail(e.Message());
     }
@@ -447,7 +471,7 @@ void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& s
         WriteFileWholeBy(path, [&](TWholeFile& file) {
             const QString folder = QFileInfo(path).absolutePath();
             WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder);
-            ShortenNumbers(book, file);
+            MendSheets(book, file);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
             const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);

@@ -36,7 +36,8 @@ struct TFormat {
 struct TSheet {
     QString Name;
     QMap<QString, TCell> Cells;  // by address
-    QMap<int, double> Widths;    // by 1-based column
+    QMap<int, double> Widths;    // by 1-based column, where one is set
+    double DefaultWidth = 0;     // of the other columns; 0: none given
     QString Orientation;
     QHash<QString, double> Margins;
     bool PrintGridlines = false;
@@ -44,6 +45,8 @@ struct TSheet {
     QList<int> RowBreaks;  // the rows after which a page ends
     QMap<int, double> Heights;  // by 1-based row, where one is set
     double DefaultHeight = 0;
+    // The column's width as the file gives it: its own, else the default.
+    double WidthOf(int column) const { return Widths.value(column, DefaultWidth); }
 };
 
 class TBook {
@@ -201,6 +204,7 @@ private:
                     sheet.Heights.insert(a.value("r").toInt(), a.value("ht").toDouble());
             } else if (name == QLatin1String("sheetFormatPr")) {
                 sheet.DefaultHeight = a.value("defaultRowHeight").toDouble();
+                sheet.DefaultWidth = a.value("defaultColWidth").toDouble();
             } else if (name == QLatin1String("c")) {
                 address = a.value("r").toString();
                 cell = TCell();

@@ -195,9 +195,24 @@ TEST_F(TGridExcelTest, CellsFollowTheGridsTextsAndTheSheetsCalendar)
         EXPECT_EQ(book.Formats[sheet.Cells.value(f.Cell).Style].NumberFormat, f.NumberFormat) << f.Cell;
     EXPECT_DOUBLE_EQ(Widths.value(2), double(65.0f) * 2 / 13);
     EXPECT_DOUBLE_EQ(Widths.value(3), 8);
+    // Every other column of the sheet is 8.33 characters wide: 9 as the
+    // file keeps widths, with the padding (the writer's own 8.43 is
+    // 9.140625). The output's columns, and only they, have their own.
+    EXPECT_DOUBLE_EQ(sheet.DefaultWidth, 9);
+    EXPECT_EQ(sheet.Widths.keys(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_DOUBLE_EQ(sheet.Widths.value(3), 8.7109375);
     const auto font = book.Formats[sheet.Cells.value("C3").Style];
     EXPECT_EQ(font.FontName, "MS Sans Serif");
     EXPECT_EQ(font.FontSize, 9);
+
+    // LibreOffice reads the widths as written.
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString office = Dir.filePath("office.xlsx");
+    PutFileContents(office, ConvertWithOffice(FileContents(Dir.filePath("grid.xlsx")), "xlsx", "xlsx"));
+    const auto seen = xlsxread::TBook::Read(office).Sheets[0];
+    for (int column : {2, 3, 7, 300})
+        EXPECT_NEAR(seen.WidthOf(column), sheet.WidthOf(column), 0.01) << column;
 }
 
 // A cell stays empty exactly when the grid would show no text for it: the
@@ -552,10 +567,11 @@ TEST_F(TGridExcelTest, AnExistingWorkbookGetsTheSheetAndKeepsTheRest)
 
 // The sheet of that name is cleared from A1 to its last cell and refilled:
 // no old value, merge, link, conditional format or note of its cells is
-// left; the widths and the row height the export sets replace the sheet's
-// own, everything else stays (tab colour, margins, paper and orientation,
-// header and footer, page breaks, the picture, a note outside those
-// cells), a table over them stays with its header cells naming its
+// left; the widths (the whole sheet's, then its own columns') and the row
+// height the export sets replace the sheet's own, everything else stays
+// (a column's format, outline and hiding, tab colour, margins, paper and
+// orientation, header and footer, page breaks, the picture, a note outside
+// those cells), a table over them stays with its header cells naming its
 // columns, and the workbook opens on it, in LibreOffice too.
 TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
 {
@@ -576,11 +592,15 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     EXPECT_EQ(sheet.Cells.value("A3").Value, "2");
     EXPECT_EQ(sheet.Cells.value("B3").Value, "N2");
     EXPECT_EQ(book.FormatOf(sheet, "A1").Fill, "FFFFC0");
+    // Every column of the sheet takes the export's 8.33 characters (9 in
+    // the file), its own columns their widths; the other settings of a
+    // column stay. Every row is 12.75 points high, the high one too.
     EXPECT_EQ(sheet.Widths.value(1), fresh.Sheets[0].Widths.value(1));
     EXPECT_EQ(sheet.Widths.value(2), fresh.Sheets[0].Widths.value(2));
-    EXPECT_EQ(sheet.Widths.value(3), 30);
-    EXPECT_EQ(sheet.Widths.value(4), 30);
+    for (int column : {3, 4, 5, 6, 7, 8, 300})
+        EXPECT_DOUBLE_EQ(sheet.WidthOf(column), 9) << column;
     EXPECT_DOUBLE_EQ(sheet.DefaultHeight, 12.75);
+    EXPECT_EQ(sheet.Heights.keys(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(sheet.Orientation, "landscape");
     EXPECT_DOUBLE_EQ(sheet.Margins.value("left"), 1.1);
     EXPECT_DOUBLE_EQ(sheet.Margins.value("bottom"), 1.4);
@@ -591,6 +611,7 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
 
     const QString xml = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/sheet2.xml"));
     for (const char* kept : {"<sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr>", "<pageSetup paperSize=\"8\" orientation=\"landscape\"/>",
+                             "<col min=\"6\" max=\"7\" width=\"9\" style=\"1\" hidden=\"1\" outlineLevel=\"1\" customWidth=\"1\"/>",
                              "header=\"0.5\" footer=\"0.6\"", "<drawing r:id=\"rId1\"/>", "tabSelected=\"1\""})
         EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept << "\n" << xml.toStdString();
     for (const char* gone : {"mergeCell", "hyperlink", "conditionalFormatting", "topLeftCell", "<selection", "<f>"})
@@ -683,6 +704,8 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     EXPECT_EQ(seen.Orientation, "landscape");
     EXPECT_DOUBLE_EQ(seen.Margins.value("left"), 1.1);
     EXPECT_EQ(seen.Cells.value("C2").Value, "Column3");
+    for (int column : {1, 2, 3, 4, 5, 300})
+        EXPECT_NEAR(seen.WidthOf(column), sheet.WidthOf(column), 0.01) << column;
     const QStringList seenNotes = xlsxread::TBook::PartNames(office).filter(QRegularExpression("^xl/comments\\d*\\.xml$"));
     ASSERT_EQ(seenNotes.size(), 1);
     const QString seenNote = QString::fromUtf8(xlsxread::TBook::Part(office, seenNotes[0]));
