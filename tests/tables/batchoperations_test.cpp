@@ -335,6 +335,37 @@ TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTa
     }
 }
 
+// A new unique index over equal names: the restructuring of that table is
+// an error of the run, its line names the key, and its rows are kept.
+TEST_F(BatchOperations, ARestructuringWhoseNewUniqueIndexRefusesRowsIsTheTablesError)
+{
+    New.Indexes.GetItem(1)->Unique = true;
+    Catalogue();
+    MakeOldTable();
+    Db.Exec("UPDATE GOODS SET NAME = 'same' WHERE ID <> 3");
+    Release();
+    request.Operations = 1 << boRestruct;
+    THookScope<IMessageBoxPresenter> yes{[this](const TMessageBoxRequest& r) {
+        Boxes.push_back(r);
+        return IDYES;
+    }};
+    EXPECT_EQ(RunBatchOperations(request), 3) << protocol.join(u'\n').toStdString();
+    const auto line = std::find_if(protocol.begin(), protocol.end(),
+                                   [](const QString& l) { return l.startsWith(QStringLiteral("GOODS. ")); });
+    if (line == protocol.end())
+        ADD_FAILURE() << protocol.join(u'\n').toStdString();
+    else
+        EXPECT_TRUE(line->contains(QStringLiteral("Нарушение уникальности ключа IX_GOODS_NAME")) &&
+                    line->contains(QStringLiteral("Данные таблицы сохранены во временной таблице GOODS__")))
+            << line->toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Обработано объектов - 1."))) << protocol.join(u'\n').toStdString();
+    EXPECT_NE(Boxes.back().text.indexOf(QStringLiteral("Реструктуризация. Обработано объектов - 1. Ошибок - 1.")), -1)
+        << Boxes.back().text.toStdString();
+    table.ReleaseServerTable();
+    Release();
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS__").toInt(), 3);
+}
+
 TEST_F(BatchOperations, ACancelSkipsTheLaterWalksButKeepsTheirLines)
 {
     Catalogue();
