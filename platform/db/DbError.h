@@ -55,9 +55,9 @@ TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QStr
 
 // Category of a Firebird error from its status vector's GDS codes, in their
 // order, then from its SQLCODE as above. An object in use anywhere in the
-// vector decides before the lock conflict that leads it. An update conflict is a lock
-// conflict when the row is held by a transaction still running (rowLocked),
-// else the row was changed by a transaction that has committed.
+// vector decides before the lock conflict that leads it. An update conflict
+// is a lock conflict when the row is held by a transaction still running
+// (rowLocked), else the row was changed by a transaction that has committed.
 TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement = {});
 
 // The exception for a failed Qt SQL call.
