@@ -4,6 +4,7 @@
 #include "database/SqlNames.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -264,9 +265,30 @@ bool TInterbaseStoredObject::RenameTable(const QString& newName)
     // The server has no rename: the table is copied with its rows,
     // generator and auto-increment trigger, and the old one dropped.
     TLocal_RestoreFromInit scope(this);
-    bool ok = CreateTableCopy(newName, true);
-    if (ok)
-        ok = DropTable(false);
+    const bool copyWasThere = TableExists(newName);
+    bool ok = false;
+    try {
+        ok = CreateTableCopy(newName, true);
+        if (ok)
+            ok = DropTable(false);
+    } catch (...) {
+        // Refused with the old table still there (another user holds it):
+        // the copy this call made goes, no second table of its rows stays.
+        if (!copyWasThere)
+            try {
+                WithErrorMode(4, [&] {
+                    if (!TableExists(newName) || !TableExists(QString()))
+                        return false;
+                    const QString own = WorkTableName;
+                    const auto restore = qScopeGuard([&] { WorkTableName = own; });
+                    WorkTableName = newName;
+                    return DropTable(false);
+                });
+            } catch (...) {
+                // The failure that brought us here is the one to report.
+            }
+        throw;
+    }
     if (ok)
         FlushSchemaCache();
     return ok;

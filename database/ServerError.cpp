@@ -26,6 +26,19 @@ const EDatabaseError* RawEngineError(const std::exception& error)
     return engine;
 }
 
+qint64 GdsCodeOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->GdsCode() : 0;
+}
+
+// The table the engine named, kept by an error made from its error.
+QString TableOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->Table() : QString();
+}
+
 QString MessageOf(const std::exception* source)
 {
     const auto* plain = dynamic_cast<const Exception*>(source);
@@ -47,15 +60,34 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::ConnectionLost: return QStringLiteral("Соединение с сервером потеряно.");
     case TDbErrorKind::ConnectFailed: return QStringLiteral("Не удалось подключиться к базе данных.");
     case TDbErrorKind::ObjectMissing: return QStringLiteral("Таблица или другой объект не найден в базе данных.");
+    case TDbErrorKind::ObjectInUse:
+        return QStringLiteral("Таблица или другой объект используется другим пользователем или программой. "
+                              "Повторите попытку позже.");
     default: return QString();
     }
 }
+
+namespace {
+
+// The words of a kind for an error about that table (when known): a table
+// in use is named in them.
+QString KindTextOfTable(TDbErrorKind kind, const QString& table)
+{
+    if (kind == TDbErrorKind::ObjectInUse && !table.isEmpty())
+        return QStringLiteral("Таблица ") + table +
+               QStringLiteral(" используется другим пользователем или программой. Повторите попытку позже.");
+    return EngineErrorKindText(kind);
+}
+
+}  // namespace
 
 QString EngineErrorUserText(TDbErrorKind kind, const QString& table)
 {
     const QString text = EngineErrorKindText(kind);
     if (text.isEmpty() || table.isEmpty())
         return text;
+    if (kind == TDbErrorKind::ObjectInUse)
+        return KindTextOfTable(kind, table);
     return QStringLiteral("Таблица ") + table + u'\n' + text;
 }
 
@@ -90,11 +122,12 @@ QString ViolatedKeyName(const QStringList& lines)
     return QString();
 }
 
-// The words of an error's kind, the violated key named after them; empty
-// for a kind that has none.
-QString KindWords(TDbErrorKind kind, const QStringList& lines)
+// The words of an error's kind, the violated key named after them, the
+// table in use named in them; empty for a kind that has none.
+QString KindWords(const EDatabaseError& error, const QStringList& lines)
 {
-    QString words = EngineErrorKindText(kind);
+    const TDbErrorKind kind = error.Kind();
+    QString words = KindTextOfTable(kind, error.Table());
     if (kind == TDbErrorKind::KeyViolation)
         if (const QString key = ViolatedKeyName(lines); !key.isEmpty())
             words += u' ' + key;
@@ -135,7 +168,7 @@ QString EngineCauseText(const std::exception& error)
     if (!engine)
         return QString();
     const QStringList lines = EngineLines(error);
-    QString words = KindWords(engine->Kind(), lines);
+    QString words = KindWords(*engine, lines);
     // A server error the engine caused still tells it is one.
     if (words.isEmpty() && !engine->NativeCode().isEmpty())
         words = kOtherEngineError;
@@ -147,7 +180,7 @@ QString EngineErrorLead(const std::exception& error)
     const EDatabaseError* engine = RawEngineError(error);
     if (!engine)
         return QString();
-    const QString words = KindWords(engine->Kind(), EngineLines(error));
+    const QString words = KindWords(*engine, EngineLines(error));
     return words.isEmpty() ? kOtherEngineError : words;
 }
 
@@ -171,7 +204,7 @@ QString WithEngineCause(const std::exception& error, const QString& message)
         return cause;
     // Words the message says already (a save's refusal) are not said again.
     const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
-    const QString words = engine ? EngineErrorKindText(engine->Kind()) : QString();
+    const QString words = engine ? KindTextOfTable(engine->Kind(), engine->Table()) : QString();
     const QStringList lines = EngineLines(error);
     if (!words.isEmpty() && !lines.isEmpty() && message.contains(words))
         return WordsAndEngineText(text, lines);
@@ -215,7 +248,7 @@ bool EngineErrorsOf(const std::exception* error, QList<TDBError>& entries, int& 
 
 EServerError::EServerError(const QString& message, const QString& caption, int detailsPage,
                            const std::exception* source)
-    : EDatabaseError(message, KindOf(source), NativeCodeOf(source))
+    : EDatabaseError(message, KindOf(source), NativeCodeOf(source), GdsCodeOf(source), TableOf(source))
 {
     DetailsPage = detailsPage == -1 ? 0 : detailsPage;
     const auto* sourceServer = dynamic_cast<const EServerError*>(source);

@@ -12,6 +12,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -453,6 +454,8 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
     }
 
     const bool reportShown = (options && options->Result) || interactive;
+    const bool withIndexes = info->IndexCreation == 1 || info->IndexCreation == 2;
+    std::vector<const TTblIndex*> madeBeforeCopy;
     QString report;
     if (moveData) {
         try {
@@ -462,6 +465,22 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
             if (!differences.isEmpty())
                 throw Exception(differences.join(u'\n'));
             if (!sourceName.isEmpty() && sourceRows != 0) {
+                // A unique index stands before the rows come: the engine
+                // refuses rows it does not take while the old table still
+                // holds them, instead of refusing the index after the old
+                // table has gone.
+                for (int i = 0; withIndexes && i < info->Indexes.Count(); ++i) {
+                    const TTblIndex* index = info->Indexes.GetItem(i);
+                    if (index->Primary || !index->Unique)
+                        continue;
+                    server.LastFailureCause.clear();
+                    if (!server.CreateIndex(index, false))
+                        throw Exception(QStringLiteral("Ошибка создания индекса ") + index->IndexName.trimmed() +
+                                        (server.LastFailureCause.isEmpty() ? QString()
+                                                                           : QStringLiteral(": ") +
+                                                                                 server.LastFailureCause));
+                    madeBeforeCopy.push_back(index);
+                }
                 // The old rows are read through a data set over the table
                 // moved aside; on one database the copy is a single query.
                 TTblInfo sourceInfo;
@@ -515,8 +534,16 @@ void RestructureTableData(TXTable& table, TCallRestrCond* options, const QString
         server.ApplyDeferredDefaults();
         server.DeferredDefaultFields.clear();
     }
-    if (info->IndexCreation == 1 || info->IndexCreation == 2)
-        server.CreateIndexes(false, false, false);
+    // The other indexes after the rows, up to one the engine refuses (which
+    // may be skipped).
+    server.SetModes(0x10);
+    for (int i = 0; withIndexes && i < info->Indexes.Count(); ++i) {
+        const TTblIndex* index = info->Indexes.GetItem(i);
+        if (index->Primary || std::find(madeBeforeCopy.begin(), madeBeforeCopy.end(), index) != madeBeforeCopy.end())
+            continue;
+        if (!server.CreateIndex(index, false))
+            break;
+    }
     server.CreateUpdateTrigger();
     server.CreateDeleteTrigger();
     server.CreateTriggers(true);

@@ -307,10 +307,15 @@ void TXTable::MoveData(TDataSet* source, const QStringList& pairs, int& copied, 
         copied = -1;
         violations = 0;
         m_server->InsertedRows = -1;
-        // A query the server refused has moved nothing: that is no success.
+        // A query the server refused has moved nothing: that is no success,
+        // and the engine's cause (a key the rows violate) is told with it.
+        m_server->LastFailureCause.clear();
         if (!m_server->LoadTableFromDataSet(sourceTable, m_tblInfo.TableName, pairs, source, condition, sourceOwner,
-                                            targetOwner))
-            throw Exception(QStringLiteral("Строки таблицы ") + sourceTable + QStringLiteral(" не перенесены."));
+                                            targetOwner)) {
+            const QString cause = m_server->LastFailureCause;
+            throw Exception(QStringLiteral("Строки таблицы ") + sourceTable + QStringLiteral(" не перенесены.") +
+                            (cause.isEmpty() ? QString() : u'\n' + cause));
+        }
         copied = m_server->InsertedRows;
     } else {
         LoadRowByRow(source, pairs, copied, violations, condition);

@@ -92,6 +92,10 @@ TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QStr
 
 TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement)
 {
+    // A metadata change refused for a table another attachment holds comes
+    // as a lock conflict; the object in use after it says which it is.
+    if (gdsCodes.contains(isc_obj_in_use))
+        return TDbErrorKind::ObjectInUse;
     for (const qint64 code : gdsCodes) {
         switch (code) {
         case isc_lock_conflict:

@@ -23,6 +23,7 @@ enum class TDbErrorKind {
     ConnectFailed,
     ValueTooLong,    // a text longer than its column
     ConnectionLost,  // the server ended the connection or cannot be reached any more
+    ObjectInUse,     // table or other object held by another attachment: no drop or change now
 };
 
 class EDatabaseError : public Exception {
@@ -53,9 +54,10 @@ private:
 TDbErrorKind DbErrorKindOf(TDbmsKind dbms, const QString& nativeCode, const QString& statement = {});
 
 // Category of a Firebird error from its status vector's GDS codes, in their
-// order, then from its SQLCODE as above. An update conflict is a lock
-// conflict when the row is held by a transaction still running (rowLocked),
-// else the row was changed by a transaction that has committed.
+// order, then from its SQLCODE as above. An object in use anywhere in the
+// vector decides before the lock conflict that leads it. An update conflict
+// is a lock conflict when the row is held by a transaction still running
+// (rowLocked), else the row was changed by a transaction that has committed.
 TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool rowLocked, const QString& statement = {});
 
 // The exception for a failed Qt SQL call.

@@ -132,18 +132,34 @@ qint64 ConcurrentTransaction(const intptr_t* vector)
     return number;
 }
 
-// The table of a violated key or reference: the second name the engine
-// gives with it (the first is the constraint's).
-QString ConstraintTable(const intptr_t* vector, const TFbConnection* connection)
+// The table an error is about: of a violated key or reference the second
+// name the engine gives with it (the first is the constraint's); of an
+// object in use its name when it is a table or view (the engine gives the
+// kind and the quoted name: TABLE "GOODS").
+QString ErrorTable(const intptr_t* vector, const TFbConnection* connection)
 {
+    auto decode = [connection](intptr_t text) {
+        const char* bytes = reinterpret_cast<const char*>(text);
+        return connection ? connection->Decode(QByteArrayView(bytes)) : QString::fromUtf8(bytes);
+    };
     QString table;
     WalkGdsCodes(vector, [&](const intptr_t* p) {
+        if (*p == isc_obj_in_use) {
+            if (p[1] != isc_arg_string)
+                return false;
+            const QString object = decode(p[2]);
+            const qsizetype space = object.indexOf(u' ');
+            const QString kind = object.left(space);
+            QString name = object.mid(space + 1).trimmed();
+            if (space > 0 && name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"') &&
+                (kind == u"TABLE" || kind == u"VIEW"))
+                table = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            return false;
+        }
         if (*p != isc_unique_key_violation && *p != isc_foreign_key)
             return true;
-        if (p[1] == isc_arg_string && p[3] == isc_arg_string) {
-            const char* text = reinterpret_cast<const char*>(p[4]);
-            table = connection ? connection->Decode(QByteArrayView(text)) : QString::fromUtf8(text);
-        }
+        if (p[1] == isc_arg_string && p[3] == isc_arg_string)
+            table = decode(p[4]);
         return false;
     });
     return table;
@@ -157,7 +173,7 @@ EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection
     const TDbErrorKind kind =
         forcedKind != TDbErrorKind::Other ? forcedKind : FirebirdErrorKind(sqlcode, codes, rowLocked, statement);
     return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
-                          codes.isEmpty() ? 0 : codes.first(), ConstraintTable(vector, connection));
+                          codes.isEmpty() ? 0 : codes.first(), ErrorTable(vector, connection));
 }
 
 }  // namespace

@@ -399,8 +399,8 @@ TEST_F(BatchPack, IndexRemarksTheEngineRefusesAreToldInTheUsersWords)
          "Ошибка при заполнении таблицы TBLINDEX: Нарушение уникальности ключа PK_TBLINDEX. Сообщение сервера: ",
          "violation of PRIMARY or UNIQUE KEY constraint \"PK_TBLINDEX\"", 0},
         {"a table in use elsewhere", false, true,
-         "Ошибка при удалении таблицы TBLINDEX: Запись заблокирована другим пользователем. Повторите попытку "
-         "позже. Сообщение сервера: ",
+         "Ошибка при удалении таблицы TBLINDEX: Таблица TBLINDEX используется другим пользователем или "
+         "программой. Повторите попытку позже. Сообщение сервера: ",
          "in use", 2},
     };
     for (const auto& c : cases) {

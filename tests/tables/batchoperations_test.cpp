@@ -283,11 +283,16 @@ TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTa
         bool referenced;  // a row of another table refers to the loaded table's old row
         QString lead;     // the line begins with it
         const char* engine;
+        bool held = false;  // another attachment reads GOODS
     } cases[] = {
         {"create, a structure the engine refuses", boCreate, false,
          "NEWT. Ошибка при создании таблицы NEWT: Ошибка сервера базы данных. Сообщение сервера: ", "-842"},
         {"restructure, a structure the engine refuses", boRestruct, false,
          "GOODS. Не удалось создать таблицу GOODS.\nОшибка сервера базы данных. Сообщение сервера: ", "-842"},
+        {"restructure, the table in use elsewhere", boRestruct, false,
+         "GOODS. Ошибка при удалении таблицы GOODS: Таблица GOODS используется другим пользователем или "
+         "программой. Повторите попытку позже. Сообщение сервера: ",
+         "object TABLE \"GOODS\" is in use", true},
         {"reindex, a unique index over equal values", boReindex, false,
          "GOODS. Ошибка создания индекса IX_GOODS_NAME: Нарушение уникальности ключа IX_GOODS_NAME. Сообщение "
          "сервера: ",
@@ -320,9 +325,19 @@ TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTa
         MakeOldTable();
         Db.Exec("UPDATE GOODS SET NAME = 'same'");
         Release();
+        std::unique_ptr<TDatabase> other;
+        TQuery reader;
+        if (c.held) {
+            other = Db.OpenSecond(QStringLiteral("OTHER"));
+            reader.DatabaseName = QStringLiteral("OTHER");
+            reader.SetSQL(QStringLiteral("SELECT * FROM GOODS"));
+            reader.Open();
+        }
         options.DeleteData = c.referenced;
         request.Operations = std::uint8_t(1 << c.operation);
         RunBatchOperations(request);
+        reader.Close();
+        other.reset();
         const auto line = std::find_if(protocol.begin(), protocol.end(),
                                        [&](const QString& l) { return l.startsWith(c.lead); });
         if (line == protocol.end())
@@ -330,9 +345,44 @@ TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTa
         else
             EXPECT_TRUE(line->contains(QLatin1String(c.engine))) << line->toStdString();
         EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ABC WHERE ID = 9").toInt(), 1) << "the old rows stand";
+        if (c.held) {
+            EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 3) << "the table stands as it was";
+            EXPECT_FALSE(Exists("GOODS__")) << "no copy of its rows is left";
+        }
         table.ReleaseServerTable();  // its own connection holds the tables it wrote
         Release();
     }
+}
+
+// A new unique index over equal names: the restructuring of that table is
+// an error of the run, its line names the key, and its rows are kept.
+TEST_F(BatchOperations, ARestructuringWhoseNewUniqueIndexRefusesRowsIsTheTablesError)
+{
+    New.Indexes.GetItem(1)->Unique = true;
+    Catalogue();
+    MakeOldTable();
+    Db.Exec("UPDATE GOODS SET NAME = 'same' WHERE ID <> 3");
+    Release();
+    request.Operations = 1 << boRestruct;
+    THookScope<IMessageBoxPresenter> yes{[this](const TMessageBoxRequest& r) {
+        Boxes.push_back(r);
+        return IDYES;
+    }};
+    EXPECT_EQ(RunBatchOperations(request), 3) << protocol.join(u'\n').toStdString();
+    const auto line = std::find_if(protocol.begin(), protocol.end(),
+                                   [](const QString& l) { return l.startsWith(QStringLiteral("GOODS. ")); });
+    if (line == protocol.end())
+        ADD_FAILURE() << protocol.join(u'\n').toStdString();
+    else
+        EXPECT_TRUE(line->contains(QStringLiteral("Нарушение уникальности ключа IX_GOODS_NAME")) &&
+                    line->contains(QStringLiteral("Данные таблицы сохранены во временной таблице GOODS__")))
+            << line->toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("Обработано объектов - 1."))) << protocol.join(u'\n').toStdString();
+    EXPECT_NE(Boxes.back().text.indexOf(QStringLiteral("Реструктуризация. Обработано объектов - 1. Ошибок - 1.")), -1)
+        << Boxes.back().text.toStdString();
+    table.ReleaseServerTable();
+    Release();
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS__").toInt(), 3);
 }
 
 TEST_F(BatchOperations, ACancelSkipsTheLaterWalksButKeepsTheirLines)

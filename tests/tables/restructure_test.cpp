@@ -314,3 +314,60 @@ TEST_F(Restructure, ATableOfAnyCaseGoesThroughItsWholeLifeUnderItsOwnName)
         Release();
     }
 }
+
+// Rows a new unique index or primary key of the description does not take
+// (equal names): the engine refuses them while the old rows are kept aside,
+// the message names the key, and once the names differ the kept rows come
+// in with the key.
+TEST_F(Restructure, RowsANewUniqueKeyRefusesStayInTheTemporaryTableAndTheKeyIsNamed)
+{
+    const struct {
+        const char* what;
+        bool primary;
+        const char* key;
+    } cases[] = {{"a new unique index", false, "IX_GOODS_NAME"}, {"a new primary key", true, "PK_GOODS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Exists("GOODS")) {
+            Db.Exec("DROP TABLE GOODS");
+            Db.Exec("DROP SEQUENCE GOODS_GEN");
+            Release();
+        }
+        MakeOldTable();
+        Db.Exec("UPDATE GOODS SET NAME = 'товар 1' WHERE ID = 2");
+        Release();
+        TTblInfo keyed;
+        keyed.Assign(New);
+        if (c.primary) {
+            keyed.Fields.FindByName(QStringLiteral("NAME"))->NotNull = true;
+            keyed.Indexes.GetItem(0)->KeyFields = QStringLiteral("NAME");
+            keyed.Indexes.GetItem(1)->KeyFields = QStringLiteral("ID");
+        } else {
+            keyed.Indexes.GetItem(1)->Unique = true;
+        }
+        TXTable table;
+        table.SetTblInfo(&keyed);
+        TCallRestrCond options = Automatic();
+        const std::string message = Raised([&] { CheckTableStructure(table, &options); });
+        EXPECT_NE(message.find("Не удалось загрузить данные в таблицу GOODS"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("Нарушение уникальности ключа ") + c.key), std::string::npos) << message;
+        EXPECT_NE(message.find("Данные таблицы сохранены во временной таблице GOODS__"), std::string::npos)
+            << message;
+        Release();
+        EXPECT_EQ(Column("SELECT ID || ':' || NAME FROM GOODS__ ORDER BY ID"),
+                  (QStringList{"1:товар 1", "2:товар 1", "3:товар 3"}));
+
+        Db.Exec("UPDATE GOODS__ SET NAME = 'товар 2' WHERE ID = 2");
+        Release();
+        options.TmpTblExist = 2;
+        EXPECT_TRUE(CheckTableStructure(table, &options));
+        table.ReleaseServerTable();
+        Release();
+        EXPECT_EQ(Column("SELECT ID || ':' || NAME FROM GOODS ORDER BY ID"),
+                  (QStringList{"1:товар 1", "2:товар 2", "3:товар 3"}));
+        EXPECT_FALSE(Exists("GOODS__"));
+        EXPECT_EQ(Column("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'GOODS' AND "
+                         "RDB$UNIQUE_FLAG = 1 AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$' ORDER BY 1"),
+                  c.primary ? QStringList{"PK_GOODS"} : (QStringList{"IX_GOODS_NAME", "PK_GOODS"}));
+    }
+}
