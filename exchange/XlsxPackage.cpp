@@ -491,8 +491,16 @@ QString WithOverride(const QString& types, const QString& part, const QString& c
 
 // ---- the package
 
+// Parts put in are packed at a fast level: the archive is made anew with
+// every export, and the best level costs several times the time for a few
+// per cent of its size.
+constexpr zip_uint32_t PackLevel = 3;
+
 struct TXlsxPackage::TData {
     explicit TData(QByteArray bytes) : Zip(std::move(bytes), 0) {}
+    // The bytes of the parts put in, read from here and packed from here
+    // when the archive is finished: declared first, so that they outlive it.
+    std::map<QString, QByteArray> Put;
     TZipBuffer Zip;
     QString FileName;
 };
@@ -523,6 +531,8 @@ QStringList TXlsxPackage::Parts() const
 
 QByteArray TXlsxPackage::Read(const QString& part) const
 {
+    if (const auto put = d->Put.find(part); put != d->Put.end())
+        return put->second;
     const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
     if (index < 0)
         throw Exception(QStringLiteral("нет части %1").arg(part));
@@ -547,19 +557,22 @@ EXlsxDamaged TXlsxPackage::Damaged(const QString& part) const
 
 void TXlsxPackage::Put(const QString& part, const QByteArray& data)
 {
-    void* copy = ::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
-    if (!copy)
+    // The archive reads the bytes where they are kept: no copy of a large part.
+    const QByteArray kept = data;
+    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), kept.constData(), zip_uint64_t(kept.size()), 0));
+    if (!source)
         throw Exception(QStringLiteral("недостаточно памяти"));
-    std::memcpy(copy, data.constData(), size_t(data.size()));
-    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), copy, zip_uint64_t(data.size()), 1));
-    if (!source) {
-        ::free(copy);
-        throw Exception(QStringLiteral("недостаточно памяти"));
-    }
-    if (zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+    const zip_int64_t index =
+        zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0)
         throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
     // The archive owns it now.
     source.release();
+    d->Put[part] = kept;
+    // The default method, not deflate by name: libzip drops the level of a
+    // replaced part that was deflated before.
+    if (zip_set_file_compression(d->Zip.Archive(), zip_uint64_t(index), ZIP_CM_DEFAULT, PackLevel) < 0)
+        throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
 }
 
 void TXlsxPackage::Remove(const QString& part)
@@ -567,6 +580,7 @@ void TXlsxPackage::Remove(const QString& part)
     const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
     if (index >= 0)
         zip_delete(d->Zip.Archive(), zip_uint64_t(index));
+    d->Put.erase(part);
 }
 
 QByteArray TXlsxPackage::Finish()
