@@ -371,36 +371,39 @@ QByteArray MoveSheetStyles(const QByteArray& sheet, int offset)
 {
     QByteArray out;
     out.reserve(sheet.size() + sheet.size() / 16);
-    qsizetype at = 0;
+    const QByteArrayView bytes(sheet);
+    qsizetype copied = 0;  // what has gone into the output
+    qsizetype at = 0;      // where the search goes on
     bool viewSeen = false;
+    char number[16];
     while (true) {
-        const qsizetype lt = sheet.indexOf('<', at);
-        if (lt < 0) {
-            out.append(sheet.constData() + at, sheet.size() - at);
+        const qsizetype lt = bytes.indexOf('<', at);
+        if (lt < 0)
             break;
-        }
-        const qsizetype gt = sheet.indexOf('>', lt);
-        if (gt < 0) {
-            out.append(sheet.constData() + at, sheet.size() - at);
+        const qsizetype gt = bytes.indexOf('>', lt);
+        if (gt < 0)
             break;
-        }
-        out.append(sheet.constData() + at, lt - at);
-        QByteArray tag = sheet.mid(lt, gt - lt + 1);
+        // Tags are copied as they stand unless they change.
+        const QByteArrayView tag = bytes.sliced(lt, gt - lt + 1);
         if (tag.startsWith("<c ") || tag.startsWith("<row ")) {
             const qsizetype s = tag.indexOf(" s=\"");
-            if (s >= 0) {
-                const qsizetype end = tag.indexOf('"', s + 4);
-                const int style = tag.mid(s + 4, end - s - 4).toInt();
-                tag.replace(s + 4, end - s - 4, QByteArray::number(style + offset));
+            const qsizetype end = s < 0 ? -1 : tag.indexOf('"', s + 4);
+            if (end >= 0) {
+                const int style = tag.sliced(s + 4, end - s - 4).toInt();
+                const auto made = std::to_chars(number, number + sizeof number, style + offset);
+                out.append(bytes.sliced(copied, lt + s + 4 - copied));
+                out.append(number, made.ptr - number);
+                copied = lt + end;
             }
         } else if (!viewSeen && tag.startsWith("<sheetView ")) {
             viewSeen = true;
-            tag.replace(" tabSelected=\"1\"", "");
+            out.append(bytes.sliced(copied, lt - copied));
+            out.append(tag.toByteArray().replace(" tabSelected=\"1\"", ""));
+            copied = gt + 1;
         }
-        out.append(tag);
         at = gt + 1;
     }
-    return out;
+    return out.append(bytes.sliced(copied));
 }
 
 QString FreePartName(const TXlsxPackage& package, const QString& folder)
