@@ -778,7 +778,7 @@ namespace {
 // Where an attribute of the sheet's format element goes in a part the
 // library wrote (it writes that element before the cells): after the
 // element's name. -1 when there is none.
-qsizetype FormatAttributePlace(const QByteArray& xml)
+qsizetype FormatAttributePlace(QByteArrayView xml)
 {
     const qsizetype data = xml.indexOf("<sheetData");
     const qsizetype format = xml.indexOf("<sheetFormatPr");
@@ -787,75 +787,77 @@ qsizetype FormatAttributePlace(const QByteArray& xml)
 
 }  // namespace
 
-QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
-                             const std::function<bool(int, int, int, double&)>& numberAt,
-                             const std::function<QByteArray(int)>& defaultColumnWidth)
+namespace {
+
+// The cells' XML with every number the library wrote as the shortest text
+// that reads back as the same number.
+void AppendMended(QByteArray& out, QByteArrayView xml, const std::function<bool(int, int, double&)>& numberAt)
 {
-    TXlsxPackage zip(package);
-    bool changed = false;
-    for (int i = 0; i < sheets; ++i) {
-        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
-        const QByteArray width = defaultColumnWidth ? defaultColumnWidth(i) : QByteArray();
-        if ((!numberAt && width.isEmpty()) || !zip.Has(part))
+    qsizetype at = 0;      // where the search goes on
+    qsizetype copied = 0;  // what has gone into the output
+    while (numberAt) {
+        const qsizetype cell = xml.indexOf("<c r=\"", at);
+        if (cell < 0)
+            break;
+        const qsizetype tagEnd = xml.indexOf('>', cell);
+        if (tagEnd < 0)
+            break;
+        at = tagEnd + 1;
+        const QByteArrayView tag = xml.sliced(cell, tagEnd - cell);
+        if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' || !xml.sliced(tagEnd + 1).startsWith("<v>"))
             continue;
-        const QByteArray xml = zip.Read(part);
-        QByteArray out;
-        out.reserve(xml.size() + 64);
-        qsizetype at = 0;      // where the search goes on
-        qsizetype copied = 0;  // what has gone into the output
-        bool sheetChanged = false;
-        if (const qsizetype place = width.isEmpty() ? -1 : FormatAttributePlace(xml); place >= 0) {
-            out.append(xml.constData(), place);
-            out.append(" defaultColWidth=\"" + width + '"');
-            at = copied = place;
-            sheetChanged = true;
-        }
-        while (numberAt) {
-            const qsizetype cell = xml.indexOf("<c r=\"", at);
-            if (cell < 0)
-                break;
-            const qsizetype tagEnd = xml.indexOf('>', cell);
-            if (tagEnd < 0)
-                break;
-            at = tagEnd + 1;
-            const QByteArrayView tag(xml.constData() + cell, tagEnd - cell);
-            if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' ||
-                !QByteArrayView(xml.constData() + tagEnd + 1, std::min<qsizetype>(3, xml.size() - tagEnd - 1))
-                     .startsWith("<v>"))
-                continue;
-            const qsizetype valueBegin = tagEnd + 4;
-            const qsizetype valueEnd = xml.indexOf('<', valueBegin);
-            if (valueEnd < 0)
-                break;
-            at = valueEnd;
-            // The address: letters, then digits.
-            int col = 0, row = 0;
-            qsizetype p = cell + 6;
-            while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
-                col = col * 26 + (xml.at(p++) - 'A' + 1);
-            while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
-                row = row * 10 + (xml.at(p++) - '0');
-            double number = 0;
-            if (!numberAt(i, row, col, number))
-                continue;
-            char text[32];
-            const auto result = std::to_chars(text, text + sizeof text, number);
-            const QByteArrayView shortest(text, result.ptr - text);
-            const QByteArrayView written(xml.constData() + valueBegin, valueEnd - valueBegin);
-            if (result.ec != std::errc() || shortest == written)
-                continue;
-            out.append(xml.constData() + copied, valueBegin - copied);
-            out.append(shortest.data(), shortest.size());
-            copied = valueEnd;
-            sheetChanged = true;
-        }
-        if (!sheetChanged)
+        const qsizetype valueBegin = tagEnd + 4;
+        const qsizetype valueEnd = xml.indexOf('<', valueBegin);
+        if (valueEnd < 0)
+            break;
+        at = valueEnd;
+        // The address: letters, then digits.
+        int col = 0, row = 0;
+        qsizetype p = cell + 6;
+        while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
+            col = col * 26 + (xml.at(p++) - 'A' + 1);
+        while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
+            row = row * 10 + (xml.at(p++) - '0');
+        double number = 0;
+        if (!numberAt(row, col, number))
             continue;
-        out.append(xml.constData() + copied, xml.size() - copied);
-        zip.Put(part, out);
-        changed = true;
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, number);
+        const QByteArrayView shortest(text, result.ptr - text);
+        if (result.ec != std::errc() || shortest == xml.sliced(valueBegin, valueEnd - valueBegin))
+            continue;
+        out.append(xml.sliced(copied, valueBegin - copied));
+        out.append(shortest);
+        copied = valueEnd;
     }
-    return changed ? zip.Finish() : QByteArray();
+    out.append(xml.sliced(copied));
+}
+
+}  // namespace
+
+QByteArray MendWrittenSheet(QByteArrayView part, QByteArrayView rows,
+                            const std::function<bool(int, int, double&)>& numberAt, const QByteArray& defaultColumnWidth)
+{
+    QByteArray out;
+    out.reserve(part.size() + rows.size() + 64);
+    qsizetype copied = 0;  // what of the part has gone into the output
+    if (const qsizetype place = defaultColumnWidth.isEmpty() ? -1 : FormatAttributePlace(part); place >= 0) {
+        out.append(part.first(place));
+        out.append(" defaultColWidth=\"" + defaultColumnWidth + '"');
+        copied = place;
+    }
+    if (rows.isEmpty()) {
+        AppendMended(out, part.sliced(copied), numberAt);
+        return out;
+    }
+    // The rows kept apart go into the cell data the library left empty.
+    const qsizetype data = part.indexOf("<sheetData>");
+    if (data < copied)
+        throw Exception(QStringLiteral("лист записан без места для строк"));
+    const qsizetype place = data + qsizetype(std::strlen("<sheetData>"));
+    out.append(part.sliced(copied, place - copied));
+    AppendMended(out, rows, numberAt);
+    return out.append(part.sliced(place));
 }
 
 // ---- refusals
