@@ -277,17 +277,41 @@ bool AllWithin(const QString& refs, const TArea& cleared)
 
 // ---- parts read as bytes
 
+bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the cell data of a sheet part begins (its start tag), -1 when it
+// has none.
+qsizetype CellDataStart(const QByteArray& part)
+{
+    auto nameCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || uchar(c) >= 0x80;
+    };
+    for (qsizetype at = part.indexOf("sheetData"); at >= 0; at = part.indexOf("sheetData", at + 1)) {
+        qsizetype begin = at;
+        if (begin > 0 && part.at(begin - 1) == ':') {
+            --begin;
+            while (begin > 0 && nameCharacter(part.at(begin - 1)))
+                --begin;
+        }
+        const qsizetype end = at + qsizetype(std::strlen("sheetData"));
+        if (begin > 0 && part.at(begin - 1) == '<' && end < part.size() &&
+            (IsXmlBlank(part.at(end)) || part.at(end) == '>' || part.at(end) == '/'))
+            return begin - 1;
+    }
+    return -1;
+}
+
+
 // A part's bytes without the byte-order mark; bytes that are no UTF-8 are
 // mended as the text reader would read them.
 QByteArray PartBytes(const QByteArray& bytes)
 {
     const QByteArray plain = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     return QByteArrayView(plain).isValidUtf8() ? plain : Utf8Part(plain).toUtf8();
-}
-
-bool IsXmlBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 QByteArrayView LocalBytes(QByteArrayView qualified)
@@ -1782,20 +1806,19 @@ void ClearSheetAttachments(TXlsxPackage& package, const QString& sheetPart, cons
     sheetBytes = sheet.toUtf8();
 }
 
-QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName)
+bool SelectXlsxSheetIn(TXlsxPackage& package, const QString& sheet, const QString& fileName)
 {
-    auto package = OpenBook(workbook, fileName);
     QString workbookPart;
-    const std::vector<TXlsxSheetPart> sheets = XlsxSheetParts(*package, fileName, &workbookPart);
+    const std::vector<TXlsxSheetPart> sheets = XlsxSheetParts(package, fileName, &workbookPart);
     const auto found = std::find_if(sheets.begin(), sheets.end(), [&](const TXlsxSheetPart& s) { return s.Name == sheet; });
     if (found == sheets.end())
-        return workbook;
+        return false;
     const int index = int(found - sheets.begin());
     bool changed = false;
 
     // The views of the workbook show that sheet's tab.
     {
-        const QString text = Utf8Part(package->Read(workbookPart));
+        const QString text = Utf8Part(package.Read(workbookPart));
         std::vector<TEdit> edits;
         bool views = false;
         ForEachStartTag(text, [&](const TStartTag& t) {
@@ -1819,16 +1842,20 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
             return true;
         });
         if (!edits.empty()) {
-            package->Put(workbookPart, Applied(text, edits).toUtf8());
+            package.Put(workbookPart, Applied(text, edits).toUtf8());
             changed = true;
         }
     }
     // That sheet alone is selected.
     for (size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].Part.isEmpty() || !package->Has(sheets[i].Part))
+        if (sheets[i].Part.isEmpty() || !package.Has(sheets[i].Part))
             continue;
         const bool selected = int(i) == index;
-        const QString text = Utf8Part(package->Read(sheets[i].Part));
+        // The views come before the cells: only what comes before them is
+        // read as text.
+        const QByteArray bytes = package.Read(sheets[i].Part);
+        const qsizetype cells = CellDataStart(bytes);
+        const QString text = Utf8Part(cells < 0 ? bytes : bytes.left(cells));
         std::vector<TEdit> edits;
         bool views = false;
         ForEachStartTag(text, [&](const TStartTag& t) {
@@ -1843,15 +1870,25 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
             return t.Name != QLatin1String("sheetData");
         });
         if (selected && !views) {
-            const TTree tree = ReadTree(text);
+            const QString whole = Utf8Part(bytes);
+            const TTree tree = ReadTree(whole);
             edits.push_back({InsertPoint(tree, QStringLiteral("sheetViews")), InsertPoint(tree, QStringLiteral("sheetViews")),
                              QStringLiteral("<%1sheetViews><%1sheetView tabSelected=\"1\" workbookViewId=\"0\"/></%1sheetViews>")
                                  .arg(tree.Prefix)});
+            package.Put(sheets[i].Part, Applied(whole, edits).toUtf8());
+            changed = true;
+            continue;
         }
         if (edits.empty())
             continue;
-        package->Put(sheets[i].Part, Applied(text, edits).toUtf8());
+        package.Put(sheets[i].Part, cells < 0 ? Applied(text, edits).toUtf8() : Applied(text, edits).toUtf8() + bytes.mid(cells));
         changed = true;
     }
-    return changed ? package->Finish() : workbook;
+    return changed;
+}
+
+QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName)
+{
+    auto package = OpenBook(workbook, fileName);
+    return SelectXlsxSheetIn(*package, sheet, fileName) ? package->Finish() : workbook;
 }

@@ -656,11 +656,17 @@ std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString&
 }
 
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
-                            const QHash<QString, TSheetSettingsSet>& settings)
+                            const QHash<QString, TSheetSettingsSet>& settings, const QString& select)
+{
+    TXlsxPackage source(written, fileName);
+    return SpliceXlsxSheets(workbook, source, fileName, settings, select);
+}
+
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& source, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings, const QString& select)
 {
     TXlsxPackage base(workbook, fileName);
     TBookParts book = ReadBookParts(base, fileName);
-    TXlsxPackage source(written, fileName);
     const TBookParts made = ReadBookParts(source, QStringLiteral("новая книга"));
 
     // The formats of the new sheets, joined to the workbook's own.
@@ -767,6 +773,8 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
         if (changed != app)
             base.Put(appPart, changed.toUtf8());
     }
+    if (!select.isEmpty())
+        SelectXlsxSheetIn(base, select, fileName);
     // Formulas follow the tables' renamed columns.
     return tableRenames.isEmpty() ? base.Finish() : RenameXlsxTableColumns(base.Finish(), tableRenames, fileName);
 }

@@ -87,7 +87,12 @@ std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString&
 // it was. Raises Exception when either is no workbook or a name clashes
 // with a sheet whose name differs only in letter case.
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
-                            const QHash<QString, TSheetSettingsSet>& settings = {});
+                            const QHash<QString, TSheetSettingsSet>& settings = {}, const QString& select = QString());
+// The same with the written workbook as a package, its sheet parts read
+// where they are (put in and not yet packed). With select, the workbook
+// opens on that sheet (SelectXlsxSheet).
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& written, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings = {}, const QString& select = QString());
 
 // What the library leaves out of a sheet part it wrote, put in. The rows,
 // when the library wrote them apart, go into its cell data. Number cells
