@@ -314,6 +314,20 @@ QByteArray PartBytes(const QByteArray& bytes)
     return QByteArrayView(plain).isValidUtf8() ? plain : Utf8Part(plain).toUtf8();
 }
 
+// The bytes compared with a literal whose length is known when compiled:
+// the scan of a large part makes these comparisons for every tag.
+template <size_t N>
+bool IsBytes(QByteArrayView bytes, const char (&literal)[N])
+{
+    return bytes.size() == qsizetype(N - 1) && std::memcmp(bytes.data(), literal, N - 1) == 0;
+}
+
+template <size_t N>
+bool BeginsWith(QByteArrayView bytes, const char (&literal)[N])
+{
+    return bytes.size() >= qsizetype(N - 1) && std::memcmp(bytes.data(), literal, N - 1) == 0;
+}
+
 QByteArrayView LocalBytes(QByteArrayView qualified)
 {
     const qsizetype colon = qualified.indexOf(':');
@@ -361,7 +375,7 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
     TTree tree;
     std::vector<QByteArrayView> open;
     std::vector<std::pair<QByteArrayView, QByteArrayView>> attributes;
-    auto attribute = [&](const char* name) -> const QByteArrayView* {
+    auto attribute = [&](QByteArrayView name) -> const QByteArrayView* {
         for (const auto& a : attributes)
             if (a.first == name)
                 return &a.second;
@@ -386,21 +400,21 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
         if (!lt)
             break;
         const QByteArrayView rest = xml.sliced(at);
-        if (rest.startsWith("<?")) {
+        if (BeginsWith(rest, "<?")) {
             p = find("?>", at + 2);
             continue;
         }
-        if (rest.startsWith("<!--")) {
+        if (BeginsWith(rest, "<!--")) {
             p = find("-->", at + 4);
             continue;
         }
-        if (rest.startsWith("<![CDATA[")) {
+        if (BeginsWith(rest, "<![CDATA[")) {
             if (open.empty())
                 Unreadable(at);
             p = find("]]>", at + 9);
             continue;
         }
-        if (rest.startsWith("<!")) {
+        if (BeginsWith(rest, "<!")) {
             // A document type, with its internal subset.
             if (rootSeen)
                 Unreadable(at);
@@ -413,7 +427,7 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
             p = q + 1;
             continue;
         }
-        if (rest.startsWith("</")) {
+        if (BeginsWith(rest, "</")) {
             qsizetype q = at + 2;
             while (q < n && !IsXmlBlank(s[q]) && s[q] != '>')
                 ++q;
@@ -427,7 +441,7 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
                 tree.Children.back().End = q + 1;
             else if (open.empty())
                 tree.RootClose = at;
-            if (LocalBytes(name) == "sheetData")
+            if (inData && IsBytes(LocalBytes(name), "sheetData"))
                 inData = false;
             p = q + 1;
             continue;
@@ -487,7 +501,7 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
             tree.Prefix = colon < 0 ? QString() : QString::fromUtf8(name.first(colon + 1));
             const QByteArray declaration =
                 colon < 0 ? QByteArray("xmlns") : "xmlns:" + name.first(colon).toByteArray();
-            const QByteArrayView* ns = attribute(declaration.constData());
+            const QByteArrayView* ns = attribute(declaration);
             tree.Namespace = ns ? Unescaped(QString::fromUtf8(*ns)) : QString();
             if (closed)
                 tree.RootClose = at;
@@ -496,23 +510,23 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
         }
         if (used) {
             const QByteArrayView local = LocalBytes(name);
-            if (local == "sheetData") {
+            if (IsBytes(local, "sheetData")) {
                 inData = !closed;
-            } else if (inData && local == "row") {
-                const QByteArrayView* r = attribute("r");
+            } else if (inData && IsBytes(local, "row")) {
+                const QByteArrayView* r = attribute(QByteArrayView("r", 1));
                 row = r ? r->trimmed().toInt() : row + 1;
                 col = 0;
                 lastRow = std::max(lastRow, row);
-            } else if (inData && local == "c") {
+            } else if (inData && IsBytes(local, "c")) {
                 int cellRow = row;
-                const QByteArrayView* r = attribute("r");
+                const QByteArrayView* r = attribute(QByteArrayView("r", 1));
                 if (!r || !ParseCellBytes(*r, cellRow, col))
                     ++col;
                 lastRow = std::max(lastRow, cellRow);
                 lastCol = std::max(lastCol, col);
-            } else if (local == "mergeCell") {
+            } else if (IsBytes(local, "mergeCell")) {
                 TArea m;
-                const QByteArrayView* ref = attribute("ref");
+                const QByteArrayView* ref = attribute(QByteArrayView("ref", 3));
                 if (ref && ParseArea(QString::fromUtf8(*ref), m)) {
                     lastRow = std::max({lastRow, m.Row1, m.Row2});
                     lastCol = std::max({lastCol, m.Col1, m.Col2});
