@@ -172,6 +172,9 @@ struct TRowsCapture {
     QByteArray Rows;
     FILE* Stream = nullptr;  // none: the library kept its own file
     bool Closed = false;
+    // A write that failed, remembered past the library's close of the
+    // stream: it writes its last row and closes without looking.
+    bool Failed = false;
 };
 
 ssize_t CaptureWrite(void* cookie, const char* data, size_t size)
@@ -180,6 +183,7 @@ ssize_t CaptureWrite(void* cookie, const char* data, size_t size)
         static_cast<TRowsCapture*>(cookie)->Rows.append(data, qsizetype(size));
         return ssize_t(size);
     } catch (...) {
+        static_cast<TRowsCapture*>(cookie)->Failed = true;
         errno = ENOMEM;
         return -1;
     }
@@ -447,6 +451,8 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
     const lxw_error closed = workbook_close(wb);
     closeStreams();
     Check(closed);
+    if (captures && std::any_of(captures->begin(), captures->end(), [](const TRowsCapture& c) { return c.Failed; }))
+        Fail(QStringLiteral("недостаточно памяти"));
 }
 
 // The library writes numbers with 16 digits: 89.9 comes out as
