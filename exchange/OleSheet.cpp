@@ -315,11 +315,15 @@ QByteArray TOleSheet::BookBytes(const QString& shown)
     }
     if (renamed.isEmpty() && written.isEmpty())
         return base;
-    QByteArray bytes = renamed.isEmpty() ? base : RenameXlsxSheets(base, renamed, m_opened);
-    if (!written.isEmpty())
-        bytes = SpliceXlsxSheets(bytes, WriteXlsxBytes(book, shown), m_opened, written);
+    const QByteArray bytes = renamed.isEmpty() ? base : RenameXlsxSheets(base, renamed, m_opened);
     // The workbook opens on the sheet the export made current.
-    return SelectXlsxSheet(bytes, book.Sheets[size_t(book.ActiveSheet)]->Name, m_opened);
+    const QString current = book.Sheets[size_t(book.ActiveSheet)]->Name;
+    if (written.isEmpty())
+        return SelectXlsxSheet(bytes, current, m_opened);
+    // The written sheets go in as they are in memory: packed once, with the
+    // workbook.
+    const std::unique_ptr<TXlsxPackage> made = WriteXlsxPackage(book, shown);
+    return SpliceXlsxSheets(bytes, *made, m_opened, written, current);
 }
 
 bool TOleSheet::SaveWorkbook(const QString& name)

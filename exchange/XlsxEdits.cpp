@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -274,43 +275,299 @@ bool AllWithin(const QString& refs, const TArea& cleared)
     return true;
 }
 
-// A1 to the last cell in use: the last row and column that hold a cell, a
-// row's own settings or a merge.
-TArea UsedArea(const QString& sheet)
+// ---- parts read as bytes
+
+bool IsXmlBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the cell data of a sheet part begins (its start tag), -1 when it
+// has none.
+qsizetype CellDataStart(const QByteArray& part)
+{
+    auto nameCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.' || uchar(c) >= 0x80;
+    };
+    for (qsizetype at = part.indexOf("sheetData"); at >= 0; at = part.indexOf("sheetData", at + 1)) {
+        qsizetype begin = at;
+        if (begin > 0 && part.at(begin - 1) == ':') {
+            --begin;
+            while (begin > 0 && nameCharacter(part.at(begin - 1)))
+                --begin;
+        }
+        const qsizetype end = at + qsizetype(std::strlen("sheetData"));
+        if (begin > 0 && part.at(begin - 1) == '<' && end < part.size() &&
+            (IsXmlBlank(part.at(end)) || part.at(end) == '>' || part.at(end) == '/'))
+            return begin - 1;
+    }
+    return -1;
+}
+
+
+// A part's bytes without the byte-order mark; bytes that are no UTF-8 are
+// mended as the text reader would read them.
+QByteArray PartBytes(const QByteArray& bytes)
+{
+    const QByteArray plain = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    return QByteArrayView(plain).isValidUtf8() ? plain : Utf8Part(plain).toUtf8();
+}
+
+// The bytes compared with a literal whose length is known when compiled:
+// the scan of a large part makes these comparisons for every tag.
+template <size_t N>
+bool IsBytes(QByteArrayView bytes, const char (&literal)[N])
+{
+    return bytes.size() == qsizetype(N - 1) && std::memcmp(bytes.data(), literal, N - 1) == 0;
+}
+
+template <size_t N>
+bool BeginsWith(QByteArrayView bytes, const char (&literal)[N])
+{
+    return bytes.size() >= qsizetype(N - 1) && std::memcmp(bytes.data(), literal, N - 1) == 0;
+}
+
+QByteArrayView LocalBytes(QByteArrayView qualified)
+{
+    const qsizetype colon = qualified.indexOf(':');
+    return colon < 0 ? qualified : qualified.sliced(colon + 1);
+}
+
+// A cell address of the bytes, as ParseCell reads one.
+bool ParseCellBytes(QByteArrayView text, int& row, int& col)
+{
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    qsizetype i = 0;
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    col = 0;
+    while (i < text.size() && upper(text[i]) >= 'A' && upper(text[i]) <= 'Z')
+        col = col * 26 + (upper(text[i++]) - 'A' + 1);
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    row = 0;
+    const qsizetype digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        row = row * 10 + (text[i++] - '0');
+    return col > 0 && i > digits && i == text.size() && row > 0;
+}
+
+[[noreturn]] void Unreadable(qsizetype at)
+{
+    throw Exception(QStringLiteral("часть книги не читается: неверная разметка XML (байт %1)").arg(at));
+}
+
+// The root of a part's bytes and its children, offsets into the bytes,
+// read without making text of the part: a sheet's cells are the most of it.
+// The markup is checked as it is read (one root, end tags that match, quoted
+// attributes, no control characters); comments, instructions and character
+// data are stepped over. With used: A1 to the last cell in use, the last row
+// and column that hold a cell, a row's own settings or a merge. Raises
+// Exception for a part that is no XML.
+TTree ScanTree(QByteArrayView xml, TArea* used)
+{
+    const char* s = xml.data();
+    const qsizetype n = xml.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (const auto c = uchar(s[i]); c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            Unreadable(i);
+    TTree tree;
+    std::vector<QByteArrayView> open;
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> attributes;
+    auto attribute = [&](QByteArrayView name) -> const QByteArrayView* {
+        for (const auto& a : attributes)
+            if (a.first == name)
+                return &a.second;
+        return nullptr;
+    };
+    bool rootSeen = false, inData = false;
     int lastRow = 1, lastCol = 1, row = 0, col = 0;
-    bool inData = false;
-    QXmlStreamReader r(sheet);
-    PlainNames(r);
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isEndElement() && LocalName(r.qualifiedName()) == QLatin1String("sheetData"))
-            inData = false;
-        if (!r.isStartElement())
+    qsizetype p = 0;
+    auto find = [&](const char* what, qsizetype from) {
+        const qsizetype at = xml.indexOf(QByteArrayView(what), from);
+        if (at < 0)
+            Unreadable(n);
+        return at + qsizetype(std::strlen(what));
+    };
+    while (p < n) {
+        const auto* lt = static_cast<const char*>(std::memchr(s + p, '<', size_t(n - p)));
+        const qsizetype at = lt ? lt - s : n;
+        if (open.empty())
+            for (qsizetype i = p; i < at; ++i)
+                if (!IsXmlBlank(s[i]))
+                    Unreadable(i);
+        if (!lt)
+            break;
+        const QByteArrayView rest = xml.sliced(at);
+        if (BeginsWith(rest, "<?")) {
+            p = find("?>", at + 2);
             continue;
-        const QString name = LocalName(r.qualifiedName());
-        const QXmlStreamAttributes a = r.attributes();
-        if (name == QLatin1String("sheetData")) {
-            inData = true;
-        } else if (inData && name == QLatin1String("row")) {
-            row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
-            col = 0;
-            lastRow = std::max(lastRow, row);
-        } else if (inData && name == QLatin1String("c")) {
-            int cellRow = row;
-            if (!a.hasAttribute(QLatin1String("r")) || !ParseCell(a.value(QLatin1String("r")), cellRow, col))
-                ++col;
-            lastRow = std::max(lastRow, cellRow);
-            lastCol = std::max(lastCol, col);
-        } else if (name == QLatin1String("mergeCell")) {
-            TArea m;
-            if (ParseArea(a.value(QLatin1String("ref")), m)) {
-                lastRow = std::max({lastRow, m.Row1, m.Row2});
-                lastCol = std::max({lastCol, m.Col1, m.Col2});
+        }
+        if (BeginsWith(rest, "<!--")) {
+            p = find("-->", at + 4);
+            continue;
+        }
+        if (BeginsWith(rest, "<![CDATA[")) {
+            if (open.empty())
+                Unreadable(at);
+            p = find("]]>", at + 9);
+            continue;
+        }
+        if (BeginsWith(rest, "<!")) {
+            // A document type, with its internal subset.
+            if (rootSeen)
+                Unreadable(at);
+            int brackets = 0;
+            qsizetype q = at + 2;
+            for (; q < n && (brackets > 0 || s[q] != '>'); ++q)
+                brackets += s[q] == '[' ? 1 : s[q] == ']' ? -1 : 0;
+            if (q >= n)
+                Unreadable(n);
+            p = q + 1;
+            continue;
+        }
+        if (BeginsWith(rest, "</")) {
+            qsizetype q = at + 2;
+            while (q < n && !IsXmlBlank(s[q]) && s[q] != '>')
+                ++q;
+            const QByteArrayView name = xml.sliced(at + 2, q - at - 2);
+            while (q < n && IsXmlBlank(s[q]))
+                ++q;
+            if (q >= n || s[q] != '>' || open.empty() || open.back() != name)
+                Unreadable(at);
+            open.pop_back();
+            if (open.size() == 1)
+                tree.Children.back().End = q + 1;
+            else if (open.empty())
+                tree.RootClose = at;
+            if (inData && IsBytes(LocalBytes(name), "sheetData"))
+                inData = false;
+            p = q + 1;
+            continue;
+        }
+        // A start tag.
+        qsizetype q = at + 1;
+        while (q < n && !IsXmlBlank(s[q]) && s[q] != '/' && s[q] != '>')
+            ++q;
+        const QByteArrayView name = xml.sliced(at + 1, q - at - 1);
+        if (name.isEmpty() || (open.empty() && rootSeen))
+            Unreadable(at);
+        attributes.clear();
+        bool closed = false;
+        for (;;) {
+            const qsizetype blank = q;
+            while (q < n && IsXmlBlank(s[q]))
+                ++q;
+            if (q >= n)
+                Unreadable(n);
+            if (s[q] == '>') {
+                ++q;
+                break;
+            }
+            if (s[q] == '/') {
+                if (q + 1 >= n || s[q + 1] != '>')
+                    Unreadable(q);
+                q += 2;
+                closed = true;
+                break;
+            }
+            const qsizetype nameBegin = q;
+            while (q < n && !IsXmlBlank(s[q]) && s[q] != '=' && s[q] != '>' && s[q] != '/')
+                ++q;
+            const QByteArrayView attributeName = xml.sliced(nameBegin, q - nameBegin);
+            while (q < n && IsXmlBlank(s[q]))
+                ++q;
+            if (q == blank || attributeName.isEmpty() || q >= n || s[q] != '=')
+                Unreadable(q);
+            ++q;
+            while (q < n && IsXmlBlank(s[q]))
+                ++q;
+            if (q >= n || (s[q] != '"' && s[q] != '\''))
+                Unreadable(q);
+            const char quote = s[q];
+            const auto* close = static_cast<const char*>(std::memchr(s + q + 1, quote, size_t(n - q - 1)));
+            if (!close)
+                Unreadable(n);
+            const QByteArrayView value = xml.sliced(q + 1, close - s - q - 1);
+            if (value.contains('<'))
+                Unreadable(q);
+            attributes.emplace_back(attributeName, value);
+            q = close - s + 1;
+        }
+        if (open.empty()) {
+            rootSeen = true;
+            const qsizetype colon = name.indexOf(':');
+            tree.Prefix = colon < 0 ? QString() : QString::fromUtf8(name.first(colon + 1));
+            const QByteArray declaration =
+                colon < 0 ? QByteArray("xmlns") : "xmlns:" + name.first(colon).toByteArray();
+            const QByteArrayView* ns = attribute(declaration);
+            tree.Namespace = ns ? Unescaped(QString::fromUtf8(*ns)) : QString();
+            if (closed)
+                tree.RootClose = at;
+        } else if (open.size() == 1) {
+            tree.Children.push_back({QString::fromUtf8(LocalBytes(name)), at, q, q});
+        }
+        if (used) {
+            const QByteArrayView local = LocalBytes(name);
+            if (IsBytes(local, "sheetData")) {
+                inData = !closed;
+            } else if (inData && IsBytes(local, "row")) {
+                const QByteArrayView* r = attribute(QByteArrayView("r", 1));
+                row = r ? r->trimmed().toInt() : row + 1;
+                col = 0;
+                lastRow = std::max(lastRow, row);
+            } else if (inData && IsBytes(local, "c")) {
+                int cellRow = row;
+                const QByteArrayView* r = attribute(QByteArrayView("r", 1));
+                if (!r || !ParseCellBytes(*r, cellRow, col))
+                    ++col;
+                lastRow = std::max(lastRow, cellRow);
+                lastCol = std::max(lastCol, col);
+            } else if (IsBytes(local, "mergeCell")) {
+                TArea m;
+                const QByteArrayView* ref = attribute(QByteArrayView("ref", 3));
+                if (ref && ParseArea(QString::fromUtf8(*ref), m)) {
+                    lastRow = std::max({lastRow, m.Row1, m.Row2});
+                    lastCol = std::max({lastCol, m.Col1, m.Col2});
+                }
             }
         }
+        if (!closed)
+            open.push_back(name);
+        p = q;
     }
-    return {1, 1, lastRow, lastCol};
+    if (!rootSeen || !open.empty() || tree.RootClose < 0)
+        Unreadable(n);
+    if (used)
+        *used = {1, 1, lastRow, lastCol};
+    return tree;
+}
+
+struct TByteEdit {
+    qsizetype Begin, End;
+    QByteArray Text;
+};
+
+// The bytes with the edits made, as Applied makes them in a text.
+QByteArray AppliedBytes(QByteArrayView bytes, std::vector<TByteEdit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const TByteEdit& a, const TByteEdit& b) {
+        return a.Begin != b.Begin ? a.Begin < b.Begin : (a.End == a.Begin) > (b.End == b.Begin);
+    });
+    qsizetype size = bytes.size();
+    for (const TByteEdit& e : edits)
+        size += e.Text.size() - (e.End - e.Begin);
+    QByteArray out;
+    out.reserve(std::max<qsizetype>(size, 0));
+    qsizetype at = 0;
+    for (const TByteEdit& e : edits) {
+        if (e.Begin > at)
+            out.append(bytes.sliced(at, e.Begin - at));
+        out.append(e.Text);
+        at = std::max(at, e.End);
+    }
+    return out.append(bytes.sliced(at));
 }
 
 // ---- pieces of the refilled sheet
@@ -1300,11 +1557,18 @@ QString RenameTableColumnsInFormula(const QString& formula, const QList<TTableCo
 QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& writtenBytes, const TSheetSettingsSet& set,
                            QStringList& droppedRelations)
 {
-    const QString old = Utf8Part(oldBytes);
-    const QString written = Utf8Part(writtenBytes);
-    const TTree o = ReadTree(old);
-    const TTree w = ReadTree(written);
-    const TArea cleared = UsedArea(old);
+    // Read as bytes: the cells are most of both parts, and those of the
+    // written part go over as they stand. The other children are small and
+    // edited as text.
+    const QByteArray old = PartBytes(oldBytes);
+    const QByteArray written = PartBytes(writtenBytes);
+    TArea cleared;
+    const TTree o = ScanTree(old, &cleared);
+    const TTree w = ScanTree(written, nullptr);
+    auto bytesOf = [](const QByteArray& xml, const TNode& n) { return QByteArrayView(xml).sliced(n.Begin, n.End - n.Begin); };
+    auto tagOf = [](const QByteArray& xml, const TNode& n) {
+        return QString::fromUtf8(QByteArrayView(xml).sliced(n.Begin, n.TagEnd - n.Begin));
+    };
     // The written elements in the namespace of the old part.
     const bool sameNamespace = o.Prefix.isEmpty() && o.Namespace == w.Namespace;
     auto adopt = [&](const QString& element) {
@@ -1314,13 +1578,28 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         return element.left(name.size() + 1) + QStringLiteral(" xmlns=\"") + o.Namespace.toHtmlEscaped() + u'"' +
                element.mid(name.size() + 1);
     };
+    const QByteArray declaration = " xmlns=\"" + o.Namespace.toHtmlEscaped().toUtf8() + '"';
+    auto adoptBytes = [&](QByteArrayView element) {
+        if (sameNamespace)
+            return element.toByteArray();
+        qsizetype end = 1;
+        while (end < element.size() && !IsXmlBlank(element[end]) && element[end] != '/' && element[end] != '>')
+            ++end;
+        QByteArray out;
+        out.reserve(element.size() + declaration.size());
+        return out.append(element.first(end)).append(declaration).append(element.sliced(end));
+    };
+    auto writtenBytesOf = [&](const QString& name) {
+        const TNode* n = w.Child(name);
+        return n ? adoptBytes(bytesOf(written, *n)) : QByteArray();
+    };
     auto fromWritten = [&](const QString& name) {
         const TNode* n = w.Child(name);
-        return n ? n->Of(written) : QString();
+        return n ? QString::fromUtf8(bytesOf(written, *n)) : QString();
     };
     auto writtenTag = [&](const QString& name) {
         const TNode* n = w.Child(name);
-        return n ? n->TagOf(written) : QString();
+        return n ? tagOf(written, *n) : QString();
     };
     // What the export set on every row and column of the sheet.
     const bool formats = set.DefaultRowHeight || set.DefaultColumnWidth;
@@ -1328,16 +1607,22 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
                                    ? AttributeOf(writtenTag(QStringLiteral("sheetFormatPr")), QStringLiteral("defaultColWidth"))
                                    : QString();
 
-    std::vector<TEdit> edits;
+    std::vector<TByteEdit> edits;
     for (const TNode& n : o.Children) {
-        const QString element = n.Of(old);
-        const qsizetype tagLength = n.TagEnd - n.Begin;
-        QString now = element;
+        const QByteArrayView bytes = bytesOf(old, n);
         if (n.Name == QLatin1String("dimension") || n.Name == QLatin1String("sheetData") ||
             n.Name == QLatin1String("mergeCells")) {
             // The cleared cells and their merges: the written ones instead.
-            now = w.Child(n.Name) ? adopt(fromWritten(n.Name)) : QString();
-        } else if (n.Name == QLatin1String("sheetViews")) {
+            QByteArray now = writtenBytesOf(n.Name);
+            if (now != bytes)
+                edits.push_back({n.Begin, n.End, std::move(now)});
+            continue;
+        }
+        const QString element = QString::fromUtf8(bytes);
+        const QString tag = tagOf(old, n);
+        const qsizetype tagLength = tag.size();
+        QString now = element;
+        if (n.Name == QLatin1String("sheetViews")) {
             now = ViewAtTheStart(element);
         } else if (n.Name == QLatin1String("sheetFormatPr") && formats && w.Child(n.Name)) {
             now = WithStartTag(element, tagLength, [&](QString tag) {
@@ -1351,7 +1636,7 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         } else if (n.Name == QLatin1String("cols") && (w.Child(n.Name) || !wholeWidth.isEmpty())) {
             now = MergedColumns(element, fromWritten(n.Name), wholeWidth, adopt);
         } else if (n.Name == QLatin1String("conditionalFormatting")) {
-            if (AllWithin(AttributeOf(n.TagOf(old), QStringLiteral("sqref")), cleared))
+            if (AllWithin(AttributeOf(tag, QStringLiteral("sqref")), cleared))
                 now.clear();
         } else if (n.Name == QLatin1String("hyperlinks")) {
             now = KeptLinks(element, cleared, droppedRelations);
@@ -1382,7 +1667,7 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
             now = MergedBreaks(element, tagLength, fromWritten(n.Name), adopt);
         }
         if (now != element)
-            edits.push_back({n.Begin, n.End, now});
+            edits.push_back({n.Begin, n.End, now.toUtf8()});
     }
     // What the written part brings that the old one lacks.
     const bool margins = set.Margins[0] || set.Margins[1] || set.Margins[2] || set.Margins[3];
@@ -1395,12 +1680,12 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         const QString child = QString::fromLatin1(name);
         if (!wanted || o.Child(child) || !w.Child(child))
             continue;
-        edits.push_back({InsertPoint(o, child), InsertPoint(o, child), adopt(fromWritten(child))});
+        edits.push_back({InsertPoint(o, child), InsertPoint(o, child), writtenBytesOf(child)});
     }
     if (set.Orientation && !o.Child(QStringLiteral("pageSetup")) && !w.Child(QStringLiteral("pageSetup")))
         edits.push_back({InsertPoint(o, QStringLiteral("pageSetup")), InsertPoint(o, QStringLiteral("pageSetup")),
-                         u'<' + o.Prefix + QStringLiteral("pageSetup orientation=\"portrait\"/>")});
-    return Applied(old, edits).toUtf8();
+                         (u'<' + o.Prefix + QStringLiteral("pageSetup orientation=\"portrait\"/>")).toUtf8()});
+    return AppliedBytes(old, std::move(edits));
 }
 
 QByteArray WithoutRelations(const QByteArray& rels, const QStringList& ids)
@@ -1471,7 +1756,8 @@ void ClearSheetAttachments(TXlsxPackage& package, const QString& sheetPart, cons
             return of(rel, "comments") || of(rel, "threadedComment") || of(rel, "table");
         }))
         return;
-    const TArea cleared = UsedArea(Utf8Part(oldSheet));
+    TArea cleared;
+    ScanTree(PartBytes(oldSheet), &cleared);
     QString sheet = Utf8Part(sheetBytes);
     auto drop = [&](const QString& part) {
         package.Remove(part);
@@ -1534,20 +1820,19 @@ void ClearSheetAttachments(TXlsxPackage& package, const QString& sheetPart, cons
     sheetBytes = sheet.toUtf8();
 }
 
-QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName)
+bool SelectXlsxSheetIn(TXlsxPackage& package, const QString& sheet, const QString& fileName)
 {
-    auto package = OpenBook(workbook, fileName);
     QString workbookPart;
-    const std::vector<TXlsxSheetPart> sheets = XlsxSheetParts(*package, fileName, &workbookPart);
+    const std::vector<TXlsxSheetPart> sheets = XlsxSheetParts(package, fileName, &workbookPart);
     const auto found = std::find_if(sheets.begin(), sheets.end(), [&](const TXlsxSheetPart& s) { return s.Name == sheet; });
     if (found == sheets.end())
-        return workbook;
+        return false;
     const int index = int(found - sheets.begin());
     bool changed = false;
 
     // The views of the workbook show that sheet's tab.
     {
-        const QString text = Utf8Part(package->Read(workbookPart));
+        const QString text = Utf8Part(package.Read(workbookPart));
         std::vector<TEdit> edits;
         bool views = false;
         ForEachStartTag(text, [&](const TStartTag& t) {
@@ -1571,16 +1856,20 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
             return true;
         });
         if (!edits.empty()) {
-            package->Put(workbookPart, Applied(text, edits).toUtf8());
+            package.Put(workbookPart, Applied(text, edits).toUtf8());
             changed = true;
         }
     }
     // That sheet alone is selected.
     for (size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].Part.isEmpty() || !package->Has(sheets[i].Part))
+        if (sheets[i].Part.isEmpty() || !package.Has(sheets[i].Part))
             continue;
         const bool selected = int(i) == index;
-        const QString text = Utf8Part(package->Read(sheets[i].Part));
+        // The views come before the cells: only what comes before them is
+        // read as text.
+        const QByteArray bytes = package.Read(sheets[i].Part);
+        const qsizetype cells = CellDataStart(bytes);
+        const QString text = Utf8Part(cells < 0 ? bytes : bytes.left(cells));
         std::vector<TEdit> edits;
         bool views = false;
         ForEachStartTag(text, [&](const TStartTag& t) {
@@ -1595,15 +1884,25 @@ QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, con
             return t.Name != QLatin1String("sheetData");
         });
         if (selected && !views) {
-            const TTree tree = ReadTree(text);
+            const QString whole = Utf8Part(bytes);
+            const TTree tree = ReadTree(whole);
             edits.push_back({InsertPoint(tree, QStringLiteral("sheetViews")), InsertPoint(tree, QStringLiteral("sheetViews")),
                              QStringLiteral("<%1sheetViews><%1sheetView tabSelected=\"1\" workbookViewId=\"0\"/></%1sheetViews>")
                                  .arg(tree.Prefix)});
+            package.Put(sheets[i].Part, Applied(whole, edits).toUtf8());
+            changed = true;
+            continue;
         }
         if (edits.empty())
             continue;
-        package->Put(sheets[i].Part, Applied(text, edits).toUtf8());
+        package.Put(sheets[i].Part, cells < 0 ? Applied(text, edits).toUtf8() : Applied(text, edits).toUtf8() + bytes.mid(cells));
         changed = true;
     }
-    return changed ? package->Finish() : workbook;
+    return changed;
+}
+
+QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName)
+{
+    auto package = OpenBook(workbook, fileName);
+    return SelectXlsxSheetIn(*package, sheet, fileName) ? package->Finish() : workbook;
 }

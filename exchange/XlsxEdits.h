@@ -82,6 +82,8 @@ QByteArray RenameXlsxSheets(const QByteArray& workbook, const QList<QPair<QStrin
 // The workbook opening on the named sheet: the active tab of its views
 // and the only sheet selected. Unchanged when it has no such sheet.
 QByteArray SelectXlsxSheet(const QByteArray& workbook, const QString& sheet, const QString& fileName);
+// The same in a package; false when nothing changed.
+bool SelectXlsxSheetIn(TXlsxPackage& package, const QString& sheet, const QString& fileName);
 
 // The formula with its references to the renamed sheets (old name, new
 // name; names compared without letter case, as the spreadsheet does) naming

@@ -371,36 +371,39 @@ QByteArray MoveSheetStyles(const QByteArray& sheet, int offset)
 {
     QByteArray out;
     out.reserve(sheet.size() + sheet.size() / 16);
-    qsizetype at = 0;
+    const QByteArrayView bytes(sheet);
+    qsizetype copied = 0;  // what has gone into the output
+    qsizetype at = 0;      // where the search goes on
     bool viewSeen = false;
+    char number[16];
     while (true) {
-        const qsizetype lt = sheet.indexOf('<', at);
-        if (lt < 0) {
-            out.append(sheet.constData() + at, sheet.size() - at);
+        const qsizetype lt = bytes.indexOf('<', at);
+        if (lt < 0)
             break;
-        }
-        const qsizetype gt = sheet.indexOf('>', lt);
-        if (gt < 0) {
-            out.append(sheet.constData() + at, sheet.size() - at);
+        const qsizetype gt = bytes.indexOf('>', lt);
+        if (gt < 0)
             break;
-        }
-        out.append(sheet.constData() + at, lt - at);
-        QByteArray tag = sheet.mid(lt, gt - lt + 1);
+        // Tags are copied as they stand unless they change.
+        const QByteArrayView tag = bytes.sliced(lt, gt - lt + 1);
         if (tag.startsWith("<c ") || tag.startsWith("<row ")) {
             const qsizetype s = tag.indexOf(" s=\"");
-            if (s >= 0) {
-                const qsizetype end = tag.indexOf('"', s + 4);
-                const int style = tag.mid(s + 4, end - s - 4).toInt();
-                tag.replace(s + 4, end - s - 4, QByteArray::number(style + offset));
+            const qsizetype end = s < 0 ? -1 : tag.indexOf('"', s + 4);
+            if (end >= 0) {
+                const int style = tag.sliced(s + 4, end - s - 4).toInt();
+                const auto made = std::to_chars(number, number + sizeof number, style + offset);
+                out.append(bytes.sliced(copied, lt + s + 4 - copied));
+                out.append(number, made.ptr - number);
+                copied = lt + end;
             }
         } else if (!viewSeen && tag.startsWith("<sheetView ")) {
             viewSeen = true;
-            tag.replace(" tabSelected=\"1\"", "");
+            out.append(bytes.sliced(copied, lt - copied));
+            out.append(tag.toByteArray().replace(" tabSelected=\"1\"", ""));
+            copied = gt + 1;
         }
-        out.append(tag);
         at = gt + 1;
     }
-    return out;
+    return out.append(bytes.sliced(copied));
 }
 
 QString FreePartName(const TXlsxPackage& package, const QString& folder)
@@ -491,8 +494,16 @@ QString WithOverride(const QString& types, const QString& part, const QString& c
 
 // ---- the package
 
+// Parts put in are packed at a fast level: the archive is made anew with
+// every export, and the best level costs several times the time for a few
+// per cent of its size.
+constexpr zip_uint32_t PackLevel = 3;
+
 struct TXlsxPackage::TData {
     explicit TData(QByteArray bytes) : Zip(std::move(bytes), 0) {}
+    // The bytes of the parts put in, read from here and packed from here
+    // when the archive is finished: declared first, so that they outlive it.
+    std::map<QString, QByteArray> Put;
     TZipBuffer Zip;
     QString FileName;
 };
@@ -523,6 +534,8 @@ QStringList TXlsxPackage::Parts() const
 
 QByteArray TXlsxPackage::Read(const QString& part) const
 {
+    if (const auto put = d->Put.find(part); put != d->Put.end())
+        return put->second;
     const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
     if (index < 0)
         throw Exception(QStringLiteral("нет части %1").arg(part));
@@ -547,19 +560,22 @@ EXlsxDamaged TXlsxPackage::Damaged(const QString& part) const
 
 void TXlsxPackage::Put(const QString& part, const QByteArray& data)
 {
-    void* copy = ::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
-    if (!copy)
+    // The archive reads the bytes where they are kept: no copy of a large part.
+    const QByteArray kept = data;
+    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), kept.constData(), zip_uint64_t(kept.size()), 0));
+    if (!source)
         throw Exception(QStringLiteral("недостаточно памяти"));
-    std::memcpy(copy, data.constData(), size_t(data.size()));
-    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), copy, zip_uint64_t(data.size()), 1));
-    if (!source) {
-        ::free(copy);
-        throw Exception(QStringLiteral("недостаточно памяти"));
-    }
-    if (zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
+    const zip_int64_t index =
+        zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0)
         throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
     // The archive owns it now.
     source.release();
+    d->Put[part] = kept;
+    // The default method, not deflate by name: libzip drops the level of a
+    // replaced part that was deflated before.
+    if (zip_set_file_compression(d->Zip.Archive(), zip_uint64_t(index), ZIP_CM_DEFAULT, PackLevel) < 0)
+        throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
 }
 
 void TXlsxPackage::Remove(const QString& part)
@@ -567,6 +583,7 @@ void TXlsxPackage::Remove(const QString& part)
     const zip_int64_t index = zip_name_locate(d->Zip.Archive(), part.toUtf8().constData(), 0);
     if (index >= 0)
         zip_delete(d->Zip.Archive(), zip_uint64_t(index));
+    d->Put.erase(part);
 }
 
 QByteArray TXlsxPackage::Finish()
@@ -639,11 +656,17 @@ std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString&
 }
 
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
-                            const QHash<QString, TSheetSettingsSet>& settings)
+                            const QHash<QString, TSheetSettingsSet>& settings, const QString& select)
+{
+    TXlsxPackage source(written, fileName);
+    return SpliceXlsxSheets(workbook, source, fileName, settings, select);
+}
+
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& source, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings, const QString& select)
 {
     TXlsxPackage base(workbook, fileName);
     TBookParts book = ReadBookParts(base, fileName);
-    TXlsxPackage source(written, fileName);
     const TBookParts made = ReadBookParts(source, QStringLiteral("новая книга"));
 
     // The formats of the new sheets, joined to the workbook's own.
@@ -750,6 +773,8 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
         if (changed != app)
             base.Put(appPart, changed.toUtf8());
     }
+    if (!select.isEmpty())
+        SelectXlsxSheetIn(base, select, fileName);
     // Formulas follow the tables' renamed columns.
     return tableRenames.isEmpty() ? base.Finish() : RenameXlsxTableColumns(base.Finish(), tableRenames, fileName);
 }
@@ -761,7 +786,7 @@ namespace {
 // Where an attribute of the sheet's format element goes in a part the
 // library wrote (it writes that element before the cells): after the
 // element's name. -1 when there is none.
-qsizetype FormatAttributePlace(const QByteArray& xml)
+qsizetype FormatAttributePlace(QByteArrayView xml)
 {
     const qsizetype data = xml.indexOf("<sheetData");
     const qsizetype format = xml.indexOf("<sheetFormatPr");
@@ -770,75 +795,77 @@ qsizetype FormatAttributePlace(const QByteArray& xml)
 
 }  // namespace
 
-QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
-                             const std::function<bool(int, int, int, double&)>& numberAt,
-                             const std::function<QByteArray(int)>& defaultColumnWidth)
+namespace {
+
+// The cells' XML with every number the library wrote as the shortest text
+// that reads back as the same number.
+void AppendMended(QByteArray& out, QByteArrayView xml, const std::function<bool(int, int, double&)>& numberAt)
 {
-    TXlsxPackage zip(package);
-    bool changed = false;
-    for (int i = 0; i < sheets; ++i) {
-        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
-        const QByteArray width = defaultColumnWidth ? defaultColumnWidth(i) : QByteArray();
-        if ((!numberAt && width.isEmpty()) || !zip.Has(part))
+    qsizetype at = 0;      // where the search goes on
+    qsizetype copied = 0;  // what has gone into the output
+    while (numberAt) {
+        const qsizetype cell = xml.indexOf("<c r=\"", at);
+        if (cell < 0)
+            break;
+        const qsizetype tagEnd = xml.indexOf('>', cell);
+        if (tagEnd < 0)
+            break;
+        at = tagEnd + 1;
+        const QByteArrayView tag = xml.sliced(cell, tagEnd - cell);
+        if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' || !xml.sliced(tagEnd + 1).startsWith("<v>"))
             continue;
-        const QByteArray xml = zip.Read(part);
-        QByteArray out;
-        out.reserve(xml.size() + 64);
-        qsizetype at = 0;      // where the search goes on
-        qsizetype copied = 0;  // what has gone into the output
-        bool sheetChanged = false;
-        if (const qsizetype place = width.isEmpty() ? -1 : FormatAttributePlace(xml); place >= 0) {
-            out.append(xml.constData(), place);
-            out.append(" defaultColWidth=\"" + width + '"');
-            at = copied = place;
-            sheetChanged = true;
-        }
-        while (numberAt) {
-            const qsizetype cell = xml.indexOf("<c r=\"", at);
-            if (cell < 0)
-                break;
-            const qsizetype tagEnd = xml.indexOf('>', cell);
-            if (tagEnd < 0)
-                break;
-            at = tagEnd + 1;
-            const QByteArrayView tag(xml.constData() + cell, tagEnd - cell);
-            if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' ||
-                !QByteArrayView(xml.constData() + tagEnd + 1, std::min<qsizetype>(3, xml.size() - tagEnd - 1))
-                     .startsWith("<v>"))
-                continue;
-            const qsizetype valueBegin = tagEnd + 4;
-            const qsizetype valueEnd = xml.indexOf('<', valueBegin);
-            if (valueEnd < 0)
-                break;
-            at = valueEnd;
-            // The address: letters, then digits.
-            int col = 0, row = 0;
-            qsizetype p = cell + 6;
-            while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
-                col = col * 26 + (xml.at(p++) - 'A' + 1);
-            while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
-                row = row * 10 + (xml.at(p++) - '0');
-            double number = 0;
-            if (!numberAt(i, row, col, number))
-                continue;
-            char text[32];
-            const auto result = std::to_chars(text, text + sizeof text, number);
-            const QByteArrayView shortest(text, result.ptr - text);
-            const QByteArrayView written(xml.constData() + valueBegin, valueEnd - valueBegin);
-            if (result.ec != std::errc() || shortest == written)
-                continue;
-            out.append(xml.constData() + copied, valueBegin - copied);
-            out.append(shortest.data(), shortest.size());
-            copied = valueEnd;
-            sheetChanged = true;
-        }
-        if (!sheetChanged)
+        const qsizetype valueBegin = tagEnd + 4;
+        const qsizetype valueEnd = xml.indexOf('<', valueBegin);
+        if (valueEnd < 0)
+            break;
+        at = valueEnd;
+        // The address: letters, then digits.
+        int col = 0, row = 0;
+        qsizetype p = cell + 6;
+        while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
+            col = col * 26 + (xml.at(p++) - 'A' + 1);
+        while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
+            row = row * 10 + (xml.at(p++) - '0');
+        double number = 0;
+        if (!numberAt(row, col, number))
             continue;
-        out.append(xml.constData() + copied, xml.size() - copied);
-        zip.Put(part, out);
-        changed = true;
+        char text[32];
+        const auto result = std::to_chars(text, text + sizeof text, number);
+        const QByteArrayView shortest(text, result.ptr - text);
+        if (result.ec != std::errc() || shortest == xml.sliced(valueBegin, valueEnd - valueBegin))
+            continue;
+        out.append(xml.sliced(copied, valueBegin - copied));
+        out.append(shortest);
+        copied = valueEnd;
     }
-    return changed ? zip.Finish() : QByteArray();
+    out.append(xml.sliced(copied));
+}
+
+}  // namespace
+
+QByteArray MendWrittenSheet(QByteArrayView part, QByteArrayView rows,
+                            const std::function<bool(int, int, double&)>& numberAt, const QByteArray& defaultColumnWidth)
+{
+    QByteArray out;
+    out.reserve(part.size() + rows.size() + 64);
+    qsizetype copied = 0;  // what of the part has gone into the output
+    if (const qsizetype place = defaultColumnWidth.isEmpty() ? -1 : FormatAttributePlace(part); place >= 0) {
+        out.append(part.first(place));
+        out.append(" defaultColWidth=\"" + defaultColumnWidth + '"');
+        copied = place;
+    }
+    if (rows.isEmpty()) {
+        AppendMended(out, part.sliced(copied), numberAt);
+        return out;
+    }
+    // The rows kept apart go into the cell data the library left empty.
+    const qsizetype data = part.indexOf("<sheetData>");
+    if (data < copied)
+        throw Exception(QStringLiteral("лист записан без места для строк"));
+    const qsizetype place = data + qsizetype(std::strlen("<sheetData>"));
+    out.append(part.sliced(copied, place - copied));
+    AppendMended(out, rows, numberAt);
+    return out.append(part.sliced(place));
 }
 
 // ---- refusals

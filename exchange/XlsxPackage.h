@@ -87,18 +87,22 @@ std::vector<TXlsxSheetPart> XlsxSheetParts(TXlsxPackage& package, const QString&
 // it was. Raises Exception when either is no workbook or a name clashes
 // with a sheet whose name differs only in letter case.
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& written, const QString& fileName,
-                            const QHash<QString, TSheetSettingsSet>& settings = {});
+                            const QHash<QString, TSheetSettingsSet>& settings = {}, const QString& select = QString());
+// The same with the written workbook as a package, its sheet parts read
+// where they are (put in and not yet packed). With select, the workbook
+// opens on that sheet (SelectXlsxSheet).
+QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& written, const QString& fileName,
+                            const QHash<QString, TSheetSettingsSet>& settings = {}, const QString& select = QString());
 
-// What the library leaves out of the sheet parts of a package it wrote,
-// put in. Number cells carry 16 digits there: with numberAt each is
-// rewritten as the shortest text that reads back as the same number
-// (numberAt answers the number of a sheet's cell, sheet from 0, row and
-// column from 1, false for a cell that holds none). With defaultColumnWidth
-// a sheet gets the default column width it answers (the attribute's text,
-// empty for none). Null when nothing had to change.
-QByteArray MendWrittenSheets(const QByteArray& package, int sheets,
-                             const std::function<bool(int sheet, int row, int column, double& number)>& numberAt,
-                             const std::function<QByteArray(int sheet)>& defaultColumnWidth);
+// What the library leaves out of a sheet part it wrote, put in. The rows,
+// when the library wrote them apart, go into its cell data. Number cells
+// carry 16 digits there: with numberAt each is rewritten as the shortest
+// text that reads back as the same number (numberAt answers the number of a
+// cell, row and column from 1, false for a cell that holds none). With a
+// default column width (the attribute's text) the sheet gets it.
+QByteArray MendWrittenSheet(QByteArrayView part, QByteArrayView rows,
+                            const std::function<bool(int row, int column, double& number)>& numberAt,
+                            const QByteArray& defaultColumnWidth);
 
 // Refuses, before anything is written, an existing workbook that may not
 // be written into: one that is open in a spreadsheet program (its lock

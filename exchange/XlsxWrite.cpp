@@ -25,6 +25,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 namespace {
@@ -163,10 +164,58 @@ QString HeaderPart(const QString& code, const QString& text)
     return part;
 }
 
+// The rows of a sheet as the library writes them, kept in memory by a
+// stream of ours that stands in for the library's file of rows: the cells
+// are then packed once, after their numbers are mended, instead of packed
+// by the library, unpacked and packed again.
+struct TRowsCapture {
+    QByteArray Rows;
+    FILE* Stream = nullptr;  // none: the library kept its own file
+    bool Closed = false;
+    // A write that failed, remembered past the library's close of the
+    // stream: it writes its last row and closes without looking.
+    bool Failed = false;
+};
+
+ssize_t CaptureWrite(void* cookie, const char* data, size_t size)
+{
+    try {
+        static_cast<TRowsCapture*>(cookie)->Rows.append(data, qsizetype(size));
+        return ssize_t(size);
+    } catch (...) {
+        static_cast<TRowsCapture*>(cookie)->Failed = true;
+        errno = ENOMEM;
+        return -1;
+    }
+}
+
+// The library copies its file of rows into the sheet part: it finds
+// nothing there, the rows go in afterwards.
+ssize_t CaptureRead(void*, char*, size_t)
+{
+    return 0;
+}
+
+// Only the library's rewind before the copy.
+int CaptureSeek(void*, off64_t* offset, int whence)
+{
+    if (whence == SEEK_SET && *offset == 0)
+        return 0;
+    errno = EINVAL;
+    return -1;
+}
+
+int CaptureClose(void* cookie)
+{
+    static_cast<TRowsCapture*>(cookie)->Closed = true;
+    return 0;
+}
+
 class TXlsxWriter {
 public:
-    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb, const QString& folder)
-        : m_book(book), m_wb(wb), m_folder(folder), m_formats(book.StyleCount(), nullptr)
+    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb, const QString& folder,
+                std::deque<TRowsCapture>* captures = nullptr)
+        : m_book(book), m_wb(wb), m_folder(folder), m_formats(book.StyleCount(), nullptr), m_captures(captures)
     {
     }
 
@@ -176,6 +225,8 @@ public:
         if (!ws)
             Fail(QStringLiteral("недопустимое имя листа \"%1\"").arg(sheet.Name));
         m_sheets.push_back(ws);
+        if (m_captures)
+            Capture(ws, m_captures->emplace_back());
         if (active)
             worksheet_activate(ws);
         WriteColumns(sheet, ws);
@@ -207,6 +258,20 @@ public:
     }
 
 private:
+    // The sheet's rows into the capture, where the library keeps them in a
+    // file of its own that also takes its writes, as its versions do.
+    static void Capture(lxw_worksheet* ws, TRowsCapture& capture)
+    {
+        if (!ws->optimize_tmpfile || ws->file != ws->optimize_tmpfile)
+            return;
+        const cookie_io_functions_t io{CaptureRead, CaptureWrite, CaptureSeek, CaptureClose};
+        capture.Stream = fopencookie(&capture, "w+", io);
+        if (!capture.Stream)
+            Fail(QStringLiteral("недостаточно памяти"));
+        std::fclose(ws->optimize_tmpfile);
+        ws->optimize_tmpfile = ws->file = capture.Stream;
+    }
+
     const char* Keep(QByteArray bytes)
     {
         m_kept.push_back(std::move(bytes));
@@ -337,6 +402,7 @@ private:
     std::vector<lxw_format*> m_formats;
     std::deque<QByteArray> m_kept;
     std::vector<lxw_worksheet*> m_sheets;
+    std::deque<TRowsCapture>* m_captures;
 };
 
 }  // namespace
@@ -345,7 +411,8 @@ namespace {
 
 // The library's writing of the workbook into the named file, its own
 // temporary files in the folder.
-void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder)
+void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder,
+                   std::deque<TRowsCapture>* captures = nullptr)
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -356,8 +423,16 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
     lxw_workbook* wb = workbook_new_opt(fileName.constData(), &options);
     if (!wb)
         Fail(QStringLiteral("недостаточно памяти"));
+    // The library closes a stream of rows once it has copied it; one it
+    // never copied (a sheet without cells, a failed save) is closed here.
+    auto closeStreams = [captures] {
+        if (captures)
+            for (TRowsCapture& c : *captures)
+                if (c.Stream && !c.Closed)
+                    std::fclose(c.Stream);
+    };
     try {
-        TXlsxWriter writer(book, wb, folder);
+        TXlsxWriter writer(book, wb, folder, captures);
         int index = 0;
         for (const auto& sheet : book.Sheets)
             if (!sheet->FromFile)
@@ -370,29 +445,30 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
             Fail(FileWriteFaultText(error));
     } catch (...) {
         workbook_close(wb);
+        closeStreams();
         throw;
     }
-    Check(workbook_close(wb));
+    const lxw_error closed = workbook_close(wb);
+    closeStreams();
+    Check(closed);
+    if (captures && std::any_of(captures->begin(), captures->end(), [](const TRowsCapture& c) { return c.Failed; }))
+        Fail(QStringLiteral("недостаточно памяти"));
 }
 
 // The library writes numbers with 16 digits: 89.9 comes out as
 // 89.90000000000001, and a number that needs 17 reads back as another one.
-bool NeedsShorterNumbers(const TWorkbookModel& book)
+bool NeedsShorterNumbers(const TWorksheetModel& sheet)
 {
     char shortest[32], library[32];
-    for (const auto& sheet : book.Sheets) {
-        if (sheet->FromFile)
-            continue;
-        for (const TSheetRow& row : sheet->Rows())
-            for (const TSheetCell& cell : row.Cells) {
-                if (cell.Kind != TCellKind::Number || !std::isfinite(cell.Number))
-                    continue;
-                const auto a = std::to_chars(shortest, shortest + sizeof shortest, cell.Number);
-                const auto b = std::to_chars(library, library + sizeof library, cell.Number, std::chars_format::general, 16);
-                if (a.ptr - shortest != b.ptr - library || std::memcmp(shortest, library, size_t(a.ptr - shortest)) != 0)
-                    return true;
-            }
-    }
+    for (const TSheetRow& row : sheet.Rows())
+        for (const TSheetCell& cell : row.Cells) {
+            if (cell.Kind != TCellKind::Number || !std::isfinite(cell.Number))
+                continue;
+            const auto a = std::to_chars(shortest, shortest + sizeof shortest, cell.Number);
+            const auto b = std::to_chars(library, library + sizeof library, cell.Number, std::chars_format::general, 16);
+            if (a.ptr - shortest != b.ptr - library || std::memcmp(shortest, library, size_t(a.ptr - shortest)) != 0)
+                return true;
+        }
     return false;
 }
 
@@ -409,46 +485,80 @@ double FileColumnWidth(double width)
     return double(uint16_t(pixels / digit * 256.0)) / 256.0;
 }
 
-// What the library cannot write into the file put in afterwards: every
-// number as the shortest text that reads back the same, each sheet's
-// default column width.
-void MendSheets(const TWorkbookModel& book, TWholeFile& file)
+// The sheets this program filled, in the order the library wrote them.
+std::vector<const TWorksheetModel*> WrittenSheets(const TWorkbookModel& book)
 {
     std::vector<const TWorksheetModel*> written;
     for (const auto& sheet : book.Sheets)
         if (!sheet->FromFile)
             written.push_back(sheet.get());
-    const bool numbers = NeedsShorterNumbers(book);
+    return written;
+}
+
+// What the library cannot write into the sheets put in afterwards: their
+// rows kept apart, every number as the shortest text that reads back the
+// same, each sheet's default column width. Each sheet part changed is put
+// into the package; false when none changed.
+bool MendPackage(const TWorkbookModel& book, TXlsxPackage& zip, std::deque<TRowsCapture>& captures)
+{
+    const std::vector<const TWorksheetModel*> written = WrittenSheets(book);
+    bool changed = false;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const TWorksheetModel& sheet = *written[i];
+        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+        const bool captured = i < captures.size() && captures[i].Stream;
+        const double width = FileColumnWidth(sheet.DefaultColumnWidth);
+        const QByteArray widthText = width > 0 ? QByteArray::number(width, 'g', 16) : QByteArray();
+        if (!captured && widthText.isEmpty() && !NeedsShorterNumbers(sheet))
+            continue;
+        if (!zip.Has(part))
+            Fail(QStringLiteral("нет части %1").arg(part));
+        auto numberAt = [&sheet](int row, int col, double& number) {
+            const TSheetCell* cell = sheet.FindCell(row, col);
+            if (!cell || cell->Kind != TCellKind::Number)
+                return false;
+            number = cell->Number;
+            return true;
+        };
+        const QByteArray before = zip.Read(part);
+        const QByteArray after = MendWrittenSheet(before, captured ? captures[i].Rows : QByteArray(), numberAt, widthText);
+        if (captured)
+            captures[i].Rows = QByteArray();
+        if (after == before)
+            continue;
+        zip.Put(part, after);
+        changed = true;
+    }
+    return changed;
+}
+
+// The library's file made whole in place.
+void MendSheets(const TWorkbookModel& book, TWholeFile& file, std::deque<TRowsCapture>& captures)
+{
+    const std::vector<const TWorksheetModel*> written = WrittenSheets(book);
+    const bool anyCaptured =
+        std::any_of(captures.begin(), captures.end(), [](const TRowsCapture& c) { return c.Stream != nullptr; });
     const bool widths = std::any_of(written.begin(), written.end(),
                                     [](const TWorksheetModel* sheet) { return sheet->DefaultColumnWidth > 0; });
-    if (!numbers && !widths)
+    if (!anyCaptured && !widths &&
+        std::none_of(written.begin(), written.end(), [](const TWorksheetModel* sheet) { return NeedsShorterNumbers(*sheet); }))
         return;
     QFile library(file.LibraryPath());
     if (!library.open(QIODevice::ReadOnly))
         Fail(library.errorString());
     const QByteArray bytes = library.readAll();
     library.close();
-    auto numberAt = [&](int sheet, int row, int col, double& number) {
-        const TSheetCell* cell = written[size_t(sheet)]->FindCell(row, col);
-        if (!cell || cell->Kind != TCellKind::Number)
-            return false;
-        number = cell->Number;
-        return true;
-    };
-    auto widthOf = [&](int sheet) {
-        const double width = FileColumnWidth(written[size_t(sheet)]->DefaultColumnWidth);
-        return width > 0 ? QByteArray::number(width, 'g', 16) : QByteArray();
-    };
     QByteArray fixed;
     try {
-        fixed = MendWrittenSheets(bytes, int(written.size()),
-                                  numbers ? std::function<bool(int, int, int, double&)>(numberAt) : nullptr,
-                                  widths ? std::function<QByteArray(int)>(widthOf) : nullptr);
+        TXlsxPackage zip(bytes);
+        if (!MendPackage(book, zip, captures))
+            return;
+        fixed = zip.Finish();
+    } catch (const ESaveFailed&) {
+        throw;
     } catch (const Exception& e) {
         Fail(e.Message());
     }
-    if (fixed.isEmpty())
-        return;
     auto* device = qobject_cast<QFileDevice*>(&file.Device());
     if (!device || !device->resize(0) || !device->seek(0))
         Fail(device ? device->errorString() : QStringLiteral("файл не перезаписывается"));
@@ -470,8 +580,9 @@ void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& s
     try {
         WriteFileWholeBy(path, [&](TWholeFile& file) {
             const QString folder = QFileInfo(path).absolutePath();
-            WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder);
-            MendSheets(book, file);
+            std::deque<TRowsCapture> captures;
+            WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder, &captures);
+            MendSheets(book, file, captures);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
             const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -527,6 +638,35 @@ QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
     if (file.error() != QFileDevice::NoError)
         SaveFailed(shown, file.errorString());
     return bytes;
+}
+
+std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const QString& shown)
+{
+    TWorkFolder work;
+    if (!work.isValid())
+        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.errorString());
+    const QString path = work.filePath(QStringLiteral("book.xlsx"));
+    try {
+        std::deque<TRowsCapture> captures;
+        WriteWorkbook(book, QFile::encodeName(path), work.path(), &captures);
+        // A part cut short by a failed write of the library still makes a
+        // valid archive: every part is read back.
+        if (const QString damaged = CheckXlsxArchive(path); !damaged.isEmpty()) {
+            const int error = LikelyWriteError(work.path());
+            Fail(error ? FileWriteFaultText(error) : damaged);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            Fail(file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            Fail(file.errorString());
+        auto package = std::make_unique<TXlsxPackage>(bytes);
+        MendPackage(book, *package, captures);
+        return package;
+    } catch (const Exception& e) {
+        SaveFailed(shown, e.Message());
+    }
 }
 
 void WriteWorkbookBytes(const QByteArray& bytes, const QString& path)

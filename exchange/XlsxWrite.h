@@ -2,7 +2,10 @@
 // The .xlsx file of a workbook in memory, written by libxlsxwriter.
 #include <QString>
 
+#include <memory>
+
 class TWorkbookModel;
+class TXlsxPackage;
 
 // Writes the workbook whole (platform/WholeFile.h): into an unseen file
 // beside the target, every result of the library checked and the finished
@@ -23,6 +26,10 @@ void WriteXlsxFileInPlace(const TWorkbookModel& book, const QString& path);
 // in a private temporary folder. Raises Exception naming the file shown,
 // the user's file that the bytes are for.
 QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown);
+
+// The same as a package in memory, its sheet parts put in and not yet
+// packed: for an existing workbook that takes the sheets (SpliceXlsxSheets).
+std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const QString& shown);
 
 // An .xlsx archive's bytes written whole as the file, read back before
 // they take its name. Raises Exception with the path and the reason.
