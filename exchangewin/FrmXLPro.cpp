@@ -279,7 +279,7 @@ void TfrmXLPro::edFileExit()
         else
             sheets = WritableWorkbookSheets(name);
     } catch (const Exception& e) {
-        ShowMessageBox(e.Message(), windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+        ShowExceptionMessage(this, &e);
         return;
     }
     if (!Sheet)

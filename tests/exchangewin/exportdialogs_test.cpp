@@ -49,8 +49,10 @@ protected:
     TConfigParamsDouble Params;
     TServiceScope<IConfigParams> paramsScope{&Params};
     QStringList Boxes;
+    QList<TMessageBoxRequest> Requests;
     TMessageBoxPresenterScope boxScope{[this](const TMessageBoxRequest& r) {
         Boxes << r.text;
+        Requests << r;
         return IDOK;
     }};
     QTemporaryDir Dir;
@@ -233,7 +235,7 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
         const char* Name;
         QString Message;
     } refused[] = {
-        {"b.xlsx", QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown("b.xlsx"))},
+        {"b.xlsx", QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx).").arg(shown("b.xlsx"))},
         {"c.xlsx", QStringLiteral("Не удалось записать файл \"%1\":\nЭто папка, а не файл.").arg(shown("c.xlsx"))},
         {"d.xlsx", QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в "
                                   "файле такого размера.")
@@ -246,12 +248,17 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
         dialog.FormShow();
         dialog.edFile->setText(QString::fromUtf8(c.Name));
         Boxes.clear();
+        Requests.clear();
         {
             // A few kilobytes that claim 4 GB take no more memory than that.
             const TMemoryBound bound(256 << 20);
             EXPECT_FALSE(dialog.CanCloseWithOk());
         }
         EXPECT_EQ(Boxes, QStringList{c.Message});
+        // Shown as an error, under the program's title.
+        ASSERT_EQ(Requests.size(), 1);
+        EXPECT_EQ(Requests[0].caption, QCoreApplication::applicationName());
+        EXPECT_TRUE(Requests[0].flags & MB_ICONHAND);
         EXPECT_TRUE(dialog.FileChanged);
     }
     QFile b(Dir.filePath("b.xlsx"));
@@ -445,7 +452,7 @@ TEST_F(ReportSheetModeTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         QString Reason;
     };
     const Case cases[] = {
-        {"no workbook", "just text", nullptr, false, QString("Файл \"%1\" не является книгой Excel (xlsx)").arg(shown)},
+        {"no workbook", "just text", nullptr, false, QString("Файл \"%1\" не является книгой Excel (xlsx).").arg(shown)},
         {"open in Excel", foreign, "~$book.xlsx", false,
          QString("Книга Excel \"%1\" открыта в другой программе.\nЗакройте её и повторите выгрузку.").arg(shown)},
         {"read-only", foreign, nullptr, true,
@@ -475,6 +482,7 @@ TEST_F(ReportSheetModeTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
         EXPECT_EQ(seen.TargetFile, QString());
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes[0].Text, QStringLiteral("Не удалось открыть файл:\n") + path + QStringLiteral("\n\n") + c.Reason);
+        EXPECT_EQ(boxes[0].Caption, QCoreApplication::applicationName()) << "an error, under the program's title";
         EXPECT_FALSE(built);
         EXPECT_EQ(FileBytes(path), c.Bytes);
         if (c.Lock)
