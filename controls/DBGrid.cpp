@@ -8,6 +8,7 @@
 #include "tables/XTable.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -232,6 +233,21 @@ bool TXDBGridModel::setData(const QModelIndex& index, const QVariant& value, int
 TXInplaceEdit::TXInplaceEdit(TXCustomGrid* grid, QWidget* parent) : QLineEdit(parent), m_grid(grid)
 {
     setFrame(false);
+    // Whatever way the user changed the text (a paste by key or menu, a
+    // drop, the mouse's selection paste), the row takes it as typed: an edit
+    // the next row silently dropped would be a lost one.
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+}
+
+void TXInplaceEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The grid's own pop-up, with the cell's clipboard items, where it has one.
+    if (m_grid->contextMenuPolicy() == Qt::CustomContextMenu) {
+        emit m_grid->customContextMenuRequested(m_grid->viewport()->mapFromGlobal(event->globalPos()));
+        event->accept();
+        return;
+    }
+    QLineEdit::contextMenuEvent(event);
 }
 
 void TXInplaceEdit::UpdateContents()

@@ -30,6 +30,7 @@
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
 
+#include <QContextMenuEvent>
 #include <QAction>
 #include <QClipboard>
 #include <QSignalSpy>
@@ -1356,6 +1357,19 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     EXPECT_EQ(ServerName(1), "Болт") << "nothing posted";
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 
+    // Before any pop-up has shown the cell's items, Shift+Ins is the
+    // editor's own paste, through the grid's gate: the row saves what it pasted.
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("Гайка"));
+    QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(e->text(), "Гайка");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Гайка") << boxes.join("\n").toStdString();
+
     // Every key of a command the window runs now, with and without the
     // cell's clipboard items that the pop-up shows while a cell is edited.
     const auto leftToTheWindow = [&](TXInplaceEdit* editor) {
@@ -1433,4 +1447,24 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QApplication::processEvents();
     EXPECT_EQ(d->State(), dsBrowse);
     EXPECT_EQ(ServerName(1), "уруп");
+
+    // A right click in the editor brings the window's pop-up with the cell's
+    // items, not the line edit's own menu; what its "Вставить" put in is saved.
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("Винт"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e, &menu);
+    ASSERT_TRUE(w->PopupMenu()->isVisible());
+    QAction* paste = w->Action(QStringLiteral("miPaste"));
+    EXPECT_TRUE(paste->isVisible() && paste->isEnabled());
+    paste->trigger();
+    w->PopupMenu()->close();
+    ASSERT_EQ(g->InplaceEditor(), e);
+    EXPECT_EQ(e->text(), "Винт");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Винт") << boxes.join("\n").toStdString();
 }
