@@ -1459,6 +1459,7 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     ASSERT_TRUE(w->PopupMenu()->isVisible());
     QAction* paste = w->Action(QStringLiteral("miPaste"));
     EXPECT_TRUE(paste->isVisible() && paste->isEnabled());
+    SaveScreenshot(w->PopupMenu(), "tfwnd_popup_over_the_cell_editor");
     paste->trigger();
     w->PopupMenu()->close();
     ASSERT_EQ(g->InplaceEditor(), e);
