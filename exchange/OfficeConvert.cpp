@@ -64,8 +64,11 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(30000))
-        throw Exception(QStringLiteral("Не удалось запустить LibreOffice (%1): %2").arg(program, process.errorString()));
+    if (!process.waitForStarted(30000)) {
+        // Qt's reason is English: it goes to the log.
+        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(process.errorString()));
+        throw Exception(QStringLiteral("Не удалось запустить LibreOffice (%1): программа не запускается").arg(program));
+    }
     if (!process.waitForFinished(TimeLimitSeconds * 1000)) {
         process.kill();
         process.waitForFinished(5000);

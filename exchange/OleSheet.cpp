@@ -7,6 +7,7 @@
 #include "exchange/XlsxEdits.h"
 #include "exchange/XlsxPackage.h"
 #include "exchange/XlsxWrite.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/Exception.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -226,14 +228,20 @@ QByteArray ReadWorkbookFile(const QString& path)
     // A folder or a device in its place is told as the writers tell it.
     if (!QFileInfo(path).isFile())
         CheckPlainFileTarget(path);
+    // The system's reason in the user's words; Qt's own text is English.
+    const auto unreadable = [&path](QFile& file, int error) {
+        const QString why = SystemErrorText(error);
+        return Exception(QStringLiteral("Файл \"%1\" не читается: %2")
+                             .arg(QDir::toNativeSeparators(path), why.isEmpty() ? file.errorString() : why));
+    };
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Файл \"%1\" не читается: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw unreadable(file, errno);
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Файл \"%1\" не читается: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw unreadable(file, errno);
     if (!IsOldFormatFile(path))
         return bytes;
     if (SpreadsheetOffice().isEmpty())

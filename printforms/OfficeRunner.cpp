@@ -204,9 +204,12 @@ void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file) cons
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(30000))
-        throw Exception(QStringLiteral("Не удалось запустить LibreOffice (") + program + QStringLiteral("): ") +
-                        process.errorString() + QStringLiteral("\nДокумент '") + name + QStringLiteral("' сохранён"));
+    if (!process.waitForStarted(30000)) {
+        // Qt's reason is English: it goes to the log.
+        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(process.errorString()));
+        throw Exception(QStringLiteral("Не удалось запустить LibreOffice (") + program +
+                        QStringLiteral("): программа не запускается\nДокумент '") + name + QStringLiteral("' сохранён"));
+    }
     if (!process.waitForFinished(m_timeLimit * 1000)) {
         process.kill();
         process.waitForFinished(5000);

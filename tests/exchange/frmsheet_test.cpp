@@ -39,6 +39,17 @@ TEST_F(TSheetTest, OpenMessages)
         EXPECT_EQ(target.Sheet->GetSheetCount(), 1) << "the fresh workbook stays";
     }
     EXPECT_EQ(FileContents(existing), "workbook");
+    // A file gone between the question and the open: the system's reason in
+    // Russian.
+    TfrmSheet target;
+    try {
+        target.OpenFile(missing);
+        ADD_FAILURE() << "opened " << missing.toStdString();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось открыть файл:\n") + missing +
+                                   QStringLiteral("\n\nФайл \"%1\" не читается: Файл или папка не найдены")
+                                       .arg(QDir::toNativeSeparators(missing)));
+    }
 }
 
 TEST_F(TSheetTest, SaveByExtension)

@@ -909,6 +909,18 @@ TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
         EXPECT_TRUE(logged.join('\n').contains("Fatal exception: Signal 6\nStack:")) << logged.join('\n').toStdString();
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
+    // A program that cannot be started: Russian for the user, Qt's reason in the log.
+    PutFileContents(office, "#!/nonexistent/interpreter\n");
+    logged.clear();
+    try {
+        TGridExcelChoice choice;
+        choice.FileName = old;
+        ExportGridToExcel(Source({{"ID", 40}}), choice, {}, false);
+        ADD_FAILURE() << "converted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось запустить LibreOffice (%1): программа не запускается").arg(office));
+    }
+    EXPECT_TRUE(logged.join('\n').contains("did not start")) << logged.join('\n').toStdString();
     qInstallMessageHandler(PreviousHandler);
     Logged = nullptr;
     qputenv("PATH", path);
