@@ -574,6 +574,13 @@ void TTfWndForm::BuildCommands()
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
     connect(m_popup, &QMenu::aboutToShow, this, &TTfWndForm::UpdatePopupState);
+    // The row items leave the pop-up while a cell is edited, not the window:
+    // their keys belong to "Правка" too.
+    connect(m_popup, &QMenu::aboutToHide, this, [this] {
+        for (const QString& id : {TfCmd::Insert, TfCmd::New, TfCmd::Delete, TfCmd::Refresh})
+            if (QAction* action = m_actions.value(id))
+                action->setVisible(m_commands.State(id).Visible);
+    });
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
     // A place for the main window's service items; with none here it stays out of sight.

@@ -1398,6 +1398,11 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     const QStringList cellKeys = leftToTheWindow(e);
     for (const char* key : {"Shift+Del", "Ctrl+Ins", "Shift+Ins", "Del"})
         EXPECT_TRUE(cellKeys.contains(QString::fromLatin1(key))) << key;
+    // Once the pop-up has gone, the row commands' keys are the window's again.
+    emit w->PopupMenu()->aboutToHide();
+    const QStringList afterPopup = leftToTheWindow(e);
+    for (const char* key : {"Ctrl+N", "F4", "Shift+Ins"})
+        EXPECT_TRUE(afterPopup.contains(QString::fromLatin1(key))) << key;
     // The window's "Вставить" (Shift+Ins) and "Удалить" (Del) edit the cell
     // through the grid's gates, and the row takes what they left.
     QSignalSpy pasted(w->Action(QStringLiteral("miPaste")), &QAction::triggered);
