@@ -353,6 +353,26 @@ bool ParseCellBytes(QByteArrayView text, int& row, int& col)
     return col > 0 && i > digits && i == text.size() && row > 0;
 }
 
+// A row's start tag among the cells, with what of the row itself a
+// clearing of its cells leaves: its outline and its own format.
+struct TRowTag {
+    int Row = 0;
+    qsizetype Begin = 0, End = 0;  // of the start tag
+    bool Closed = false;           // the row is that tag alone
+    int Level = 0;                 // the outline level
+    bool Collapsed = false;
+    int Style = -1;  // of the row's own format, -1 when it has none
+    // Which of those the tag gives at all, whatever their values.
+    bool GivesLevel = false, GivesCollapsed = false, GivesFormat = false;
+    bool Own() const { return Level > 0 || Collapsed || Style >= 0; }
+};
+
+bool TrueBytes(QByteArrayView value)
+{
+    const QByteArrayView v = value.trimmed();
+    return IsBytes(v, "1") || IsBytes(v, "true");
+}
+
 [[noreturn]] void Unreadable(qsizetype at)
 {
     throw Exception(QStringLiteral("часть книги не читается: неверная разметка XML (байт %1)").arg(at));
@@ -363,9 +383,10 @@ bool ParseCellBytes(QByteArrayView text, int& row, int& col)
 // The markup is checked as it is read (one root, end tags that match, quoted
 // attributes, no control characters); comments, instructions and character
 // data are stepped over. With used: A1 to the last cell in use, the last row
-// and column that hold a cell, a row's own settings or a merge. Raises
-// Exception for a part that is no XML.
-TTree ScanTree(QByteArrayView xml, TArea* used)
+// and column that hold a cell, a row's own settings or a merge. With rows:
+// the start tags of the rows, every one or those with an outline or format
+// of their own. Raises Exception for a part that is no XML.
+TTree ScanTree(QByteArrayView xml, TArea* used, std::vector<TRowTag>* rows = nullptr, bool everyRow = false)
 {
     const char* s = xml.data();
     const qsizetype n = xml.size();
@@ -508,7 +529,7 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
         } else if (open.size() == 1) {
             tree.Children.push_back({QString::fromUtf8(LocalBytes(name)), at, q, q});
         }
-        if (used) {
+        if (used || rows) {
             const QByteArrayView local = LocalBytes(name);
             if (IsBytes(local, "sheetData")) {
                 inData = !closed;
@@ -517,6 +538,32 @@ TTree ScanTree(QByteArrayView xml, TArea* used)
                 row = r ? r->trimmed().toInt() : row + 1;
                 col = 0;
                 lastRow = std::max(lastRow, row);
+                if (rows) {
+                    TRowTag tag{row, at, q, closed};
+                    for (const auto& [key, value] : attributes) {
+                        if (IsBytes(key, "outlineLevel")) {
+                            tag.GivesLevel = true;
+                            tag.Level = std::clamp(value.trimmed().toInt(), 0, 7);
+                        } else if (IsBytes(key, "collapsed")) {
+                            tag.GivesCollapsed = true;
+                            tag.Collapsed = TrueBytes(value);
+                        } else if (IsBytes(key, "customFormat") || IsBytes(key, "s")) {
+                            tag.GivesFormat = true;
+                        }
+                    }
+                    // The style counts only with the mark of a format of
+                    // the row's own.
+                    const QByteArrayView* custom = attribute(QByteArrayView("customFormat"));
+                    if (custom && TrueBytes(*custom)) {
+                        const QByteArrayView* style = attribute(QByteArrayView("s", 1));
+                        bool number = true;
+                        tag.Style = style ? style->trimmed().toInt(&number) : 0;
+                        if (!number || tag.Style < 0)
+                            tag.Style = -1;
+                    }
+                    if (everyRow || tag.Own())
+                        rows->push_back(tag);
+                }
             } else if (inData && IsBytes(local, "c")) {
                 int cellRow = row;
                 const QByteArrayView* r = attribute(QByteArrayView("r", 1));
@@ -571,6 +618,63 @@ QByteArray AppliedBytes(QByteArrayView bytes, std::vector<TByteEdit> edits)
 }
 
 // ---- pieces of the refilled sheet
+
+// The written cells with the outline and the own format of the old rows,
+// which clearing cells leaves: on the written row of the same number where
+// it does not set them itself, else on a row of their own, in row order.
+// The rows' offsets are into written, data its cells' element.
+QByteArray WithOwnRows(QByteArrayView written, const TNode& data, const std::vector<TRowTag>& writtenRows,
+                       std::vector<TRowTag> own)
+{
+    std::stable_sort(own.begin(), own.end(), [](const TRowTag& a, const TRowTag& b) { return a.Row < b.Row; });
+    const QByteArrayView element = written.sliced(data.Begin, data.End - data.Begin);
+    qsizetype nameEnd = 1;
+    while (nameEnd < element.size() && !IsXmlBlank(element[nameEnd]) && element[nameEnd] != '/' &&
+           element[nameEnd] != '>')
+        ++nameEnd;
+    const QByteArrayView qualified = element.sliced(1, nameEnd - 1);
+    const QByteArrayView prefix = qualified.first(qualified.size() - LocalBytes(qualified).size());
+    auto settings = [](const TRowTag& row, const TRowTag* over) {
+        QByteArray out;
+        if (row.Level > 0 && !(over && over->GivesLevel))
+            out += " outlineLevel=\"" + QByteArray::number(row.Level) + '"';
+        if (row.Collapsed && !(over && over->GivesCollapsed))
+            out += " collapsed=\"1\"";
+        if (row.Style >= 0 && !(over && over->GivesFormat))
+            out += " s=\"" + QByteArray::number(row.Style) + "\" customFormat=\"1\"";
+        return out;
+    };
+    const bool closed = data.TagEnd == data.End;
+    const qsizetype last = closed ? element.size() - 2 : element.lastIndexOf(QByteArrayView("</"));
+    std::vector<TByteEdit> edits;
+    QByteArray after;  // rows past the written ones
+    int previous = 0;
+    for (const TRowTag& row : own) {
+        if (row.Row <= previous)
+            continue;
+        previous = row.Row;
+        const auto next = std::lower_bound(writtenRows.begin(), writtenRows.end(), row.Row,
+                                           [](const TRowTag& r, int number) { return r.Row < number; });
+        if (next != writtenRows.end() && next->Row == row.Row) {
+            const QByteArray added = settings(row, &*next);
+            const qsizetype at = next->End - data.Begin - (next->Closed ? 2 : 1);
+            if (!added.isEmpty())
+                edits.push_back({at, at, added});
+            continue;
+        }
+        QByteArray made = '<' + prefix.toByteArray() + "row r=\"" + QByteArray::number(row.Row) + '"' +
+                          settings(row, nullptr) + "/>";
+        if (next != writtenRows.end())
+            edits.push_back({next->Begin - data.Begin, next->Begin - data.Begin, std::move(made)});
+        else
+            after += made;
+    }
+    if (closed && !after.isEmpty())
+        edits.push_back({last, element.size(), '>' + after + "</" + qualified.toByteArray() + '>'});
+    else if (!after.isEmpty())
+        edits.push_back({last, last, after});
+    return AppliedBytes(element, std::move(edits));
+}
 
 // The view shows the top left corner with A1 current.
 QString ViewAtTheStart(const QString& element)
@@ -1563,8 +1667,9 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
     const QByteArray old = PartBytes(oldBytes);
     const QByteArray written = PartBytes(writtenBytes);
     TArea cleared;
-    const TTree o = ScanTree(old, &cleared);
-    const TTree w = ScanTree(written, nullptr);
+    std::vector<TRowTag> ownRows, writtenRows;
+    const TTree o = ScanTree(old, &cleared, &ownRows);
+    const TTree w = ScanTree(written, nullptr, ownRows.empty() ? nullptr : &writtenRows, true);
     auto bytesOf = [](const QByteArray& xml, const TNode& n) { return QByteArrayView(xml).sliced(n.Begin, n.End - n.Begin); };
     auto tagOf = [](const QByteArray& xml, const TNode& n) {
         return QString::fromUtf8(QByteArrayView(xml).sliced(n.Begin, n.TagEnd - n.Begin));
@@ -1613,7 +1718,10 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         if (n.Name == QLatin1String("dimension") || n.Name == QLatin1String("sheetData") ||
             n.Name == QLatin1String("mergeCells")) {
             // The cleared cells and their merges: the written ones instead.
-            QByteArray now = writtenBytesOf(n.Name);
+            // The rows themselves keep their outline and format.
+            const TNode* data = n.Name == QLatin1String("sheetData") ? w.Child(n.Name) : nullptr;
+            QByteArray now = data && !ownRows.empty() ? adoptBytes(WithOwnRows(written, *data, writtenRows, ownRows))
+                                                      : writtenBytesOf(n.Name);
             if (now != bytes)
                 edits.push_back({n.Begin, n.End, std::move(now)});
             continue;

@@ -3,7 +3,9 @@
 // format, a formula listed for calculation, document properties that list
 // the sheets. Its second sheet "Итоги" carries what a user sets up around
 // the cells: a tab colour, a scrolled view, column widths (two hidden
-// columns in an outline among them), a high row, a merge, a link,
+// columns in an outline among them), rows 2 to 4 in a collapsed outline
+// under the summary row 5, rows 1 and 8 with their own format, a high
+// row, a merge, a link,
 // a conditional format, margins, paper and orientation, a header in three
 // parts and a footer, a page break and a picture; a table "Товары" over
 // A2:C4 that a defined name sums a column of; a note with a thread of
@@ -140,17 +142,20 @@ inline QByteArray ForeignWorkbook(const QString& first = QStringLiteral("Лис�
          (head + "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + rel +
           "\"><sheetPr><tabColor rgb=\"FFFF0000\"/></sheetPr><dimension ref=\"A1:D9\"/>"
           "<sheetViews><sheetView workbookViewId=\"0\" topLeftCell=\"B4\"><selection activeCell=\"D9\" sqref=\"D9\"/>"
-          "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
+          "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"1\"/>"
           "<cols><col min=\"1\" max=\"4\" width=\"30\" customWidth=\"1\"/>"
           "<col min=\"6\" max=\"7\" width=\"20\" style=\"1\" hidden=\"1\" bestFit=\"1\" outlineLevel=\"1\"/></cols><sheetData>"
-          "<row r=\"1\"><c r=\"A1\"><f>" + first + "!B1</f><v>1.5</v></c></row>"
-          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Код</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>Товар</t>"
+          "<row r=\"1\" s=\"1\" customFormat=\"1\"><c r=\"A1\"><f>" + first + "!B1</f><v>1.5</v></c></row>"
+          "<row r=\"2\" hidden=\"1\" outlineLevel=\"1\">"
+          "<c r=\"A2\" t=\"inlineStr\"><is><t>Код</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>Товар</t>"
           "</is></c><c r=\"C2\" t=\"inlineStr\"><is><t>Цена</t></is></c></row>"
-          "<row r=\"3\"><c r=\"A3\"><v>7</v></c><c r=\"B3\" t=\"inlineStr\"><is><t>Стол</t></is></c>"
+          "<row r=\"3\" hidden=\"1\" outlineLevel=\"1\">"
+          "<c r=\"A3\"><v>7</v></c><c r=\"B3\" t=\"inlineStr\"><is><t>Стол</t></is></c>"
           "<c r=\"C3\"><v>100</v></c></row>"
-          "<row r=\"4\"><c r=\"A4\"><v>8</v></c><c r=\"B4\" t=\"inlineStr\"><is><t>Стул</t></is></c>"
-          "<c r=\"C4\"><v>50</v></c></row>"
-          "<row r=\"8\"><c r=\"C8\" t=\"s\"><v>1</v></c></row>"
+          "<row r=\"4\" hidden=\"1\" outlineLevel=\"1\">"
+          "<c r=\"A4\"><v>8</v></c><c r=\"B4\" t=\"inlineStr\"><is><t>Стул</t></is></c>"
+          "<c r=\"C4\"><v>50</v></c></row><row r=\"5\" collapsed=\"1\"/>"
+          "<row r=\"8\" s=\"1\" customFormat=\"1\"><c r=\"C8\" t=\"s\"><v>1</v></c></row>"
           "<row r=\"9\" ht=\"30\" customHeight=\"1\"><c r=\"D9\" t=\"s\"><v>2</v></c></row></sheetData>"
           "<mergeCells count=\"1\"><mergeCell ref=\"C8:D8\"/></mergeCells>"
           "<conditionalFormatting sqref=\"A1:A3\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" "

@@ -45,6 +45,10 @@ struct TSheet {
     QList<int> RowBreaks;  // the rows after which a page ends
     QMap<int, double> Heights;  // by 1-based row, where one is set
     double DefaultHeight = 0;
+    int OutlineLevelRow = 0;
+    QMap<int, int> OutlineLevels;  // by row, where one is above 0
+    QList<int> CollapsedRows, HiddenRows;
+    QMap<int, int> RowStyles;  // the style index of a row with its own format
     // The column's width as the file gives it: its own, else the default.
     double WidthOf(int column) const { return Widths.value(column, DefaultWidth); }
 };
@@ -200,10 +204,23 @@ private:
             const auto a = r.attributes();
             const auto name = r.name();
             if (name == QLatin1String("row")) {
+                const int row = a.value("r").toInt();
+                auto on = [&](const char* name) {
+                    return a.value(name) == QLatin1String("1") || a.value(name) == QLatin1String("true");
+                };
                 if (a.hasAttribute("ht"))
-                    sheet.Heights.insert(a.value("r").toInt(), a.value("ht").toDouble());
+                    sheet.Heights.insert(row, a.value("ht").toDouble());
+                if (a.value("outlineLevel").toInt() > 0)
+                    sheet.OutlineLevels.insert(row, a.value("outlineLevel").toInt());
+                if (on("collapsed"))
+                    sheet.CollapsedRows.append(row);
+                if (on("hidden"))
+                    sheet.HiddenRows.append(row);
+                if (on("customFormat"))
+                    sheet.RowStyles.insert(row, a.value("s").toInt());
             } else if (name == QLatin1String("sheetFormatPr")) {
                 sheet.DefaultHeight = a.value("defaultRowHeight").toDouble();
+                sheet.OutlineLevelRow = a.value("outlineLevelRow").toInt();
                 sheet.DefaultWidth = a.value("defaultColWidth").toDouble();
             } else if (name == QLatin1String("c")) {
                 address = a.value("r").toString();

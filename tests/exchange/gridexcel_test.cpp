@@ -601,7 +601,16 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
         EXPECT_DOUBLE_EQ(sheet.WidthOf(column), 9) << column;
     EXPECT_DOUBLE_EQ(sheet.DefaultHeight, 12.75);
     EXPECT_EQ(sheet.Heights.keys(), (QList<int>{1, 2, 3}));
-    EXPECT_EQ(sheet.Orientation, "landscape");
+    // Clearing leaves the rows themselves: the outline of rows 2 to 4 with
+    // its collapsed summary row and the own format of rows 1 and 8 stay,
+    // on the written rows and on rows of their own, in order; the export's
+    // height shows the hidden rows.
+    EXPECT_EQ(sheet.OutlineLevelRow, 1);
+    EXPECT_EQ(sheet.OutlineLevels, (QMap<int, int>{{2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(sheet.CollapsedRows, QList<int>{5});
+    EXPECT_EQ(sheet.RowStyles, (QMap<int, int>{{1, 1}, {8, 1}}));
+    EXPECT_EQ(book.Formats.value(sheet.RowStyles.value(8)).NumberFormat, "0.000");
+    EXPECT_TRUE(sheet.HiddenRows.isEmpty());
     EXPECT_DOUBLE_EQ(sheet.Margins.value("left"), 1.1);
     EXPECT_DOUBLE_EQ(sheet.Margins.value("bottom"), 1.4);
     EXPECT_EQ(sheet.Header, "&LЛевый&CЦентр&RПравый");
@@ -616,6 +625,10 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
         EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept << "\n" << xml.toStdString();
     for (const char* gone : {"mergeCell", "hyperlink", "conditionalFormatting", "topLeftCell", "<selection", "<f>"})
         EXPECT_FALSE(xml.contains(QString::fromUtf8(gone))) << gone << "\n" << xml.toStdString();
+    QList<int> rowOrder;
+    for (auto m = QRegularExpression("<row r=\"(\\d+)\"").globalMatch(xml); m.hasNext();)
+        rowOrder << m.next().captured(1).toInt();
+    EXPECT_EQ(rowOrder, (QList<int>{1, 2, 3, 4, 5, 8})) << xml.toStdString();
     // The picture hangs on the sheet as before; the link's relationship went
     // with the link.
     const QString rels = QString::fromUtf8(xlsxread::TBook::Part(path, "xl/worksheets/_rels/sheet2.xml.rels"));
@@ -704,6 +717,7 @@ TEST_F(TGridExcelTest, ARefilledSheetKeepsWhatDoesNotBelongToItsCells)
     EXPECT_EQ(seen.Orientation, "landscape");
     EXPECT_DOUBLE_EQ(seen.Margins.value("left"), 1.1);
     EXPECT_EQ(seen.Cells.value("C2").Value, "Column3");
+    EXPECT_EQ(seen.OutlineLevels, sheet.OutlineLevels);
     for (int column : {1, 2, 3, 4, 5, 300})
         EXPECT_NEAR(seen.WidthOf(column), sheet.WidthOf(column), 0.01) << column;
     const QStringList seenNotes = xlsxread::TBook::PartNames(office).filter(QRegularExpression("^xl/comments\\d*\\.xml$"));

@@ -354,6 +354,10 @@ TEST_F(ReportExcelTest, ARefilledSheetKeepsWhatTheReportDoesNotSet)
     EXPECT_EQ(Text(sheet, "A2"), "Column1");
     EXPECT_EQ(Text(sheet, "C2"), "Column3");
     EXPECT_EQ(Text(sheet, "A3"), "GRP");
+    // The rows keep their outline and own format, the empty header row too.
+    EXPECT_EQ(sheet.OutlineLevels, (QMap<int, int>{{2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(sheet.CollapsedRows, QList<int>{5});
+    EXPECT_EQ(sheet.RowStyles, (QMap<int, int>{{1, 1}, {8, 1}}));
 
     if (SpreadsheetOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
