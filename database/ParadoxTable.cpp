@@ -182,16 +182,22 @@ void CheckParadoxFile(const QString& path)
         Damaged(path);
 }
 
-// Opens the checked file in the document.
-void OpenChecked(TPxDoc& px, const QString& path)
+// A file to be read that is a fifo (or a link to one) would keep the reader
+// waiting for ever: a device, a folder or a link to either is refused.
+void CheckReadTarget(const QString& path)
 {
-    FinishParadoxTableFiles(path);
-    // A fifo would keep the reader waiting for ever.
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw Exception(path + QStringLiteral(": ") +
                         (S_ISDIR(st.st_mode) ? FileWriteFaultText(EISDIR)
                                              : QStringLiteral("Это устройство, а не файл.")));
+}
+
+// Opens the checked file in the document.
+void OpenChecked(TPxDoc& px, const QString& path)
+{
+    FinishParadoxTableFiles(path);
+    CheckReadTarget(path);
     CheckParadoxFile(path);
     const QByteArray file = QFile::encodeName(path);
     if (PX_open_file(px.Doc(), file.constData()) < 0)
@@ -397,6 +403,7 @@ TParadoxTable::TParadoxTable(const QString& path)
     const QString blobPath = BlobFilePath(path);
     QByteArray blobFile;
     if (memos) {
+        CheckReadTarget(blobPath);
         QFile mb(blobPath);
         if (mb.open(QIODevice::ReadOnly))
             blobFile = mb.readAll();

@@ -617,6 +617,33 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
     EXPECT_EQ(QFileInfo(table).symLinkTarget(), fifo);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
               QStringList({"T.DB", "fifo"}));
+
+    // A table of memos whose blob file is the fifo, or a link to it: the
+    // blob file is refused before it is opened.
+    const QString memoTable = Path("M.DB");
+    const QString blobs = Path("M.MB");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "the blob file is a link to a fifo" : "the blob file is a fifo");
+        WriteParadoxTable(memoTable, fields, {{1, QString(100, u'x')}}, 866);
+        ASSERT_TRUE(QFile::remove(blobs));
+        if (link)
+            ASSERT_TRUE(QFile::link(fifo, blobs));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(blobs).constData(), 0600), 0);
+        const TChildAnswer child = AnswerOfAChild([&] {
+            ::alarm(20);
+            try {
+                TParadoxTable t(memoTable);
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            return QByteArray("read");
+        });
+        EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+        const QString message = QString::fromUtf8(child.Answer);
+        EXPECT_EQ(message, blobs + QStringLiteral(": Это устройство, а не файл.")) << message.toStdString();
+        ASSERT_TRUE(QFile::remove(blobs));
+    }
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
