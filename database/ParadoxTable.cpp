@@ -638,9 +638,9 @@ void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const st
         writing = blobPath;
         const std::unique_ptr<TWholeFile> blob = set.Open(blobPath);
         WriteBlobFile(*table, *blob, path, blobPath, units);
-        blob->Commit();
+        set.CommitFile(*blob);
         writing = path;
-        table->Commit();
+        set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         if (writing == path)
             ReplaceFailed(path, e);
@@ -823,12 +823,12 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
         if (PX_write_primary_index(written.Doc(), doc) < 0)
             index.FailWrite(*whole);
         index.Close();
-        whole->Commit();
+        set.CommitFile(*whole);
     } catch (const EFileWrite& e) {
         throw Exception(TableFileFailedText(indexPath, path, e.Cause()));
     }
     try {
-        table->Commit();
+        set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         ReplaceFailed(path, e);
     }
