@@ -548,9 +548,9 @@ void TDBFFile::Close()
     const std::unique_ptr<TWholeFile> memo = std::move(m_wholeMemo);
     const std::unique_ptr<TWholeFile> table = std::move(m_whole);
     if (memo)
-        memo->Commit();
+        set->CommitFile(*memo);
     if (table)
-        table->Commit();
+        set->CommitFile(*table);
     if (set)
         set->Commit();
 }

@@ -74,6 +74,16 @@ public:
     {
         throw Exception(path + (m_errors.Text.isEmpty() ? QString() : QStringLiteral(": ") + m_errors.Text));
     }
+    // The library's failed write of a file written whole. It does not say
+    // why in the user's words: a full disk or a size limit, when one is
+    // likely; else its own text.
+    [[noreturn]] void FailWrite(TWholeFile& file) const
+    {
+        if (const int error = LikelyWriteError(QFileInfo(file.TargetPath()).absolutePath()))
+            file.Fail(error);
+        file.Fail(QStringLiteral("Ошибка записи таблицы Paradox") +
+                  (m_errors.Text.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + m_errors.Text));
+    }
 
 private:
     TPxErrors m_errors;
@@ -182,16 +192,22 @@ void CheckParadoxFile(const QString& path)
         Damaged(path);
 }
 
-// Opens the checked file in the document.
-void OpenChecked(TPxDoc& px, const QString& path)
+// A file to be read that is a fifo (or a link to one) would keep the reader
+// waiting for ever: a device, a folder or a link to either is refused.
+void CheckReadTarget(const QString& path)
 {
-    FinishParadoxTableFiles(path);
-    // A fifo would keep the reader waiting for ever.
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw Exception(path + QStringLiteral(": ") +
                         (S_ISDIR(st.st_mode) ? FileWriteFaultText(EISDIR)
                                              : QStringLiteral("Это устройство, а не файл.")));
+}
+
+// Opens the checked file in the document.
+void OpenChecked(TPxDoc& px, const QString& path)
+{
+    FinishParadoxTableFiles(path);
+    CheckReadTarget(path);
     CheckParadoxFile(path);
     const QByteArray file = QFile::encodeName(path);
     if (PX_open_file(px.Doc(), file.constData()) < 0)
@@ -301,7 +317,7 @@ QByteArray ReadBlob(const QByteArray& file, quint32 at, quint32 index, quint32 s
 }
 
 // Writes a new table with the fields and raw records into an open file.
-void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fields,
+void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fields,
                 const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
 {
     TPxDoc px;
@@ -316,18 +332,18 @@ void WriteTable(const QString& path, FILE* file, const std::vector<TPxField>& fi
     }
     if (PX_create_fp(doc, defs, int(fields.size()), file, keyCount > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) <
         0)
-        px.Fail(path);
+        px.FailWrite(whole);
     px.SetOpen();
     // A keyed table keeps its records in key order: the caller sorted them.
     if (keyCount > 0 && PX_set_value(doc, "numprimkeys", float(keyCount)) < 0)
-        px.Fail(path);
+        px.FailWrite(whole);
     PX_set_value(doc, "codepage", float(codePage));
     if (!password.isEmpty())
         PX_set_parameter(doc, "password", password.toLatin1().constData());
     for (const QByteArray& rec : records) {
         QByteArray data = rec;
         if (PX_put_record(doc, data.data()) < 0)
-            px.Fail(path);
+            px.FailWrite(whole);
     }
     px.Close();
 }
@@ -340,7 +356,7 @@ void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TP
     if (!file)
         whole.Fail(errno);
     try {
-        WriteTable(path, file, fields, records, password, codePage, keyCount);
+        WriteTable(whole, file, fields, records, password, codePage, keyCount);
     } catch (...) {
         std::fclose(file);
         throw;
@@ -397,6 +413,7 @@ TParadoxTable::TParadoxTable(const QString& path)
     const QString blobPath = BlobFilePath(path);
     QByteArray blobFile;
     if (memos) {
+        CheckReadTarget(blobPath);
         QFile mb(blobPath);
         if (mb.open(QIODevice::ReadOnly))
             blobFile = mb.readAll();
@@ -588,7 +605,7 @@ void WriteBlobFile(TWholeFile& table, TWholeFile& blob, const QString& path, con
         px.SetOpen();
         pxblob_t* handle = PX_new_blob(px.Doc());
         if (!handle || PX_create_blob_file(handle, QFile::encodeName(blob.LibraryPath()).constData()) < 0)
-            px.Fail(blobPath);
+            px.FailWrite(blob);
     }
     // The library does not say why its header was not written.
     QIODevice& file = blob.Device();
@@ -621,9 +638,9 @@ void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const st
         writing = blobPath;
         const std::unique_ptr<TWholeFile> blob = set.Open(blobPath);
         WriteBlobFile(*table, *blob, path, blobPath, units);
-        blob->Commit();
+        set.CommitFile(*blob);
         writing = path;
-        table->Commit();
+        set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         if (writing == path)
             ReplaceFailed(path, e);
@@ -801,17 +818,17 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
         const std::unique_ptr<TWholeFile> whole = set.Open(indexPath);
         if (PX_create_file(doc, defs, keyCount, QFile::encodeName(whole->LibraryPath()).constData(),
                            pxfFileTypPrimIndex) < 0)
-            index.Fail(indexPath);
+            index.FailWrite(*whole);
         index.SetOpen();
         if (PX_write_primary_index(written.Doc(), doc) < 0)
-            index.Fail(indexPath);
+            index.FailWrite(*whole);
         index.Close();
-        whole->Commit();
+        set.CommitFile(*whole);
     } catch (const EFileWrite& e) {
         throw Exception(TableFileFailedText(indexPath, path, e.Cause()));
     }
     try {
-        table->Commit();
+        set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         ReplaceFailed(path, e);
     }

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,30 @@ bool IsSetFileName(const QString& name, const QFileInfo& table, const QStringLis
     });
 }
 
+// The folder of the path, locked for a set's writer or a finish; -1 when
+// the folder cannot be opened (the set's files then could not be either).
+int LockFolder(const QString& path, bool wait)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (wait)
+        SetStep(TTableFileSetStep::FinishWaits);
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return fd;
+}
+
+void UnlockFolder(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 QString SetFailedText(const QString& table, const QString& file, const QString& cause)
 {
     if (file == table)
@@ -109,11 +137,23 @@ TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& compan
 
 TTableFileSet::~TTableFileSet()
 {
-    if (m_recorded)
-        return;  // the next use finishes what the record names
-    for (const QString& target : m_targets)
-        if (IsPlainEntry(SetWorkPath(target)))
-            QFile::remove(SetWorkPath(target));
+    // Unless a record names them for the next use to finish, the work files go.
+    if (!m_recorded)
+        for (const QString& target : m_targets)
+            if (IsPlainEntry(SetWorkPath(target)))
+                QFile::remove(SetWorkPath(target));
+    Unlock();
+}
+
+void TTableFileSet::Lock()
+{
+    if (m_folder < 0)
+        m_folder = LockFolder(m_table, false);
+}
+
+void TTableFileSet::Unlock()
+{
+    UnlockFolder(m_folder);
 }
 
 std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
@@ -123,8 +163,15 @@ std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
     return std::make_unique<TWholeFile>(SetWorkPath(target), target);
 }
 
+void TTableFileSet::CommitFile(TWholeFile& file)
+{
+    Lock();
+    file.Commit();
+}
+
 void TTableFileSet::Commit()
 {
+    Lock();
     std::stable_partition(m_targets.begin(), m_targets.end(),
                           [this](const QString& target) { return target == m_table; });
     SetStep(TTableFileSetStep::WorkFilesWritten);
@@ -159,6 +206,7 @@ void TTableFileSet::Commit()
     SyncFolder(m_table);
     QFile::remove(record);
     SyncFolder(m_table);
+    Unlock();
 }
 
 void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
@@ -170,18 +218,30 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         }))
         return;
     const QString folder = table.path() + u'/';
-    // One look at the folder: the record found as the table is (its exact
+    // A look at the folder: the record found as the table is (its exact
     // name first, else in any case), and the work files of the set.
-    const QStringList entries = QDir(table.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     const QString wanted = table.fileName() + SetRecordSuffix;
-    QString record = entries.contains(wanted) ? wanted : QString();
+    QString record;
     QStringList work;
-    for (const QString& entry : entries) {
-        if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
-            record = entry;
-        if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
-            work << entry;
-    }
+    auto look = [&] {
+        const QStringList entries = QDir(table.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        record = entries.contains(wanted) ? wanted : QString();
+        work.clear();
+        for (const QString& entry : entries) {
+            if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
+                record = entry;
+            if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
+                work << entry;
+        }
+    };
+    look();
+    if (record.isEmpty() && work.isEmpty())
+        return;
+    // Work files may be a writer's still putting its set in place: they are
+    // looked at again once it is done, or was killed.
+    int locked = LockFolder(tablePath, true);
+    const auto unlock = qScopeGuard([&locked] { UnlockFolder(locked); });
+    look();
     if (record.isEmpty()) {
         // Killed before the record: the old set stands, and the work files
         // are all that is left of the write.

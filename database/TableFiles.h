@@ -22,6 +22,10 @@ QString FindFileAnyCase(const QString& path);
 // targets ("T.DB.new"), then a record of their renames is written in one
 // step ("T.DB.set"), and only then are they renamed, the table first, and
 // the record removed. Given up before its record, a set leaves no work file.
+// From its first work file named to its last rename the set holds a lock on
+// its folder (released by the system on a kill), and a finish of any set of
+// the folder waits for it: a reader in another process never takes a work
+// file for one left by a kill. A process that holds the lock calls no finish.
 class TTableFileSet {
 public:
     // The table and the extensions of the files that may go with it.
@@ -33,25 +37,34 @@ public:
     // The new contents of the table or of a file of its set, written whole
     // under the work name; its faults name the target.
     std::unique_ptr<TWholeFile> Open(const QString& target);
+    // Commits a file opened through Open: it is named as a work file under
+    // the set's lock.
+    void CommitFile(TWholeFile& file);
     // Puts the files committed through Open in place; raises on a fault,
     // naming the file and the table.
     void Commit();
 
 private:
+    void Lock();
+    void Unlock();
+
     QString m_table;
     QStringList m_companions;
     std::vector<QString> m_targets;
     bool m_recorded = false;
+    int m_folder = -1;  // the locked folder
 };
 
 // Finishes a set whose write a kill cut short: does the renames its record
 // names, or removes the work files of a write killed before its record.
 // The record is found as the table is, whatever the letter case. Every
 // reader and writer of the table calls this first, and so does any code
-// that opens, drops or renames its files.
+// that opens, drops or renames its files. Waits while a set of the folder
+// is being put in place.
 void FinishTableFileSet(const QString& tablePath, const QStringList& companions);
 
 // The steps of putting a set in place, each called when it is done: a test
-// ends the process there to see what a kill leaves. None by default.
-enum class TTableFileSetStep { WorkFilesWritten, RecordWritten, TableRenamed, AllRenamed };
+// ends the process there to see what a kill leaves; and a finish about to
+// wait for a set being put in place. None by default.
+enum class TTableFileSetStep { WorkFilesWritten, RecordWritten, TableRenamed, AllRenamed, FinishWaits };
 extern void (*TableFileSetStepHook)(TTableFileSetStep step);

@@ -739,7 +739,7 @@ bool MakeFullDisk(const QString& folder, const TWriter& writer, const QByteArray
     return filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(int(fill), 'x')) == fill;
 }
 
-TOutcome RunCase(const TWriter& writer, TFault fault)
+TOutcome RunCase(const TWriter& writer, TFault fault, rlim_t limit)
 {
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -796,8 +796,8 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
             // Ignored, the signal turns the limit into a refused write;
             // caught by default, it ends the process at that write.
             std::signal(SIGXFSZ, fault == TFault::SizeLimit ? SIG_IGN : SIG_DFL);
-            const rlimit limit{Room, Room};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
             break;
         }
         case TFault::FullDisk:
@@ -870,6 +870,8 @@ TOutcome RunCase(const TWriter& writer, TFault fault)
 struct TFaultCase {
     TFault Fault;
     const char* Cause;  // in the message; none where nothing is said
+    rlim_t Limit = Room;  // of the file-size limit faults
+    const char* Writers = "";  // the writers whose names begin so
 };
 
 void RunCases(const TFaultCase* begin, const TFaultCase* end)
@@ -877,11 +879,12 @@ void RunCases(const TFaultCase* begin, const TFaultCase* end)
     SourceDat();  // made once, before the children
     for (const TWriter& writer : Writers())
         for (const TFaultCase* f = begin; f != end; ++f) {
-            if ((f->Fault == TFault::SourceError && !writer.Source) ||
+            if (!QLatin1String(writer.Name).startsWith(QLatin1String(f->Writers)) ||
+                (f->Fault == TFault::SourceError && !writer.Source) ||
                 (f->Fault == TFault::KilledBetweenFiles && writer.Companion.isEmpty()))
                 continue;
-            SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f->Fault));
-            const TOutcome outcome = RunCase(writer, f->Fault);
+            SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f->Fault) << ", limit " << f->Limit);
+            const TOutcome outcome = RunCase(writer, f->Fault, f->Limit);
             if (outcome.Skipped) {
                 std::cout << "[ SKIPPED  ] " << writer.Name << ", " << FaultName(f->Fault)
                           << ": cannot be made here\n";
@@ -910,6 +913,9 @@ TEST(WholeFiles, EveryWriterUnderEveryFault)
     const TFaultCase faults[] = {
         {TFault::None, nullptr},
         {TFault::SizeLimit, "Файл слишком велик."},
+        // Limits a table's header cannot fit under.
+        {TFault::SizeLimit, "Файл слишком велик.", 100, "paradox"},
+        {TFault::SizeLimit, "Файл слишком велик.", 1000, "paradox"},
         {TFault::FullDisk, "Нет места на диске."},
         {TFault::ReadOnlyFolder, "Нет права на запись"},
         {TFault::Killed, nullptr},

@@ -366,6 +366,67 @@ bool WriteKilledAt(TTableFileSetStep step, const std::function<void()>& write)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// The stopped writer's pipes: it says it has stopped, then waits for the
+// other end of its go to close.
+int WriterStopped = -1;
+int WriterGo = -1;
+
+void LetTheWriterGo()
+{
+    if (WriterGo >= 0)
+        ::close(WriterGo);
+    WriterGo = -1;
+}
+
+// Runs the write in a child stopped once the work files of its set are
+// named, and `whileStopped` here meanwhile; the writer goes on when a finish
+// here is about to wait for it, or else when `whileStopped` is done. True
+// when the write succeeded.
+bool WriteWhileStopped(const std::function<void()>& write, const std::function<void()>& whileStopped)
+{
+    int stopped[2];
+    int go[2];
+    if (::pipe(stopped) != 0 || ::pipe(go) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(60);
+        ::close(stopped[0]);
+        ::close(go[1]);
+        WriterStopped = stopped[1];
+        WriterGo = go[0];
+        TableFileSetStepHook = [](TTableFileSetStep at) {
+            char byte = 's';
+            if (at == TTableFileSetStep::WorkFilesWritten && ::write(WriterStopped, &byte, 1) == 1)
+                (void)!::read(WriterGo, &byte, 1);
+        };
+        try {
+            write();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(stopped[1]);
+    ::close(go[0]);
+    WriterGo = go[1];
+    char byte = 0;
+    const bool wasStopped = ::read(stopped[0], &byte, 1) == 1;
+    ::close(stopped[0]);
+    if (wasStopped) {
+        TableFileSetStepHook = [](TTableFileSetStep at) {
+            if (at == TTableFileSetStep::FinishWaits)
+                LetTheWriterGo();
+        };
+        const auto noHook = qScopeGuard([] { TableFileSetStepHook = nullptr; });
+        whileStopped();
+    }
+    LetTheWriterGo();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return wasStopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 const QStringList Words{QStringLiteral("Старая"), QStringLiteral("Новая"), QStringLiteral("Третья")};
 
 // Notes of each word take a length of their own: a table of one word over
@@ -571,6 +632,24 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
                 }
             }
     }
+
+    // A read here while a writer in another process is putting its set in
+    // place (its work files named, its record not yet written): the read
+    // leaves the writer's work files alone and sees the old set or the new
+    // one, and the writer puts the new one in place.
+    for (const TTableSetCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Name << ", read while the writer is stopped");
+        const QString table = Path(c.Table);
+        for (const QString& f : files())
+            QFile::remove(Path(f));
+        c.Make(table);
+        QString read;
+        EXPECT_TRUE(WriteWhileStopped([&] { c.Write(table, Words[1]); }, [&] { read = c.Holds(table); }))
+            << "the write failed";
+        EXPECT_TRUE(read == Words[0] || read == Words[1]) << read.toStdString();
+        EXPECT_EQ(c.Holds(table), Words[1]);
+        EXPECT_EQ(files(), c.Files);
+    }
 }
 
 // A table that is a link to a fifo (the test's own) is refused before it is
@@ -617,6 +696,33 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
     EXPECT_EQ(QFileInfo(table).symLinkTarget(), fifo);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
               QStringList({"T.DB", "fifo"}));
+
+    // A table of memos whose blob file is the fifo, or a link to it: the
+    // blob file is refused before it is opened.
+    const QString memoTable = Path("M.DB");
+    const QString blobs = Path("M.MB");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "the blob file is a link to a fifo" : "the blob file is a fifo");
+        WriteParadoxTable(memoTable, fields, {{1, QString(100, u'x')}}, 866);
+        ASSERT_TRUE(QFile::remove(blobs));
+        if (link)
+            ASSERT_TRUE(QFile::link(fifo, blobs));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(blobs).constData(), 0600), 0);
+        const TChildAnswer child = AnswerOfAChild([&] {
+            ::alarm(20);
+            try {
+                TParadoxTable t(memoTable);
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            return QByteArray("read");
+        });
+        EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+        const QString message = QString::fromUtf8(child.Answer);
+        EXPECT_EQ(message, blobs + QStringLiteral(": Это устройство, а не файл.")) << message.toStdString();
+        ASSERT_TRUE(QFile::remove(blobs));
+    }
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
