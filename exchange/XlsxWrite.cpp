@@ -57,7 +57,9 @@ QString LibraryReason(lxw_error error)
     case LXW_ERROR_SHEETNAME_ALREADY_USED:
         return QStringLiteral("недопустимое имя листа");
     default:
-        return QStringLiteral("ошибка записи (%1)").arg(QString::fromUtf8(lxw_strerror(error)));
+        // The library's own words are English: they go to the log.
+        qWarning("libxlsxwriter: %s", lxw_strerror(error));
+        return QStringLiteral("ошибка записи файла (код библиотеки %1)").arg(int(error));
     }
 }
 
@@ -450,6 +452,10 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
     }
     const lxw_error closed = workbook_close(wb);
     closeStreams();
+    // The library names its archive's failure, not the disk's or the limit's.
+    if (closed != LXW_NO_ERROR)
+        if (const int error = LikelyWriteError(folder))
+            Fail(FileWriteFaultText(error));
     Check(closed);
     if (captures && std::any_of(captures->begin(), captures->end(), [](const TRowsCapture& c) { return c.Failed; }))
         Fail(QStringLiteral("недостаточно памяти"));

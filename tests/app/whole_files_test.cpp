@@ -871,7 +871,6 @@ struct TFaultCase {
     TFault Fault;
     const char* Cause;  // in the message; none where nothing is said
     rlim_t Limit = Room;  // of the file-size limit faults
-    const char* Writers = "";  // the writers whose names begin so
 };
 
 void RunCases(const TFaultCase* begin, const TFaultCase* end)
@@ -879,8 +878,7 @@ void RunCases(const TFaultCase* begin, const TFaultCase* end)
     SourceDat();  // made once, before the children
     for (const TWriter& writer : Writers())
         for (const TFaultCase* f = begin; f != end; ++f) {
-            if (!QLatin1String(writer.Name).startsWith(QLatin1String(f->Writers)) ||
-                (f->Fault == TFault::SourceError && !writer.Source) ||
+            if ((f->Fault == TFault::SourceError && !writer.Source) ||
                 (f->Fault == TFault::KilledBetweenFiles && writer.Companion.isEmpty()))
                 continue;
             SCOPED_TRACE(testing::Message() << writer.Name << ", " << FaultName(f->Fault) << ", limit " << f->Limit);
@@ -913,9 +911,9 @@ TEST(WholeFiles, EveryWriterUnderEveryFault)
     const TFaultCase faults[] = {
         {TFault::None, nullptr},
         {TFault::SizeLimit, "Файл слишком велик."},
-        // Limits a table's header cannot fit under.
-        {TFault::SizeLimit, "Файл слишком велик.", 100, "paradox"},
-        {TFault::SizeLimit, "Файл слишком велик.", 1000, "paradox"},
+        // Limits a file's first part (a table's header, a workbook's archive) cannot fit under.
+        {TFault::SizeLimit, "Файл слишком велик.", 100},
+        {TFault::SizeLimit, "Файл слишком велик.", 1000},
         {TFault::FullDisk, "Нет места на диске."},
         {TFault::ReadOnlyFolder, "Нет права на запись"},
         {TFault::Killed, nullptr},
