@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -237,6 +238,32 @@ TXInplaceEdit::TXInplaceEdit(TXCustomGrid* grid, QWidget* parent) : QLineEdit(pa
     // drop, the mouse's selection paste), the row takes it as typed: an edit
     // the next row silently dropped would be a lost one.
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+}
+
+bool TXInplaceEdit::MayPaste() const
+{
+    const TEditHooks hooks = m_grid->EditHooks();
+    return !hooks.CanEditModify2 || hooks.CanEditModify2(22);
+}
+
+// The mouse's pastes (the selection's by the middle button, a drop) pass
+// the grid's gate as Shift+Ins does.
+void TXInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton && !MayPaste()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TXInplaceEdit::dropEvent(QDropEvent* event)
+{
+    if (!MayPaste()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 void TXInplaceEdit::contextMenuEvent(QContextMenuEvent* event)

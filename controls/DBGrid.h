@@ -75,8 +75,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    bool MayPaste() const;
+
     TXCustomGrid* m_grid;
     bool m_typed = false;
 };

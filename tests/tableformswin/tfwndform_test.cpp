@@ -31,6 +31,7 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QContextMenuEvent>
+#include <QMimeData>
 #include <QAction>
 #include <QClipboard>
 #include <QSignalSpy>
@@ -1473,4 +1474,21 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QApplication::processEvents();
     EXPECT_EQ(d->State(), dsBrowse);
     EXPECT_EQ(ServerName(1), "Винт") << boxes.join("\n").toStdString();
+
+    // A text dropped on the cell is saved with the row as well.
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("Шайба"));
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the editor: the application hands a drop only to the
+    // target of a drag in progress.
+    static_cast<QObject*>(e)->event(&drop);
+    EXPECT_TRUE(e->text().contains("Шайба")) << e->text().toStdString();
+    const QString withDrop = e->text();
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), withDrop) << boxes.join("\n").toStdString();
 }
