@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     const TOwnWorkFolder work;
     if (!work.Entered)
         return 2;
+    KeepSettingsIn(work);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));

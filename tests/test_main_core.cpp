@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     const TOwnWorkFolder work;
     if (!work.Entered)
         return 2;
+    KeepSettingsIn(work);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Обновление"));
     QCoreApplication::setOrganizationName(QStringLiteral("Talvek"));
