@@ -967,6 +967,14 @@ bool IsNameCharacter(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'\\';
 }
 
+// Where the name that starts at a formula's position ends.
+qsizetype NameEnd(const QString& formula, qsizetype i)
+{
+    while (i < formula.size() && IsNameCharacter(formula[i]))
+        ++i;
+    return i;
+}
+
 QString SheetReference(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
@@ -1605,9 +1613,7 @@ QString RenameSheetsInFormula(const QString& formula, const QList<QPair<QString,
             out += formula.mid(i, end - i);
             i = end;
         } else if (IsNameCharacter(c)) {
-            qsizetype j = i;
-            while (j < n && IsNameCharacter(formula[j]))
-                ++j;
+            const qsizetype j = NameEnd(formula, i);
             const QString token = formula.mid(i, j - i);
             const bool ownBook = i == 0 || formula[i - 1] != u']';
             const QString to = j < n && formula[j] == u'!' && ownBook ? RenamedTo(token, renames) : QString();
@@ -1633,9 +1639,7 @@ QString RenameTableColumnsInFormula(const QString& formula, const QList<TTableCo
             out += formula.mid(i, end - i);
             i = end;
         } else if (IsNameCharacter(c)) {
-            qsizetype j = i;
-            while (j < n && IsNameCharacter(formula[j]))
-                ++j;
+            const qsizetype j = NameEnd(formula, i);
             const QString token = formula.mid(i, j - i);
             const bool ownBook = i == 0 || formula[i - 1] != u']';
             out += token;
