@@ -16,6 +16,12 @@
 #include <QTextDocument>
 #include <QTemporaryDir>
 
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <mspack.h>
+
+#include <map>
 #include <optional>
 
 namespace {
@@ -60,6 +66,33 @@ private:
     std::optional<TServiceScope<THelpFiles>> m_helpScope;
     std::optional<THookScope<IHelpViewer>> m_viewer;
 };
+
+// Every entry of a help file as libmspack, a decoder of its own, reads it;
+// an entry it cannot read is left out.
+std::map<QByteArray, QByteArray> ReadByMspack(const QString& path)
+{
+    std::map<QByteArray, QByteArray> read;
+    QTemporaryDir dir;
+    const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("entry")));
+    // The library opens the file again by this name for each entry.
+    const QByteArray file = QFile::encodeName(path);
+    mschm_decompressor* decompressor = mspack_create_chm_decompressor(nullptr);
+    if (!decompressor)
+        return read;
+    if (mschmd_header* chm = decompressor->open(decompressor, file.constData())) {
+        for (mschmd_file* list : {chm->files, chm->sysfiles}) {
+            for (mschmd_file* entry = list; entry; entry = entry->next) {
+                QFile extracted(QFile::decodeName(out));
+                if (decompressor->extract(decompressor, entry, out.constData()) == MSPACK_ERR_OK &&
+                    extracted.open(QIODevice::ReadOnly))
+                    read[QByteArray(entry->filename)] = extracted.readAll();
+            }
+        }
+        decompressor->close(decompressor, chm);
+    }
+    mspack_destroy_chm_decompressor(decompressor);
+    return read;
+}
 
 } // namespace
 
@@ -408,12 +441,20 @@ TEST(ChmFile, CompressedPagesReadBackAsWritten)
         entries.push_back({"/noise" + QByteArray::number(int(i)) + ".bin", noise.left(sizes[i])});
     }
     entries.push_back({"/zeros.bin", QByteArray(40000, '\0')});
+    // The section ends inside its last frame with calls in its last ten
+    // bytes: the frame is whole, so they are translated like any other.
+    entries.push_back({"/tail.htm", "<p>\xE8\xF2\xEE\xE3\xE8</p>" + QByteArray("\xE8\0\1\0\0\xE8\x10\0\0\0", 10)});
+    qsizetype section = 0;
+    for (const auto& entry : entries)
+        section += entry.second.size();
+    ASSERT_LT(section % 0x8000, 0x8000 - 10);
     entries.push_back({"/#SYSTEM", QByteArray(4, '\0')});
     const struct {
         int window, reset;
         quint32 translation;
         int chunkEntries;
-    } layouts[] = {{16, 2, 0, 0}, {16, 1, 12000000, 3}, {15, 4, 0, 2}, {17, 2, 0, 0}, {21, 3, 6000, 5}};
+    } layouts[] = {{16, 2, 0, 0}, {16, 1, 12000000, 3}, {15, 4, 0, 2}, {17, 2, 0, 0}, {21, 3, 6000, 5},
+                   {16, 8, 12000000, 4}};
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.window * 100 + l.reset);
         TChmLayout layout;
@@ -434,5 +475,55 @@ TEST(ChmFile, CompressedPagesReadBackAsWritten)
                 EXPECT_TRUE(read == data) << name.constData() << " " << read.size() << " of " << data.size();
             }
         }
+        // A decoder of its own reads the same file as written: the files
+        // the tests make are help files as compilers make them. It counts
+        // the positions of calls from where it began to decode, not from
+        // each reset, so a section whose calls are translated past a reset
+        // is left to this reader alone.
+        if (l.translation != 0 && section > qsizetype(l.reset) * 0x8000)
+            continue;
+        const std::map<QByteArray, QByteArray> independent = ReadByMspack(path);
+        for (const auto& [name, data] : entries) {
+            const auto it = independent.find(name);
+            ASSERT_NE(it, independent.end()) << name.constData();
+            EXPECT_TRUE(it->second == data) << name.constData() << " " << it->second.size() << " of " << data.size();
+        }
+    }
+}
+
+// Pages compiled by another help compiler, read back as they were written.
+TEST(ChmFile, PagesOfAnotherCompilerReadBackAsWritten)
+{
+    const QString compiler = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    if (compiler.isEmpty())
+        GTEST_SKIP() << "no chmcmd";
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; text.size() < 90000; ++i)
+        text.append("<p>\xCF\xF0\xEE\xE2\xEE\xE4\xEA\xE8 \xE8 \xE8\xF2\xEE\xE3\xE8 " + QByteArray::number(i * 7919 % 1000) + "</p>\n");
+    const std::vector<std::pair<QString, QByteArray>> pages = {
+        {QStringLiteral("index.htm"), "<html><body><a href=\"sub/long.htm\">\xE8</a></body></html>"},
+        {QStringLiteral("sub/long.htm"), "<html><body>" + text + "</body></html>"},
+        {QStringLiteral("last.htm"), "<html><body>\xE8\xE8\xE8 \xE8</body></html>\xE8"},
+    };
+    QByteArray project = "[OPTIONS]\r\nCompiled file=pages.chm\r\nDefault topic=index.htm\r\nTitle=T\r\n\r\n[FILES]\r\n";
+    for (const auto& [name, data] : pages) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        ASSERT_TRUE(WriteChm(dir.filePath(name), data));
+        project.append(name.toUtf8() + "\r\n");
+    }
+    ASSERT_TRUE(WriteChm(dir.filePath(QStringLiteral("pages.hhp")), project));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(compiler, {QStringLiteral("--no-html-scan"), QStringLiteral("pages.hhp")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAll().constData();
+    const std::unique_ptr<TChmFile> chm = TChmFile::Open(dir.filePath(QStringLiteral("pages.chm")));
+    ASSERT_TRUE(chm);
+    EXPECT_EQ(chm->StartPage(), QStringLiteral("/index.htm"));
+    for (const auto& [name, data] : pages) {
+        QByteArray read;
+        EXPECT_TRUE(chm->Read(QLatin1Char('/') + name, read)) << name.toStdString();
+        EXPECT_TRUE(read == data) << name.toStdString() << " " << read.size() << " of " << data.size();
     }
 }
