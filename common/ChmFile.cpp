@@ -359,12 +359,14 @@ const QByteArray* TChmFile::TData::Frame(quint64 frame) const
     for (; NextFrame <= frame; ++NextFrame) {
         const quint64 from = FrameOffsets[size_t(NextFrame)];
         const quint64 to = NextFrame + 1 < FrameOffsets.size() ? FrameOffsets[size_t(NextFrame + 1)] : Compressed;
-        QByteArray bytes(int(qMin(kFrame, Uncompressed - NextFrame * kFrame)), Qt::Uninitialized);
-        if (!Decoder->DecodeFrame(content + from, qsizetype(to - from), reinterpret_cast<uchar*>(bytes.data()),
-                                  int(bytes.size()))) {
+        // The last frame is decoded whole, as it was coded, and keeps only
+        // the section's bytes.
+        QByteArray bytes(int(kFrame), Qt::Uninitialized);
+        if (!Decoder->DecodeFrame(content + from, qsizetype(to - from), reinterpret_cast<uchar*>(bytes.data()))) {
             DecoderReady = false;
             return nullptr;
         }
+        bytes.truncate(qsizetype(qMin(kFrame, Uncompressed - NextFrame * kFrame)));
         if (Frames.size() >= kCachedFrames)
             Frames.pop_front();
         Frames.emplace_back(NextFrame, std::move(bytes));

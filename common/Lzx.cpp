@@ -254,20 +254,18 @@ bool TLzxDecoder::ReadBlockHeader(TBits& bits)
     }
 }
 
-bool TLzxDecoder::DecodeRun(TBits& bits, int run, int wanted, int& made)
+bool TLzxDecoder::DecodeRun(TBits& bits, int run)
 {
     uchar* window = m_window.data();
     const uint32_t mask = m_windowSize - 1;
-    made = 0;
     if (m_blockType == kUncompressed) {
-        made = std::min(run, wanted);
-        if (!bits.Bytes(window + m_position, made))
+        if (!bits.Bytes(window + m_position, run))
             return false;
-        m_position += uint32_t(made);
-        m_sinceReset += uint64_t(made);
+        m_position += uint32_t(run);
+        m_sinceReset += uint64_t(run);
         return true;
     }
-    while (made < wanted && made < run) {
+    for (int made = 0; made < run;) {
         const int symbol = m_main.Decode(bits);
         if (symbol < 0 || bits.Overrun())
             return false;
@@ -330,19 +328,22 @@ bool TLzxDecoder::DecodeRun(TBits& bits, int run, int wanted, int& made)
     return !bits.Overrun();
 }
 
-void TLzxDecoder::TranslateCalls(uchar* out, int length, uint64_t produced)
+// Each frame's calls are translated on their own, from the frame's first
+// byte to ten bytes before its end: a call's four bytes never reach the
+// last six. The last frame is whole like the others, so calls in the last
+// ten bytes of the section's data are translated too.
+void TLzxDecoder::TranslateCalls(uchar* frame, uint64_t frameStart) const
 {
-    const int32_t start = int32_t((m_sinceReset - produced) & 0x7FFFFFFF);
-    if (m_framesSinceReset >= kTranslatedFrames || m_translationSize == 0 || !m_translationStarted || length <= 10)
+    if (m_framesSinceReset >= kTranslatedFrames || m_translationSize == 0 || !m_translationStarted)
         return;
-    int32_t position = start;
-    for (int i = 0; i < length - 10;) {
-        if (out[i] != 0xE8) {
+    int32_t position = int32_t(frameStart & 0x7FFFFFFF);
+    for (int i = 0; i < FrameSize - 10;) {
+        if (frame[i] != 0xE8) {
             ++i;
             ++position;
             continue;
         }
-        uchar* p = out + i + 1;
+        uchar* p = frame + i + 1;
         const int32_t absolute =
             int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
         if (absolute >= -position && absolute < m_translationSize) {
@@ -355,40 +356,36 @@ void TLzxDecoder::TranslateCalls(uchar* out, int length, uint64_t produced)
     }
 }
 
-bool TLzxDecoder::DecodeFrame(const uchar* in, qsizetype inLength, uchar* out, int outLength)
+bool TLzxDecoder::DecodeFrame(const uchar* in, qsizetype inLength, uchar* out)
 {
     m_position &= m_windowSize - 1;
-    if (m_broken || outLength <= 0 || outLength > FrameSize || inLength < 0 ||
-        m_position + uint32_t(FrameSize) > m_window.size()) {
+    if (m_broken || inLength < 0 || m_position + uint32_t(FrameSize) > m_window.size()) {
         m_broken = true;
         return false;
     }
     m_broken = true;  // until the frame is whole
     const uint32_t frameStart = m_position;
+    const uint64_t sinceReset = m_sinceReset;
     TBits bits(in, inLength);
     if (!m_headerRead) {
         if (bits.Read(1))
             m_translationSize = int32_t(bits.Read(32));
         m_headerRead = true;
     }
-    // A short last frame may be coded whole: decoding stops once it has the
-    // bytes wanted, matches still bounded by the whole frame.
-    int produced = 0;
-    while (produced < outLength) {
+    for (int produced = 0; produced < FrameSize;) {
         if (m_blockRemaining == 0) {
             if (!ReadBlockHeader(bits) || bits.Overrun())
                 return false;
             continue;
         }
         const int run = int(std::min<uint32_t>(m_blockRemaining, uint32_t(FrameSize - produced)));
-        int made = 0;
-        if (!DecodeRun(bits, run, outLength - produced, made))
+        if (!DecodeRun(bits, run))
             return false;
-        m_blockRemaining -= uint32_t(made);
-        produced += made;
+        m_blockRemaining -= uint32_t(run);
+        produced += run;
     }
-    std::memcpy(out, m_window.data() + frameStart, size_t(outLength));
-    TranslateCalls(out, outLength, uint64_t(produced));
+    std::memcpy(out, m_window.data() + frameStart, size_t(FrameSize));
+    TranslateCalls(out, sinceReset);
     ++m_framesSinceReset;
     m_broken = false;
     return true;

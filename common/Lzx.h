@@ -1,7 +1,8 @@
 #pragma once
 // The LZX decoder of compiled help files: frames of 32 KiB decoded one after
 // another from a reset, every read bounded by the frame's input and every
-// match by what was decoded since the reset.
+// match by what was decoded since the reset. Every frame is whole, the last
+// one too: help compilers pad the compressed section past its end.
 #include <QtGlobal>
 
 #include <array>
@@ -20,10 +21,10 @@ public:
 
     // Forgets everything decoded: the next frame starts a new stream.
     void Reset();
-    // Decodes the next frame (outLength bytes, at most FrameSize) from its
-    // compressed bytes; false when they are damaged, after which only a
-    // Reset makes the decoder usable again.
-    bool DecodeFrame(const uchar* in, qsizetype inLength, uchar* out, int outLength);
+    // Decodes the next frame from its compressed bytes into out (FrameSize
+    // bytes); false when they are damaged, after which only a Reset makes the
+    // decoder usable again.
+    bool DecodeFrame(const uchar* in, qsizetype inLength, uchar* out);
 
 private:
     class TBits;
@@ -42,9 +43,10 @@ private:
 
     bool ReadLengths(TBits& bits, uint8_t* lengths, int first, int last, int capacity);
     bool ReadBlockHeader(TBits& bits);
-    // Up to run bytes of the current block, stopping once wanted are made.
-    bool DecodeRun(TBits& bits, int run, int wanted, int& made);
-    void TranslateCalls(uchar* out, int length, uint64_t produced);
+    // The next run bytes of the current block.
+    bool DecodeRun(TBits& bits, int run);
+    // Calls of the frame that starts frameStart bytes after the reset.
+    void TranslateCalls(uchar* frame, uint64_t frameStart) const;
 
     static constexpr int NumChars = 256;
     static constexpr int MaxMainSymbols = NumChars + 50 * 8;

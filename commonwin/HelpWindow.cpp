@@ -4,7 +4,11 @@
 #include "common/MessageBox.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -58,11 +62,58 @@ void Place(THelpWindow* window, QWidget* near, bool fresh)
     window->move(frame.topLeft());
 }
 
+// The page of the help file a link names: "x.htm", "../sub/x.htm#part" and
+// "#part" as the browser resolved them against the page shown, or the file's
+// own address ("ms-its:velmirt.chm::/x.htm") naming this file. Empty for any
+// other link.
+QUrl PageOfLink(const QUrl& link, const QString& file)
+{
+    if (link.scheme() == kScheme)
+        return link;
+    const QString written = link.path(QUrl::FullyDecoded);
+    const qsizetype inside = written.indexOf(QLatin1String("::"));
+    if (inside < 0 || (link.scheme().compare(QLatin1String("ms-its"), Qt::CaseInsensitive) != 0 &&
+                       link.scheme().compare(QLatin1String("mk"), Qt::CaseInsensitive) != 0))
+        return QUrl();
+    QString named = written.left(inside);
+    named = named.mid(qMax(named.lastIndexOf(QLatin1Char(':')), qMax(named.lastIndexOf(QLatin1Char('/')),
+                                                                       named.lastIndexOf(QLatin1Char('\\')))) + 1);
+    if (named.compare(QFileInfo(file).fileName(), Qt::CaseInsensitive) != 0)
+        return QUrl();
+    QUrl page = PageUrl(TChmFile::EntryPath(written.mid(inside)));
+    page.setFragment(link.fragment(QUrl::FullyDecoded), QUrl::DecodedMode);
+    return page;
+}
+
+bool IsWebLink(const QUrl& link)
+{
+    for (const char* scheme : {"http", "https", "mailto"}) {
+        if (link.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsPicture(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
 } // namespace
 
 TChmBrowser::TChmBrowser(QWidget* parent) : QTextBrowser(parent)
 {
-    setOpenExternalLinks(true);
+    // Links are followed by the window: the browser would hand the file's
+    // own addresses to the desktop.
+    setOpenLinks(false);
+}
+
+bool TChmBrowser::Holds(const QUrl& page) const
+{
+    QByteArray data;
+    return m_file && page.scheme() == kScheme && m_file->Read(TChmFile::EntryPath(page.path(QUrl::FullyDecoded)), data);
 }
 
 QVariant TChmBrowser::loadResource(int type, const QUrl& name)
@@ -72,6 +123,10 @@ QVariant TChmBrowser::loadResource(int type, const QUrl& name)
     QByteArray data;
     if (!m_file->Read(TChmFile::EntryPath(name.path(QUrl::FullyDecoded)), data))
         return QVariant();
+    // A link to a picture shows it as a page of its own.
+    if (type == QTextDocument::HtmlResource && IsPicture(data))
+        return QStringLiteral("<html><body><img src=\"%1\"></body></html>")
+            .arg(name.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toHtmlEscaped());
     if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
         return TChmFile::DecodeText(data);
     return data;
@@ -92,6 +147,8 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     // The file's start page, whatever page the window first showed.
     connect(home, &QPushButton::clicked, this, [this] { m_browser->setSource(PageUrl(m_startPage)); });
+    // A link clicked or taken with Enter.
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     auto* buttons = new QHBoxLayout;
@@ -119,6 +176,30 @@ void THelpWindow::ShowPage(std::shared_ptr<TChmFile> file, const QString& path, 
     m_browser->SetFile(std::move(file));
     setWindowTitle(title);
     m_browser->setSource(PageUrl(page.isEmpty() ? start : page), QTextDocument::HtmlResource);
+}
+
+void THelpWindow::FollowLink(const QUrl& link)
+{
+    if (IsWebLink(link)) {
+        if (!QDesktopServices::openUrl(link))
+            ShowMessageBox(QStringLiteral("Не удалось открыть ссылку ") + link.toDisplayString(), QString(),
+                           MB_ICONINFORMATION);
+        return;
+    }
+    const QUrl page = PageOfLink(link, m_path);
+    if (page.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Не удалось открыть ссылку ") + link.toDisplayString(), QString(),
+                       MB_ICONINFORMATION);
+        return;
+    }
+    // The page stays when the file lacks the one named.
+    if (!m_browser->Holds(page)) {
+        ShowMessageBox(QStringLiteral("Страница \"%1\" не найдена в файле справки %2")
+                           .arg(page.path(QUrl::FullyDecoded).mid(1), QDir::toNativeSeparators(m_path)),
+                       QString(), MB_ICONINFORMATION);
+        return;
+    }
+    m_browser->setSource(page);
 }
 
 THelpWindow* CurrentHelpWindow()

@@ -1,6 +1,8 @@
 #pragma once
 // The program's help window: pages of a compiled help file shown in a text
 // browser that reads pictures, styles and linked pages from the same file.
+// Links to the file's pages and pictures open in the window, links to the
+// web in the desktop's browser.
 #include "commonwin/Help.h"
 
 #include <QTextBrowser>
@@ -15,6 +17,8 @@ class TChmBrowser : public QTextBrowser {
 public:
     explicit TChmBrowser(QWidget* parent = nullptr);
     void SetFile(std::shared_ptr<TChmFile> file) { m_file = std::move(file); }
+    // Whether the page (a "chm:" address) is in the file.
+    bool Holds(const QUrl& page) const;
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
@@ -32,6 +36,8 @@ public:
     TChmBrowser* Browser() const { return m_browser; }
 
 private:
+    void FollowLink(const QUrl& link);
+
     TChmBrowser* m_browser;
     QString m_path;
     QString m_startPage;

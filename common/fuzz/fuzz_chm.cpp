@@ -67,8 +67,7 @@ void ReadLzx(const uint8_t* data, size_t size)
     static uchar out[TLzxDecoder::FrameSize];
     // Each frame gets the rest of the input: a frame never reads past it.
     for (int frame = 0; frame < 8; ++frame) {
-        const int length = frame == 7 ? 1 + data[size - 1] * 100 : TLzxDecoder::FrameSize;
-        if (!decoder.DecodeFrame(data + 1, qsizetype(size - 1), out, length))
+        if (!decoder.DecodeFrame(data + 1, qsizetype(size - 1), out))
             return;
     }
 }

@@ -57,8 +57,9 @@ inline void ChmPutEncInt(QByteArray& out, quint64 v)
 
 // An LZX stream as the help compiler writes one: 32 KiB frames, each one
 // block (verbatim, aligned-offset and stored blocks in turn), padded to a
-// 16-bit word; the coder starts afresh every ResetFrames frames. Matches are
-// found greedily; the codes have fixed complete lengths.
+// 16-bit word; the coder starts afresh every ResetFrames frames, and the data
+// is padded with zeros up to the next reset, so that the last frame is coded
+// whole. Matches are found greedily; the codes have fixed complete lengths.
 class TChmLzxWriter {
 public:
     static constexpr int Frame = 0x8000;
@@ -75,12 +76,15 @@ public:
         m_slots = windowBits == 21 ? 50 : windowBits == 20 ? 42 : windowBits * 2;
     }
 
-    // The compressed bytes and where each frame's start.
-    QByteArray Compress(const QByteArray& data, std::vector<quint64>& frameOffsets)
+    // The compressed bytes and where each frame's start, the padding's
+    // frames too.
+    QByteArray Compress(QByteArray data, std::vector<quint64>& frameOffsets)
     {
         m_out.clear();
         frameOffsets.clear();
-        const int frames = int((data.size() + Frame - 1) / Frame);
+        const qsizetype interval = qsizetype(m_resetFrames) * Frame;
+        data.append(QByteArray((interval - data.size() % interval) % interval, '\0'));
+        const int frames = int(data.size() / Frame);
         for (int f = 0; f < frames; ++f) {
             if (f % m_resetFrames == 0)
                 Reset(data, qsizetype(f) * Frame);
@@ -90,7 +94,7 @@ public:
             }
             frameOffsets.push_back(quint64(m_out.size()));
             const qsizetype from = qsizetype(f) * Frame;
-            const int length = int(std::min<qsizetype>(Frame, data.size() - from));
+            const int length = Frame;
             if (f % m_resetFrames == 0) {
                 Bits(m_translation ? 1 : 0, 1);
                 if (m_translation)
@@ -120,8 +124,7 @@ private:
         if (!m_translation)
             return;
         for (qsizetype f = from; f < data.size() && f < from + qsizetype(m_resetFrames) * Frame; f += Frame) {
-            const qsizetype length = std::min<qsizetype>(Frame, data.size() - f);
-            for (qsizetype i = 0; i < length - 10;) {
+            for (qsizetype i = 0; i < Frame - 10;) {
                 if (uchar(m_data[f + i]) != 0xE8) {
                     ++i;
                     continue;
@@ -350,13 +353,37 @@ struct TChmLayout {
     std::function<void(const QByteArray& name, quint64& section, quint64& start, quint64& length)> Entry;
 };
 
+// A directory chunk ends in its quick-reference area, written backwards from
+// the end: the count of the chunk's entries, then where every fifth entry
+// starts (a density of 2), zeros before them up to the entries.
+inline qsizetype ChmQuickRefLength(int entries)
+{
+    return 2 + 2 * qsizetype((entries - 1) / 5);
+}
+
+inline QByteArray ChmQuickRef(const std::vector<quint16>& starts, quint32 length)
+{
+    QByteArray quickRef;
+    for (size_t i = 5; i < starts.size(); i += 5) {
+        QByteArray start;
+        ChmPut16(start, starts[i]);
+        quickRef.prepend(start);
+    }
+    ChmPut16(quickRef, quint16(starts.size()));
+    return QByteArray(int(length) - quickRef.size(), '\0') + quickRef;
+}
+
 // Where the directory's chunks start, and the chunk's "next" field.
 constexpr qsizetype kChmFirstChunk = 0x60 + 0x18 + 0x54;
 constexpr qsizetype kChmNextField = 0x10;
 
 inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
 {
-    const QByteArray guid(16, '\x11');
+    // The container's and the directory's own identifiers.
+    const QByteArray itsfGuid("\x10\xFD\x01\x7C\xAA\x7B\xD0\x11\x9E\x0C\x00\xA0\xC9\x22\xE6\xEC", 16);
+    QByteArray itsfGuid2 = itsfGuid;
+    itsfGuid2[0] = '\x11';
+    const QByteArray itspGuid("\x6A\x92\x02\x5D\x2E\x21\xD0\x11\x9D\xF9\x00\xA0\xC9\x22\xE6\xEC", 16);
     auto lower = [](QByteArray name) {
         for (char& c : name) {
             if (c >= 'A' && c <= 'Z')
@@ -392,6 +419,8 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
         ChmPut32(settings, quint32((1 << layout.WindowBits) / 0x8000));
         ChmPut32(settings, 1);
         ChmPut32(settings, 0);
+        // The reset table lists every coded frame but counts only the
+        // section's own bytes, not the padding.
         QByteArray table;
         ChmPut32(table, 2);
         ChmPut32(table, quint32(frames.size()));
@@ -430,12 +459,16 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
     // several.
     const quint32 chunkLength = layout.ChunkLength;
     std::vector<QByteArray> listings;
+    std::vector<std::vector<quint16>> listingStarts;
     std::vector<QByteArray> firstNames;
     QByteArray listing;
+    std::vector<quint16> starts;
     int inChunk = 0;
     auto close = [&] {
         listings.push_back(listing);
+        listingStarts.push_back(starts);
         listing.clear();
+        starts.clear();
         inChunk = 0;
     };
     for (TPlaced p : placed) {
@@ -447,12 +480,14 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
         ChmPutEncInt(entry, p.Section);
         ChmPutEncInt(entry, p.Start);
         ChmPutEncInt(entry, p.Length);
+        // The entries, then the quick-reference area at the chunk's end.
         if (inChunk > 0 &&
             ((layout.ChunkEntries > 0 && inChunk >= layout.ChunkEntries) ||
-             0x14 + listing.size() + entry.size() > qsizetype(chunkLength)))
+             0x14 + listing.size() + entry.size() + ChmQuickRefLength(inChunk + 1) > qsizetype(chunkLength)))
             close();
         if (inChunk == 0)
             firstNames.push_back(p.Name);
+        starts.push_back(quint16(listing.size()));
         listing.append(entry);
         ++inChunk;
     }
@@ -466,12 +501,14 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
         ChmPut32(chunk, i == 0 ? 0xFFFFFFFF : quint32(i - 1));
         ChmPut32(chunk, i + 1 == count ? 0xFFFFFFFF : quint32(i + 1));
         chunk.append(listings[size_t(i)]);
-        chunk.append(QByteArray(int(chunkLength) - chunk.size(), '\0'));
+        chunk.append(ChmQuickRef(listingStarts[size_t(i)], chunkLength - quint32(chunk.size())));
         chunks.append(chunk);
     }
     if (count > 1) {
         QByteArray index;
+        std::vector<quint16> indexStarts;
         for (int i = 0; i < count; ++i) {
+            indexStarts.push_back(quint16(index.size()));
             ChmPutEncInt(index, quint64(firstNames[size_t(i)].size()));
             index.append(firstNames[size_t(i)]);
             ChmPutEncInt(index, quint64(i));
@@ -479,7 +516,7 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
         QByteArray chunk("PMGI");
         ChmPut32(chunk, quint32(chunkLength - 0x08 - index.size()));
         chunk.append(index);
-        chunk.append(QByteArray(int(chunkLength) - chunk.size(), '\0'));
+        chunk.append(ChmQuickRef(indexStarts, chunkLength - quint32(chunk.size())));
         chunks.append(chunk);
     }
 
@@ -496,7 +533,7 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
     ChmPut32(dir, 0xFFFFFFFF);
     ChmPut32(dir, quint32(count + (count > 1 ? 1 : 0)));        // chunks
     ChmPut32(dir, 0x0419);
-    dir.append(guid);
+    dir.append(itspGuid);
     ChmPut32(dir, 0x54);
     ChmPut32(dir, 0xFFFFFFFF);
     ChmPut32(dir, 0xFFFFFFFF);
@@ -513,8 +550,8 @@ inline QByteArray MakeChm(TChmEntries entries, const TChmLayout& layout = {})
     ChmPut32(out, 1);
     ChmPut32(out, 0);
     ChmPut32(out, 0x0419);
-    out.append(guid);
-    out.append(guid);
+    out.append(itsfGuid);
+    out.append(itsfGuid2);
     ChmPut64(out, kHeader);
     ChmPut64(out, kSection0);
     ChmPut64(out, dirOffset);

@@ -16,6 +16,18 @@
 #include <QTextDocument>
 #include <QTemporaryDir>
 
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QImage>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <mspack.h>
+
+#include <map>
 #include <optional>
 
 namespace {
@@ -60,6 +72,33 @@ private:
     std::optional<TServiceScope<THelpFiles>> m_helpScope;
     std::optional<THookScope<IHelpViewer>> m_viewer;
 };
+
+// Every entry of a help file as libmspack, a decoder of its own, reads it;
+// an entry it cannot read is left out.
+std::map<QByteArray, QByteArray> ReadByMspack(const QString& path)
+{
+    std::map<QByteArray, QByteArray> read;
+    QTemporaryDir dir;
+    const QByteArray out = QFile::encodeName(dir.filePath(QStringLiteral("entry")));
+    // The library opens the file again by this name for each entry.
+    const QByteArray file = QFile::encodeName(path);
+    mschm_decompressor* decompressor = mspack_create_chm_decompressor(nullptr);
+    if (!decompressor)
+        return read;
+    if (mschmd_header* chm = decompressor->open(decompressor, file.constData())) {
+        for (mschmd_file* list : {chm->files, chm->sysfiles}) {
+            for (mschmd_file* entry = list; entry; entry = entry->next) {
+                QFile extracted(QFile::decodeName(out));
+                if (decompressor->extract(decompressor, entry, out.constData()) == MSPACK_ERR_OK &&
+                    extracted.open(QIODevice::ReadOnly))
+                    read[QByteArray(entry->filename)] = extracted.readAll();
+            }
+        }
+        decompressor->close(decompressor, chm);
+    }
+    mspack_destroy_chm_decompressor(decompressor);
+    return read;
+}
 
 } // namespace
 
@@ -258,6 +297,165 @@ TEST_F(CompiledHelpTest, ContextNumbersAndKeywordsOpenTheirTopicOrTheStartPage)
     EXPECT_TRUE(window->Browser()->toPlainText().contains(QStringLiteral("Раздел о проводках.")));
 }
 
+namespace {
+
+// What the desktop is asked to open.
+class TDesktopLinks : public QObject {
+    Q_OBJECT
+public:
+    TDesktopLinks()
+    {
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
+    }
+    ~TDesktopLinks() override
+    {
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    std::vector<QUrl> Opened;
+
+public slots:
+    void Open(const QUrl& url) { Opened.push_back(url); }
+};
+
+// Clicks the link of the text shown in the help window, scrolled into view
+// first as a user would.
+void ClickLink(THelpWindow* window, const QString& text)
+{
+    QTextBrowser* browser = window->Browser();
+    const QTextCursor found = browser->document()->find(text);
+    ASSERT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor at(browser->document());
+    at.setPosition(found.selectionStart() + 1);
+    QRect place = browser->cursorRect(at);
+    if (!browser->viewport()->rect().contains(place.center())) {
+        browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->value() + place.center().y() -
+                                               browser->viewport()->height() / 2);
+        place = browser->cursorRect(at);
+    }
+    ASSERT_EQ(browser->anchorAt(place.center() + QPoint(2, 0)).isEmpty(), false) << text.toStdString();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, place.center() + QPoint(2, 0));
+}
+
+void ClickButton(THelpWindow* window, const QString& caption)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == caption) {
+            ASSERT_TRUE(button->isEnabled()) << caption.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption.toStdString();
+}
+
+} // namespace
+
+// Links of a page: the file's own pages and pictures open in the window, with
+// Back, wherever the link points from; anchors scroll; Enter on a link taken
+// with Tab follows it; a page the file lacks is named in a message and the
+// page stays; web links go to the desktop's browser.
+TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
+{
+    TBoxRecorder boxes;
+    TDesktopLinks desktop;
+    TChmEntries entries = SampleChmEntries();
+    for (auto& [name, data] : entries) {
+        if (name == "/topic.htm")
+            data.replace("</body>", QStringLiteral("<p><a href=\"sub/part.htm\">Подробнее</a></p></body>").toUtf8());
+    }
+    QByteArray part = QStringLiteral(
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>"
+        "<h1>Подробности</h1><p><a href=\"#end\">К итогам</a></p><p><a href=\"../topic.htm\">О проводках</a></p>"
+        "<p><a href=\"pic.png\">Рисунок</a></p><p><a href=\"none.htm\">Пропавшая</a></p>"
+        "<p><a href=\"https://example.org/talvek\">Сайт</a></p><p><a href=\"ms-its:links.chm::/index.htm\">Начало</a></p>").toUtf8();
+    for (int i = 0; i < 200; ++i)
+        part.append("<p>" + QByteArray::number(i) + "</p>");
+    part.append(QStringLiteral("<h2><a name=\"end\"></a>Итоги</h2></body></html>").toUtf8());
+    entries.push_back({"/sub/part.htm", part});
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    entries.push_back({"/sub/pic.png", png});
+    TChmLayout packed;
+    packed.Compressed = true;
+    ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/links.chm")), MakeChm(entries, packed)));
+
+    ASSERT_TRUE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\links.chm")), HH_DISPLAY_TOPIC, 0));
+    THelpWindow* window = CurrentHelpWindow();
+    ASSERT_NE(window, nullptr);
+    QTextBrowser* browser = window->Browser();
+    ASSERT_EQ(Shown(), QStringLiteral("/index.htm"));
+
+    // The start page's link, with the mouse, and back.
+    ClickLink(window, QStringLiteral("Проводки"));
+    EXPECT_EQ(Shown(), QStringLiteral("/topic.htm"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Раздел о проводках.")));
+    ClickButton(window, QStringLiteral("Назад"));
+    EXPECT_EQ(Shown(), QStringLiteral("/index.htm"));
+
+    // The same link taken with Tab and followed with Enter.
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    EXPECT_EQ(browser->textCursor().selectedText(), QStringLiteral("Проводки"));
+    QTest::keyClick(browser, Qt::Key_Return);
+    EXPECT_EQ(Shown(), QStringLiteral("/topic.htm"));
+
+    // A page in a folder; an anchor on it scrolls to its place.
+    ClickLink(window, QStringLiteral("Подробнее"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+    EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+    ClickLink(window, QStringLiteral("К итогам"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("end"));
+    EXPECT_GT(browser->verticalScrollBar()->value(), browser->verticalScrollBar()->maximum() / 2);
+
+    // Up a folder, and back.
+    ClickLink(window, QStringLiteral("О проводках"));
+    EXPECT_EQ(Shown(), QStringLiteral("/topic.htm"));
+    ClickButton(window, QStringLiteral("Назад"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+
+    // A picture of the file, shown as a page of its own.
+    ClickLink(window, QStringLiteral("Рисунок"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/pic.png"));
+    const QImage shown = browser->viewport()->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shown.height() && !red; ++y)
+        for (int x = 0; x < shown.width() && !red; ++x)
+            red = shown.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red) << "the picture is drawn";
+    ClickButton(window, QStringLiteral("Назад"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // A page the file lacks: said, and the page stays.
+    ClickLink(window, QStringLiteral("Пропавшая"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Страница \"sub/none.htm\" не найдена в файле справки ") +
+                                       QDir::toNativeSeparators(Real(QStringLiteral("help/links.chm"))));
+
+    // The web goes to the desktop; the page stays.
+    ClickLink(window, QStringLiteral("Сайт"));
+    EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
+    ASSERT_EQ(desktop.Opened.size(), 1u);
+    EXPECT_EQ(desktop.Opened[0], QUrl(QStringLiteral("https://example.org/talvek")));
+
+    // The file's own address for one of its pages.
+    ClickLink(window, QStringLiteral("Начало"));
+    EXPECT_EQ(Shown(), QStringLiteral("/index.htm"));
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(desktop.Opened.size() == 1u);
+
+    ClickLink(window, QStringLiteral("Проводки"));
+    SaveScreenshot(window, QStringLiteral("help-link"));
+    SaveScreenScreenshot(QStringLiteral("help-link-screen"));
+}
+
 // Damaged files: headers, the directory's chunks and their chain, the
 // compression settings and reset table, claims past the file, compressed
 // bytes that do not decode. None opens anything, each says so, and none
@@ -408,12 +606,20 @@ TEST(ChmFile, CompressedPagesReadBackAsWritten)
         entries.push_back({"/noise" + QByteArray::number(int(i)) + ".bin", noise.left(sizes[i])});
     }
     entries.push_back({"/zeros.bin", QByteArray(40000, '\0')});
+    // The section ends inside its last frame with calls in its last ten
+    // bytes: the frame is whole, so they are translated like any other.
+    entries.push_back({"/tail.htm", "<p>\xE8\xF2\xEE\xE3\xE8</p>" + QByteArray("\xE8\0\1\0\0\xE8\x10\0\0\0", 10)});
+    qsizetype section = 0;
+    for (const auto& entry : entries)
+        section += entry.second.size();
+    ASSERT_LT(section % 0x8000, 0x8000 - 10);
     entries.push_back({"/#SYSTEM", QByteArray(4, '\0')});
     const struct {
         int window, reset;
         quint32 translation;
         int chunkEntries;
-    } layouts[] = {{16, 2, 0, 0}, {16, 1, 12000000, 3}, {15, 4, 0, 2}, {17, 2, 0, 0}, {21, 3, 6000, 5}};
+    } layouts[] = {{16, 2, 0, 0}, {16, 1, 12000000, 3}, {15, 4, 0, 2}, {17, 2, 0, 0}, {21, 3, 6000, 5},
+                   {16, 8, 12000000, 4}};
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.window * 100 + l.reset);
         TChmLayout layout;
@@ -434,5 +640,57 @@ TEST(ChmFile, CompressedPagesReadBackAsWritten)
                 EXPECT_TRUE(read == data) << name.constData() << " " << read.size() << " of " << data.size();
             }
         }
+        // A decoder of its own reads the same file as written: the files
+        // the tests make are help files as compilers make them. It counts
+        // the positions of calls from where it began to decode, not from
+        // each reset, so a section whose calls are translated past a reset
+        // is left to this reader alone.
+        if (l.translation != 0 && section > qsizetype(l.reset) * 0x8000)
+            continue;
+        const std::map<QByteArray, QByteArray> independent = ReadByMspack(path);
+        for (const auto& [name, data] : entries) {
+            const auto it = independent.find(name);
+            ASSERT_NE(it, independent.end()) << name.constData();
+            EXPECT_TRUE(it->second == data) << name.constData() << " " << it->second.size() << " of " << data.size();
+        }
     }
 }
+
+// Pages compiled by another help compiler, read back as they were written.
+TEST(ChmFile, PagesOfAnotherCompilerReadBackAsWritten)
+{
+    const QString compiler = QStandardPaths::findExecutable(QStringLiteral("chmcmd"));
+    if (compiler.isEmpty())
+        GTEST_SKIP() << "no chmcmd";
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; text.size() < 90000; ++i)
+        text.append("<p>\xCF\xF0\xEE\xE2\xEE\xE4\xEA\xE8 \xE8 \xE8\xF2\xEE\xE3\xE8 " + QByteArray::number(i * 7919 % 1000) + "</p>\n");
+    const std::vector<std::pair<QString, QByteArray>> pages = {
+        {QStringLiteral("index.htm"), "<html><body><a href=\"sub/long.htm\">\xE8</a></body></html>"},
+        {QStringLiteral("sub/long.htm"), "<html><body>" + text + "</body></html>"},
+        {QStringLiteral("last.htm"), "<html><body>\xE8\xE8\xE8 \xE8</body></html>\xE8"},
+    };
+    QByteArray project = "[OPTIONS]\r\nCompiled file=pages.chm\r\nDefault topic=index.htm\r\nTitle=T\r\n\r\n[FILES]\r\n";
+    for (const auto& [name, data] : pages) {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        ASSERT_TRUE(WriteChm(dir.filePath(name), data));
+        project.append(name.toUtf8() + "\r\n");
+    }
+    ASSERT_TRUE(WriteChm(dir.filePath(QStringLiteral("pages.hhp")), project));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(compiler, {QStringLiteral("--no-html-scan"), QStringLiteral("pages.hhp")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAll().constData();
+    const std::unique_ptr<TChmFile> chm = TChmFile::Open(dir.filePath(QStringLiteral("pages.chm")));
+    ASSERT_TRUE(chm);
+    EXPECT_EQ(chm->StartPage(), QStringLiteral("/index.htm"));
+    for (const auto& [name, data] : pages) {
+        QByteArray read;
+        EXPECT_TRUE(chm->Read(QLatin1Char('/') + name, read)) << name.toStdString();
+        EXPECT_TRUE(read == data) << name.toStdString() << " " << read.size() << " of " << data.size();
+    }
+}
+
+#include "help_test.moc"
