@@ -8,6 +8,9 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -91,7 +94,47 @@ QString ChooseFileName(QFileDialog::AcceptMode mode, QWidget* parent, const QStr
     return dlg.ChosenFiles().first();
 }
 
+// Qt's file list gives sizes and dates in the machine's locale ("2.93 KiB",
+// "17 Dec 2026"): the program's own is Russian whatever the machine's.
+class TLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1)
+            return files->isDir(source) ? QString() : SizeText(files->size(source));
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+
+private:
+    // Qt knows no Russian names of the units.
+    static QString SizeText(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QString::number(bytes) + QStringLiteral(" байт");
+        static const char16_t* const units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ"};
+        double value = double(bytes) / 1024;
+        int unit = 0;
+        for (; value >= 1024 && unit < 3; ++unit)
+            value /= 1024;
+        return QLocale().toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf16(units[unit]);
+    }
+};
+
 } // namespace
+
+TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter)
+    : QFileDialog(parent, caption, directory, filter)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setProxyModel(new TLocaleFileColumns(this));
+}
 
 QStringList TFileNameDialog::ChosenFiles() const
 {

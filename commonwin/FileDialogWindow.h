@@ -20,9 +20,11 @@ IFileDialogWindow& QFileDialogWindow();
 // A file dialog that takes a typed name whole. Qt's own reads double quotes
 // as a list of names: "a \"b\" c.txt" would choose "b", in another folder.
 // A name wholly in quotes is the name inside them.
+// Its sizes and dates read in the program's locale.
 class TFileNameDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    explicit TFileNameDialog(QWidget* parent = nullptr, const QString& caption = QString(),
+                             const QString& directory = QString(), const QString& filter = QString());
     // The chosen files; use this, not selectedFiles().
     QStringList ChosenFiles() const;
 
