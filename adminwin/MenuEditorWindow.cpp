@@ -1,5 +1,6 @@
 #include "adminwin/MenuEditorWindow.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "admin/Activator.h"
 #include "admin/AdmUser.h"
 #include "adminwin/AccessWindows.h"
@@ -835,7 +836,7 @@ void TMnuAdmForm::Connect()
     connect(btnLoadBmp, &QPushButton::clicked, this, [this] {
         const QString file = ChoosePictureFile
                                  ? ChoosePictureFile()
-                                 : QFileDialog::getOpenFileName(this, u"Выбор изображения"_s, QString(),
+                                 : ChooseOpenFileName(this, u"Выбор изображения"_s, QString(),
                                                                 u"Картинки (*.bmp)"_s);
         if (file.isEmpty())
             return;

@@ -1,4 +1,5 @@
 #include "adminwin/RoleWindows.h"
+#include "commonwin/FileDialogWindow.h"
 #include "adminwin/ADGroupSelect.h"
 #include "adminwin/WindowKeys.h"
 
@@ -217,7 +218,7 @@ TRoleListForm::TRoleListForm(TRoleListModel& model, QWidget* owner) : QDialog(ow
         QString folder = Model.RoleMan.ImportFolder;
         if (folder.isEmpty())
             folder = QDir::currentPath();
-        const QString file = QFileDialog::getOpenFileName(this, QString(), folder, u"*.dat"_s);
+        const QString file = ChooseOpenFileName(this, QString(), folder, u"*.dat"_s);
         if (file.isEmpty())
             return;
         Model.RoleMan.ImportFolder = QFileInfo(file).absolutePath();

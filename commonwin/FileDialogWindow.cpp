@@ -6,7 +6,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <utility>
@@ -15,14 +20,14 @@ namespace {
 
 bool ShowFileDialogWindow(TFileDialogRequest& r)
 {
-    QFileDialog dlg(r.Owner ? r.Owner : QApplication::activeWindow(), r.Title, r.InitialDir);
+    TFileNameDialog dlg(r.Owner ? r.Owner : QApplication::activeWindow(), r.Title, r.InitialDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     if (r.Kind == TFileDialogKind::Folder) {
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (dlg.exec() != QDialog::Accepted || dlg.ChosenFiles().isEmpty())
             return false;
-        r.FileName = dlg.selectedFiles().first();
+        r.FileName = dlg.ChosenFiles().first();
         return true;
     }
     dlg.setAcceptMode(r.Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -45,9 +50,9 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
     for (;;) {
         const bool accepted = dlg.exec() == QDialog::Accepted;
         r.EndFolder = dlg.directory().absolutePath();
-        if (!accepted || dlg.selectedFiles().isEmpty())
+        if (!accepted || dlg.ChosenFiles().isEmpty())
             return false;
-        QString chosen = dlg.selectedFiles().first();
+        QString chosen = dlg.ChosenFiles().first();
         if (mustExist) {
             const QString found = FindExistingPath(chosen, dlg.directory().absolutePath());
             if (found.isEmpty() || QFileInfo(found).isDir()) {
@@ -73,7 +78,126 @@ bool ShowFileDialogWindow(TFileDialogRequest& r)
     }
 }
 
+QString ChooseFileName(QFileDialog::AcceptMode mode, QWidget* parent, const QString& caption, const QString& dir,
+                       const QString& filter, QString* selectedFilter, QFileDialog::Options options)
+{
+    TFileNameDialog dlg(parent, caption, dir, filter);
+    dlg.setOptions(options | QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(mode);
+    dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg.selectNameFilter(*selectedFilter);
+    if (dlg.exec() != QDialog::Accepted || dlg.ChosenFiles().isEmpty())
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dlg.selectedNameFilter();
+    return dlg.ChosenFiles().first();
+}
+
+// Qt's file list gives sizes and dates in the machine's locale ("2.93 KiB",
+// "17 Dec 2026"): the program's own is Russian whatever the machine's.
+class TLocaleFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1)
+            return files->isDir(source) ? QString() : SizeText(files->size(source));
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+
+private:
+    // Qt knows no Russian names of the units.
+    static QString SizeText(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QString::number(bytes) + QStringLiteral(" байт");
+        static const char16_t* const units[] = {u"КБ", u"МБ", u"ГБ", u"ТБ"};
+        double value = double(bytes) / 1024;
+        int unit = 0;
+        for (; value >= 1024 && unit < 3; ++unit)
+            value /= 1024;
+        return QLocale().toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf16(units[unit]);
+    }
+};
+
 } // namespace
+
+TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const QString& directory,
+                                 const QString& filter)
+    : QFileDialog(parent, caption, directory, filter)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setProxyModel(new TLocaleFileColumns(this));
+}
+
+QStringList TFileNameDialog::ChosenFiles() const
+{
+    return m_whole.isEmpty() ? selectedFiles() : QStringList{m_whole};
+}
+
+void TFileNameDialog::accept()
+{
+    m_whole.clear();
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString typed = edit ? edit->text() : QString();
+    if (!typed.contains(QLatin1Char('"'))) {
+        QFileDialog::accept();
+        return;
+    }
+    if (typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
+        typed.count(QLatin1Char('"')) == 2) {
+        edit->setText(typed.mid(1, typed.size() - 2));
+        QFileDialog::accept();
+        return;
+    }
+    QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
+    const QFileInfo typedInfo(path);
+    if (typedInfo.isDir()) {
+        setDirectory(path);
+        edit->clear();
+        return;
+    }
+    if (!defaultSuffix().isEmpty() && typedInfo.suffix().isEmpty())
+        path += QLatin1Char('.') + defaultSuffix();
+    const QFileInfo info(path);
+    const QString title = windowTitle();
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        ShowOwnedMessageBox(this, info.absolutePath() + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."),
+                            title, MB_ICONEXCLAMATION);
+        return;
+    }
+    if (acceptMode() == AcceptOpen) {
+        if ((fileMode() == ExistingFile || fileMode() == ExistingFiles) && !info.exists()) {
+            ShowOwnedMessageBox(this, path + QStringLiteral("\nФайл не найден.\nПроверьте правильность имени файла."),
+                                title, MB_ICONEXCLAMATION);
+            return;
+        }
+    } else if (info.exists() && !testOption(DontConfirmOverwrite) &&
+               ShowOwnedMessageBox(this, path + QStringLiteral(" уже существует.\nЗаменить его?"), title,
+                                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        return;
+    }
+    m_whole = path;
+    QDialog::accept();
+}
+
+QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selectedFilter, QFileDialog::Options options)
+{
+    return ChooseFileName(QFileDialog::AcceptSave, parent, caption, dir, filter, selectedFilter, options);
+}
+
+QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selectedFilter, QFileDialog::Options options)
+{
+    return ChooseFileName(QFileDialog::AcceptOpen, parent, caption, dir, filter, selectedFilter, options);
+}
 
 IFileDialogWindow& QFileDialogWindow()
 {

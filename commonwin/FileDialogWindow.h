@@ -3,6 +3,8 @@
 // window waiting when the request asks for it.
 #include "common/FileDialogs.h"
 
+#include <QFileDialog>
+
 bool PresentFileDialog(TFileDialogRequest& request);
 
 // The dialog itself, inside the waiting of the other windows; window tests
@@ -14,3 +16,27 @@ public:
 
 // The QFileDialog, lent at start-up.
 IFileDialogWindow& QFileDialogWindow();
+
+// A file dialog that takes a typed name whole. Qt's own reads double quotes
+// as a list of names: "a \"b\" c.txt" would choose "b", in another folder.
+// A name wholly in quotes is the name inside them.
+// Its sizes and dates read in the program's locale.
+class TFileNameDialog : public QFileDialog {
+public:
+    explicit TFileNameDialog(QWidget* parent = nullptr, const QString& caption = QString(),
+                             const QString& directory = QString(), const QString& filter = QString());
+    // The chosen files; use this, not selectedFiles().
+    QStringList ChosenFiles() const;
+
+protected:
+    void accept() override;
+
+private:
+    QString m_whole;
+};
+
+// QFileDialog's statics over that dialog.
+QString ChooseSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selectedFilter = nullptr, QFileDialog::Options options = {});
+QString ChooseOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                           QString* selectedFilter = nullptr, QFileDialog::Options options = {});

@@ -5,7 +5,9 @@
 #include "platform/Registry.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QStringList>
 #include <QWidget>
 
@@ -39,7 +41,46 @@ void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QSt
     }
     if (v[2] < 100 || v[3] < 100)
         return;
-    window->setGeometry(v[0], v[1], v[2], v[3]);
+    window->setGeometry(FitOnScreen(QRect(v[0], v[1], v[2], v[3]), window));
+}
+
+QRect FitOnScreen(const QRect& rect, const QWidget* window)
+{
+    // A place kept on a screen that is gone or smaller now opens on the
+    // screen that holds most of it, else the window's own.
+    const QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen && window)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    if (screen->availableGeometry().contains(rect))
+        return rect;
+    // The window system's frame goes around the rectangle: room for it, as
+    // the window has it or as the style draws a title bar.
+    QMargins frame;
+    if (window && window->isWindow() && window->testAttribute(Qt::WA_WState_Created))
+        frame = QMargins(window->geometry().left() - window->frameGeometry().left(),
+                         window->geometry().top() - window->frameGeometry().top(),
+                         window->frameGeometry().right() - window->geometry().right(),
+                         window->frameGeometry().bottom() - window->geometry().bottom());
+    if (frame.isNull()) {
+        const int border = 4;
+        frame = QMargins(border, window ? window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + border : 30,
+                         border, border);
+    }
+    const QRect area = screen->availableGeometry().marginsRemoved(frame);
+    QRect fitted(rect.topLeft(), QSize(std::min(rect.width(), area.width()), std::min(rect.height(), area.height())));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    if (fitted.left() < area.left())
+        fitted.moveLeft(area.left());
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
 }
 
 void SaveWindowNumbers(const QString& valueName, const QList<int>& numbers)

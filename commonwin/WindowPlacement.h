@@ -2,15 +2,18 @@
 // A window's place and size kept in the registry under
 // "Software\Talvek\SQL\Settings" as "left,top,width,height".
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class QWidget;
 
 // Another key may be named for windows that keep their place elsewhere.
 void SaveWindowPlacement(const QWidget* window, const QString& valueName, const QString& keyPath = QString());
-// Puts the kept place back; a value that is not four numbers, or a size
-// below 100 by 100, leaves the window as it is.
+// Puts the kept place back, on the screen; a value that is not four numbers,
+// or a size below 100 by 100, leaves the window as it is.
 void RestoreWindowPlacement(QWidget* window, const QString& valueName, const QString& keyPath = QString());
+// The rectangle moved, and shrunk where it must, to lie on one screen.
+QRect FitOnScreen(const QRect& rect, const QWidget* window);
 // Further numbers of a window kept beside its place (column widths), as
 // "a,b,...". Restoring gives them only when there are exactly count whole
 // numbers, else nothing.

@@ -1,5 +1,6 @@
 #include "exchangewin/FImportKladr.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "common/WaitBox.h"
@@ -98,7 +99,7 @@ TFileNameEdit::TFileNameEdit(const QString& filter, QWidget* parent) : QWidget(p
         emit Left();
     });
     connect(Button, &QToolButton::clicked, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QString(), QFileInfo(Edit->text()).absolutePath(),
+        const QString name = ChooseOpenFileName(this, QString(), QFileInfo(Edit->text()).absolutePath(),
                                                           QtFilter(Filter), nullptr, QFileDialog::ReadOnly);
         if (!name.isEmpty())
             emit Chosen(name);

@@ -1,5 +1,6 @@
 #include "exchangewin/FrmExp.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/Service.h"
@@ -112,7 +113,7 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     connect(feTable, &QLineEdit::editingFinished, this, &TfrmExp::feTableExit);
     connect(rbNew, &QRadioButton::toggled, this, [this](bool on) { rgMCClick(on ? 0 : 1); });
     connect(feTableButton, &QToolButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getOpenFileName(this, QString(), QFileInfo(feTable->text()).absolutePath(),
+        const QString chosen = ChooseOpenFileName(this, QString(), QFileInfo(feTable->text()).absolutePath(),
                                                             QStringLiteral("Таблицы DBASE (*.dbf)"));
         if (chosen.isEmpty())
             return;

@@ -31,13 +31,14 @@ namespace {
 constexpr int RowRole = Qt::UserRole;
 constexpr int SourceRole = Qt::UserRole + 1;
 constexpr int TypeRole = Qt::UserRole + 2;
-constexpr std::array<int, 3> kColumnWidths{190, 160, 150};
-
 // The list shows three columns: the editable header name with its tick, the
-// name in the source and the type.
+// name in the source and the type, as wide as the dialog's columns.
 class TColumnsDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TColumnsDelegate(const std::array<int, 3>& widths, QObject* parent)
+        : QStyledItemDelegate(parent), m_widths(widths)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -47,15 +48,15 @@ public:
         QStyle* style = widget ? widget->style() : nullptr;
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
-        first.rect.setWidth(kColumnWidths[0]);
+        first.rect.setWidth(m_widths[0]);
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &first, painter, widget);
         painter->save();
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                                : option.palette.text().color());
-        int x = option.rect.left() + kColumnWidths[0];
+        int x = option.rect.left() + m_widths[0];
         for (int role : {SourceRole, TypeRole}) {
-            const int width = kColumnWidths[role == SourceRole ? 1 : 2];
+            const int width = m_widths[role == SourceRole ? 1 : 2];
             const QRect cell(x + 4, option.rect.top(), width - 8, option.rect.height());
             painter->drawText(cell, Qt::AlignVCenter | Qt::AlignLeft,
                               option.fontMetrics.elidedText(index.data(role).toString(), Qt::ElideRight, cell.width()));
@@ -69,12 +70,15 @@ public:
     {
         QStyleOptionViewItem first(option);
         initStyleOption(&first, index);
-        first.rect.setWidth(kColumnWidths[0]);
+        first.rect.setWidth(m_widths[0]);
         const QWidget* widget = option.widget;
         const QRect text = widget ? widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &first, widget)
                                   : first.rect;
         editor->setGeometry(text);
     }
+
+private:
+    const std::array<int, 3>& m_widths;
 };
 
 // The file-name part of a path and its extension with the dot ("" when
@@ -136,16 +140,18 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    header->addWidget(HeaderLabel(QStringLiteral("Имя в DBF"), kColumnWidths[0], this));
-    header->addWidget(HeaderLabel(QStringLiteral("Имя в источнике"), kColumnWidths[1], this));
-    header->addWidget(HeaderLabel(QStringLiteral("Тип/подтип"), kColumnWidths[2], this));
+    m_columnHeads = {HeaderLabel(QStringLiteral("Имя в DBF"), m_columnWidths[0], this),
+                     HeaderLabel(QStringLiteral("Имя в источнике"), m_columnWidths[1], this),
+                     HeaderLabel(QStringLiteral("Тип/подтип"), m_columnWidths[2], this)};
+    for (QLabel* head : m_columnHeads)
+        header->addWidget(head);
     header->addStretch();
     root->addLayout(header);
     lvExportFields = new TGetListView(this);
-    lvExportFields->setItemDelegate(new TColumnsDelegate(lvExportFields));
+    lvExportFields->setItemDelegate(new TColumnsDelegate(m_columnWidths, lvExportFields));
     lvExportFields->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked |
                                     QAbstractItemView::DoubleClicked);
-    lvExportFields->setMinimumSize(kColumnWidths[0] + kColumnWidths[1] + kColumnWidths[2] + 24, 220);
+    lvExportFields->setMinimumSize(m_columnWidths[0] + m_columnWidths[1] + m_columnWidths[2] + 24, 220);
     root->addWidget(lvExportFields, 1);
 
     auto* marks = new QHBoxLayout;
@@ -224,7 +230,27 @@ void TfrmExpCSV::FillList()
         lvExportFields->addItem(item);
     }
     m_filling = false;
+    FitColumns();
     UpdateStatus();
+}
+
+void TfrmExpCSV::FitColumns()
+{
+    const QFontMetrics metrics(lvExportFields->font());
+    int source = 160, type = 150;
+    for (const TCsvExportRow& row : m_export.Rows) {
+        source = std::max(source, metrics.horizontalAdvance(row.PhysicalName) + 12);
+        type = std::max(type, metrics.horizontalAdvance(row.TypeText) + 12);
+    }
+    if (source == m_columnWidths[1] && type == m_columnWidths[2])
+        return;
+    m_columnWidths[1] = source;
+    m_columnWidths[2] = type;
+    for (size_t i = 0; i < m_columnHeads.size(); ++i)
+        m_columnHeads[i]->setFixedWidth(m_columnWidths[i]);
+    const int wanted = m_columnWidths[0] + m_columnWidths[1] + m_columnWidths[2] + 24;
+    lvExportFields->setMinimumWidth(wanted);
+    lvExportFields->viewport()->update();
 }
 
 void TfrmExpCSV::ReadRows()

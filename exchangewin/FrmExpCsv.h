@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 #include <functional>
 
 class QCheckBox;
@@ -82,7 +84,12 @@ private:
     void ItemChanged(QListWidgetItem* item);
     QString SelectedSetting() const;
 
+    // Widens the source and type columns to their longest values.
+    void FitColumns();
+
     TCsvExport m_export;
+    std::array<int, 3> m_columnWidths{190, 160, 150};
+    std::array<QLabel*, 3> m_columnHeads{};
     bool m_silentDefault = false;
     bool m_filling = false;
     bool m_restored = false;

@@ -1,5 +1,6 @@
 #include "exchangewin/FrmXLPro.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "common/ConfigAccess.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
@@ -359,7 +360,7 @@ void TfrmXLPro::Browse()
     if (AskFile)
         chosen = AskFile(BrowseDir);
     else
-        chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Выбор файла"), BrowseDir,
+        chosen = ChooseSaveFileName(this, QStringLiteral("Выбор файла"), BrowseDir,
                                               QStringLiteral("Документы Excel (*.xlsx);;Все файлы (*.*)"), nullptr,
                                               QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())

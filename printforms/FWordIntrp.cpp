@@ -1,5 +1,6 @@
 #include "printforms/FWordIntrp.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/NumberedNames.h"
@@ -240,16 +241,16 @@ QString TFWordIntrp::ProposedPdfName() const
 
 void TFWordIntrp::bPDFClick()
 {
-    QFileDialog dialog(this, QStringLiteral("Сохранение документа"));
+    TFileNameDialog dialog(this, QStringLiteral("Сохранение документа"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.selectFile(ProposedPdfName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFiles().isEmpty())
         return;
     try {
-        m_generation->ExportToPdf(dialog.selectedFiles().first());
+        m_generation->ExportToPdf(dialog.ChosenFiles().first());
     } catch (const Exception& e) {
         ShowExceptionMessage(this, &e);
     }

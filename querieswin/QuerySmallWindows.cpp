@@ -1,5 +1,6 @@
 #include "querieswin/QuerySmallWindows.h"
 
+#include "commonwin/FileDialogWindow.h"
 #include "common/MessageBox.h"
 #include "commonwin/FindInMemo.h"
 #include "commonwin/Glyphs.h"
@@ -147,7 +148,7 @@ bool TfrmView::SaveTo(const QString& path)
 
 void TfrmView::Save()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в файле"), QString(),
+    const QString path = ChooseSaveFileName(this, QStringLiteral("Сохранить в файле"), QString(),
                                                       QStringLiteral("Файлы запросов (*.sql)"));
     if (path.isEmpty())
         return;

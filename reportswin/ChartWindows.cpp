@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QLocale>
 #include <QChartView>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -175,6 +176,9 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent), m
 {
     setWindowTitle(QStringLiteral("Диаграмма"));
     m_chart = new QChart;
+    // Axis numbers as the program writes numbers ("1500,0"), not C's.
+    m_chart->setLocale(QLocale());
+    m_chart->setLocalizeNumbers(true);
     m_chart->setTitle(data.Titles[ctTop]);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     const QStringList categories = DistinctCategories(data.PointLegends);

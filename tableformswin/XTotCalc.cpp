@@ -6,7 +6,6 @@
 #include "commonwin/FontSetting.h"
 #include "commonwin/Help.h"
 #include "commonwin/TextPrint.h"
-#include "platform/CodePage.h"
 #include "platform/WholeFile.h"
 #include "tables/XTable.h"
 #include "tables/XTableTotals.h"
@@ -476,10 +475,11 @@ void TfrmXTotCalc::SaveBtnClick()
             QStringList lines;
             BuildResultText(lines, nullptr);
             // Written whole or not at all: a failure leaves an earlier file as it was.
+            // A text for people, in the form of the program's protocols and reports.
             try {
                 TWholeFile file(fileName);
                 for (const QString& line : lines)
-                    file.Write(ToCp1251(line) + "\r\n");
+                    file.Write(line.toUtf8() + '\n');
                 file.Commit();
             } catch (const EFileWrite& e) {
                 throw Exception(QStringLiteral("Не удалось создать файл '%1':\n%2").arg(fileName, e.Cause()));

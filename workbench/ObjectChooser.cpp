@@ -87,6 +87,9 @@ TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), Choi
     Header->setSectionsClickable(true);
     Header->resizeSection(0, int(200 * scale));
     Header->setStretchLastSection(true);
+    // One line high: the list below takes what the window gives. (A layout
+    // would stretch it to a scroll area's least size, 68 pixels square.)
+    Header->setFixedHeight(Header->sizeHint().height());
     root->addWidget(Header);
 
     rclbSelObj = new QListWidget(this);

@@ -1,5 +1,6 @@
 #include "workbench/fmUpgrade.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "workbench/CfgUpgrade.h"
@@ -8,6 +9,7 @@
 #include "workbench/UpgradeTreeView.h"
 #include "common/MessageBox.h"
 #include "commonwin/WaitBox.h"
+#include "commonwin/WindowPlacement.h"
 #include "platform/Exception.h"
 
 #include <QAction>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +32,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// The window's place and its tree parts' height, kept between runs.
+const QString kPlacementValue = QStringLiteral("fmUpgrade");
+const QString kTreeHeightsValue = QStringLiteral("fmUpgradeTrees");
+
 QLabel* BoldLabel(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignHCenter)
 {
     auto* l = new QLabel(text, parent);
@@ -45,6 +53,53 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, bool frame)
     e->setFrame(frame);
     return e;
 }
+
+// A path too long for its field shows its middle elided while the field has
+// no focus: the file's name and what follows it (the priority of a
+// configuration) stay in sight at any width. The whole text is the field's
+// tool tip, and with the focus the field reads and copies as any other.
+class TPathEdit : public QLineEdit {
+public:
+    explicit TPathEdit(QWidget* parent) : QLineEdit(parent)
+    {
+        setReadOnly(true);
+        setFrame(false);
+        connect(this, &QLineEdit::textChanged, this, &QWidget::setToolTip);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        const QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).adjusted(2, 0, -2, 0);
+        const QString whole = text();
+        if (hasFocus() || fontMetrics().horizontalAdvance(whole) <= room.width()) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft, Shortened(whole, room.width()));
+    }
+
+private:
+    // The folders give way first; then the beginning of the rest.
+    QString Shortened(const QString& whole, int width) const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const qsizetype slash = std::max(whole.lastIndexOf(QLatin1Char('/')), whole.lastIndexOf(QLatin1Char('\\')));
+        const QString tail = whole.mid(slash + 1);
+        const int left = width - metrics.horizontalAdvance(tail);
+        if (slash >= 0 && left > metrics.horizontalAdvance(QStringLiteral("/…/"))) {
+            const QString folders = metrics.elidedText(whole.left(slash + 1), Qt::ElideMiddle, left);
+            if (folders != QStringLiteral("…"))
+                return folders + tail;
+        }
+        return metrics.elidedText(whole, Qt::ElideLeft, width);
+    }
+};
 
 QTextEdit* Pane(QWidget* parent)
 {
@@ -131,6 +186,8 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
         const QPoint at = area.center() - QPoint(width() / 2, height() / 2);
         move(std::max(at.x(), area.left()), std::max(at.y(), area.top()));
     }
+    // The last run's place, when one is kept.
+    RestoreWindowPlacement(this, kPlacementValue);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -144,7 +201,7 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(2);
         label = BoldLabel(title, col);
-        path = ReadOnlyEdit(col, false);
+        path = new TPathEdit(col);
         lay->addWidget(label);
         lay->addWidget(path);
         splitter = new QSplitter(Qt::Vertical, col);
@@ -444,6 +501,7 @@ void TfmUpgrade::FormShow()
 {
     const bool admin = UpgradeSettings() && UpgradeSettings()->IsSupervisor;
     setMinimumSize(admin ? QSize(0, 0) : QSize(640, 530));
+    RestoreTreeHeights();
     tvNew->SyncFromTree();
     tvCur->SyncFromTree();
     m_bench->WindowShown();
@@ -473,6 +531,20 @@ void TfmUpgrade::PreparePopup(TUpgradeTreeView* view, const QPoint& pos)
     m_popupBound = ProgramCommands().Bind(m_popupCommands);
 }
 
+void TfmUpgrade::RestoreTreeHeights()
+{
+    // Each tree part keeps its kept height as far as its column allows; the
+    // two stay equal, as moving either splitter keeps them.
+    const QList<int> heights = RestoreWindowNumbers(kTreeHeightsValue, 2);
+    if (heights.isEmpty())
+        return;
+    for (QSplitter* splitter : {RxSplitter1, RxSplitter2}) {
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        const int tree = std::clamp(heights.value(0), 20, std::max(20, total - 20));
+        splitter->setSizes({tree, total - tree});
+    }
+}
+
 void TfmUpgrade::RxSplitter1PosChanged()
 {
     // Both tree parts stay equally high.
@@ -494,6 +566,8 @@ void TfmUpgrade::closeEvent(QCloseEvent* event)
         may = false;
     }
     if (may) {
+        SaveWindowPlacement(this, kPlacementValue);
+        SaveWindowNumbers(kTreeHeightsValue, {RxSplitter1->sizes().value(0), RxSplitter2->sizes().value(0)});
         QDialog::done(QDialog::Rejected);
         event->accept();
     } else {

@@ -79,6 +79,7 @@ public slots:
     // Brings every control in line with the workbench.
     void Refresh();
     void FormShow();
+    void RestoreTreeHeights();
     void RxSplitter1PosChanged();
     void RxSplitter2PosChanged();
     // Before the popup opens over a tree at a point of its viewport: the

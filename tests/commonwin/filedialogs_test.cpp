@@ -2,10 +2,12 @@
 #include "common/FileDialogs.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/FileDialogWindow.h"
+#include "common/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -169,13 +171,46 @@ TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
 {
     TCommonWindowsScope windows;
     QTemporaryDir dir;
-    OnModal<QFileDialog>([&](QFileDialog* d) {
-        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
-        d->selectFile(dir.filePath(QStringLiteral("отчет")));
-        QMetaObject::invokeMethod(d, "accept");
-    });
-    QString name;
-    ASSERT_TRUE(ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
-                                      QStringLiteral("Текстовые файлы (*.txt)|*.txt"), 1, QStringLiteral("txt")));
-    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("отчет.txt"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString quoted = QStringLiteral("Различия «GOODS» \"v2\" 'x'.txt");
+    // What the user types, what the dialog gives (empty: it refuses and
+    // stays open, saying why).
+    const struct {
+        QString typed, chosen;
+    } cases[] = {
+        {QStringLiteral("отчет"), dir.filePath(QStringLiteral("отчет.txt"))},
+        // Quotes are part of a name, not a list of names.
+        {quoted, dir.filePath(quoted)},
+        {dir.filePath(QStringLiteral("out/")) + quoted, dir.filePath(QStringLiteral("out/")) + quoted},
+        {QStringLiteral("\"a\" \"b\""), dir.filePath(QStringLiteral("\"a\" \"b\".txt"))},
+        // A name wholly in quotes is the name inside them.
+        {QStringLiteral("\"в кавычках\""), dir.filePath(QStringLiteral("в кавычках.txt"))},
+        {dir.filePath(QStringLiteral("нет/\"v2\".txt")), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QStringList boxes;
+        TMessageBoxPresenterScope presenter([&](const TMessageBoxRequest& r) {
+            boxes << r.text;
+            return IDOK;
+        });
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(c.typed);
+            QMetaObject::invokeMethod(d, "accept");
+            if (d->isVisible())
+                d->reject();
+        });
+        QString name;
+        const bool chosen =
+            ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
+                                  QStringLiteral("Текстовые файлы (*.txt)|*.txt"), 1, QStringLiteral("txt"));
+        EXPECT_EQ(chosen, !c.chosen.isEmpty());
+        if (chosen)
+            EXPECT_EQ(name, c.chosen);
+        else
+            EXPECT_TRUE(boxes.value(0).contains(QStringLiteral("Папка не найдена"))) << boxes.join('|').toStdString();
+    }
 }

@@ -1,5 +1,7 @@
 #include "../Screenshots.h"
 #include "common/MessageBox.h"
+#include "common/FileDialogs.h"
+#include "commonwin/WindowTestUtils.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/MessageBoxWindow.h"
 #include "commonwin/WindowPlacement.h"
@@ -7,6 +9,13 @@
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QDateTime>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QFileDialog>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -295,4 +304,44 @@ TEST(QtTranslations, StandardButtonsReadRussian)
     TCommonWindowsScope windows;
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+}
+
+// Numbers, sizes and dates in the program's windows read Russian on a machine
+// of another locale: the file dialogs' sizes and dates, and numbers formatted
+// for the windows (chart axes) as the grids show them; the machine's locale
+// comes back with the windows' end.
+TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        TCommonWindowsScope windows;
+        EXPECT_EQ(QLocale().toString(1500.0, 'f', 1), QStringLiteral("1500,0"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("отчет.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'x'));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(10, 0)), QFileDevice::FileModificationTime));
+        file.close();
+        QString size, date;
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            QAbstractItemModel* shown = d->proxyModel();
+            auto* files = d->findChild<QFileSystemModel*>();
+            ASSERT_TRUE(shown && files);
+            QModelIndex index;
+            for (int i = 0; i < 200 && !index.isValid(); ++i) {
+                QTest::qWait(10);
+                index = d->proxyModel()->mapFromSource(files->index(file.fileName()));
+            }
+            size = shown->data(index.siblingAtColumn(1)).toString();
+            date = shown->data(index.siblingAtColumn(3)).toString();
+            d->reject();
+        });
+        QString name;
+        ExecuteOpenFileDialog(nullptr, name, QString(), 0, dir.path(), QString(), 0);
+        EXPECT_EQ(size, QStringLiteral("2,93 КБ"));
+        EXPECT_TRUE(date.startsWith(QStringLiteral("17.12.2026"))) << date.toStdString();
+    }
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    QLocale::setDefault(before);
 }

@@ -99,6 +99,18 @@ TEST_F(CsvDialogTest, SettingsTicksAndTheDefault)
     EXPECT_EQ(dialog.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 3");
     EXPECT_EQ(dialog.deTable->text(), "T_CSV.csv");
     EXPECT_EQ(dialog.lCodePage->text(), "Кодировка файла: Кириллица Windows (CP1251)");
+    // The source names and types are read whole: their columns are as wide
+    // as their longest values.
+    QLabel* typeHead = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Тип/подтип"))
+            typeHead = label;
+    ASSERT_TRUE(typeHead);
+    const QFontMetrics metrics(dialog.lvExportFields->font());
+    for (int i = 0; i < dialog.lvExportFields->count(); ++i) {
+        const QString type = dialog.lvExportFields->item(i)->data(Qt::UserRole + 2).toString();
+        EXPECT_LE(metrics.horizontalAdvance(type) + 8, typeHead->width()) << type.toStdString();
+    }
     Shot(dialog, "csv_dialog_settings");
 
     // Saved under another name: the box clears, the stored default stays.

@@ -13,6 +13,7 @@
 #include "../exchange/XlsxRead.h"
 #include "../reports/ReportBuildFixture.h"
 
+#include "commonwin/WaitBox.h"
 #include "commonwin/WindowPlacement.h"
 #include "common/MessageBox.h"
 #include "controls/GetListView.h"
@@ -25,6 +26,7 @@
 #include "exchange/OleSheet.h"
 #include "exchangewin/ExchangeWindows.h"
 #include "exchangewin/FrmXLPro.h"
+#include "tableforms/GridOwner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +111,31 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     plain.SetReportMode(false);
     EXPECT_TRUE(plain.gbInclude->isHidden());
     EXPECT_EQ(plain.height(), 140);
+}
+
+// The grid's export: while the dialog waits for a file name, no wait window
+// (with its "Отмена") stands behind it; it comes with the work.
+TEST_F(XLProTest, NoWaitWindowWhileTheDialogAsks)
+{
+    struct TOwner : IGridOwner {
+        QString GridCaption() const override { return QStringLiteral("Товары"); }
+        TDataSet* GridDataSet() const override { return nullptr; }
+        std::vector<TGridColumnFacts> GridColumns() const override { return {}; }
+        QString GridSourceName() const override { return QString(); }
+        void PrintStandardReport(const QString&) override {}
+    } owner;
+    RegisterWaitWindow();
+    bool asked = false, waitShown = true;
+    OnModal<TfrmXLPro>([&](TfrmXLPro* d) {
+        asked = true;
+        waitShown = IsWaitWindowShown();
+        d->BitBtn2->click();
+    });
+    ExportToExcel(owner, QString());
+    ReleaseWaitWindow();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(waitShown);
+    EXPECT_FALSE(IsWaitWindowShown());
 }
 
 TEST_F(XLProTest, TypedNamesArePlacedAndExtended)

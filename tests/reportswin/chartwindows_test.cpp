@@ -11,7 +11,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QLocale>
 #include <QImage>
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
@@ -315,6 +318,37 @@ TEST(ChartBarsTest, BarsStandOnZeroAndNegativeOnesHangBelow)
             EXPECT_EQ(got, c.expected) << c.at.x() << "," << c.at.y();
     }
     SaveScreenshot(&d, QStringLiteral("chart-negative"));
+}
+
+// The axes write numbers as the program's windows do (a decimal comma),
+// whatever the machine's locale.
+TEST(ChartBarsTest, AxisNumbersAsTheProgramWritesThem)
+{
+    const QLocale before;
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(russian);
+    TChartData data;
+    data.Values = {{1500.5F, 250.25F}};
+    data.PointLegends = {QStringLiteral("а"), QStringLiteral("б")};
+    data.SeriesLegends = {QStringLiteral("Суммы")};
+    TDiagram d(data);
+    Drawn(d);
+    QStringList numbers;
+    for (QGraphicsItem* item : d.findChild<QGraphicsView*>()->scene()->items()) {
+        QString text;
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item))
+            text = t->toPlainText();
+        else if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+            text = t->text();
+        if (!text.isEmpty() && text.front().isDigit())
+            numbers << text;
+    }
+    QLocale::setDefault(before);
+    ASSERT_FALSE(numbers.isEmpty());
+    for (const QString& n : numbers)
+        EXPECT_FALSE(n.contains(QLatin1Char('.'))) << n.toStdString();
+    EXPECT_TRUE(numbers.join(' ').contains(QLatin1Char(','))) << numbers.join(' ').toStdString();
 }
 
 TEST(ChartBarsTest, GanttBarsStartAfterTheirHiddenPart)

@@ -255,7 +255,7 @@ TEST_F(RowsWindows_, QuickTotalsCalculatedAbortedSavedAndPrinted)
 
     QFile saved(textFile);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(FromCp1251(saved.readAll()), expected.join("\r\n") + "\r\n");
+    EXPECT_EQ(saved.readAll(), (expected.join('\n') + '\n').toUtf8()) << "UTF-8 with LF, as the protocols";
     const QString printed = RowsPdfText(pdf);
     EXPECT_TRUE(printed.contains("Всего:")) << printed.toStdString();
     EXPECT_TRUE(printed.contains("1570,75")) << printed.toStdString();

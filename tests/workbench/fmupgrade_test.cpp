@@ -7,6 +7,7 @@
 #include "commonwin/CommandActions.h"
 #include "commonwin/ModalRun.h"
 #include "common/Version.h"
+#include "platform/Registry.h"
 #include "workbench/UpgradeTreeView.h"
 #include "workbench/fmUpgrade.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QScreen>
+#include <QSplitter>
 
 namespace {
 
@@ -93,7 +95,15 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
     EXPECT_EQ(&window->tvNew->Tree(), &window->Bench().NewTree());
     window->Bench().SwapSides();
 
+    // A configuration's long path and its priority at the design size: the
+    // end stays in sight, the whole text is at hand.
+    const QString configured = QStringLiteral("/home/ivanov/talvek/release-10.86/CFG/Main.cfg  Текущий приоритет: 50");
+    window->Bench().CurPathShown = configured;
+    window->Refresh();
+    EXPECT_EQ(window->edCurPath->text(), configured);
+    EXPECT_EQ(window->edCurPath->toolTip(), configured);
     if (!ScreenshotFolder().isEmpty()) {
+        SaveScreenshot(window.get(), "fmupgrade-design-size");
         window->resize(900, 650);
         SaveScreenshot(window.get(), "fmupgrade");
     }
@@ -102,6 +112,63 @@ TEST_F(FmUpgradeTest, WindowShowsTheLoadedTreesAndFollowsTheSelection)
     window->close();
     window.reset();
     EXPECT_TRUE(master.Calls.contains("DeleteObj")) << "the kind releases its objects with the window";
+}
+
+// The window keeps its place and its tree parts' height from one run of the
+// master to the next, through the settings store alone; a kept place the
+// screen cannot hold opens on the screen.
+TEST_F(FmUpgradeTest, PlacementAndTreeHeightsAreKeptBetweenRuns)
+{
+    // One run: the window loaded, shown, left by the user as asked, closed;
+    // what it showed on opening comes back.
+    const auto run = [this](const std::function<void(TfmUpgrade&)>& user) {
+        TTestMasterRun masterRun{nullptr, nullptr, &master};
+        auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
+        {
+            TModalPresenterScope modal([](QDialog& d) {
+                d.accept();
+                return d.result();
+            });
+            if (!masterRun(window->Bench(), Path("new.dat"), Path("cur.dat")))
+                return QString("not loaded");
+        }
+        window->show();
+        QCoreApplication::processEvents();
+        const QRect g = window->geometry();
+        const QString seen = QStringLiteral("%1,%2,%3,%4 %5 %6")
+                                 .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                                 .arg(window->RxSplitter1->sizes().value(0))
+                                 .arg(window->RxSplitter2->sizes().value(0));
+        user(*window);
+        window->Bench().ChangeList().Clear();
+        window->close();
+        return seen;
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(area.left() + 50, area.top() + 20, std::min(720, area.width() - 60),
+                     std::min(560, area.height() - 30));
+    const QString designed = run([&](TfmUpgrade& w) {
+        w.setGeometry(left);
+        QCoreApplication::processEvents();
+        const int total = w.RxSplitter1->sizes().value(0) + w.RxSplitter1->sizes().value(1);
+        w.RxSplitter1->setSizes({119, total - 119});
+        w.RxSplitter1PosChanged();
+    });
+    EXPECT_TRUE(designed.contains(QStringLiteral(",647,622 "))) << "nothing kept yet: the design size "
+                                                                   << designed.toStdString();
+    EXPECT_EQ(run([](TfmUpgrade&) {}), QStringLiteral("%1,%2,%3,%4 119 119")
+                                           .arg(left.x()).arg(left.y()).arg(left.width()).arg(left.height()));
+
+    // Kept by a larger screen, off this one: the window opens on it.
+    RegWriteString(QStringLiteral("Software\\Talvek\\SQL\\Settings"), QStringLiteral("fmUpgrade"),
+                   QStringLiteral("%1,%2,%3,%4")
+                       .arg(area.right() + 500).arg(area.bottom() + 400)
+                       .arg(area.width() + 300).arg(area.height() + 200));
+    const QString away = run([](TfmUpgrade&) {});
+    const QStringList numbers = away.section(' ', 0, 0).split(',');
+    ASSERT_EQ(numbers.size(), 4) << away.toStdString();
+    const QRect shown(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+    EXPECT_TRUE(area.contains(shown)) << away.toStdString();
 }
 
 // A popup command acts on the node under the popup: a right click selects it,

@@ -11,8 +11,12 @@
 #include "workbench/VersionDialog.h"
 #include "commonwin/WaitBox.h"
 #include "commonwin/WindowPlacement.h"
+#include "Screenshots.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -194,6 +198,12 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
     chooserAction = [](TSelObjComp& c) {
         EXPECT_EQ(c.windowTitle(), QStringLiteral("Выбор объектов для сравнения (объекты из новой версии)"));
         EXPECT_GE(c.width(), TitleWidthOnScreen(&c)) << "the title is read whole";
+        // The column header is one line high, the list takes the rest.
+        c.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(c.Header->height(), c.Header->fontMetrics().height() + 14);
+        EXPECT_GT(c.rclbSelObj->height(), 4 * c.Header->height());
+        SaveScreenshot(&c, QStringLiteral("object-chooser"));
         ASSERT_EQ(c.ItemCount(), 3);
         EXPECT_FALSE(c.buComp->isEnabled()) << "nothing was chosen before";
         c.SetChecked(0, true);
