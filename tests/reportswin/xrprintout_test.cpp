@@ -22,6 +22,7 @@
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRPrintout.h"
+#include "reports/XRView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,7 +41,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -842,6 +846,74 @@ TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
     form.FindNextItemClick();
     EXPECT_FALSE(form.FindNextBtn->isEnabled());
     EXPECT_EQ(asked, 2);
+}
+
+// What the data view shows as it stands on the screen: the text of the cell
+// drawn marked, or why none is (no marked row, the marked row out of the
+// window, the cell not drawn in the highlight).
+QString MarkedCell(TXRViewForm& form)
+{
+    // The repaints the activation and the search asked for, then theirs.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    TBrowseView* view = form.RViewCtl->View();
+    TBrowseWinEngine& e = form.RViewCtl->RBrowse()->Engine();
+    if (!(e.Flags & efCurrentRow) || e.CurrentRow < 0 || e.CurrentRow >= e.RowCount())
+        return QStringLiteral("нет отмеченной строки");
+    const TRowSlot& slot = e.Rows[size_t(e.CurrentRow)];
+    const TBrowseColumn* cell = slot.Layout->CellOf(e.CurrentColumn);
+    if (!cell)
+        return QStringLiteral("нет отмеченной ячейки");
+    const QRect rect = e.CellRect(e.CurrentRow, *cell).adjusted(2, 2, -2, -2);
+    if (!view->viewport()->rect().contains(rect))
+        return QStringLiteral("строка вне окна");
+    // The window as it was last painted, not painted afresh.
+    const QPoint at = view->viewport()->mapTo(view->window(), rect.topLeft());
+    const QImage shown = view->screen()->grabWindow(view->window()->winId()).toImage();
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    int lit = 0;
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x)
+            lit += shown.pixelColor(at + QPoint(x, y)) == highlight ? 1 : 0;
+    if (lit < rect.width() * rect.height() / 2)
+        return QStringLiteral("ячейка не выделена");
+    return ReadCellContent(e.CellContent(e.CurrentRow, *cell), cell->ContentSize).Text;
+}
+
+// "Просмотр данных..." of the print dialog over 250 rows; "Найти" and "Далее"
+// clicked, the text typed into "Поиск": the found row is brought into the
+// window and marked there, the next one likewise.
+TEST_F(XRPrintoutTest, DataViewBringsTheFoundRowIntoViewAndMarksIt)
+{
+    BuildBig();
+    ASSERT_FALSE(HasFatalFailure());
+    RegisterReportPrintWindows();
+    TPrintDlgForm dialog;
+    dialog.SetReport(report);
+    QStringList marked;
+    int firstShown = -1;
+    OnModal<TXRViewForm>([&](TXRViewForm* form) {
+        QApplication::processEvents();
+        QScrollBar* bar = form->RViewCtl->View()->verticalScrollBar();
+        firstShown = bar->value();
+        OnModal<TRFindForm>([](TRFindForm* find) {
+            QTest::keyClicks(find->TextEdit, QStringLiteral("25"));
+            QTest::keyClick(find, Qt::Key_Return);
+        });
+        QTest::mouseClick(form->FindBtn, Qt::LeftButton);
+        // The window manager gives the window back its activation when the
+        // search window closes; offscreen there is none.
+        form->activateWindow();
+        marked << MarkedCell(*form);
+        SaveScreenshot(form, QStringLiteral("report-data-view-found"));
+        QTest::mouseClick(form->FindNextBtn, Qt::LeftButton);
+        marked << MarkedCell(*form);
+        marked << QString::number(bar->value() > firstShown);
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.ViewBtn, Qt::LeftButton);
+    ReleaseReportPrintWindows();
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("25"), QStringLiteral("125"), QStringLiteral("1")}));
 }
 
 // A modeless data view of the report's view operation: one window per
