@@ -45,7 +45,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -291,23 +293,58 @@ TEST_F(XRPrintoutTest, RangeFromMidReportPrintsOnlyThoseSheetsAndCountsThem)
     EXPECT_FALSE(QFile::exists(pdf.File));
 }
 
+// "Печать" in the print dialog: the progress window stands in front of the
+// dialog, and "Прервать" clicked on it while the third sheet is drawn ends
+// the print after that sheet. The file of an earlier print keeps its bytes;
+// no work file is left beside it.
 TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
 {
     BuildBig();
+    const QByteArray earlier = "%PDF-1.4\nan earlier print\n%%EOF\n";
+    {
+        QFile file(pdf.File);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    TPrintDlgForm dialog;
+    int begun = 0;
     int stops = 0;
-    report.OnPageEnd = [](TXReport&) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TProgresControlForm*>(w))
-                f->StopRequested = true;
+    bool inFront = false;
+    report.OnPageBegin = [&](TXReport&) { ++begun; };
+    report.OnPageEnd = [&](TXReport&) {
+        if (begun != 3)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<TProgresControlForm*>(w);
+            if (!progress || !progress->isVisible())
+                continue;
+            inFront = progress->windowHandle()->transientParent() == dialog.windowHandle();
+            // The user's click, taken when the print next lets events through.
+            QTimer::singleShot(0, progress, [progress] {
+                QPushButton* stop = progress->StopBtn;
+                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
+                                  stop->mapTo(progress, stop->rect().center()));
+            });
+        }
     };
     report.OnStopPrinting = [&](TXReport&) { ++stops; };
-    TXRPrintoutXRepImpl& p = Printout();
-    p.Prepare(pages, fragments);
-    ASSERT_GE(pages, 3);
-    p.Print(nullptr, false, 0, pages - 1);
+    dialog.SetReport(report);  // the printout's report takes the handlers
+    ASSERT_GE(dialog.Pages(), 4);
+    OnModal<TPrintDlgForm>([](TPrintDlgForm* d) {
+        QTest::mouseClick(d->PrintBtn, Qt::LeftButton);
+        d->reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(inFront);
+    EXPECT_EQ(begun, 3);
     EXPECT_EQ(stops, 1);
-    EXPECT_LE(PdfPages(pdf.File), 1);  // the aborted document holds the sheet done, or nothing
     EXPECT_EQ(report.State(), 2);
+    QFile file(pdf.File);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    const QStringList left = QDir(QFileInfo(pdf.File).path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*pdf*")},
+                                                                         QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QFileInfo(pdf.File).fileName()});
 }
 
 TEST_F(XRPrintoutTest, AnExceptionWhilePrintingEndsTheDocumentOnce)
