@@ -319,6 +319,7 @@ TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
             if (!progress || !progress->isVisible())
                 continue;
             inFront = progress->windowHandle()->transientParent() == dialog.windowHandle();
+            SaveScreenScreenshot(QStringLiteral("report-print-progress"));
             // The user's click, taken when the print next lets events through.
             QTimer::singleShot(0, progress, [progress] {
                 QPushButton* stop = progress->StopBtn;
@@ -888,11 +889,9 @@ TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
 // What the data view shows as it stands on the screen: the text of the cell
 // drawn marked, or why none is (no marked row, the marked row out of the
 // window, the cell not drawn in the highlight).
-QString MarkedCell(TXRViewForm& form)
+QString MarkedCellNow(TXRViewForm& form, bool& marked)
 {
-    // The repaints the activation and the search asked for, then theirs.
-    QApplication::processEvents();
-    QApplication::processEvents();
+    marked = false;
     TBrowseView* view = form.RViewCtl->View();
     TBrowseWinEngine& e = form.RViewCtl->RBrowse()->Engine();
     if (!(e.Flags & efCurrentRow) || e.CurrentRow < 0 || e.CurrentRow >= e.RowCount())
@@ -914,7 +913,18 @@ QString MarkedCell(TXRViewForm& form)
             lit += shown.pixelColor(at + QPoint(x, y)) == highlight ? 1 : 0;
     if (lit < rect.width() * rect.height() / 2)
         return QStringLiteral("ячейка не выделена");
+    marked = true;
     return ReadCellContent(e.CellContent(e.CurrentRow, *cell), cell->ContentSize).Text;
+}
+
+// Once the repaints asked for are done: at once offscreen, after the window
+// system's round trips on a screen.
+QString MarkedCell(TXRViewForm& form)
+{
+    QString shown;
+    bool marked = false;
+    QTest::qWaitFor([&] { return (shown = MarkedCellNow(form, marked), marked); }, 2000);
+    return shown;
 }
 
 // "Просмотр данных..." of the print dialog over 250 rows; "Найти" and "Далее"
@@ -945,6 +955,7 @@ TEST_F(XRPrintoutTest, DataViewBringsTheFoundRowIntoViewAndMarksIt)
         SaveScreenshot(form, QStringLiteral("report-data-view-found"));
         QTest::mouseClick(form->FindNextBtn, Qt::LeftButton);
         marked << MarkedCell(*form);
+        SaveScreenScreenshot(QStringLiteral("report-data-view-found-next"));
         marked << QString::number(bar->value() > firstShown);
         QTest::mouseClick(form->CloseBtn, Qt::LeftButton);
     });
