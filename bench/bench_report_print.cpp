@@ -1,12 +1,14 @@
 // The printout of a built report of 200,000 lines of 30 columns on A4:
 // counting its pages and fragments; 100 sheets to PDF against drawing the
 // same sheets, recorded, straight onto the PDF printer; a page turn in the
-// preview window.
+// preview window. A print of 2,000 sheets of 100,000 lines to PDF, whole,
+// and stopped with "Прервать" half way: the time from the stop to the end.
 #include "BenchOffscreenMain.h"
 #include "BenchReports.h"
 #include "../tests/reportswin/PdfPrinters.h"
 #include "BenchPdfPrinters.h"
 #include "commonwin/PreviewPrinter.h"
+#include "commonwin/ProgresControlForm.h"
 #include "reports/XRInfo.h"
 #include "reports/XReport.h"
 #include "reportswin/ReportWindows.h"
@@ -18,8 +20,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPicture>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -104,6 +108,67 @@ void BM_Recorded100ToPdf(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 recorded sheets drawn straight").arg(pages.size()).toStdString());
 }
 BENCHMARK(BM_Recorded100ToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 lines of 8 columns: about 2,000 sheets of one fragment each.
+struct TLongPrint {
+    TPrintScope Scope;
+    std::unique_ptr<TXReport> Report = PrintedReport(100000, 8);
+    std::unique_ptr<TXRPrintoutXRepImpl> Printout;
+    int32_t Pages = 0, Fragments = 0;
+    int32_t Last = 0;
+    TLongPrint(const std::function<void(TXReport&)>& onPageEnd = {})
+    {
+        Report->OnPageEnd = onPageEnd;  // the printout's report takes it
+        Printout = std::make_unique<TXRPrintoutXRepImpl>(*Report);
+        Printout->Prepare(Pages, Fragments);
+        Last = std::min(Pages * Fragments, 2000) - 1;
+    }
+};
+
+void BM_Print2000ToPdf(benchmark::State& state)
+{
+    TLongPrint p;
+    for (auto _ : state)
+        p.Printout->Print(nullptr, false, 0, p.Last);
+    state.SetLabel(QStringLiteral("%1 sheets of %2 pages x %3 fragments, the progress window shown")
+                       .arg(p.Last + 1)
+                       .arg(p.Pages)
+                       .arg(p.Fragments)
+                       .toStdString());
+}
+BENCHMARK(BM_Print2000ToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Прервать" pressed while sheet 1,000 is drawn; the time measured runs
+// from the press to the print's return (the file dropped included).
+void BM_StopPrintHalfWay(benchmark::State& state)
+{
+    int sheets = 0;
+    int sheetsAtStop = 0;
+    QElapsedTimer sinceStop;
+    TLongPrint p([&](TXReport&) {
+        if (++sheets != 1000)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TProgresControlForm*>(w); progress && progress->isVisible()) {
+                progress->StopBtn->click();
+                sheetsAtStop = sheets;
+                sinceStop.start();
+            }
+    });
+    for (auto _ : state) {
+        sheets = 0;
+        sinceStop.invalidate();
+        p.Printout->Print(nullptr, false, 0, p.Last);
+        state.SetIterationTime(sinceStop.isValid() ? double(sinceStop.nsecsElapsed()) / 1e9 : 0.0);
+    }
+    state.SetLabel(QStringLiteral("stopped at sheet %1 of %2, %3 drawn; no file left: %4")
+                       .arg(sheetsAtStop)
+                       .arg(p.Last + 1)
+                       .arg(sheets)
+                       .arg(QFile::exists(p.Scope.printers.File) ? QStringLiteral("no") : QStringLiteral("yes"))
+                       .toStdString());
+}
+BENCHMARK(BM_StopPrintHalfWay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_PreviewPageTurn(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "commonwin/ProgresControlForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -7,10 +8,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace {
+
+// The window in front when the work starts: a modal window blocks every
+// window but its own, so the progress window belongs to it.
+QWidget* FrontWindow(QWidget* owner)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner ? owner->window() : nullptr;
+}
+
+}  // namespace
+
 TProgresControlForm::TProgresControlForm(QWidget* ownerWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), OwnerWindow(ownerWindow)
+    : QDialog(FrontWindow(ownerWindow), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      OwnerWindow(ownerWindow)
 {
     setObjectName(QStringLiteral("ProgresControlForm"));
+    // The windows behind wait; disabling them would disable this one too.
+    setWindowModality(Qt::WindowModal);
     setFixedSize(341, 104);
     TextLabel = new QLabel(this);
     TextLabel->setGeometry(11, 8, 319, 18);
@@ -30,18 +47,10 @@ void TProgresControlForm::StopBtnClick()
     QCoreApplication::processEvents();
 }
 
-void TProgresControlForm::changeEvent(QEvent* event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && OwnerWindow)
-        OwnerWindow->setEnabled(Closed);
-}
-
 void TProgresControlForm::closeEvent(QCloseEvent* event)
 {
     Closed = true;
     if (OwnerWindow) {
-        OwnerWindow->setEnabled(true);
         OwnerWindow->activateWindow();
         OwnerWindow->setFocus();
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The progress window of TProgressDialog: a text, a bar and "Прервать".
-// While it is open the window it stands for is disabled.
+// It stands in front of the window the work was started from (the modal
+// window in front, when there is one), and that window waits while it is
+// open; its own button stays reachable.
 #include <QDialog>
 #include <QPointer>
 
@@ -25,7 +27,6 @@ public slots:
     void StopBtnClick();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -18,37 +18,56 @@ TProgressDialog::~TProgressDialog()
     delete Form;
 }
 
-int TProgressDialog::GetMin() const { return Form->ProgressBar->minimum(); }
-void TProgressDialog::SetMin(int value) { Form->ProgressBar->setMinimum(value); }
-int TProgressDialog::GetMax() const { return Form->ProgressBar->maximum(); }
-void TProgressDialog::SetMax(int value) { Form->ProgressBar->setMaximum(value); }
-quint16 TProgressDialog::GetPosition() const { return quint16(Form->ProgressBar->value()); }
+// The form goes with the window it stands in front of: what it showed is
+// then gone, and the work has no one left to show it to.
+int TProgressDialog::GetMin() const { return Form ? Form->ProgressBar->minimum() : 0; }
+void TProgressDialog::SetMin(int value)
+{
+    if (Form)
+        Form->ProgressBar->setMinimum(value);
+}
+int TProgressDialog::GetMax() const { return Form ? Form->ProgressBar->maximum() : 0; }
+void TProgressDialog::SetMax(int value)
+{
+    if (Form)
+        Form->ProgressBar->setMaximum(value);
+}
+quint16 TProgressDialog::GetPosition() const { return Form ? quint16(Form->ProgressBar->value()) : 0; }
 
 void TProgressDialog::SetPosition(int value)
 {
-    Form->ProgressBar->setValue(value);
+    if (Form)
+        Form->ProgressBar->setValue(value);
     QCoreApplication::processEvents();
 }
 
-QString TProgressDialog::GetCaption() const { return Form->windowTitle(); }
-void TProgressDialog::SetCaption(const QString& caption) { Form->setWindowTitle(caption); }
-QString TProgressDialog::GetText() const { return Form->TextLabel->text(); }
-void TProgressDialog::SetText(const QString& text) { Form->TextLabel->setText(text); }
-bool TProgressDialog::IsStopped() const { return Form->StopRequested; }
+QString TProgressDialog::GetCaption() const { return Form ? Form->windowTitle() : QString(); }
+void TProgressDialog::SetCaption(const QString& caption)
+{
+    if (Form)
+        Form->setWindowTitle(caption);
+}
+QString TProgressDialog::GetText() const { return Form ? Form->TextLabel->text() : QString(); }
+void TProgressDialog::SetText(const QString& text)
+{
+    if (Form)
+        Form->TextLabel->setText(text);
+}
+bool TProgressDialog::IsStopped() const { return !Form || Form->StopRequested; }
 
 void TProgressDialog::SetShown(bool shown)
 {
     if (shown == Shown)
         return;
-    if (shown) {
+    if (shown && Form) {
         Form->StopRequested = false;
         Form->Closed = false;
         Form->show();
         Form->raise();
         Form->activateWindow();
-        if (Form->OwnerWindow)
-            Form->OwnerWindow->setEnabled(false);
-    } else {
+        // Painted before the work goes on.
+        QCoreApplication::processEvents();
+    } else if (Form) {
         Form->close();
         Form->hide();
     }

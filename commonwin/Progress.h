@@ -5,6 +5,7 @@
 #include "common/WaitClick.h"
 #include "commonwin/WaitBox.h"
 
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,7 +35,8 @@ public:
     void SetShown(bool shown);
     bool IsShown() const { return Shown; }
 
-    TProgresControlForm* Form;
+    // Belongs to the window it stands in front of, which may go first.
+    QPointer<TProgresControlForm> Form;
     bool Shown = false;
 };
 

@@ -162,8 +162,8 @@ void TRViewCtl::SetReport(TXReport& report)
     m_browse = std::make_unique<TXRBrowse>(report);
     // The window sizes itself; the view is not fitted to its fixed columns.
     m_browse->BrowseEngine().Flags &= ~efFitFirstResize;
+    // The view attaches itself: repaints and scroll bars go to it.
     m_view = new TBrowseView(*m_browse, this);
-    m_browse->SetWindow(m_view->viewport());
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
 }

@@ -11,12 +11,13 @@
 #include <memory>
 
 // Runs the action on the active modal window of type T as soon as it is
-// up; retries through the event loop (no waiting on a clock).
+// up; retries through the event loop (no waiting on a clock). T needs no
+// meta-object of its own.
 template <class T>
 void OnModal(std::function<void(T*)> action, int tries = 200)
 {
     QTimer::singleShot(0, [action, tries] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
             action(w);
             return;
         }

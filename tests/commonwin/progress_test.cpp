@@ -9,11 +9,20 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 TEST(Progress, DialogShowsOnceStopsAndReleasesItsOwner)
 {
     QWidget owner;
+    owner.resize(200, 100);
+    auto* other = new QPushButton(QStringLiteral("Другое"), &owner);
+    other->setGeometry(owner.rect());
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
     owner.show();
+    // Through the window system, as a user clicks.
+    const auto clickOwner = [&] { QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, QPoint(100, 50)); };
     {
         TProgressDialog dlg(&owner);
         dlg.SetCaption(QStringLiteral("Печать отчета"));
@@ -23,7 +32,9 @@ TEST(Progress, DialogShowsOnceStopsAndReleasesItsOwner)
         dlg.SetShown(true);
         dlg.SetShown(true);
         EXPECT_TRUE(dlg.Form->isVisible());
-        EXPECT_FALSE(owner.isEnabled()) << "the owner waits while the progress is open";
+        EXPECT_EQ(dlg.Form->windowHandle()->transientParent(), owner.windowHandle());
+        clickOwner();
+        EXPECT_EQ(otherClicks, 0) << "the owner waits while the progress is open";
         EXPECT_EQ(dlg.Form->StopBtn->text(), QStringLiteral("Прервать"));
         dlg.SetPosition(5);
         EXPECT_EQ(dlg.GetPosition(), 5);
@@ -33,11 +44,36 @@ TEST(Progress, DialogShowsOnceStopsAndReleasesItsOwner)
         EXPECT_TRUE(dlg.Form->isVisible()) << "the stop button does not close";
         dlg.SetShown(false);
         EXPECT_FALSE(dlg.Form->isVisible());
-        EXPECT_TRUE(owner.isEnabled());
+        clickOwner();
+        EXPECT_EQ(otherClicks, 1);
         dlg.SetShown(true);
         EXPECT_FALSE(dlg.IsStopped()) << "showing again clears the stop request";
     }
-    EXPECT_TRUE(owner.isEnabled()) << "destroying a shown dialog releases the owner";
+    clickOwner();
+    EXPECT_EQ(otherClicks, 2) << "destroying a shown dialog releases the owner";
+}
+
+// Work started from a modal window: the progress window stands in front of
+// it, and "Прервать" takes a click while the modal window waits.
+TEST(Progress, DialogStandsInFrontOfTheModalWindow)
+{
+    QWidget main;
+    main.show();
+    QDialog modal(&main);
+    bool inFront = false;
+    bool stopped = false;
+    OnModal<QDialog>([&](QDialog* d) {
+        TProgressDialog dlg(&main);
+        dlg.SetShown(true);
+        inFront = dlg.Form->windowHandle()->transientParent() == d->windowHandle();
+        QPushButton* stop = dlg.Form->StopBtn;
+        QTest::mouseClick(dlg.Form->windowHandle(), Qt::LeftButton, {}, stop->mapTo(dlg.Form, stop->rect().center()));
+        stopped = dlg.IsStopped();
+        d->reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(stopped);
 }
 
 TEST(Progress, SimpleProgressKeepsTheFirstCallersWindow)

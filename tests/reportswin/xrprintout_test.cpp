@@ -22,6 +22,7 @@
 #include "reportswin/XRBrowse.h"
 #include "reportswin/XRPrintWindows.h"
 #include "reportswin/XRPrintout.h"
+#include "reports/XRView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +41,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -287,23 +293,59 @@ TEST_F(XRPrintoutTest, RangeFromMidReportPrintsOnlyThoseSheetsAndCountsThem)
     EXPECT_FALSE(QFile::exists(pdf.File));
 }
 
+// "Печать" in the print dialog: the progress window stands in front of the
+// dialog, and "Прервать" clicked on it while the third sheet is drawn ends
+// the print after that sheet. The file of an earlier print keeps its bytes;
+// no work file is left beside it.
 TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
 {
     BuildBig();
+    const QByteArray earlier = "%PDF-1.4\nan earlier print\n%%EOF\n";
+    {
+        QFile file(pdf.File);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    TPrintDlgForm dialog;
+    int begun = 0;
     int stops = 0;
-    report.OnPageEnd = [](TXReport&) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TProgresControlForm*>(w))
-                f->StopRequested = true;
+    bool inFront = false;
+    report.OnPageBegin = [&](TXReport&) { ++begun; };
+    report.OnPageEnd = [&](TXReport&) {
+        if (begun != 3)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<TProgresControlForm*>(w);
+            if (!progress || !progress->isVisible())
+                continue;
+            inFront = progress->windowHandle()->transientParent() == dialog.windowHandle();
+            SaveScreenScreenshot(QStringLiteral("report-print-progress"));
+            // The user's click, taken when the print next lets events through.
+            QTimer::singleShot(0, progress, [progress] {
+                QPushButton* stop = progress->StopBtn;
+                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
+                                  stop->mapTo(progress, stop->rect().center()));
+            });
+        }
     };
     report.OnStopPrinting = [&](TXReport&) { ++stops; };
-    TXRPrintoutXRepImpl& p = Printout();
-    p.Prepare(pages, fragments);
-    ASSERT_GE(pages, 3);
-    p.Print(nullptr, false, 0, pages - 1);
+    dialog.SetReport(report);  // the printout's report takes the handlers
+    ASSERT_GE(dialog.Pages(), 4);
+    OnModal<TPrintDlgForm>([](TPrintDlgForm* d) {
+        QTest::mouseClick(d->PrintBtn, Qt::LeftButton);
+        d->reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(inFront);
+    EXPECT_EQ(begun, 3);
     EXPECT_EQ(stops, 1);
-    EXPECT_LE(PdfPages(pdf.File), 1);  // the aborted document holds the sheet done, or nothing
     EXPECT_EQ(report.State(), 2);
+    QFile file(pdf.File);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    const QStringList left = QDir(QFileInfo(pdf.File).path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*pdf*")},
+                                                                         QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QFileInfo(pdf.File).fileName()});
 }
 
 TEST_F(XRPrintoutTest, AnExceptionWhilePrintingEndsTheDocumentOnce)
@@ -842,6 +884,84 @@ TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
     form.FindNextItemClick();
     EXPECT_FALSE(form.FindNextBtn->isEnabled());
     EXPECT_EQ(asked, 2);
+}
+
+// What the data view shows as it stands on the screen: the text of the cell
+// drawn marked, or why none is (no marked row, the marked row out of the
+// window, the cell not drawn in the highlight).
+QString MarkedCellNow(TXRViewForm& form, bool& marked)
+{
+    marked = false;
+    TBrowseView* view = form.RViewCtl->View();
+    TBrowseWinEngine& e = form.RViewCtl->RBrowse()->Engine();
+    if (!(e.Flags & efCurrentRow) || e.CurrentRow < 0 || e.CurrentRow >= e.RowCount())
+        return QStringLiteral("нет отмеченной строки");
+    const TRowSlot& slot = e.Rows[size_t(e.CurrentRow)];
+    const TBrowseColumn* cell = slot.Layout->CellOf(e.CurrentColumn);
+    if (!cell)
+        return QStringLiteral("нет отмеченной ячейки");
+    const QRect rect = e.CellRect(e.CurrentRow, *cell).adjusted(2, 2, -2, -2);
+    if (!view->viewport()->rect().contains(rect))
+        return QStringLiteral("строка вне окна");
+    // The window as it was last painted, not painted afresh.
+    const QPoint at = view->viewport()->mapTo(view->window(), rect.topLeft());
+    const QImage shown = view->screen()->grabWindow(view->window()->winId()).toImage();
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    int lit = 0;
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x)
+            lit += shown.pixelColor(at + QPoint(x, y)) == highlight ? 1 : 0;
+    if (lit < rect.width() * rect.height() / 2)
+        return QStringLiteral("ячейка не выделена");
+    marked = true;
+    return ReadCellContent(e.CellContent(e.CurrentRow, *cell), cell->ContentSize).Text;
+}
+
+// Once the repaints asked for are done: at once offscreen, after the window
+// system's round trips on a screen.
+QString MarkedCell(TXRViewForm& form)
+{
+    QString shown;
+    bool marked = false;
+    QTest::qWaitFor([&] { return (shown = MarkedCellNow(form, marked), marked); }, 2000);
+    return shown;
+}
+
+// "Просмотр данных..." of the print dialog over 250 rows; "Найти" and "Далее"
+// clicked, the text typed into "Поиск": the found row is brought into the
+// window and marked there, the next one likewise.
+TEST_F(XRPrintoutTest, DataViewBringsTheFoundRowIntoViewAndMarksIt)
+{
+    BuildBig();
+    ASSERT_FALSE(HasFatalFailure());
+    RegisterReportPrintWindows();
+    TPrintDlgForm dialog;
+    dialog.SetReport(report);
+    QStringList marked;
+    int firstShown = -1;
+    OnModal<TXRViewForm>([&](TXRViewForm* form) {
+        QApplication::processEvents();
+        QScrollBar* bar = form->RViewCtl->View()->verticalScrollBar();
+        firstShown = bar->value();
+        OnModal<TRFindForm>([](TRFindForm* find) {
+            QTest::keyClicks(find->TextEdit, QStringLiteral("25"));
+            QTest::keyClick(find, Qt::Key_Return);
+        });
+        QTest::mouseClick(form->FindBtn, Qt::LeftButton);
+        // The window manager gives the window back its activation when the
+        // search window closes; offscreen there is none.
+        form->activateWindow();
+        marked << MarkedCell(*form);
+        SaveScreenshot(form, QStringLiteral("report-data-view-found"));
+        QTest::mouseClick(form->FindNextBtn, Qt::LeftButton);
+        marked << MarkedCell(*form);
+        SaveScreenScreenshot(QStringLiteral("report-data-view-found-next"));
+        marked << QString::number(bar->value() > firstShown);
+        QTest::mouseClick(form->CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.ViewBtn, Qt::LeftButton);
+    ReleaseReportPrintWindows();
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("25"), QStringLiteral("125"), QStringLiteral("1")}));
 }
 
 // A modeless data view of the report's view operation: one window per
