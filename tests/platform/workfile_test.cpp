@@ -1,6 +1,12 @@
 // Work files of a folder of one's own: written and checked, not synced. A
 // refused write names the file and its cause and leaves no partial file.
+// The program's work folders go with their owner, changing nothing through
+// a link, and a folder that cannot be made is told in Russian.
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
+
+#include "../ChildAnswer.h"
+#include "../QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +16,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +68,62 @@ TEST(WorkFile, WritesOrNamesTheFault)
     EXPECT_TRUE(message.contains(QStringLiteral("Файл слишком велик."))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.xml"))) << message.toStdString();
     EXPECT_FALSE(QFile::exists(big));
+}
+
+// A work folder holding a read-only subfolder with a link to the user's
+// read-only file: removed whole with its owner, the file as it was.
+TEST(WorkFolder, GoesWithItsOwnerChangingNothingThroughALink)
+{
+    const QTemporaryDir temp, user;
+    const QString letter = user.filePath(QStringLiteral("letter.txt"));
+    QFile file(letter);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Письмо\n");
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0444), 0);
+    // As any user: the superuser would meet no read-only folder.
+    const TChildAnswer child = AnswerOfAChild([&] {
+        if (!BoundByFilePermissions())
+            return QByteArray("rights kept");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QByteArray made;
+        {
+            const TWorkFolder work;
+            if (!work.isValid())
+                return QByteArray("not made");
+            made = QFile::encodeName(work.path());
+            QDir(work.path()).mkdir(QStringLiteral("profile"));
+            QFile::link(letter, work.filePath(QStringLiteral("profile/letter.txt")));
+            ::chmod(QFile::encodeName(work.filePath(QStringLiteral("profile"))).constData(), 0555);
+        }
+        return made;
+    });
+    EXPECT_TRUE(child.Answer.startsWith(QFile::encodeName(temp.path() + u'/' + QLatin1String(WorkFolderPrefix))))
+        << child.Answer.toStdString();
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(letter).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "Письмо\n");
+}
+
+TEST(WorkFolder, OneThatCannotBeMadeIsToldInRussian)
+{
+    const QTemporaryDir temp;
+    const QString blocker = temp.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(blocker));
+    {
+        const TWorkFolder work;
+        EXPECT_FALSE(work.isValid());
+        EXPECT_EQ(work.errorString(), QStringLiteral("Часть пути не является папкой"));
+    }
+    hadTemp ? qputenv("TMPDIR", saved) : qunsetenv("TMPDIR");
 }
 
 }  // namespace
