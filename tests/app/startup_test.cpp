@@ -25,6 +25,7 @@
 
 #include "../ChildAnswer.h"
 #include "../QtPrinters.h"
+#include "../ReadOnlyLetter.h"
 
 #include <gtest/gtest.h>
 
@@ -510,19 +511,11 @@ TEST(Startup, WorkFoldersOfEndedRunsAreRemoved)
 TEST(Startup, AnEndedRunsFolderGoesWithoutChangingAnythingThroughALink)
 {
     const QTemporaryDir temp, user;
-    const QString letter = user.filePath(QStringLiteral("letter.txt"));
-    {
-        QFile file(letter);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Письмо\n");
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0444), 0);
+    const TReadOnlyLetter letter(user.filePath(QStringLiteral("letter.txt")));
+    ASSERT_TRUE(letter.Made);
     TOtherRun killed(temp.path());
     killed.End();
-    const QDir folder(killed.Path);
-    ASSERT_TRUE(folder.mkdir(QStringLiteral("profile")));
-    ASSERT_TRUE(QFile::link(letter, folder.filePath(QStringLiteral("profile/letter.txt"))));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(QStringLiteral("profile"))).constData(), 0555), 0);
+    ASSERT_TRUE(letter.LinkIn(QDir(killed.Path).filePath(QStringLiteral("profile"))));
     // As any user: the superuser would meet no read-only folder.
     const TChildAnswer removal = AnswerOfAChild([&] {
         if (!BoundByFilePermissions())
@@ -532,12 +525,7 @@ TEST(Startup, AnEndedRunsFolderGoesWithoutChangingAnythingThroughALink)
     });
     EXPECT_EQ(removal.Answer, "removed");
     EXPECT_EQ(FolderEntries(temp.path()), QStringList());
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(letter).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
-    QFile file(letter);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "Письмо\n");
+    EXPECT_TRUE(letter.Unchanged());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "../ChildAnswer.h"
 #include "../QtPrinters.h"
+#include "../ReadOnlyLetter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -75,37 +75,22 @@ TEST(WorkFile, WritesOrNamesTheFault)
 TEST(WorkFolder, GoesWithItsOwnerChangingNothingThroughALink)
 {
     const QTemporaryDir temp, user;
-    const QString letter = user.filePath(QStringLiteral("letter.txt"));
-    QFile file(letter);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("Письмо\n");
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0444), 0);
+    const TReadOnlyLetter letter(user.filePath(QStringLiteral("letter.txt")));
+    ASSERT_TRUE(letter.Made);
     // As any user: the superuser would meet no read-only folder.
     const TChildAnswer child = AnswerOfAChild([&] {
         if (!BoundByFilePermissions())
             return QByteArray("rights kept");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        QByteArray made;
-        {
-            const TWorkFolder work;
-            if (!work.isValid())
-                return QByteArray("not made");
-            made = QFile::encodeName(work.path());
-            QDir(work.path()).mkdir(QStringLiteral("profile"));
-            QFile::link(letter, work.filePath(QStringLiteral("profile/letter.txt")));
-            ::chmod(QFile::encodeName(work.filePath(QStringLiteral("profile"))).constData(), 0555);
-        }
-        return made;
+        const TWorkFolder work;
+        if (!work.isValid() || !letter.LinkIn(work.filePath(QStringLiteral("profile"))))
+            return QByteArray("not made");
+        return QFile::encodeName(work.path());
     });
     EXPECT_TRUE(child.Answer.startsWith(QFile::encodeName(temp.path() + u'/' + QLatin1String(WorkFolderPrefix))))
         << child.Answer.toStdString();
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(letter).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "Письмо\n");
+    EXPECT_TRUE(letter.Unchanged());
 }
 
 TEST(WorkFolder, OneThatCannotBeMadeIsToldInRussian)

@@ -2,6 +2,7 @@
 // table markers run on a real embedded Firebird (values always literals or
 // bound parameters), the run's row lists, and removing a folder tree.
 #include "../ChildAnswer.h"
+#include "../ReadOnlyLetter.h"
 #include "../tables/StructureFixture.h"
 
 #include "configbase/ConfigBase.h"
@@ -18,8 +19,6 @@
 #include <QTemporaryDir>
 
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace printmarkers_test {
 
@@ -424,15 +423,9 @@ TEST(PrintFiles, DeleteFolderTree)
     ASSERT_TRUE(QFile::link(outside + "/keep.txt", root + "/filelink"));
     // A read-only subfolder holding a link to a read-only file: emptied,
     // and the file keeps its rights and bytes.
-    const QString letter = outside + "/letter.txt";
-    QFile letterFile(letter);
-    ASSERT_TRUE(letterFile.open(QIODevice::WriteOnly));
-    letterFile.write("Письмо\n");
-    letterFile.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(letter).constData(), 0444), 0);
-    QDir().mkpath(root + "/a/readonly");
-    ASSERT_TRUE(QFile::link(letter, root + "/a/readonly/letter"));
-    ASSERT_EQ(::chmod(QFile::encodeName(root + "/a/readonly").constData(), 0555), 0);
+    const TReadOnlyLetter letter(outside + "/letter.txt");
+    ASSERT_TRUE(letter.Made);
+    ASSERT_TRUE(letter.LinkIn(root + "/a/readonly"));
 
     // As any user: the superuser would meet no read-only folder.
     const TChildAnswer removal = AnswerOfAChild([&] {
@@ -444,11 +437,7 @@ TEST(PrintFiles, DeleteFolderTree)
     EXPECT_EQ(removal.Answer, "deleted");
     EXPECT_FALSE(QFileInfo::exists(root));
     EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(letter).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
-    ASSERT_TRUE(letterFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(letterFile.readAll(), "Письмо\n");
+    EXPECT_TRUE(letter.Unchanged());
 
     // A link given as the folder goes itself, not its target.
     ASSERT_TRUE(QFile::link(outside, dir.filePath("alias")));
