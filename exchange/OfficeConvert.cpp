@@ -1,14 +1,13 @@
 #include "exchange/OfficeConvert.h"
 
 #include "platform/Exception.h"
+#include "platform/OfficeProcess.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -50,42 +49,29 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
     } catch (const EFileWrite& e) {
         throw failed(e.Cause());
     }
-    // A profile of its own: a running LibreOffice neither takes the job
-    // over nor is disturbed by it.
-    const QStringList arguments{QStringLiteral("-env:UserInstallation=") +
-                                    QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
-                                QStringLiteral("--headless"),
-                                QStringLiteral("--norestore"),
-                                QStringLiteral("--convert-to"),
-                                format,
-                                QStringLiteral("--outdir"),
-                                out,
-                                source};
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(30000)) {
-        // Qt's reason is English: it goes to the log.
-        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(process.errorString()));
+    // A profile of its own (see RunOffice): a running LibreOffice neither
+    // takes the job over nor is disturbed by it.
+    const QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                                QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), out, source};
+    const TOfficeRun run = RunOffice(program, arguments, work, TimeLimitSeconds);
+    if (run.End == TOfficeRun::NotStarted) {
+        // The reason is English: it goes to the log.
+        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(run.StartFault));
         throw Exception(QStringLiteral("Не удалось запустить LibreOffice (%1): программа не запускается").arg(program));
-    }
-    if (!process.waitForFinished(TimeLimitSeconds * 1000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        throw failed(QStringLiteral("LibreOffice не закончил работу за %1 с.").arg(TimeLimitSeconds));
     }
     // What LibreOffice said of a failure goes to the log, not to the user:
     // it is English, with a stack trace after a crash.
-    const QByteArray said = process.readAll().trimmed();
     const auto logged = [&](const QString& cause) {
         qWarning("LibreOffice, %s -> %s: %s\n%s", qUtf8Printable(fromExtension), qUtf8Printable(format),
-                 qUtf8Printable(cause), said.constData());
+                 qUtf8Printable(cause), run.Output.constData());
         return failed(cause);
     };
-    if (process.exitStatus() != QProcess::NormalExit)
+    if (run.End == TOfficeRun::TimedOut)
+        throw logged(QStringLiteral("LibreOffice не закончил работу за %1 с.").arg(TimeLimitSeconds));
+    if (run.End == TOfficeRun::Crashed)
         throw logged(QStringLiteral("LibreOffice завершился аварийно."));
-    if (process.exitCode() != 0)
-        throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(process.exitCode()));
+    if (run.ExitCode != 0)
+        throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(run.ExitCode));
     QFile result(QDir(out).filePath(QStringLiteral("book.") + format));
     if (!result.open(QIODevice::ReadOnly))
         throw logged(QStringLiteral("LibreOffice не создал файл."));

@@ -1,15 +1,27 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A folder without a lock file is left this long after its last change:
+// it may be a folder made this moment whose lock is not yet in place.
+constexpr time_t LocklessFolderAge = 24 * 60 * 60;
 
 // The process's start in clock ticks after boot (field 22 of its stat
 // line); 0 when it cannot be read, -1 when there is no such process.
@@ -38,33 +50,171 @@ bool Alive(qint64 pid, qint64 start)
     return now == start;
 }
 
+// A write lock on the whole file, held by this open file (not the process):
+// taken without waiting; false when another holds it.
+bool LockWholeFile(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+std::vector<std::string> EntryNames(int folder)
+{
+    std::vector<std::string> names;
+    const int own = ::dup(folder);
+    if (own < 0)
+        return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes the entry of the folder, a subfolder with all it holds. Folders
+// are opened without following a link; a folder without its owner's rights
+// gets them on itself only (on the folder opened so, or by a change that
+// refuses a link), never on anything a link names.
+bool RemoveEntryAt(int parent, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+    constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const bool owned = st.st_uid == ::geteuid();
+    if (owned && (st.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmodat(parent, name, (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+    const int folder = ::openat(parent, name, openFlags);
+    if (folder < 0) {
+        // Put in place of the folder meanwhile: whatever stands there goes.
+        if (errno == ENOTDIR || errno == ELOOP)
+            return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+        return false;
+    }
+    bool removed = true;
+    for (const std::string& entry : EntryNames(folder))
+        removed = RemoveEntryAt(folder, entry.c_str()) && removed;
+    ::close(folder);
+    return (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && removed;
+}
+
 }  // namespace
 
 TWorkFolder::TWorkFolder()
-    : QTemporaryDir(QDir(QDir::tempPath())
-                        .filePath(QStringLiteral("%1%2-%3-XXXXXX")
-                                      .arg(QLatin1String(WorkFolderPrefix))
-                                      .arg(qint64(::getpid()))
-                                      .arg(std::max<qint64>(ProcessStart(::getpid()), 0))))
 {
+    QByteArray name = QFile::encodeName(QDir(QDir::tempPath())
+                                            .filePath(QStringLiteral("%1%2-%3-XXXXXX")
+                                                          .arg(QLatin1String(WorkFolderPrefix))
+                                                          .arg(qint64(::getpid()))
+                                                          .arg(std::max<qint64>(ProcessStart(::getpid()), 0))));
+    if (!::mkdtemp(name.data())) {
+        m_error = SystemErrorText(errno);
+        return;
+    }
+    const QString made = QFile::decodeName(name);
+    int error = 0;
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        error = errno;
+    } else {
+        // The lock file is made and locked under a name of its own and only
+        // then takes the lock file's name: that name never stands for a
+        // lock another may take while this run lives.
+        const QByteArray unready = QByteArray(WorkFolderLockName) + ".new";
+        m_lock = ::openat(folder, unready.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_lock < 0 || !LockWholeFile(m_lock) ||
+            ::renameat(folder, unready.constData(), folder, WorkFolderLockName) != 0)
+            error = errno;
+        ::close(folder);
+    }
+    if (error) {
+        RemoveFolderTree(made);
+        if (m_lock >= 0)
+            ::close(m_lock);
+        m_lock = -1;
+        m_error = SystemErrorText(error);
+        return;
+    }
+    m_path = made;
+}
+
+TWorkFolder::~TWorkFolder()
+{
+    // Removed under the lock: a start-up of another run keeps the folder
+    // until it is gone.
+    if (!m_path.isEmpty())
+        RemoveFolderTree(m_path);
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+QString TWorkFolder::filePath(const QString& name) const { return QDir(m_path).filePath(name); }
+
+bool RemoveFolderTree(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        QDir(info.absoluteFilePath()).isRoot())
+        return false;
+    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return false;
+    const bool removed = RemoveEntryAt(parent, QFile::encodeName(name).constData());
+    ::close(parent);
+    return removed;
 }
 
 void RemoveEndedWorkFolders(const QString& root)
 {
-    const QDir folder(root.isEmpty() ? QDir::tempPath() : root);
-    static const QRegularExpression name(QStringLiteral("^%1(\\d+)-(\\d+)-[^/]+$").arg(QLatin1String(WorkFolderPrefix)));
-    const QStringList found = folder.entryList({QLatin1String(WorkFolderPrefix) + u'*'},
-                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& entry : found) {
-        const QRegularExpressionMatch m = name.match(entry);
+    const QString rootPath = root.isEmpty() ? QDir::tempPath() : root;
+    const int rootFolder = ::open(QFile::encodeName(rootPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFolder < 0)
+        return;
+    static const QRegularExpression workName(
+        QStringLiteral("^%1(\\d+)-(\\d+)-[^/]+$").arg(QRegularExpression::escape(QLatin1String(WorkFolderPrefix))));
+    for (const std::string& entry : EntryNames(rootFolder)) {
+        const QRegularExpressionMatch m = workName.match(QFile::decodeName(entry.c_str()));
         if (!m.hasMatch())
             continue;
-        const QString path = folder.filePath(entry);
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        if (::fstatat(rootFolder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
-        if (Alive(m.captured(1).toLongLong(), m.captured(2).toLongLong()))
+        const int folder = ::openat(rootFolder, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
             continue;
-        QDir(path).removeRecursively();
+        const int lock =
+            ::openat(folder, WorkFolderLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        struct stat lockStat {};
+        const bool lockFile = lock >= 0 && ::fstat(lock, &lockStat) == 0 && S_ISREG(lockStat.st_mode);
+        bool ended = false;
+        if (lockFile) {
+            // Held until the folder is gone: another start-up keeps it meanwhile.
+            ended = LockWholeFile(lock);
+        } else {
+            struct stat own {};
+            ended = !Alive(m.captured(1).toLongLong(), m.captured(2).toLongLong()) && ::fstat(folder, &own) == 0 &&
+                    std::time(nullptr) - own.st_mtim.tv_sec >= LocklessFolderAge;
+        }
+        ::close(folder);
+        if (ended)
+            RemoveEntryAt(rootFolder, entry.c_str());
+        if (lock >= 0)
+            ::close(lock);
     }
+    ::close(rootFolder);
 }

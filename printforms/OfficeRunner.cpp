@@ -2,6 +2,8 @@
 
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
+#include "platform/OfficeProcess.h"
+#include "platform/SystemError.h"
 #include "platform/WorkFolder.h"
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeUnits.h"
@@ -11,7 +13,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrl>
+
+#include <cerrno>
 
 namespace {
 
@@ -22,6 +25,25 @@ QString& ProgramOverride()
 }
 
 const QString NoOfficeText = QStringLiteral("LibreOffice не установлен на этом компьютере");
+
+// The user's words for what a failed LibreOffice run printed: its input and
+// output faults name their class ("Error Area:Io Class:Access Code:7"),
+// told as the system's errors are; anything else as a document not done.
+QString OfficeFaultText(const QByteArray& said)
+{
+    static const struct {
+        const char* Class;
+        int Error;
+    } ioClasses[] = {{"Class:Access", EACCES},   {"Class:Space", ENOSPC},  {"Class:NotExists", ENOENT},
+                     {"Class:AlreadyExists", EEXIST}, {"Class:Locking", EBUSY}, {"Class:Read", EIO},
+                     {"Class:Write", EIO}};
+    for (const auto& c : ioClasses)
+        if (said.contains(c.Class))
+            return SystemErrorText(c.Error);
+    if (said.contains("source file could not be loaded"))
+        return QStringLiteral("LibreOffice не смог открыть документ");
+    return QStringLiteral("LibreOffice не смог обработать документ");
+}
 
 }  // namespace
 
@@ -64,16 +86,15 @@ QString GetOpenOfficeVersion()
     const QString program = OfficeProgram();
     if (program.isEmpty())
         return QString();
-    QProcess process;
-    process.start(program, {QStringLiteral("--version")});
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(1000);
+    const TWorkFolder work;
+    if (!work.isValid())
         return QString();
-    }
+    const TOfficeRun run = RunOffice(program, {QStringLiteral("--version")}, work, 30);
+    if (run.End != TOfficeRun::Exited)
+        return QString();
     // "LibreOffice 7.4.7.2 40(Build:2)"
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("(\\d+)\\.(\\d+)")).match(QString::fromUtf8(process.readAllStandardOutput()));
+        QRegularExpression(QStringLiteral("(\\d+)\\.(\\d+)")).match(QString::fromUtf8(run.Output));
     return match.hasMatch() ? match.captured(1) + QLatin1Char('.') + match.captured(2) : QString();
 }
 
@@ -196,30 +217,30 @@ void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file) cons
     const QString name = QDir::toNativeSeparators(file);
     if (program.isEmpty())
         throw Exception(NoOfficeText + QStringLiteral(":\nдокумент '") + name + QStringLiteral("' сохранён без обработки"));
+    const QString kept = QStringLiteral("\nДокумент '") + name + QStringLiteral("' сохранён");
     // A profile of its own: a running office window does not take the job
     // over, nor does this run disturb it.
-    TWorkFolder profile;
-    if (profile.isValid())
-        arguments.prepend(QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString());
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(30000)) {
-        // Qt's reason is English: it goes to the log.
-        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(process.errorString()));
+    const TWorkFolder work;
+    if (!work.isValid())
+        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + work.errorString() +
+                        kept);
+    const TOfficeRun run = RunOffice(program, arguments, work, m_timeLimit);
+    // What LibreOffice said is English, with a stack trace after a crash:
+    // it goes to the log, the user reads what it means.
+    if (run.End == TOfficeRun::NotStarted) {
+        qWarning("LibreOffice (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(run.StartFault));
         throw Exception(QStringLiteral("Не удалось запустить LibreOffice (") + program +
-                        QStringLiteral("): программа не запускается\nДокумент '") + name + QStringLiteral("' сохранён"));
+                        QStringLiteral("): программа не запускается") + kept);
     }
-    if (!process.waitForFinished(m_timeLimit * 1000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        throw Exception(QStringLiteral("LibreOffice не закончил работу за %1 с\nДокумент '").arg(m_timeLimit) + name +
-                        QStringLiteral("' сохранён"));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Exception(QStringLiteral("LibreOffice завершился с ошибкой (код %1):\n").arg(process.exitCode()) +
-                        QString::fromLocal8Bit(process.readAll()).trimmed() + QStringLiteral("\nДокумент '") + name +
-                        QStringLiteral("' сохранён"));
+    if (run.End == TOfficeRun::Exited && run.ExitCode == 0)
+        return;
+    qWarning("LibreOffice, %s: %s", qUtf8Printable(arguments.join(u' ')), run.Output.constData());
+    if (run.End == TOfficeRun::TimedOut)
+        throw Exception(QStringLiteral("LibreOffice не закончил работу за %1 с").arg(m_timeLimit) + kept);
+    if (run.End == TOfficeRun::Crashed)
+        throw Exception(QStringLiteral("LibreOffice завершился аварийно") + kept);
+    throw Exception(QStringLiteral("LibreOffice завершился с ошибкой (код %1):\n").arg(run.ExitCode) +
+                    OfficeFaultText(run.Output) + kept);
 }
 
 QString TOfficeRunner::Convert(const QString& file, const QString& format, const QString& folder) const

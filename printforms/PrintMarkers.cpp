@@ -2,10 +2,10 @@
 
 #include "evaluator/SelectionFormulas.h"
 #include "platform/Exception.h"
+#include "platform/WorkFolder.h"
 #include "tables/XTable.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -139,24 +139,6 @@ QString TPrintImageItem::MarkerText() const
     return JoinMarker({QStringLiteral("Image"), InTable ? QStringLiteral("1") : QStringLiteral("0"), PlaceName});
 }
 
-namespace {
-
-void RemoveTree(const QString& folder)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        // A link goes itself; what it points to stays, inside the tree or not.
-        if (entry.isSymLink() || !entry.isDir())
-            QFile::remove(entry.absoluteFilePath());
-        else
-            RemoveTree(entry.absoluteFilePath());
-    }
-    QDir().rmdir(folder);
-}
-
-}  // namespace
-
 bool FolderTreeRemovable(const QString& folder)
 {
     if (folder.trimmed().isEmpty())
@@ -169,12 +151,8 @@ bool FolderTreeRemovable(const QString& folder)
 
 void DeleteFolderTree(const QString& folder)
 {
-    if (!FolderTreeRemovable(folder))
-        return;
-    const QFileInfo info(folder);
-    if (info.isSymLink()) {
-        QFile::remove(info.absoluteFilePath());
-        return;
-    }
-    RemoveTree(info.absoluteFilePath());
+    // Links inside go themselves, what they point to stays, inside the tree
+    // or not; nothing is changed through one.
+    if (FolderTreeRemovable(folder))
+        RemoveFolderTree(QFileInfo(folder).absoluteFilePath());
 }

@@ -88,8 +88,9 @@ public:
     bool InTable = true;
 };
 
-// Removes the folder with everything in it; an empty name, a root folder
-// and links are never followed or removed beyond the link itself.
+// Removes the folder with everything in it, its read-only subfolders too;
+// an empty name and a root folder never, and links are never followed or
+// removed beyond the link itself: nothing is changed through one.
 void DeleteFolderTree(const QString& folder);
 // False for an empty name, a root folder and what is no folder.
 bool FolderTreeRemovable(const QString& folder);

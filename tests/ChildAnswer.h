@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,4 +44,20 @@ inline TChildAnswer AnswerOfAChild(const std::function<QByteArray()>& child)
     ::close(channel[0]);
     ::waitpid(pid, &result.Status, 0);
     return result;
+}
+
+// In a child: the superuser's rights over others' files are given up, so
+// that file permissions bind it as they bind any user (a test running as
+// root otherwise never meets a read-only folder). False when they could not be.
+inline bool BoundByFilePermissions()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[right / 32].effective &= ~(1u << (right % 32));
+        data[right / 32].permitted &= ~(1u << (right % 32));
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
 }

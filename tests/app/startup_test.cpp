@@ -21,17 +21,27 @@
 #include "workbench/WorkbenchCommands.h"
 #include "workbench/MasterKinds.h"
 #include "workbench/ToolServices.h"
+#include "platform/WorkFolder.h"
+
+#include "../ChildAnswer.h"
+#include "../QtPrinters.h"
+#include "../ReadOnlyLetter.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSet>
 
 #include <algorithm>
+#include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -371,12 +381,84 @@ qint64 ProcessStartOf(pid_t pid)
     return line.mid(line.lastIndexOf(')') + 1).simplified().split(' ').value(19).toLongLong();
 }
 
+// Another run of the program: a child process that makes a work folder
+// under the folder and holds it until let go; it then ends as a kill ends
+// a run, its folder left behind.
+class TOtherRun {
+public:
+    explicit TOtherRun(const QString& temp)
+    {
+        int made[2], hold[2];
+        if (::pipe(made) != 0)
+            return;
+        if (::pipe(hold) != 0 || (m_pid = ::fork()) < 0) {
+            ::close(made[0]);
+            ::close(made[1]);
+            return;
+        }
+        if (m_pid == 0) {
+            ::close(made[0]);
+            ::close(hold[1]);
+            qputenv("TMPDIR", QFile::encodeName(temp));
+            // Never destroyed: the child ends without removing it.
+            const QByteArray path = QFile::encodeName((new TWorkFolder)->path());
+            const bool told = ::write(made[1], path.constData(), size_t(path.size())) == ssize_t(path.size());
+            ::close(made[1]);
+            char byte;
+            while (::read(hold[0], &byte, 1) > 0) {
+            }
+            ::_exit(told ? 0 : 2);
+        }
+        ::close(made[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        QByteArray path;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(made[0], buffer, sizeof buffer)) > 0;)
+            path.append(buffer, n);
+        ::close(made[0]);
+        Path = QFile::decodeName(path);
+    }
+    ~TOtherRun() { End(); }
+    void End()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        m_hold = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    QString Path;
+
+private:
+    pid_t m_pid = -1;
+    int m_hold = -1;
+};
+
+// Sets the folder's last change back by two days.
+bool AgeByTwoDays(const QString& folder)
+{
+    const timespec then[2] = {{std::time(nullptr) - 2 * 24 * 60 * 60, 0}, {std::time(nullptr) - 2 * 24 * 60 * 60, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), then, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 }  // namespace
 
 // A kill leaves LibreOffice's profile and the files of a conversion in the
-// temporary folder. The next start removes the work folders whose process
-// has ended (or whose id another process has taken since) and keeps those
-// of a running process and everything that is not the program's.
+// temporary folder. The next start removes the work folders whose run has
+// ended and keeps those of running ones and everything that is not the
+// program's. A run holds its folder locked: the lock tells, not the process
+// id in the name, which may belong here to another process when the run
+// lives in another process-id space (a container sharing the folder).
+// Folders of older versions have no lock file: they go when their process
+// has ended (or its id was taken since) and they have not changed for a day,
+// for a folder made this moment has no lock file yet either.
 TEST(Startup, WorkFoldersOfEndedRunsAreRemoved)
 {
     QTemporaryDir temp;
@@ -392,22 +474,58 @@ TEST(Startup, WorkFoldersOfEndedRunsAreRemoved)
     const QString ended = QStringLiteral("talvek-work-%1-%2-a1B2c3").arg(child).arg(childStart);
     const QString taken = QStringLiteral("talvek-work-%1-%2-d4E5f6").arg(::getpid()).arg(ownStart + 1);
     const QString living = QStringLiteral("talvek-work-%1-%2-g7H8i9").arg(::getpid()).arg(ownStart);
+    const QString fresh = QStringLiteral("talvek-work-%1-%2-j1K2l3").arg(child).arg(childStart);
     const QString foreign = QStringLiteral("soffice-%1-%2").arg(child).arg(childStart);
-    const QDir dir(temp.path());
-    for (const QString& name : {ended, taken, living, foreign}) {
+    QDir dir(temp.path());
+    for (const QString& name : {ended, taken, living, fresh, foreign}) {
         ASSERT_TRUE(dir.mkpath(name + QStringLiteral("/profile/user")));
         QFile file(dir.filePath(name + QStringLiteral("/profile/user/registrymodifications.xcu")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    for (const QString& name : {ended, taken, living, foreign})
+        ASSERT_TRUE(AgeByTwoDays(dir.filePath(name)));
+    TOtherRun elsewhere(temp.path()), killed(temp.path());
+    killed.End();
+    ASSERT_TRUE(QFileInfo(killed.Path).isDir());
+    const QString elsewhereName = QStringLiteral("talvek-work-%1-%2-m4N5o6").arg(::getpid()).arg(ownStart + 1);
+    ASSERT_TRUE(dir.rename(elsewhere.Path, elsewhereName));
     const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     InitializeProgram(StartupSteps());
     FinalizeProgram(ShutdownSteps());
     hadTemp ? qputenv("TMPDIR", saved) : qunsetenv("TMPDIR");
-    QStringList kept{living, foreign};
+    QStringList kept{living, fresh, foreign, elsewhereName};
     kept.sort();
-    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), kept);
+    EXPECT_EQ(FolderEntries(temp.path()), kept);
+    // Once that run has ended its folder goes as well.
+    elsewhere.End();
+    RemoveEndedWorkFolders(temp.path());
+    kept.removeOne(elsewhereName);
+    EXPECT_EQ(FolderEntries(temp.path()), kept);
+}
+
+// An ended run's folder with a read-only subfolder that holds a link to the
+// user's read-only file: the folder goes whole, the file stays as it was,
+// its rights too (emptying the subfolder never changes what a link names).
+TEST(Startup, AnEndedRunsFolderGoesWithoutChangingAnythingThroughALink)
+{
+    const QTemporaryDir temp, user;
+    const TReadOnlyLetter letter(user.filePath(QStringLiteral("letter.txt")));
+    ASSERT_TRUE(letter.Made);
+    TOtherRun killed(temp.path());
+    killed.End();
+    ASSERT_TRUE(letter.LinkIn(QDir(killed.Path).filePath(QStringLiteral("profile"))));
+    // As any user: the superuser would meet no read-only folder.
+    const TChildAnswer removal = AnswerOfAChild([&] {
+        if (!BoundByFilePermissions())
+            return QByteArray("rights kept");
+        RemoveEndedWorkFolders(temp.path());
+        return QByteArray("removed");
+    });
+    EXPECT_EQ(removal.Answer, "removed");
+    EXPECT_EQ(FolderEntries(temp.path()), QStringList());
+    EXPECT_TRUE(letter.Unchanged());
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "SheetFixture.h"
 
 #include "../HugeClaim.h"
+#include "../LoggedWarnings.h"
+#include "../QtPrinters.h"
 #include "../database/OperatorDouble.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -16,12 +18,19 @@
 #include "exchange/SheetModel.h"
 #include "exchange/XlsxEdits.h"
 #include "platform/Exception.h"
+#include "platform/WorkFolder.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
 #include <zip.h>
 
 namespace {
@@ -866,15 +875,84 @@ TEST_F(TGridExcelTest, OldFormatWorkbooksThroughLibreOffice)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"back.xlsx", "old.xls"}));
 }
 
-// What the log gets; the test's own messages pass on.
-QStringList* Logged = nullptr;
-QtMessageHandler PreviousHandler = nullptr;
-void KeepLogged(QtMsgType type, const QMessageLogContext& context, const QString& text)
+// The processes whose command line names the folder (LibreOffice's, whose
+// profile lies in it); an ended one waiting to be reaped names nothing.
+QList<pid_t> ProcessesNaming(const QString& folder)
 {
-    if (Logged && type == QtWarningMsg)
-        *Logged << text;
-    else if (PreviousHandler)
-        PreviousHandler(type, context, text);
+    QList<pid_t> found;
+    const QByteArray name = QFile::encodeName(folder);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile line(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && pid != ::getpid() && line.open(QIODevice::ReadOnly) && line.readAll().contains(name))
+            found << pid;
+    }
+    return found;
+}
+
+// LibreOffice's own temporary folders ("lu*.tmp") below the folder.
+QStringList OfficeTemporaries(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {QStringLiteral("lu*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    return found;
+}
+
+// The child: the program converting a table into .xls, killed on the way.
+TEST(OfficeConversion, DISABLED_KilledOnTheWayChild)
+{
+    QByteArray rows;
+    for (int i = 0; i < 2000; ++i)
+        rows += QByteArray::number(i) + ",text " + QByteArray::number(i) + '\n';
+    ConvertWithOffice(rows, "csv", "xls");
+}
+
+// A program killed while LibreOffice converts for it takes LibreOffice with
+// it, the launcher and soffice.bin both; LibreOffice's own temporary files
+// lie in the program's work folder, which the next start removes.
+TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
+{
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QTemporaryDir temp;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=OfficeConversion.DISABLED_KilledOnTheWayChild")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // On its way: LibreOffice runs for the child and has made its folder.
+    const QDeadlineTimer started(60000);
+    while (child.state() == QProcess::Running && !started.hasExpired() &&
+           (ProcessesNaming(temp.path()).isEmpty() || OfficeTemporaries(temp.path()).isEmpty()))
+        QThread::msleep(10);
+    const QStringList temporaries = OfficeTemporaries(temp.path());
+    const bool running = child.state() == QProcess::Running;
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(5000);
+    ASSERT_TRUE(running) << "the conversion ended before the kill";
+    ASSERT_FALSE(temporaries.isEmpty());
+    for (const QString& name : temporaries)
+        EXPECT_TRUE(name.startsWith(QLatin1String(WorkFolderPrefix))) << name.toStdString();
+    const QDeadlineTimer ended(3000);
+    while (!ended.hasExpired() && !ProcessesNaming(temp.path()).isEmpty())
+        QThread::msleep(10);
+    const QList<pid_t> left = ProcessesNaming(temp.path());
+    for (const pid_t pid : left)
+        ::kill(pid, SIGKILL);
+    EXPECT_EQ(left, QList<pid_t>()) << "LibreOffice outlived the program";
+    RemoveEndedWorkFolders(temp.path());
+    EXPECT_EQ(OfficeTemporaries(temp.path()), QStringList());
+    EXPECT_EQ(QDir(temp.path()).entryList({QLatin1String(WorkFolderPrefix) + u'*'}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
 }
 
 // LibreOffice failing on either side of an .xls workbook: the user reads in
@@ -895,8 +973,7 @@ TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
     qputenv("PATH", QFile::encodeName(programs.path()));
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     QStringList logged;
-    Logged = &logged;
-    PreviousHandler = qInstallMessageHandler(KeepLogged);
+    const TLoggedWarnings logging(logged);
     const QString old = Dir.filePath("old.xls");
     PutFileContents(old, "an old workbook");
     const struct {
@@ -935,8 +1012,6 @@ TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
         EXPECT_EQ(e.Message(), QStringLiteral("Не удалось запустить LibreOffice (%1): программа не запускается").arg(office));
     }
     EXPECT_TRUE(logged.join('\n').contains("did not start")) << logged.join('\n').toStdString();
-    qInstallMessageHandler(PreviousHandler);
-    Logged = nullptr;
     qputenv("PATH", path);
     hadTemp ? qputenv("TMPDIR", tmpdir) : qunsetenv("TMPDIR");
     EXPECT_EQ(FileContents(old), "an old workbook");

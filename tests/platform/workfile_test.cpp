@@ -1,6 +1,13 @@
 // Work files of a folder of one's own: written and checked, not synced. A
 // refused write names the file and its cause and leaves no partial file.
+// The program's work folders go with their owner, changing nothing through
+// a link, and a folder that cannot be made is told in Russian.
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
+
+#include "../ChildAnswer.h"
+#include "../QtPrinters.h"
+#include "../ReadOnlyLetter.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +68,47 @@ TEST(WorkFile, WritesOrNamesTheFault)
     EXPECT_TRUE(message.contains(QStringLiteral("Файл слишком велик."))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("big.xml"))) << message.toStdString();
     EXPECT_FALSE(QFile::exists(big));
+}
+
+// A work folder holding a read-only subfolder with a link to the user's
+// read-only file: removed whole with its owner, the file as it was.
+TEST(WorkFolder, GoesWithItsOwnerChangingNothingThroughALink)
+{
+    const QTemporaryDir temp, user;
+    const TReadOnlyLetter letter(user.filePath(QStringLiteral("letter.txt")));
+    ASSERT_TRUE(letter.Made);
+    // As any user: the superuser would meet no read-only folder.
+    const TChildAnswer child = AnswerOfAChild([&] {
+        if (!BoundByFilePermissions())
+            return QByteArray("rights kept");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const TWorkFolder work;
+        if (!work.isValid() || !letter.LinkIn(work.filePath(QStringLiteral("profile"))))
+            return QByteArray("not made");
+        return QFile::encodeName(work.path());
+    });
+    EXPECT_TRUE(child.Answer.startsWith(QFile::encodeName(temp.path() + u'/' + QLatin1String(WorkFolderPrefix))))
+        << child.Answer.toStdString();
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(letter.Unchanged());
+}
+
+TEST(WorkFolder, OneThatCannotBeMadeIsToldInRussian)
+{
+    const QTemporaryDir temp;
+    const QString blocker = temp.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(blocker));
+    {
+        const TWorkFolder work;
+        EXPECT_FALSE(work.isValid());
+        EXPECT_EQ(work.errorString(), QStringLiteral("Часть пути не является папкой"));
+    }
+    hadTemp ? qputenv("TMPDIR", saved) : qunsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // a cancelled formula box, the office program stubbed or real.
 #include "OdtTestUtil.h"
 #include "OfficeGenerationFixture.h"
+#include "LoggedWarnings.h"
 #include "Screenshots.h"
 
 #include "common/ConfigAccess.h"
@@ -476,8 +477,35 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
     SetOfficeProgramForTest(QStringLiteral(""));
     EXPECT_TRUE(run(5).startsWith(QStringLiteral("LibreOffice не установлен на этом компьютере"))) << run(5).toStdString();
     EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("x|"));  // the document is kept
-    StubOffice(QStringLiteral("echo 'сбой печати'\nexit 3\n"));
-    EXPECT_TRUE(run(5).startsWith(QStringLiteral("LibreOffice завершился с ошибкой (код 3):\nсбой печати")));
+    // What LibreOffice prints is English: the user reads in Russian what it
+    // means, the log keeps its words.
+    const QString kept =
+        QStringLiteral("\nДокумент '") + QDir::toNativeSeparators(s.OutputFile) + QStringLiteral("' сохранён");
+    const struct {
+        const char* Said;
+        QString Shown;
+    } failures[] = {
+        {"echo 'Error: source file could not be loaded'; exit 1",
+         QStringLiteral("LibreOffice завершился с ошибкой (код 1):\nLibreOffice не смог открыть документ")},
+        {"echo 'Error: Please verify input parameters... (SfxBaseModel::impl_store <file:///w/o.pdf> failed: "
+         "0x507(Error Area:Io Class:Access Code:7))'; exit 1",
+         QStringLiteral("LibreOffice завершился с ошибкой (код 1):\nОтказано в доступе")},
+        {"echo 'Error Area:Io Class:Space Code:9'; exit 2",
+         QStringLiteral("LibreOffice завершился с ошибкой (код 2):\nНет места на диске")},
+        {"echo 'failure in print'; exit 3",
+         QStringLiteral("LibreOffice завершился с ошибкой (код 3):\nLibreOffice не смог обработать документ")},
+        {"echo 'Fatal exception: Signal 11'; kill -SEGV $$", QStringLiteral("LibreOffice завершился аварийно")},
+    };
+    QStringList logged;
+    TLoggedWarnings logging(logged);
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.Said);
+        logged.clear();
+        StubOffice(QString::fromUtf8(c.Said) + u'\n');
+        const QString said = QString::fromUtf8(c.Said).section(u'\'', 1, 1);
+        EXPECT_EQ(run(5), c.Shown + kept);
+        EXPECT_TRUE(logged.join(u'\n').contains(said)) << logged.join(u'\n').toStdString();
+    }
     StubOffice(QStringLiteral("sleep 5\n"));
     EXPECT_TRUE(run(1).startsWith(QStringLiteral("LibreOffice не закончил работу за 1 с")));
     EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("x|"));
@@ -486,7 +514,8 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
     s.Copies = 3;
     EXPECT_EQ(run(5), QString());
     const QStringList log = OfficeLog();
-    ASSERT_EQ(log.size(), 3 + 2);  // the failing and the slow runs noted themselves too
+    // the failing and the slow runs noted themselves too
+    ASSERT_EQ(log.size(), 3 + int(std::size(failures)) + 1);
     EXPECT_TRUE(log.last().endsWith(QStringLiteral("--headless --norestore -p ") + s.OutputFile)) << log.last().toStdString();
 }
 

@@ -1,6 +1,8 @@
 // Template markers: parsing and writing every kind, the data-source texts of
 // table markers run on a real embedded Firebird (values always literals or
 // bound parameters), the run's row lists, and removing a folder tree.
+#include "../ChildAnswer.h"
+#include "../ReadOnlyLetter.h"
 #include "../tables/StructureFixture.h"
 
 #include "configbase/ConfigBase.h"
@@ -419,10 +421,23 @@ TEST(PrintFiles, DeleteFolderTree)
     keep.close();
     ASSERT_TRUE(QFile::link(outside, root + "/a/link"));
     ASSERT_TRUE(QFile::link(outside + "/keep.txt", root + "/filelink"));
+    // A read-only subfolder holding a link to a read-only file: emptied,
+    // and the file keeps its rights and bytes.
+    const TReadOnlyLetter letter(outside + "/letter.txt");
+    ASSERT_TRUE(letter.Made);
+    ASSERT_TRUE(letter.LinkIn(root + "/a/readonly"));
 
-    DeleteFolderTree(root);
+    // As any user: the superuser would meet no read-only folder.
+    const TChildAnswer removal = AnswerOfAChild([&] {
+        if (!BoundByFilePermissions())
+            return QByteArray("rights kept");
+        DeleteFolderTree(root);
+        return QByteArray("deleted");
+    });
+    EXPECT_EQ(removal.Answer, "deleted");
     EXPECT_FALSE(QFileInfo::exists(root));
     EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+    EXPECT_TRUE(letter.Unchanged());
 
     // A link given as the folder goes itself, not its target.
     ASSERT_TRUE(QFile::link(outside, dir.filePath("alias")));
