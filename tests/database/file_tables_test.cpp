@@ -495,6 +495,19 @@ struct TTableSetCase {
     bool NewToFolder = true;  // the write may make the table
 };
 
+// The notes of the word posted into an open dBase table, which is then closed.
+void PostNotes(TDBFTable& table, const QString& word)
+{
+    for (int i = 0; i < 40; ++i) {
+        TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
+        table.Append();
+        table.SetFieldValue("ID", row.Field(0));
+        table.SetFieldValue("NOTE", row.Field(1));
+        table.Post();
+    }
+    table.CloseTable();
+}
+
 // A dBase table of notes made by its writer: written whole, or live (each
 // record in the file as it is posted).
 void WriteDbfNotes(const QString& path, const QString& word, bool whole)
@@ -507,14 +520,7 @@ void WriteDbfNotes(const QString& path, const QString& word, bool whole)
     table.AddFieldDef(Descriptor("NOTE", 'M', 10).constData());
     table.File()->MemoFlag = true;
     table.CreateTable();
-    for (int i = 0; i < 40; ++i) {
-        TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
-        table.Append();
-        table.SetFieldValue("ID", row.Field(0));
-        table.SetFieldValue("NOTE", row.Field(1));
-        table.Post();
-    }
-    table.CloseTable();
+    PostNotes(table, word);
 }
 
 // The notes of an existing dBase table written anew where it stands, record
@@ -525,14 +531,7 @@ void WriteDbfNotesInPlace(const QString& path, const QString& word)
     table.Folder = QFileInfo(path).path() + u'/';
     table.TableName = QFileInfo(path).fileName();
     table.OpenTable(false);
-    for (int i = 0; i < 40; ++i) {
-        TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
-        table.Append();
-        table.SetFieldValue("ID", row.Field(0));
-        table.SetFieldValue("NOTE", row.Field(1));
-        table.Post();
-    }
-    table.CloseTable();
+    PostNotes(table, word);
 }
 
 // A Paradox table without memos: a line of the word in each record.
