@@ -94,7 +94,11 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         if (!old.open(QIODevice::ReadOnly))
             fail(EACCES);
         const QByteArray bytes = old.readAll();
-        WriteFileWhole(backup, bytes);
+        // A name of the store's own: whatever stands there is replaced,
+        // never written through.
+        TWholeFile file(backup, backup);
+        file.Write(bytes);
+        file.Commit();
     }
     ini.UpdateFile();
 }

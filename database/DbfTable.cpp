@@ -62,6 +62,12 @@ qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)
     return done;
 }
 
+bool IsLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void CloseFd(int& fd)
 {
     if (fd >= 0)
@@ -152,21 +158,24 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
         CheckDbfTarget(m_memoFileName, "Ошибка создания файла ");
     }
     // Made aside, the table and its memo file are opened through the unseen
-    // files; the targets keep their bytes until Close puts both in place.
-    if (WriteWhole) {
+    // files; the targets keep their bytes until Close puts both in place. A
+    // live table is never written through a link: one that is a link, or
+    // whose memo file is, is made aside too and replaces the link.
+    if (WriteWhole || IsLink(fileName) || (MemoFlag && IsLink(m_memoFileName))) {
         m_set = std::make_unique<TTableFileSet>(fileName, DbfCompanions);
         m_whole = m_set->Open(fileName);
     }
-    m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR) : OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC);
+    m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR)
+                   : OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
                         FileWriteFaultText(errno));
     WriteHeader(fields);
     if (MemoFlag) {
-        if (WriteWhole)
+        if (m_set)
             m_wholeMemo = m_set->Open(m_memoFileName);
         m_memoFd = m_wholeMemo ? OpenFd(m_wholeMemo->LibraryPath(), O_RDWR)
-                               : OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC);
+                               : OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
@@ -270,25 +279,31 @@ void TDBFFile::Open(const QString& fileName)
 {
     FinishDbfTableFiles(fileName);
     m_fileName = FindFileAnyCase(fileName);
-    // A device or a folder is refused before anything is read or copied.
-    if (WriteWhole && !ReadOnly) {
+    if (!ReadOnly)
+        MakeMemoFileName();
+    // A device or a folder is refused before anything is read or copied. A
+    // table written in place is never written through a link: one that is
+    // a link, or whose memo file is, is written on copies made aside, which
+    // replace the links.
+    if (!ReadOnly && (WriteWhole || IsLink(m_fileName) || IsLink(m_memoFileName))) {
         CheckPlainFileTarget(m_fileName);
         m_set = std::make_unique<TTableFileSet>(m_fileName, DbfCompanions);
     }
     if (!QFileInfo(m_fileName).isFile())
         throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
-    m_fd = m_set ? OpenWholeCopy(m_fileName, *m_set, m_whole) : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR);
+    m_fd = m_set ? OpenWholeCopy(m_fileName, *m_set, m_whole)
+                 : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW);
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
     ReadHeader();
     if (MemoFlag && !ReadOnly) {
-        MakeMemoFileName();
         if (m_set)
             CheckPlainFileTarget(m_memoFileName);
         if (!QFileInfo(m_memoFileName).isFile())
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
                             QStringLiteral(": файл не найден"));
-        m_memoFd = m_set ? OpenWholeCopy(m_memoFileName, *m_set, m_wholeMemo) : OpenFd(m_memoFileName, O_RDWR);
+        m_memoFd = m_set ? OpenWholeCopy(m_memoFileName, *m_set, m_wholeMemo)
+                         : OpenFd(m_memoFileName, O_RDWR | O_NOFOLLOW);
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         ReadMemoHeader();
@@ -547,8 +562,12 @@ void TDBFFile::Close()
     const std::unique_ptr<TTableFileSet> set = std::move(m_set);
     const std::unique_ptr<TWholeFile> memo = std::move(m_wholeMemo);
     const std::unique_ptr<TWholeFile> table = std::move(m_whole);
-    if (memo)
-        set->CommitFile(*memo);
+    try {
+        if (memo)
+            set->CommitFile(*memo);
+    } catch (const EFileWrite& e) {
+        throw Exception(SetFailedText(m_fileName, m_memoFileName, e.Cause()));
+    }
     if (table)
         set->CommitFile(*table);
     if (set)
@@ -558,6 +577,26 @@ void TDBFFile::Close()
 void FinishDbfTableFiles(const QString& path)
 {
     FinishTableFileSet(path, DbfCompanions);
+}
+
+int OpenDbfToChange(const QString& path)
+{
+    FinishDbfTableFiles(path);
+    if (IsLink(path) && QFileInfo(path).isFile()) {
+        TTableFileSet set(path, DbfCompanions);
+        std::unique_ptr<TWholeFile> whole;
+        try {
+            const int copy = OpenWholeCopy(path, set, whole);
+            if (copy < 0)
+                return -1;
+            ::close(copy);
+            set.CommitFile(*whole);
+        } catch (const EFileWrite& e) {
+            throw Exception(SetFailedText(path, path, e.Cause()));
+        }
+        set.Commit();
+    }
+    return OpenFd(path, O_RDWR | O_NOFOLLOW);
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)

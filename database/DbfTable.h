@@ -179,3 +179,10 @@ std::vector<TDbfColumn> ReadDbfColumns(const QString& path);
 // calls this first, and so must any other code that opens, drops or renames
 // its files.
 void FinishDbfTableFiles(const QString& path);
+
+// An existing table file opened to have bytes of its header changed where
+// it stands, never through a link: a table that is one is first replaced
+// by a copy of the file it names, put in place as the table's set is, the
+// file named left as it was. -1 with errno when it cannot be opened; a
+// failed copy raises, naming the table.
+int OpenDbfToChange(const QString& path);

@@ -17,6 +17,8 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <unistd.h>
+
 namespace {
 
 // Data-set field type codes of the engine, by which the type rows are keyed.
@@ -429,9 +431,13 @@ bool TFSStoredObject::CreateIndex(const TTblIndex* index, bool dropFirst)
 
 void TFSStoredObject::ResetProductionIndex(const QString& basePath)
 {
-    QFile table(FindFileAnyCase(basePath + QStringLiteral(".DBF")));
-    if (!table.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    const int fd = OpenDbfToChange(FindFileAnyCase(basePath + QStringLiteral(".DBF")));
+    QFile table;
+    if (fd < 0 || !table.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     // Byte 28 announces a production index that the engine must open.
     if (table.size() > 28 && table.seek(28))
         table.write("\0", 1);

@@ -256,7 +256,7 @@ const QStringList ParadoxCompanions{QStringLiteral("MB"), QStringLiteral("PX")};
 // A writer's fault, named by the file it could not replace.
 [[noreturn]] void ReplaceFailed(const QString& path, const EFileWrite& e)
 {
-    throw Exception(QStringLiteral("Не удалось заменить файл ") + path + QStringLiteral(":\n") + e.Cause());
+    throw Exception(SetFailedText(path, path, e.Cause()));
 }
 
 // A device, a folder or a link to either is refused before the table is
@@ -369,19 +369,23 @@ void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TP
         whole.Fail(error ? error : LikelyWriteError(QFileInfo(path).absolutePath()));
 }
 
-// Writes the table whole: a failure leaves the target as it was.
+// Writes the table whole: a failure leaves the target as it was. Put in
+// place as a set of one, as a table with its companions is: a table that is
+// a link is replaced, the file it names left as it was.
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
                   const QString& password, int codePage, int keyCount = 0)
 {
     CheckReplaceTarget(path);
     FinishParadoxTableFiles(path);
+    TTableFileSet set(path, ParadoxCompanions);
     try {
-        WriteFileWholeBy(path, [&](TWholeFile& whole) {
-            WriteTableInto(whole, path, fields, records, password, codePage, keyCount);
-        });
+        const std::unique_ptr<TWholeFile> table = set.Open(path);
+        WriteTableInto(*table, path, fields, records, password, codePage, keyCount);
+        set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         ReplaceFailed(path, e);
     }
+    set.Commit();
 }
 
 } // namespace
@@ -617,11 +621,6 @@ void WriteBlobFile(TWholeFile& table, TWholeFile& blob, const QString& path, con
         blob.Write(unit);
 }
 
-QString TableFileFailedText(const QString& file, const QString& path, const QString& cause)
-{
-    return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(file, path, cause);
-}
-
 // A table and its blob file are put in place as one set: a kill leaves the
 // old pair or the new one.
 void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const std::vector<TPxField>& fields,
@@ -644,7 +643,7 @@ void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const st
     } catch (const EFileWrite& e) {
         if (writing == path)
             ReplaceFailed(path, e);
-        throw Exception(TableFileFailedText(blobPath, path, e.Cause()));
+        throw Exception(SetFailedText(path, blobPath, e.Cause()));
     }
     set.Commit();
 }
@@ -825,7 +824,7 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
         index.Close();
         set.CommitFile(*whole);
     } catch (const EFileWrite& e) {
-        throw Exception(TableFileFailedText(indexPath, path, e.Cause()));
+        throw Exception(SetFailedText(path, indexPath, e.Cause()));
     }
     try {
         set.CommitFile(*table);

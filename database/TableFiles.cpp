@@ -93,14 +93,14 @@ void UnlockFolder(int& fd)
     fd = -1;
 }
 
+}  // namespace
+
 QString SetFailedText(const QString& table, const QString& file, const QString& cause)
 {
     if (file == table)
         return QStringLiteral("Не удалось заменить файл ") + table + QStringLiteral(":\n") + cause;
     return QStringLiteral("Не удалось заменить файл %1 таблицы %2:\n%3").arg(file, table, cause);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- names
 
@@ -137,11 +137,12 @@ TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& compan
 
 TTableFileSet::~TTableFileSet()
 {
-    // Unless a record names them for the next use to finish, the work files go.
-    if (!m_recorded)
+    // Unless a record names them for the next use to finish, the work files
+    // go: whatever stands under their names once this set named its own, so
+    // never another writer's before that.
+    if (!m_recorded && m_named)
         for (const QString& target : m_targets)
-            if (IsPlainEntry(SetWorkPath(target)))
-                QFile::remove(SetWorkPath(target));
+            RemoveWorkEntry(SetWorkPath(target));
     Unlock();
 }
 
@@ -166,6 +167,7 @@ std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
 void TTableFileSet::CommitFile(TWholeFile& file)
 {
     Lock();
+    m_named = true;
     file.Commit();
 }
 
@@ -181,7 +183,10 @@ void TTableFileSet::Commit()
         lines += QFile::encodeName(QFileInfo(SetWorkPath(target)).fileName()) + '/' +
                  QFile::encodeName(QFileInfo(target).fileName()) + '\n';
     try {
-        WriteFileWhole(record, lines);
+        // A name of the set's own, as the work files' are.
+        TWholeFile file(record, m_table);
+        file.Write(lines);
+        file.Commit();
     } catch (const EFileWrite& e) {
         throw Exception(SetFailedText(m_table, m_table, e.Cause()));
     }
@@ -223,12 +228,18 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     const QString wanted = table.fileName() + SetRecordSuffix;
     QString record;
     QStringList work;
+    // Work names are looked at whatever stands there, folders and links to
+    // them too; a record is a file.
+    auto isRecord = [&](const QString& entry) {
+        return entry.compare(wanted, Qt::CaseInsensitive) == 0 && !QFileInfo(folder + entry).isDir();
+    };
     auto look = [&] {
-        const QStringList entries = QDir(table.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        record = entries.contains(wanted) ? wanted : QString();
+        const QStringList entries = QDir(table.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                 QDir::NoDotAndDotDot);
+        record = entries.contains(wanted) && isRecord(wanted) ? wanted : QString();
         work.clear();
         for (const QString& entry : entries) {
-            if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            if (record.isEmpty() && isRecord(entry))
                 record = entry;
             if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
                 work << entry;
@@ -244,10 +255,12 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     look();
     if (record.isEmpty()) {
         // Killed before the record: the old set stands, and the work files
-        // are all that is left of the write.
+        // are all that is left of the write. Whatever else stands under a
+        // work name goes too, a link itself; what stays (another user's
+        // link in a sticky folder, a folder with entries) makes the next
+        // write refuse.
         for (const QString& entry : work)
-            if (IsPlainEntry(folder + entry))
-                QFile::remove(folder + entry);
+            RemoveWorkEntry(folder + entry);
         return;
     }
     // The record names the table's rename first, then its companions': each

@@ -22,6 +22,8 @@ QString FindFileAnyCase(const QString& path);
 // targets ("T.DB.new"), then a record of their renames is written in one
 // step ("T.DB.set"), and only then are they renamed, the table first, and
 // the record removed. Given up before its record, a set leaves no work file.
+// Work names are the set's own: whatever stands there is replaced, never
+// written through, and a target that is a link is replaced by its new file.
 // From its first work file named to its last rename the set holds a lock on
 // its folder (released by the system on a kill), and a finish of any set of
 // the folder waits for it: a reader in another process never takes a work
@@ -52,8 +54,13 @@ private:
     QStringList m_companions;
     std::vector<QString> m_targets;
     bool m_recorded = false;
-    int m_folder = -1;  // the locked folder
+    bool m_named = false;  // a work file of the set was named
+    int m_folder = -1;     // the locked folder
 };
+
+// A fault of putting a file of the table's set in place, naming the file
+// and, for a companion, the table.
+QString SetFailedText(const QString& table, const QString& file, const QString& cause);
 
 // Finishes a set whose write a kill cut short: does the renames its record
 // names, or removes the work files of a write killed before its record.

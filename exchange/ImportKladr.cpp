@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kGroup = QStringLiteral("Импорт КЛАДР.");
@@ -230,7 +232,8 @@ void TImportKladr::PrepareDbfHeader(const QString& path, quint8 codePage)
     auto readByte = [&file](qint64 offset, char& byte) {
         return file.seek(offset) && file.read(&byte, 1) == 1;
     };
-    if (file.open(QIODevice::ReadWrite)) {
+    const int fd = OpenDbfToChange(path);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         char byte = 0;
         if (readByte(28, byte) && byte != 0 && file.seek(28))
             file.write("\0", 1);
@@ -241,6 +244,8 @@ void TImportKladr::PrepareDbfHeader(const QString& path, quint8 codePage)
         file.close();
         return;
     }
+    if (fd >= 0)
+        ::close(fd);
     if (!file.open(QIODevice::ReadOnly))
         return;
     QString message;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -111,15 +112,38 @@ void CheckPlainFileTarget(const QString& path)
         throw EFileWrite(path, cause);
 }
 
-TWholeFile::TWholeFile(const QString& path) : TWholeFile(path, path) {}
-
-TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
+int RemoveWorkEntry(const QString& path)
 {
-    try {
-        CheckPlainFileTarget(path);
-    } catch (const EFileWrite& e) {
-        throw EFileWrite(m_named, e.Cause());
-    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    // Neither call follows a link in the last step of the name.
+    if ((S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0 || errno == ENOENT)
+        return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
+void ClearWorkName(const QString& path, const QString& named)
+{
+    const int error = RemoveWorkEntry(path);
+    if (error == 0)
+        return;
+    const QString name = Native(path);
+    QString cause;
+    if (error == ENOTEMPTY)
+        cause = QStringLiteral("Под рабочим именем \"%1\" лежит папка с файлами.").arg(name);
+    else if (error == EPERM || error == EACCES)
+        cause = QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, удалить их нет права.")
+                    .arg(name);
+    else
+        cause = QStringLiteral("Не удалось освободить рабочее имя \"%1\": %2").arg(name, FileWriteFaultText(error));
+    throw EFileWrite(named, cause);
+}
+
+TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path)
+{
+    CheckPlainFileTarget(path);
     m_file = std::make_unique<QSaveFile>(path);
     // Unbuffered: a refused write shows at once with its cause.
     errno = 0;
@@ -127,20 +151,93 @@ TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path)
         Fail(errno ? errno : ErrorOfText(m_file->errorString()));
 }
 
+TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
+{
+    OpenWork();
+}
+
 TWholeFile::~TWholeFile()
 {
     if (m_file && m_file->isOpen())
         m_file->cancelWriting();
+    DropWork();
+}
+
+void TWholeFile::OpenWork()
+{
+    // Made new in the work name's folder: nothing standing under the name is
+    // opened, and the file has no name until it is whole.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    errno = 0;
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            const QString name =
+                m_path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+            fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                m_workTemp = name;
+            else if (errno != EEXIST)
+                break;
+        }
+    }
+    if (fd < 0)
+        Fail(errno);
+    m_work = std::make_unique<QFile>();
+    if (!m_work->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Fail(ErrorOfText(m_work->errorString()));
+    }
+}
+
+void TWholeFile::PlaceWork()
+{
+    const QByteArray target = QFile::encodeName(m_path);
+    const QByteArray unseen = m_workTemp.isEmpty()
+                                  ? QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()))
+                                  : QFile::encodeName(m_workTemp);
+    // Another entry may be put under the name between its removal and the
+    // link: it is removed again, never written through.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            ClearWorkName(m_path, m_named);
+        } catch (const EFileWrite& e) {
+            Fail(e.Cause());
+        }
+        const int placed = m_workTemp.isEmpty()
+                               ? ::linkat(AT_FDCWD, unseen.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+                               : ::rename(unseen.constData(), target.constData());
+        if (placed == 0)
+            break;
+        if (errno != EEXIST || attempt == 3)
+            Fail(errno);
+    }
+    m_workTemp.clear();
+}
+
+void TWholeFile::DropWork()
+{
+    m_work.reset();
+    if (!m_workTemp.isEmpty())
+        ::unlink(QFile::encodeName(m_workTemp).constData());
+    m_workTemp.clear();
+}
+
+QFileDevice& TWholeFile::File() const
+{
+    if (m_work)
+        return *m_work;
+    return *m_file;
 }
 
 QIODevice& TWholeFile::Device()
 {
-    return *m_file;
+    return File();
 }
 
 QString TWholeFile::LibraryPath() const
 {
-    return QStringLiteral("/proc/self/fd/%1").arg(m_file->handle());
+    return QStringLiteral("/proc/self/fd/%1").arg(File().handle());
 }
 
 void TWholeFile::Write(const QByteArray& bytes)
@@ -153,16 +250,24 @@ void TWholeFile::Write(const QByteArray& bytes)
 void TWholeFile::Flush()
 {
     errno = 0;
-    if (!m_buffer.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
-        Fail(errno ? errno : ErrorOfText(m_file->errorString()));
+    if (!m_buffer.isEmpty() && File().write(m_buffer) != m_buffer.size())
+        Fail(errno ? errno : ErrorOfText(File().errorString()));
     m_buffer.clear();
 }
 
 void TWholeFile::Commit()
 {
     Flush();
-    if (m_file->error() != QFileDevice::NoError)
+    if (File().error() != QFileDevice::NoError)
         FailWithDevice();
+    if (m_work) {
+        if (::fsync(m_work->handle()) != 0 && errno != EINVAL)
+            Fail(errno);
+        PlaceWork();
+        m_work.reset();
+        SyncFolder(m_path);
+        return;
+    }
     errno = 0;
     if (!m_file->commit()) {
         const int error = errno;
@@ -173,13 +278,14 @@ void TWholeFile::Commit()
 
 void TWholeFile::FailWithDevice()
 {
-    Fail(m_file->error() == QFileDevice::ResourceError ? ENOSPC : ErrorOfText(m_file->errorString()));
+    Fail(File().error() == QFileDevice::ResourceError ? ENOSPC : ErrorOfText(File().errorString()));
 }
 
 void TWholeFile::Fail(int error)
 {
-    if (error == 0 && m_file && !m_file->errorString().isEmpty())
-        Fail(m_file->errorString() + QLatin1Char('.'));
+    const QFileDevice* file = m_work ? static_cast<QFileDevice*>(m_work.get()) : m_file.get();
+    if (error == 0 && file && !file->errorString().isEmpty())
+        Fail(file->errorString() + QLatin1Char('.'));
     Fail(FileWriteFaultText(error));
 }
 
@@ -188,6 +294,7 @@ void TWholeFile::Fail(const QString& cause)
     if (m_file && m_file->isOpen())
         m_file->cancelWriting();
     m_file.reset();
+    DropWork();
     throw EFileWrite(m_named, cause);
 }
 
@@ -200,16 +307,22 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
 
 void WriteWorkFile(const QString& path, const QByteArray& bytes)
 {
-    CheckPlainFileTarget(path);
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw EFileWrite(path, FileWriteFaultText(errno ? errno : ErrorOfText(file.errorString())));
+    ClearWorkName(path, path);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EFileWrite(path, FileWriteFaultText(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(name.constData());
+        throw EFileWrite(path, FileWriteFaultText(ErrorOfText(file.errorString())));
+    }
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
         const int error = errno ? errno : ErrorOfText(file.errorString());
         file.close();
-        file.remove();
+        ::unlink(name.constData());
         throw EFileWrite(path, FileWriteFaultText(error));
     }
     file.close();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+class QFileDevice;
 class QIODevice;
 class QSaveFile;
 
@@ -31,6 +33,14 @@ void SyncFolder(const QString& path);
 // device or anything else that is no plain file, or that lies in no folder.
 void CheckPlainFileTarget(const QString& path);
 
+// A name the program makes for its own work is never trusted: whatever
+// stands there goes, a link itself and never what it names, a folder only
+// when it is empty. 0, or the cause it could not (ENOTEMPTY for a folder
+// with entries).
+int RemoveWorkEntry(const QString& path);
+// The same, raising EFileWrite named after `named` when the name stays taken.
+void ClearWorkName(const QString& path, const QString& named);
+
 // The fault of a file written whole; the message names the file and the cause.
 class EFileWrite : public Exception {
 public:
@@ -45,8 +55,10 @@ class TWholeFile {
 public:
     // Checks the target and opens the unseen file; raises EFileWrite.
     explicit TWholeFile(const QString& path);
-    // The same for a file written under a work name of its own, its faults
-    // told under the name of the file it is to become.
+    // A file written under a work name of the program's own, its faults
+    // told under the name of the file it is to become. It is made new and
+    // unseen; Commit puts it under the work name in place of whatever
+    // stands there, which is never written through.
     TWholeFile(const QString& path, const QString& named);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
@@ -68,10 +80,18 @@ public:
     QString TargetPath() const { return m_path; }
 
 private:
+    QFileDevice& File() const;
+    void OpenWork();
+    void PlaceWork();
+    void DropWork();
     [[noreturn]] void FailWithDevice();
     QString m_path;
     QString m_named;
     std::unique_ptr<QSaveFile> m_file;
+    // A work name's file: nameless until placed, or under a fresh name of
+    // its own where the file system makes no nameless files.
+    std::unique_ptr<QFile> m_work;
+    QString m_workTemp;
     QByteArray m_buffer;
 };
 
@@ -84,7 +104,8 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes);
 
 // A work file in a folder of the caller's own that is removed after a fault
 // anyway: written and checked like a whole file, but neither synced nor
-// renamed into place, since no one keeps it.
+// renamed into place, since no one keeps it. Whatever stands under its name
+// goes first and the file is made new, never opened through a link.
 void WriteWorkFile(const QString& path, const QByteArray& bytes);
 
 // For libraries that write a file by name: write gets the name to give

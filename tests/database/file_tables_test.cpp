@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
+#include <map>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -493,47 +495,87 @@ struct TTableSetCase {
     bool NewToFolder = true;  // the write may make the table
 };
 
-}  // namespace
+// The notes of the word posted into an open dBase table, which is then closed.
+void PostNotes(TDBFTable& table, const QString& word)
+{
+    for (int i = 0; i < 40; ++i) {
+        TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
+        table.Append();
+        table.SetFieldValue("ID", row.Field(0));
+        table.SetFieldValue("NOTE", row.Field(1));
+        table.Post();
+    }
+    table.CloseTable();
+}
 
-// A table and the files written with it (a Paradox table's blob file, a
-// dBase table's memo file, a Paradox table's primary index) written by a
-// process killed at each step of putting them in place: the next use of the
-// table (a read, a write, a rename, an empty or a drop of its file set, by
-// its name in any letter case) sees the old set or the new one, memo texts
-// whole, and no work file is left; a table new to its folder is there whole
-// or not at all.
-TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNextUse)
+// A dBase table of notes made by its writer: written whole, or live (each
+// record in the file as it is posted).
+void WriteDbfNotes(const QString& path, const QString& word, bool whole)
+{
+    TDBFTable table;
+    table.WrittenWhole = whole;
+    table.Folder = QFileInfo(path).path() + u'/';
+    table.TableName = QFileInfo(path).fileName();
+    table.AddFieldDef(Descriptor("ID", 'N', 4).constData());
+    table.AddFieldDef(Descriptor("NOTE", 'M', 10).constData());
+    table.File()->MemoFlag = true;
+    table.CreateTable();
+    PostNotes(table, word);
+}
+
+// The notes of an existing dBase table written anew where it stands, record
+// by record.
+void WriteDbfNotesInPlace(const QString& path, const QString& word)
+{
+    TDBFTable table;
+    table.Folder = QFileInfo(path).path() + u'/';
+    table.TableName = QFileInfo(path).fileName();
+    table.OpenTable(false);
+    PostNotes(table, word);
+}
+
+// A Paradox table without memos: a line of the word in each record.
+void WriteParadoxLines(const QString& path, const QString& word)
+{
+    std::vector<QList<QVariant>> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({i, QStringLiteral("%1 %2").arg(word).arg(i)});
+    WriteParadoxTable(path, {{"ID", pxfLong, 4}, {"LINE", pxfAlpha, 30}}, rows, 866);
+}
+
+QString ParadoxLinesWord(const QString& path)
+{
+    try {
+        const TParadoxTable read(path);
+        for (const QString& word : Words) {
+            bool same = read.Rows.size() == 40;
+            for (size_t i = 0; same && i < read.Rows.size(); ++i)
+                same = read.Rows[i].value(1) == QStringLiteral("%1 %2").arg(word).arg(i);
+            if (same)
+                return word;
+        }
+        return read.Rows.empty() ? QStringLiteral("none") : QStringLiteral("other rows");
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// The writers of a table's set, each with the files it writes.
+std::vector<TTableSetCase> TableSetCases()
 {
     const std::vector<TParadoxFieldDef> memoFields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
-    auto paradoxNotes = [&](const QString& path, const QString& word) {
+    auto paradoxNotes = [memoFields](const QString& path, const QString& word) {
         std::vector<QList<QVariant>> rows;
         for (int i = 0; i < 40; ++i)
             rows.push_back({i, NoteText(word, i)});
         WriteParadoxTable(path, memoFields, rows, 866);
     };
-    auto dbfNotes = [](const QString& path, const QString& word) {
-        TDBFTable table;
-        table.WrittenWhole = true;
-        table.Folder = QFileInfo(path).path() + u'/';
-        table.TableName = QFileInfo(path).fileName();
-        table.AddFieldDef(Descriptor("ID", 'N', 4).constData());
-        table.AddFieldDef(Descriptor("NOTE", 'M', 10).constData());
-        table.File()->MemoFlag = true;
-        table.CreateTable();
-        for (int i = 0; i < 40; ++i) {
-            TOneRowSet row({{"ID", ftInteger, 0, i}, {"NOTE", ftMemo, 0, NoteText(word, i)}});
-            table.Append();
-            table.SetFieldValue("ID", row.Field(0));
-            table.SetFieldValue("NOTE", row.Field(1));
-            table.Post();
-        }
-        table.CloseTable();
-    };
+    auto dbfNotes = [](const QString& path, const QString& word) { WriteDbfNotes(path, word, true); };
     // The index's key has one field more with every word.
     auto keysOf = [](const QString& word) { return int(Words.indexOf(word)) + 1; };
-    const std::vector<TTableSetCase> cases = {
+    return {
         {"paradox table and blob file", skParadox, "NOTES.DB", {"NOTES.DB", "NOTES.MB"},
-         [&](const QString& path) { paradoxNotes(path, Words[0]); }, paradoxNotes,
+         [paradoxNotes](const QString& path) { paradoxNotes(path, Words[0]); }, paradoxNotes,
          [](const QString& path) {
              try {
                  const TParadoxTable read(path);
@@ -546,17 +588,17 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
              }
          }},
         {"dbase table and memo file", skDBase, "NOTES.DBF", {"NOTES.DBF", "NOTES.dbt"},
-         [&](const QString& path) { dbfNotes(path, Words[0]); }, dbfNotes, DbfNotesWord},
+         [dbfNotes](const QString& path) { dbfNotes(path, Words[0]); }, dbfNotes, DbfNotesWord},
         {"paradox table and primary index", skParadox, "NOTES.DB", {"NOTES.DB", "NOTES.PX"},
-         [&](const QString& path) {
+         [keysOf](const QString& path) {
              std::vector<QList<QVariant>> rows;
              for (int i = 0; i < 40; ++i)
                  rows.push_back({40 - i, i, QStringLiteral("запись %1").arg(i)});
              WriteParadoxTable(path, {{"A", pxfLong, 4}, {"B", pxfLong, 4}, {"C", pxfAlpha, 20}}, rows, 866);
              WriteParadoxPrimaryIndex(path, keysOf(Words[0]));
          },
-         [&](const QString& path, const QString& word) { WriteParadoxPrimaryIndex(path, keysOf(word)); },
-         [&](const QString& path) {
+         [keysOf](const QString& path, const QString& word) { WriteParadoxPrimaryIndex(path, keysOf(word)); },
+         [](const QString& path) {
              try {
                  const TParadoxTable read(path);  // the table's use, before its files are looked at
                  const QFileInfo info(path);
@@ -571,7 +613,23 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
              }
          },
          false, false},
+        {"paradox table without memos", skParadox, "NOTES.DB", {"NOTES.DB"},
+         [](const QString& path) { WriteParadoxLines(path, Words[0]); }, WriteParadoxLines, ParadoxLinesWord},
     };
+}
+
+}  // namespace
+
+// A table and the files written with it (a Paradox table's blob file, a
+// dBase table's memo file, a Paradox table's primary index; a Paradox table
+// alone) written by a process killed at each step of putting them in place:
+// the next use of the table (a read, a write, a rename, an empty or a drop
+// of its file set, by its name in any letter case) sees the old set or the
+// new one, memo texts whole, and no work file is left; a table new to its
+// folder is there whole or not at all.
+TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNextUse)
+{
+    const std::vector<TTableSetCase> cases = TableSetCases();
     auto files = [this] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
     const QStringList uses = {"read",
                               "write",
@@ -650,6 +708,172 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
         EXPECT_EQ(c.Holds(table), Words[1]);
         EXPECT_EQ(files(), c.Files);
     }
+}
+
+namespace {
+
+// How a test's link names its file: by a name relative to the link's
+// folder, by its absolute name, or a file not there (a writer through the
+// link would make it).
+enum class TLinkKind { Relative, Absolute, ToNothing };
+
+const char* LinkKindName(TLinkKind kind)
+{
+    switch (kind) {
+    case TLinkKind::Relative: return "relative link";
+    case TLinkKind::Absolute: return "absolute link";
+    case TLinkKind::ToNothing: return "link to a missing file";
+    }
+    return "";
+}
+
+// A link at `at` to the file, which lies in another folder beside the link's.
+bool PlantLink(const QString& file, const QString& at, TLinkKind kind)
+{
+    const QFileInfo target(file);
+    const QString text = kind == TLinkKind::Relative
+                             ? QStringLiteral("../") + target.dir().dirName() + u'/' + target.fileName()
+                             : target.absoluteFilePath();
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString WriteMessage(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+// Links in a table's folder, each naming a file of a folder of the test's
+// own: under a work name of the table's set, or standing as a file of the
+// set. No writer of table files writes through one: a link under a work
+// name goes, a table file or companion that is a link is replaced by the
+// new file, and the file a link names keeps its bytes (or is never made).
+TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
+{
+    std::vector<TTableSetCase> cases = TableSetCases();
+    // The live dBase writers: a table made anew, and an existing one written
+    // where it stands, record by record.
+    cases.push_back({"dbase table made live", skDBase, "NOTES.DBF", {"NOTES.DBF", "NOTES.dbt"},
+                     [](const QString& path) { WriteDbfNotes(path, Words[0], true); },
+                     [](const QString& path, const QString& word) { WriteDbfNotes(path, word, false); },
+                     DbfNotesWord});
+    cases.push_back({"dbase table written in place", skDBase, "NOTES.DBF", {"NOTES.DBF", "NOTES.dbt"},
+                     [](const QString& path) { WriteDbfNotes(path, Words[0], true); }, WriteDbfNotesInPlace,
+                     DbfNotesWord});
+    QTemporaryDir outside;
+    const QByteArray letterBytes = QStringLiteral("Письмо, которое остаётся как было.\n").repeated(300).toUtf8();
+    const QString letter = QDir(outside.path()).filePath("letter.txt");
+    const QString missing = QDir(outside.path()).filePath("missing.txt");
+    auto clear = [this, &outside] {
+        for (const QString& folder : {dir.path(), outside.path()})
+            for (const QString& entry : Entries(folder))
+                QFile::remove(QDir(folder).filePath(entry));
+    };
+
+    for (const TTableSetCase& c : cases) {
+        const QString table = Path(c.Table);
+        for (const QString& file : c.Files)
+            for (const TLinkKind kind : {TLinkKind::Relative, TLinkKind::Absolute, TLinkKind::ToNothing}) {
+                const QString work = file + QStringLiteral(".new");
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << ", " << LinkKindName(kind) << " as " << work.toStdString());
+                clear();
+                c.Make(table);
+                WriteBytes(letter, letterBytes);
+                ASSERT_TRUE(PlantLink(kind == TLinkKind::ToNothing ? missing : letter, Path(work), kind));
+                EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+                EXPECT_EQ(FileBytes(letter), letterBytes);
+                EXPECT_FALSE(QFileInfo::exists(missing));
+                EXPECT_EQ(Entries(dir.path()), c.Files);
+                EXPECT_EQ(c.Holds(table), Words[1]);
+            }
+        for (const QString& file : c.Files)
+            for (const TLinkKind kind : {TLinkKind::Relative, TLinkKind::Absolute}) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << file.toStdString() << " a " << LinkKindName(kind));
+                clear();
+                c.Make(table);
+                const QString moved = QDir(outside.path()).filePath(file);
+                ASSERT_TRUE(QFile::rename(Path(file), moved));
+                const QByteArray before = FileBytes(moved);
+                ASSERT_TRUE(PlantLink(moved, Path(file), kind));
+                EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+                EXPECT_EQ(FileBytes(moved), before);
+                EXPECT_FALSE(QFileInfo(Path(file)).isSymLink());
+                EXPECT_EQ(Entries(dir.path()), c.Files);
+                EXPECT_EQ(c.Holds(table), Words[1]);
+            }
+    }
+
+    // A link another user planted in a folder shared by all: in a plain
+    // shared folder the link goes; in a sticky one it may not be removed,
+    // and the write is refused, naming the table, with nothing changed.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs the superuser to plant it";
+    QTemporaryDir place;
+    QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString shared = QDir(place.path()).filePath("shared");
+    const QString theirs = QDir(place.path()).filePath("theirs");
+    const QString theirLetter = QDir(theirs).filePath("letter.txt");
+    constexpr uid_t Nobody = 65534;
+    for (const TTableSetCase& c : TableSetCases())
+        for (const QString& file : c.Files)
+            for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
+                const QString work = file + QStringLiteral(".new");
+                const bool sticky = (mode & S_ISVTX) != 0;
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << work.toStdString() << " in a "
+                                                << (sticky ? "sticky " : "") << "shared folder");
+                QDir(shared).removeRecursively();
+                QDir(theirs).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(theirs));
+                ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+                const QString table = QDir(shared).filePath(c.Table);
+                c.Make(table);
+                std::map<QString, QByteArray> before;
+                for (const QString& entry : Entries(shared)) {
+                    before[entry] = FileBytes(QDir(shared).filePath(entry));
+                    ASSERT_EQ(::lchown(QFile::encodeName(QDir(shared).filePath(entry)).constData(), Nobody, Nobody), 0);
+                }
+                WriteBytes(theirLetter, letterBytes);
+                ASSERT_EQ(::chmod(QFile::encodeName(theirLetter).constData(), 0666), 0);
+                ASSERT_TRUE(PlantLink(theirLetter, QDir(shared).filePath(work), TLinkKind::Absolute));
+                const TChildAnswer child = AnswerOfAChild([&] {
+                    ::alarm(60);
+                    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                        return QByteArray("\x01no other user");
+                    return WriteMessage([&] { c.Write(table, Words[1]); }).toUtf8();
+                });
+                ASSERT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+                const QString message = QString::fromUtf8(child.Answer);
+                EXPECT_EQ(FileBytes(theirLetter), letterBytes);
+                if (sticky) {
+                    EXPECT_TRUE(message.contains(table) && message.contains(QStringLiteral("удалить их нет права")))
+                        << message.toStdString();
+                    QStringList left = c.Files;
+                    left << work;
+                    left.sort();
+                    EXPECT_EQ(Entries(shared), left);
+                    EXPECT_TRUE(QFileInfo(QDir(shared).filePath(work)).isSymLink());
+                    for (const auto& [entry, bytes] : before)
+                        EXPECT_EQ(FileBytes(QDir(shared).filePath(entry)), bytes) << entry.toStdString();
+                } else {
+                    EXPECT_EQ(message, QString());
+                    EXPECT_EQ(Entries(shared), c.Files);
+                    EXPECT_EQ(c.Holds(table), Words[1]);
+                }
+            }
 }
 
 // A table that is a link to a fifo (the test's own) is refused before it is
@@ -780,6 +1004,26 @@ TEST_F(FileTables, TheDBaseProductionIndexIsResetOnceAndParadoxReportsTheCode)
     EXPECT_EQ(FileBytes(Path("IX.DBF"))[28], '\0');
     EXPECT_FALSE(QFile::exists(Path("IX.MDX")));
     EXPECT_FALSE(QFile::exists(Path("IX.cdx")));
+
+    // A table that is a link is replaced by a copy of the file it names, and
+    // the flag is reset in the copy: the file named keeps its bytes.
+    for (const TLinkKind kind : {TLinkKind::Relative, TLinkKind::Absolute}) {
+        SCOPED_TRACE(LinkKindName(kind));
+        QTemporaryDir outside;
+        const QString named = QDir(outside.path()).filePath("IX.DBF");
+        ASSERT_TRUE(QFile::rename(Path("IX.DBF"), named));
+        WriteBytes(named, header);
+        ASSERT_TRUE(PlantLink(named, Path("IX.DBF"), kind));
+        answers = {9997, 0};
+        calls = 0;
+        EXPECT_TRUE(object->CreateIndex(&index, false));
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(FileBytes(named), header);
+        EXPECT_FALSE(QFileInfo(Path("IX.DBF")).isSymLink());
+        const QByteArray reset = FileBytes(Path("IX.DBF"));
+        EXPECT_EQ(reset.mid(0, 28) + reset.mid(29), header.mid(0, 28) + header.mid(29));
+        EXPECT_EQ(reset[28], '\0');
+    }
 
     answers = {9997, 9997};
     calls = 0;

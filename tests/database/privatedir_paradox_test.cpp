@@ -279,9 +279,9 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
     EXPECT_GT(refused, 0);
 }
 
-// The table is rewritten under a fresh name of its own and renamed over the
-// old one: a file or link already lying at a fixed name beside it is left
-// alone, and nothing else stays behind.
+// The table is rewritten under a work name of its own and renamed over the
+// old one: a link already lying at that name is removed, never written
+// through, and nothing else stays behind.
 TEST_F(ParadoxStoreTest, TableRewriteUsesAFreshNameOfItsOwn)
 {
     MakeStore("c/Paths.db", false);
@@ -295,7 +295,7 @@ TEST_F(ParadoxStoreTest, TableRewriteUsesAFreshNameOfItsOwn)
     EXPECT_EQ(TParadoxTable(Path("c/Paths.db")).FieldNames.size(), 4);
     EXPECT_EQ(ReadText("c/target.txt"), QStringLiteral("keep"));
     EXPECT_EQ(QDir(Path("c")).entryList(QDir::Files | QDir::System, QDir::Name),
-              QStringList({"Paths.db", "Paths.db.new", "target.txt"}));
+              QStringList({"Paths.db", "target.txt"}));
 }
 
 TEST_F(ParadoxStoreTest, ConfigurationOfTableStoresRegistersItsFiles)

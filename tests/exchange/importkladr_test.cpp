@@ -11,7 +11,10 @@
 
 #include "common/MessageBox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +231,26 @@ TEST_F(ImportKladrTest, HeaderBytesAreRewritten)
     import->PrepareDbfHeader(Socr, 0);
     EXPECT_EQ(bytes(Socr), std::make_pair(0, 0));
     EXPECT_EQ(ReadDbfCodePage(Path("none.dbf")), 0);
+    // A file that is a link (by a relative name) is replaced by a copy of the
+    // file it names, and the copy's header is rewritten: the file named
+    // keeps its bytes.
+    {
+        QTemporaryDir outside;
+        const QString named = QDir(outside.path()).filePath("socrbase.dbf");
+        ASSERT_TRUE(QFile::rename(Socr, named));
+        setBytes(named, 1, 0x65);
+        QFile original(named);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        const QByteArray relative = "../" + QFile::encodeName(QDir(outside.path()).dirName()) + "/socrbase.dbf";
+        ASSERT_EQ(::symlink(relative.constData(), QFile::encodeName(Socr).constData()), 0);
+        import->PrepareDbfHeader(Socr, 0x57);
+        EXPECT_FALSE(QFileInfo(Socr).isSymLink());
+        EXPECT_EQ(bytes(Socr), std::make_pair(0, 0x57));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), before);
+    }
     // A file read in code page 1251 when its byte says so.
     setBytes(Socr, 0, 0x26);
     EXPECT_TRUE(import->Import(QString(), 0, QString(), 0, QString(), 0, Socr, 0x57, {}, {}, true, true));

@@ -1,7 +1,8 @@
-// Work files of a folder of one's own: written and checked, not synced. A
-// refused write names the file and its cause and leaves no partial file.
-// The program's work folders go with their owner, changing nothing through
-// a link, and a folder that cannot be made is told in Russian.
+// Work files of a folder of one's own: written and checked, not synced,
+// made new whatever stood under their names. A refused write names the file
+// and its cause and leaves no partial file. The program's work folders go
+// with their owner, changing nothing through a link, and a folder that
+// cannot be made is told in Russian.
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
@@ -16,7 +17,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +57,48 @@ TEST(WorkFile, WritesOrNamesTheFault)
     for (const auto& c : refused) {
         const QString message = Written(c.Path, "<x/>");
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.Cause), Qt::CaseInsensitive)) << message.toStdString();
+    }
+
+    // Whatever stands under the work name goes, a link itself: the file is
+    // made new, and the file a link names (in another folder) keeps its
+    // bytes or is never made.
+    QTemporaryDir outside;
+    const QString letter = outside.filePath(QStringLiteral("letter.txt"));
+    const QString missing = outside.filePath(QStringLiteral("missing.txt"));
+    const QString relative = QStringLiteral("../") + QDir(outside.path()).dirName() + QStringLiteral("/letter.txt");
+    const struct {
+        const char* Name;
+        std::function<bool(const QString& at)> Plant;
+    } standing[] = {
+        {"relative link",
+         [&](const QString& at) { return ::symlink(QFile::encodeName(relative), QFile::encodeName(at)) == 0; }},
+        {"absolute link", [&](const QString& at) { return QFile::link(letter, at); }},
+        {"link to a missing file", [&](const QString& at) { return QFile::link(missing, at); }},
+        {"link to a folder", [&](const QString& at) { return QFile::link(outside.path(), at); }},
+        {"empty folder", [&](const QString& at) { return QDir().mkdir(at); }},
+        {"fifo", [&](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+    };
+    for (const auto& c : standing) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(file);
+        QDir().rmdir(file);
+        {
+            QFile keep(letter);
+            ASSERT_TRUE(keep.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            keep.write("the user's letter");
+        }
+        ASSERT_TRUE(c.Plant(file));
+        EXPECT_EQ(Written(file, "<work/>"), QString());
+        const QFileInfo written(file);
+        EXPECT_TRUE(written.isFile() && !written.isSymLink());
+        QFile work(file);
+        ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+        EXPECT_EQ(work.readAll(), QByteArray("<work/>"));
+        QFile kept(letter);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("the user's letter"));
+        EXPECT_FALSE(QFile::exists(missing));
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"letter.txt"});
     }
 
     // A write cut short by the file-size limit: the message says so and

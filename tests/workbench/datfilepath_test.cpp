@@ -293,6 +293,10 @@ TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
     SetDatFolder(Path("c/"));
     const QString store = Path("c/p.ini");
     WriteText("c/p.ini", "[NAME]\r\nOLD.DAT=x\r\n");
+    // A link standing at the backup's name is replaced, the file it names
+    // (in another folder) left as it was.
+    WriteText("letters/letter.txt", "keep");
+    ASSERT_TRUE(QFile::link(Path("letters/letter.txt"), Path("c/p.ini.bak")));
     TDatFileStorageIni ini;
     TDatFileDescList list;
     list.AddCopy(TDatFileDesc())->Set(QStringLiteral("TBLMAN.DAT"), QStringLiteral("..\\SYS\\"), QStringLiteral("Таблицы"),
@@ -300,6 +304,8 @@ TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
     list.AddCopy(TDatFileDesc())->Set(QStringLiteral(" "), QStringLiteral("x.dat"), QString(), Path("c"));
     ini.WritePathStore(store, list);
     EXPECT_EQ(ReadText("c/p.ini.bak"), QStringLiteral("[NAME]\r\nOLD.DAT=x\r\n"));
+    EXPECT_FALSE(QFileInfo(Path("c/p.ini.bak")).isSymLink());
+    EXPECT_EQ(ReadText("letters/letter.txt"), QStringLiteral("keep"));
 
     TDatFileDescList back;
     ini.ReadPathStore(store, back);
