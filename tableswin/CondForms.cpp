@@ -841,8 +841,8 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
     CancelBtn->move(392, 10);
     OkBtn->resize(70, 26);
     CancelBtn->resize(70, 26);
-    HelpBtn->setGeometry(564, 10, 86, 26);
-    ImportBtn->setGeometry(316, 42, 334, 26);
+    HelpBtn->setGeometry(kFormW - 96, 10, 86, 26);
+    ImportBtn->setGeometry(316, 42, kFormW - 326, 26);
     CondList->setGeometry(8, 214, 220, 300);
     CondList->setEnabled(false);
     ClearAll->setGeometry(8, 522, 220, 28);

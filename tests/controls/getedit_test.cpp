@@ -331,6 +331,8 @@ TEST(GetEdit, ContextMenuItems)
         QMenu* menu = d.A->PrepareContextMenu();
         EXPECT_TRUE(menu->isVisible()) << int(mods);
         EXPECT_EQ(menu->pos(), d.A->mapToGlobal(QPoint(0, d.A->height())));
+        if (mods == Qt::NoModifier)
+            SaveScreenshot(menu, QStringLiteral("getedit-f10-menu"));
         menu->close();
     }
     EXPECT_EQ(windowF10, 0);
