@@ -408,25 +408,22 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         return;
     }
     QStyleOptionViewItem opt(option);
-    TDataSet* ds = grid->DataSet();
     const bool current = index.data(TDataSetModel::CurrentRowRole).toBool();
-    const bool appended = current && ds && ds->State() == dsInsert;
-    bool highlight = false;
-    if ((grid->Options() & dgMultiSelect) && ds && ds->Active() && !appended) {
-        const QString key = grid->SelectedRows().KeyFields().isEmpty()
-                                ? (current ? grid->SelectedRows().CurrentKey() : QString())
-                                : grid->SelectedRows().RowKey(index.row());
-        highlight = !key.isEmpty() && grid->SelectedRows().IsSelected(key);
-    }
+    const bool highlight = grid->HighlightCell(index.column(), index.row(), opt.state & QStyle::State_Selected);
+    // The selected cell of a grid that shows no selection is drawn plain,
+    // over the row panel the style may have filled for it.
+    if ((opt.state & QStyle::State_Selected) && !highlight)
+        painter->fillRect(opt.rect, opt.palette.brush(QPalette::Base));
+    opt.state &= ~QStyle::State_Selected;
     const TXColumn* column = index.column() < grid->Columns().Count() ? grid->Columns().Items(index.column()) : nullptr;
     if (column && column->HyperLink && grid->HotCell() == QPoint(index.column(), index.row())) {
         opt.font.setUnderline(true);
-        opt.palette.setColor(QPalette::Text, (opt.state & QStyle::State_Selected) || highlight ? Qt::cyan : Qt::blue);
+        opt.palette.setColor(QPalette::Text, highlight ? Qt::cyan : Qt::blue);
         opt.palette.setColor(QPalette::HighlightedText, Qt::cyan);
     }
     if (highlight) {
         opt.state |= QStyle::State_Selected;
-    } else if (grid->HighlightCurrentRow && current && !(opt.state & QStyle::State_Selected)) {
+    } else if (grid->HighlightCurrentRow && current) {
         painter->fillRect(opt.rect, grid->CurrentRowColor);
         opt.palette.setColor(QPalette::Text, grid->CurrentRowFontColor);
     }
@@ -1455,9 +1452,33 @@ void TXCustomDBGrid::mouseReleaseEvent(QMouseEvent* event)
         DataCellClick(m_columns.Items(at.column()), event->modifiers());
 }
 
+bool TXCustomDBGrid::HighlightCell(int /*dataCol*/, int dataRow, bool selectedCell) const
+{
+    TDataSet* ds = m_link.DataSet;
+    if ((m_options & dgMultiSelect) && ds && ds->Active() && m_selected.RowSelected(dataRow))
+        return true;
+    return selectedCell && ((m_options & dgAlwaysShowSelection) || HasGridFocus());
+}
+
+bool TXCustomDBGrid::HasGridFocus() const
+{
+    // An open pop-up holds the keyboard; the window's own focus stays.
+    const QWidget* focus = QApplication::focusWidget();
+    if (QApplication::activePopupWidget() && window()->isActiveWindow())
+        focus = window()->focusWidget();
+    return focus && (focus == this || focus == InplaceEditor());
+}
+
+void TXCustomDBGrid::focusInEvent(QFocusEvent* event)
+{
+    TXCustomGrid::focusInEvent(event);
+    viewport()->update();
+}
+
 void TXCustomDBGrid::focusOutEvent(QFocusEvent* event)
 {
     TXCustomGrid::focusOutEvent(event);
+    viewport()->update();
     // The editor taking the focus is no leaving.
     if (InplaceEditor() || event->reason() == Qt::PopupFocusReason)
         return;

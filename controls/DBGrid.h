@@ -318,6 +318,13 @@ public:
     // A right-button release over a title cell.
     void TitleRightRelease(int section, Qt::KeyboardModifiers shift);
     QPoint HotCell() const { return m_hot; }
+    // Whether a data cell is drawn in the highlight colours: a selected row
+    // of a multi-selection, else the selected cell while the grid shows its
+    // selection (focused, or dgAlwaysShowSelection).
+    virtual bool HighlightCell(int dataCol, int dataRow, bool selectedCell) const;
+    // The grid or its cell editor holds the focus; a pop-up menu open over
+    // the window takes it from neither.
+    bool HasGridFocus() const;
     // Ends a Shift sort gesture (Shift released).
     void ShiftReleased();
 
@@ -343,6 +350,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

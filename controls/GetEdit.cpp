@@ -73,6 +73,14 @@ QString PlainText(const TMValue& v)
     return v.GetText();
 }
 
+// F10 as the system key it is (alone or with Shift, the desktop's menu
+// key) opens the field's menu.
+bool IsMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return key.key() == Qt::Key_F10 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+}
+
 }  // namespace
 
 int F7KindOfModifiers(Qt::KeyboardModifiers modifiers)
@@ -1141,14 +1149,14 @@ bool TGetEdit::event(QEvent* e)
                 return true;
             }
         }
-        if (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier) {
+        if (IsMenuKey(*k)) {
             PrepareContextMenu()->popup(mapToGlobal(QPoint(0, height())));
             return true;
         }
     }
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || IsMenuKey(*k)) {
             e->accept();
             return true;
         }

@@ -99,9 +99,21 @@ QString TXBookmarkList::CurrentKey() const
 
 QString TXBookmarkList::RowKey(int row) const
 {
-    if (!m_dataSet || m_keyFields.isEmpty())
+    if (!m_dataSet || !m_dataSet->Active())
         return {};
+    if (m_keyFields.isEmpty()) {
+        const TBookmark bm = m_dataSet->ViewBookmark(row);
+        return bm ? QStringLiteral("#") + QString::number(bm) : QString();
+    }
     return KeyTextOf(KeyValuesOf(m_dataSet, m_keyFields.split(u';', Qt::SkipEmptyParts), row));
+}
+
+bool TXBookmarkList::RowSelected(int row) const
+{
+    // The record being inserted is no selected row, whatever its key reads.
+    if (m_keys.empty() || !m_dataSet || !m_dataSet->Active() || !m_dataSet->ViewBookmark(row))
+        return false;
+    return IsSelected(RowKey(row));
 }
 
 void TXBookmarkList::CheckActive() const

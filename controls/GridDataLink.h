@@ -64,6 +64,8 @@ public:
     QString CurrentKey() const;
     // The key text of the row shown at a place, without moving the cursor.
     QString RowKey(int row) const;
+    // Whether the row shown at a place is selected, read the same way.
+    bool RowSelected(int row) const;
     bool GetCurrentRowSelected() const;
     void SetCurrentRowSelected(bool on);
     bool IsSelected(const QString& key) const { return m_keys.count(key) > 0; }

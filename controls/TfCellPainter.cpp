@@ -27,14 +27,12 @@ private:
     TTfCellPainter* m_painter;
 };
 
-bool RowBookmarked(TXCustomDBGrid* grid, const QModelIndex& index, bool current)
+bool RowBookmarked(TXCustomDBGrid* grid, const QModelIndex& index)
 {
     TDataSet* ds = grid->DataSet();
     if (!(grid->Options() & (dgMultiSelect | dgRowSelect)) || !ds || !ds->Active())
         return false;
-    TXBookmarkList& rows = grid->SelectedRows();
-    const QString key = rows.KeyFields().isEmpty() ? (current ? rows.CurrentKey() : QString()) : rows.RowKey(index.row());
-    return !key.isEmpty() && rows.IsSelected(key);
+    return grid->SelectedRows().RowSelected(index.row());
 }
 
 }  // namespace
@@ -96,11 +94,11 @@ bool TTfCellPainter::DrawColumnCell(TXCustomDBGrid* grid, QPainter* painter, con
     TDataSet* ds = grid->DataSet();
     const bool current = index.data(TDataSetModel::CurrentRowRole).toBool();
     TTfCellState state;
-    state.GridFocused = grid->hasFocus() || (grid->InplaceEditor() && grid->InplaceEditor()->hasFocus());
+    state.GridFocused = grid->HasGridFocus();
     state.FocusedCell = index == grid->currentIndex();
     state.SelectedCell = option.state & QStyle::State_Selected;
     state.AlwaysShowSelection = grid->Options() & dgAlwaysShowSelection;
-    state.RowBookmarked = RowBookmarked(grid, index, current);
+    state.RowBookmarked = RowBookmarked(grid, index);
     if (!IsColouredCell(state) || !ds || !ds->Active())
         return false;
 

@@ -207,6 +207,8 @@ TXRViewForm::TXRViewForm(QWidget* owner) : QDialog(owner)
     FindNextItem->setShortcut(Qt::ALT | Qt::Key_F5);
     addActions({FindFirstItem, FindNextItem});
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] { PopupMenuSetup(); });
+    // The pop-up shows whether a search can go on; its key asks when pressed.
+    connect(PopupMenu, &QMenu::aboutToHide, this, [this] { FindNextItem->setEnabled(true); });
     connect(FindBtn, &QToolButton::clicked, this, [this] { FindFirstItemClick(); });
     connect(FindFirstItem, &QAction::triggered, this, [this] { FindFirstItemClick(); });
     connect(FindNextBtn, &QToolButton::clicked, this, [this] { FindNextItemClick(); });

@@ -102,6 +102,7 @@ TTfCtl::TTfCtl(QWidget* owner) : QWidget(owner)
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
     BuildMenu();
     connect(m_popup, &QMenu::aboutToShow, this, &TTfCtl::UpdatePopupState);
+    connect(m_popup, &QMenu::aboutToHide, this, &TTfCtl::PopupClosed);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
     m_painter = std::make_unique<TTfCellPainter>();
@@ -649,6 +650,25 @@ void TTfCtl::UpdatePopupState()
             action->setChecked(it->Checked);
         if (!it->Caption.isEmpty())
             action->setText(it->Caption);
+    }
+}
+
+void TTfCtl::PopupClosed()
+{
+    // What the pop-up took from the moment it opened (the column, the cell
+    // editor, the clipboard, the selection, the last search) is the
+    // pop-up's: those items' keys stay as they were before it, and their
+    // commands look at the moment for themselves.
+    namespace I = TfCtlItem;
+    for (const QString& name : {I::FixColumn, I::SearchNext, I::Cut, I::Copy, I::Paste, I::Del, I::InsertRow,
+                                I::AppendRow, I::DeleteRow}) {
+        QAction* action = m_items.value(name);
+        if (!action || action->property("removed").toBool())
+            continue;
+        // The row items keep the enabled state the form gave them.
+        if (name != I::InsertRow && name != I::AppendRow && name != I::DeleteRow)
+            action->setEnabled(true);
+        action->setVisible(true);
     }
 }
 

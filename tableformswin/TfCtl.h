@@ -125,6 +125,8 @@ public:
     QString FindToolProcedure(const QString& shortcut);
     // The menu's states as it opens.
     void UpdatePopupState();
+    // The pop-up closed: the items it set from the moment are as before.
+    void PopupClosed();
     // Runs an item as its click does: the lock check with its tail first.
     void RunItem(const QString& name);
     void DeleteRow();

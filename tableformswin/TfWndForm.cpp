@@ -575,11 +575,21 @@ void TTfWndForm::BuildCommands()
     m_popup->setObjectName(QStringLiteral("PopupMenu"));
     connect(m_popup, &QMenu::aboutToShow, this, &TTfWndForm::UpdatePopupState);
     // The row items leave the pop-up while a cell is edited, not the window:
-    // their keys belong to "Правка" too.
+    // their keys belong to "Правка" too. What the pop-up took from the moment
+    // it opened (the column, the clipboard, the selection) is the pop-up's:
+    // the keys of those items run their commands, which look for themselves.
     connect(m_popup, &QMenu::aboutToHide, this, [this] {
         for (const QString& id : {TfCmd::Insert, TfCmd::New, TfCmd::Delete, TfCmd::Refresh})
             if (QAction* action = m_actions.value(id))
                 action->setVisible(m_commands.State(id).Visible);
+        m_actions.value(TfCmd::FixColumn)->setEnabled(m_commands.State(TfCmd::FixColumn).Enabled);
+        for (const QString& id : {QStringLiteral("miCut"), QStringLiteral("miCopy"), QStringLiteral("miPaste")}) {
+            TCommandState state = m_commands.State(id);
+            if (state.Visible && !state.Enabled) {
+                state.Enabled = true;
+                m_commands.SetState(id, state);
+            }
+        }
     });
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());

@@ -34,7 +34,13 @@ namespace {
 constexpr int kLine = 23;
 constexpr int kEditX = 172;
 constexpr int kEditW = 130;
-constexpr int kRangeW = 92;
+constexpr int kRangeW = 88;
+// The "···" chooser and its gap.
+constexpr int kChooserW = 25;
+// The rows' width: the range row with both choosers, "+", "-" and "не".
+constexpr int kRowsW = 516;
+// The dialog's width, its right-hand buttons placed from it.
+constexpr int kFormW = kRowsW + 264;
 
 // The rows on screen, top to bottom: every code but 2.
 const int kRowOrder[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
@@ -71,6 +77,15 @@ void ShowError(const std::exception& e)
     ShowExceptionMessage(&e);
 }
 
+// An edit the dialog puts the focus in takes typing at once: its whole text
+// is selected (a date's empty mask too), so the first character goes to the
+// start. A click places the caret itself.
+void EnterEdit(QLineEdit* edit)
+{
+    edit->setFocus();
+    edit->selectAll();
+}
+
 // The import's file: the dialog opens where the last import went, the first
 // time where the program last chose a file. Empty when cancelled.
 QString ChooseImportFile(QWidget* owner, QString& importDir, const QString& title, const QString& initial)
@@ -93,10 +108,10 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
 {
     setObjectName(QStringLiteral("CondForm"));
     setWindowTitle(dialog.Caption);
-    setFixedSize(660, 430);
+    setFixedSize(kFormW, 430);
 
     pnButtons = new QWidget(this);
-    pnButtons->setGeometry(0, 0, 660, 76);
+    pnButtons->setGeometry(0, 0, kFormW, 76);
     gbSchemes = new QGroupBox(QStringLiteral(" Сохраненные &настройки "), pnButtons);
     gbSchemes->setGeometry(8, 4, 452, 66);
     SchemaCmb = new QComboBox(gbSchemes);
@@ -104,14 +119,14 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
     SaveBtn = Button(gbSchemes, QStringLiteral("С&охранить как..."), QRect(216, 22, 118, 26));
     DelBtn = Button(gbSchemes, QStringLiteral("&Удалить"), QRect(338, 22, 80, 26));
     DelBtn->setEnabled(false);
-    OkBtn = Button(pnButtons, QStringLiteral("ОК"), QRect(470, 10, 86, 26));
+    OkBtn = Button(pnButtons, QStringLiteral("ОК"), QRect(kFormW - 190, 10, 86, 26));
     OkBtn->setDefault(true);
-    CancelBtn = Button(pnButtons, QStringLiteral("Отмена"), QRect(564, 10, 86, 26));
-    HelpBtn = Button(pnButtons, QStringLiteral("Справка"), QRect(564, 42, 86, 26));
+    CancelBtn = Button(pnButtons, QStringLiteral("Отмена"), QRect(kFormW - 96, 10, 86, 26));
+    HelpBtn = Button(pnButtons, QStringLiteral("Справка"), QRect(kFormW - 96, 42, 86, 26));
     gbStatus = new QGroupBox(QStringLiteral(" Статус фильтра "), this);
-    gbStatus->setGeometry(236, 376, 416, 46);
+    gbStatus->setGeometry(236, 376, kRowsW + 20, 46);
     lbStatus = new QLabel(gbStatus);
-    lbStatus->setGeometry(10, 18, 396, 20);
+    lbStatus->setGeometry(10, 18, kRowsW, 20);
     QFont bold = lbStatus->font();
     bold.setBold(true);
     lbStatus->setFont(bold);
@@ -124,9 +139,9 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
     ClearAll->setEnabled(false);
 
     ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setGeometry(236, 80, 416, 342);
+    ScrollBox1->setGeometry(236, 80, kRowsW + 20, 342);
     m_rows = new QWidget;
-    m_rows->resize(396, 13 * kLine + 40);
+    m_rows->resize(kRowsW, 13 * kLine + 40);
     ScrollBox1->setWidget(m_rows);
     for (int code : kRowOrder) {
         const TCondOperatorRow& row = CondOperatorRows()[size_t(code)];
@@ -150,6 +165,9 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
     bAll = Button(m_rows, QStringLiteral("···"), QRect(0, 0, 24, 21));
     bAll->setFocusPolicy(Qt::NoFocus);
     bAll->hide();
+    bRangeTo = Button(m_rows, QStringLiteral("···"), QRect(0, 0, 24, 21));
+    bRangeTo->setFocusPolicy(Qt::NoFocus);
+    bRangeTo->hide();
     bAddValue = Button(m_rows, QStringLiteral("+"), QRect(0, 0, 21, 21));
     bAddValue->setToolTip(QStringLiteral("Добавить значение"));
     bAddValue->hide();
@@ -180,6 +198,7 @@ TCondForm::TCondForm(TCondDialog& dialog, QWidget* owner) : QDialog(owner), m_di
     connect(bAddValue, &QPushButton::clicked, this, &TCondForm::bAddValueClick);
     connect(bDelValue, &QPushButton::clicked, this, &TCondForm::bDelValueClick);
     connect(bAll, &QPushButton::clicked, this, &TCondForm::bAllClick);
+    connect(bRangeTo, &QPushButton::clicked, this, &TCondForm::bRangeToClick);
     connect(cbNegation, &QCheckBox::clicked, this, &TCondForm::cbNegationClick);
     PlaceRows();
 }
@@ -271,7 +290,12 @@ void TCondForm::RadioButtonClick(int code)
 {
     if (!m_item)
         return;
-    if (m_code >= 0 && code != m_code) {
+    if (m_code >= 0 && code == m_code) {
+        // The row chosen again shows what its lines hold: both ends of a
+        // range are kept. A value that does not convert keeps its edit.
+        if (!LeaveRow())
+            return;
+    } else if (m_code >= 0) {
         LeaveRow();
         Deselect();
     }
@@ -286,7 +310,7 @@ void TCondForm::RadioButtonClick(int code)
     PlaceRows();
     m_updating = false;
     if (!m_values.empty())
-        m_values[0]->setFocus();
+        EnterEdit(m_values[0]);
 }
 
 void TCondForm::PlaceRows()
@@ -309,18 +333,26 @@ void TCondForm::PlaceRows()
     m_lineLabels.clear();
     cbNegation->hide();
     bAll->hide();
+    bRangeTo->hide();
     bAddValue->hide();
     bDelValue->hide();
 
     const bool shown = m_item && m_code >= 0 && CondOperatorRows()[size_t(m_code)].HasEdit;
     const int lines = shown ? (IsMultiValueOperator(m_code) ? std::max(1, m_item->Values.Count()) : 1) : 0;
     const QString mask = m_item && m_item->ValueKind == vkDate ? QtInputMask(DateEditMask(QString())) : QString();
+    const bool chooser = shown && HasChooser();
+    const bool range = m_code == coRange;
+    // A line: the value, its chooser; on the range row "до", the range end
+    // and its chooser.
+    const int valueW = range ? kRangeW : kEditW;
+    const int toX = kEditX + valueW + (chooser ? kChooserW : 0) + 4;
+    const int endX = toX + 20;
+    const int right = (range ? endX + kRangeW : kEditX + valueW) + 1 + (chooser ? kChooserW : 0);
     int y = 4;
     for (int code : kRowOrder) {
         Icons[size_t(code)]->move(4, y + 2);
         Radios[size_t(code)]->move(24, y);
         if (code == m_code && shown) {
-            const bool range = code == coRange;
             const QString lower = Radios[size_t(code)]->text().toLower();
             for (int i = 0; i < lines; ++i) {
                 const int top = y + i * kLine;
@@ -334,39 +366,32 @@ void TCondForm::PlaceRows()
                 const TValueItem* value = m_item->Values.GetItem(i);
                 auto* edit = new QLineEdit(m_rows);
                 edit->setInputMask(mask);
-                edit->setGeometry(kEditX, top, range ? kRangeW : kEditW, 21);
+                edit->setGeometry(kEditX, top, valueW, 21);
                 edit->setText(value ? TValueItem::Text(value->Value) : QString());
                 edit->installEventFilter(this);
                 edit->show();
                 m_values.push_back(edit);
                 if (range) {
                     auto* to = new QLabel(QStringLiteral("до"), m_rows);
-                    to->setGeometry(kEditX + kRangeW + 4, top + 3, 18, 16);
+                    to->setGeometry(toX, top + 3, 18, 16);
                     to->show();
                     m_lineLabels.push_back(to);
                     auto* end = new QLineEdit(m_rows);
                     end->setInputMask(mask);
-                    end->setGeometry(kEditX + kRangeW + 24, top, kRangeW, 21);
+                    end->setGeometry(endX, top, kRangeW, 21);
                     end->setText(value ? TValueItem::Text(value->RangeEnd) : QString());
                     end->installEventFilter(this);
                     end->show();
                     m_rangeEnds.push_back(end);
                 }
             }
-            int right = kEditX + (range ? 2 * kRangeW + 24 : kEditW) + 1;
-            // The chooser: the caller's, or the reference book of the field.
-            TField* field = m_item->FieldCount > 0 ? m_item->Fields[0] : nullptr;
-            bool chooser = false;
-            if (m_dialog.LookupService)
-                chooser = m_dialog.LookupService->CanLookup(field);
-            else if (auto* table = dynamic_cast<TXTable*>(m_dialog.DataSet))
-                if (IFieldValueChoice* choice = TService<IFieldValueChoice>::Find())
-                    if (const TTblField* described = table->GetTblField(field))
-                        chooser = choice->HasChoice(*described);
             if (chooser) {
-                bAll->move(right, y + m_focusLine * kLine);
+                bAll->move(kEditX + valueW + 1, y + m_focusLine * kLine);
                 bAll->show();
-                right += 25;
+                if (range) {
+                    bRangeTo->move(endX + kRangeW + 1, y + m_focusLine * kLine);
+                    bRangeTo->show();
+                }
             }
             if (IsMultiValueOperator(m_code)) {
                 bAddValue->move(right, y);
@@ -384,7 +409,7 @@ void TCondForm::PlaceRows()
             y += kLine;
         }
     }
-    m_rows->resize(396, y + 8);
+    m_rows->resize(kRowsW, y + 8);
 }
 
 bool TCondForm::LeaveRow()
@@ -440,6 +465,7 @@ bool TCondForm::eventFilter(QObject* watched, QEvent* event)
         bDelValue->setVisible(bAddValue->isVisible() && m_values.size() > 1 && m_focusLine > 0);
         bDelValue->move(bDelValue->x(), edit->y());
         bAll->move(bAll->x(), edit->y());
+        bRangeTo->move(bRangeTo->x(), edit->y());
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
@@ -456,7 +482,8 @@ bool TCondForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->key() == Qt::Key_F7 && bAll->isVisible()) {
-            bAllClick();
+            const bool rangeEnd = std::find(m_rangeEnds.begin(), m_rangeEnds.end(), edit) != m_rangeEnds.end();
+            ChooseValue(rangeEnd && bRangeTo->isVisible());
             return true;
         }
         Deselect();
@@ -479,7 +506,7 @@ void TCondForm::bAddValueClick()
     }
     m_focusLine = m_item->Values.Count() - 1;
     PlaceRows();
-    m_values.back()->setFocus();
+    EnterEdit(m_values.back());
     Deselect();
 }
 
@@ -492,15 +519,34 @@ void TCondForm::bDelValueClick()
     m_focusLine -= 1;
     PlaceRows();
     if (m_focusLine < int(m_values.size()))
-        m_values[size_t(m_focusLine)]->setFocus();
+        EnterEdit(m_values[size_t(m_focusLine)]);
     Deselect();
 }
 
-void TCondForm::bAllClick()
+bool TCondForm::HasChooser() const
+{
+    // The caller's chooser, or the reference book of the field.
+    TField* field = m_item && m_item->FieldCount > 0 ? m_item->Fields[0] : nullptr;
+    if (m_dialog.LookupService)
+        return m_dialog.LookupService->CanLookup(field);
+    if (auto* table = dynamic_cast<TXTable*>(m_dialog.DataSet))
+        if (IFieldValueChoice* choice = TService<IFieldValueChoice>::Find())
+            if (const TTblField* described = table->GetTblField(field))
+                return choice->HasChoice(*described);
+    return false;
+}
+
+void TCondForm::bAllClick() { ChooseValue(false); }
+
+void TCondForm::bRangeToClick() { ChooseValue(true); }
+
+void TCondForm::ChooseValue(bool rangeEnd)
 {
     if (!m_item || m_values.empty())
         return;
-    QLineEdit* target = m_values[size_t(std::min<int>(m_focusLine, int(m_values.size()) - 1))];
+    const size_t line = size_t(std::min<int>(m_focusLine, int(m_values.size()) - 1));
+    QLineEdit* target = rangeEnd && line < m_rangeEnds.size() ? m_rangeEnds[line] : m_values[line];
+    target->setFocus();
     TField* field = m_item->FieldCount > 0 ? m_item->Fields[0] : nullptr;
     QString text = target->text();
     bool chosen = false;
@@ -755,9 +801,9 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
 {
     setObjectName(QStringLiteral("CondColorForm"));
     setWindowTitle(QStringLiteral("Настройки раскрашивания"));
-    setFixedSize(660, 560);
+    setFixedSize(kFormW, 560);
     gbSchemes->hide();
-    pnButtons->setGeometry(0, 0, 660, 206);
+    pnButtons->setGeometry(0, 0, kFormW, 206);
     gbNastrList = new QGroupBox(QStringLiteral(" Список настроек "), pnButtons);
     gbNastrList->setGeometry(8, 4, 300, 196);
     NastrNameEdit = new QLineEdit(gbNastrList);
@@ -795,12 +841,12 @@ TCondColorForm::TCondColorForm(TCondColorDialog& dialog, QWidget* owner) : TCond
     CancelBtn->move(392, 10);
     OkBtn->resize(70, 26);
     CancelBtn->resize(70, 26);
-    HelpBtn->setGeometry(564, 10, 86, 26);
-    ImportBtn->setGeometry(316, 42, 334, 26);
+    HelpBtn->setGeometry(kFormW - 96, 10, 86, 26);
+    ImportBtn->setGeometry(316, 42, kFormW - 326, 26);
     CondList->setGeometry(8, 214, 220, 300);
     CondList->setEnabled(false);
     ClearAll->setGeometry(8, 522, 220, 28);
-    ScrollBox1->setGeometry(236, 214, 416, 336);
+    ScrollBox1->setGeometry(236, 214, kRowsW + 20, 336);
     gbStatus->hide();
 
     disconnect(OkBtn, nullptr, this, nullptr);

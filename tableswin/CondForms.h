@@ -41,6 +41,7 @@ public:
     QScrollArea* ScrollBox1;
     QCheckBox* cbNegation;
     QPushButton* bAll;
+    QPushButton* bRangeTo;  // the range end's chooser
     QPushButton* bAddValue;
     QPushButton* bDelValue;
     // One per operator code; none for code 2.
@@ -63,6 +64,7 @@ public slots:
     void bAddValueClick();
     void bDelValueClick();
     void bAllClick();
+    void bRangeToClick();
     void cbNegationClick();
 
 protected:
@@ -76,6 +78,10 @@ protected:
     // Places the rows: the one on display gets a line per value.
     void PlaceRows();
     void ShowStatus(const QString& text, bool red);
+    // The value chooser for the focused line's value or range end.
+    void ChooseValue(bool rangeEnd);
+    // Whether the item's field offers a value chooser.
+    bool HasChooser() const;
 
     TCondDialog& m_dialog;
     TCondItem* m_item = nullptr;

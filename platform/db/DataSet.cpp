@@ -1254,6 +1254,21 @@ const QVariant& TDataSet::ViewCell(int row, const TField* field) const
     return field->Index() < RowWidth(r) ? RowCells(r)[field->Index()] : field->m_null;
 }
 
+TBookmark TDataSet::ViewBookmark(int row) const
+{
+    if (row < 0 || row >= ViewRowCount())
+        return 0;
+    if (m_state == dsInsert) {
+        const int place = InsertViewRow();
+        if (row == place)
+            return 0;
+        if (row > place)
+            --row;
+    }
+    const int raw = RawOfShown(row);
+    return raw < 0 ? 0 : m_rows[size_t(raw)].Id;
+}
+
 const QVariant& TDataSet::OtherRowCalcCell(const TRow& row, int field, const QVariant& null) const
 {
     // A calculation already running (a filter, an update) is not entered

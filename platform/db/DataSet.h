@@ -219,6 +219,9 @@ public:
     // The same without a copy, for reading cell after cell: the reference
     // holds until the data set changes or another row's calculated field is read.
     const QVariant& ViewCell(int row, const TField* field) const;
+    // The bookmark of the row shown at a place, read without moving the
+    // cursor; 0 for the record being inserted and outside the rows.
+    TBookmark ViewBookmark(int row) const;
     // Makes the row shown at a place current in one move (one scroll
     // event); an edit or insert in progress is posted or cancelled first.
     // A place outside the rows leaves the cursor where it is.

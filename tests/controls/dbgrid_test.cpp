@@ -438,6 +438,76 @@ TEST_F(DBGrid_, SelectedRowsByKey)
     EXPECT_FALSE(g.SelectedRows().Refresh());
 }
 
+// Rows picked with Ctrl+click are drawn in the highlight colours whether
+// the data set knows them by key fields or by bookmarks, the current one
+// among them; the current cell is highlighted only while the grid shows its
+// selection (focused, or dgAlwaysShowSelection).
+TEST_F(DBGrid_, SelectedRowsAreHighlighted)
+{
+    TQuery query;
+    query.DatabaseName = Db.Alias;
+    query.SetSQL("SELECT ID, NAME FROM W ORDER BY ID");
+    query.Open();
+    struct TCase {
+        const char* Name;
+        TDataSet* DataSet;
+    } cases[] = {{"key fields", &t}, {"bookmarks", &query}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget window;
+        window.resize(440, 240);
+        auto* g = new TPreXDBGrid(&window);
+        auto* other = new QLineEdit(&window);
+        g->setGeometry(0, 0, 420, 200);
+        other->setGeometry(0, 210, 100, 22);
+        g->SetOptions(g->Options() | dgMultiSelect);
+        g->SetDataSet(c.DataSet);
+        EXPECT_EQ(g->SelectedRows().KeyFields().isEmpty(), c.DataSet == &query);
+        ShowActive(&window);
+        g->setFocus();
+        const int name = 1;
+        const auto click = [&](int row) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              g->visualRect(g->Model()->index(row, name)).center());
+        };
+        // Whether a cell's empty right part has the colour (the style may
+        // shade a focused cell a little).
+        const QColor highlight = g->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor plain = g->palette().color(QPalette::Active, QPalette::Base);
+        const auto drawn = [&](int row, const QColor& expected) {
+            QApplication::processEvents();
+            const QRect r = g->visualRect(g->Model()->index(row, name));
+            const QColor c = g->viewport()->grab().toImage().pixelColor(r.right() - 3, r.center().y());
+            return std::abs(c.red() - expected.red()) + std::abs(c.green() - expected.green()) +
+                       std::abs(c.blue() - expected.blue()) <= 6;
+        };
+        click(0);
+        click(2);
+        ASSERT_EQ(g->currentIndex().row(), 2);
+        ASSERT_EQ(g->SelectedRows().Count(), 2);
+        SaveScreenshot(&window, QStringLiteral("dbgrid-two-selected-") + (c.DataSet == &query ? "bookmarks" : "keys"));
+        EXPECT_TRUE(drawn(0, highlight)) << "a selected row that is not the current one";
+        EXPECT_TRUE(drawn(1, plain));
+        EXPECT_TRUE(drawn(2, highlight));
+        other->setFocus();
+        EXPECT_TRUE(drawn(0, highlight)) << "selected rows stay highlighted without the focus";
+        EXPECT_TRUE(drawn(2, highlight));
+
+        // The current row taken out of the selection: only its cell, only
+        // while the grid shows its selection.
+        g->setFocus();
+        click(2);
+        ASSERT_EQ(g->SelectedRows().Count(), 1);
+        EXPECT_TRUE(drawn(2, highlight));
+        other->setFocus();
+        EXPECT_TRUE(drawn(2, plain));
+        EXPECT_TRUE(drawn(0, highlight));
+        g->SetOptions(g->Options() | dgAlwaysShowSelection);
+        EXPECT_TRUE(drawn(2, highlight));
+        window.hide();
+    }
+}
+
 TEST_F(DBGrid_, PickListSearchesAndWritesTheEntry)
 {
     TPreXDBGrid g;

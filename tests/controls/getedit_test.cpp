@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -314,6 +316,49 @@ TEST(GetEdit, ContextMenuItems)
     d.A->CancelEdit();
     d.A->SetReadOnly(true);
     EXPECT_EQ(VisibleItems(d.A->PrepareContextMenu()), (QStringList{"Выбор", "-", "Копировать"}));
+
+    // F10, the system key, opens the menu at the field's corner, with or
+    // without Shift, before any key of the window; elsewhere in the window
+    // F10 stays the window's.
+    int windowF10 = 0;
+    auto* command = new QAction(d.Form);
+    command->setShortcut(QKeySequence(Qt::Key_F10));
+    d.Form->addAction(command);
+    QObject::connect(command, &QAction::triggered, [&] { ++windowF10; });
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        d.A->setFocus();
+        QTest::keyClick(d.A, Qt::Key_F10, mods);
+        QMenu* menu = d.A->PrepareContextMenu();
+        EXPECT_TRUE(menu->isVisible()) << int(mods);
+        EXPECT_EQ(menu->pos(), d.A->mapToGlobal(QPoint(0, d.A->height())));
+        if (mods == Qt::NoModifier)
+            SaveScreenshot(menu, QStringLiteral("getedit-f10-menu"));
+        menu->close();
+    }
+    EXPECT_EQ(windowF10, 0);
+    d.Ok->setFocus();
+    QTest::keyClick(d.Ok, Qt::Key_F10);
+    EXPECT_EQ(windowF10, 1);
+
+    // What the menu showed greyed stays the menu's: Shift+Ins and Ctrl+Ins
+    // look at the clipboard and the selection when pressed.
+    d.A->SetReadOnly(false);
+    d.A->setFocus();
+    d.A->SetEditMode(true);
+    d.A->deselect();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(d.A, Qt::Key_F10);
+    QStringList shown = VisibleItems(d.A->PrepareContextMenu());
+    EXPECT_TRUE(shown.contains("Вставить(off)") && shown.contains("Копировать(off)")) << shown.join(',').toStdString();
+    d.A->PrepareContextMenu()->close();
+    QApplication::clipboard()->setText(QStringLiteral("вставка"));
+    d.A->selectAll();
+    QTest::keyClick(d.A, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(d.A->text(), QStringLiteral("вставка"));
+    d.A->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(d.A, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("вставка"));
 }
 
 TEST(GetEdit, ViewModeCopiesTheValueButNeverAPassword)

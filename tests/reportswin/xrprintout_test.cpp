@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPageSize>
 #include <QPicture>
 #include <QPrintDialog>
@@ -884,6 +885,20 @@ TEST_F(XRPrintoutTest, DataViewFindsAndSwitchesHeadings)
     form.FindNextItemClick();
     EXPECT_FALSE(form.FindNextBtn->isEnabled());
     EXPECT_EQ(asked, 2);
+
+    // The pop-up shown while no search could go on leaves Alt+F5 alive: the
+    // key asks the search itself when pressed.
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    form.PopupMenu->popup(form.mapToGlobal(QPoint(20, 60)));
+    EXPECT_FALSE(form.FindNextItem->isEnabled());
+    form.PopupMenu->close();
+    QTest::keyClick(&form, Qt::Key_F5);
+    EXPECT_EQ(asked, 3);
+    ASSERT_TRUE(form.FindNextBtn->isEnabled());
+    QTest::keyClick(&form, Qt::Key_F5, Qt::AltModifier);
+    QTest::keyClick(&form, Qt::Key_F5, Qt::AltModifier);
+    EXPECT_FALSE(form.FindNextBtn->isEnabled()) << "the second \"три\", then none";
 }
 
 // What the data view shows as it stands on the screen: the text of the cell

@@ -25,6 +25,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMenu>
@@ -582,6 +585,34 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     SaveScreenshot(menu, "tfctl_menu");
     menu->close();
+
+    // Over a cell editor the pop-up greys "Вставить" for an empty clipboard
+    // and hides the row items; once it has gone, Shift+Ins pastes what the
+    // clipboard holds when pressed, and the row items' keys are back.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TXDBGrid* g = ctl->Grid();
+    ctl->DataSet()->First();
+    g->setFocus();
+    g->setCurrentIndex(g->Model()->index(0, 1));
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Ш"));
+    QApplication::sendEvent(g, &typed);
+    QLineEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    QApplication::clipboard()->clear();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e, &right);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(ctl->MenuItem(TfCtlItem::Paste)->isEnabled());
+    EXPECT_FALSE(ctl->MenuItem(TfCtlItem::AppendRow)->isVisible());
+    menu->close();
+    EXPECT_TRUE(ctl->MenuItem(TfCtlItem::AppendRow)->isVisible());
+    QApplication::clipboard()->setText(QStringLiteral("Шуруп"));
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(e->text(), "Шуруп");
+    ctl->MenuItem(TfCtlItem::Save)->trigger();
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), "Шуруп");
 }
 
 // The form's own activation handling, counted.

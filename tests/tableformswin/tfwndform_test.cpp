@@ -1491,4 +1491,52 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QApplication::processEvents();
     EXPECT_EQ(d->State(), dsBrowse);
     EXPECT_EQ(ServerName(1), withDrop) << boxes.join("\n").toStdString();
+
+    // The keys follow the clipboard and the selection as they are when
+    // pressed, not as the pop-up last showed them: after a pop-up with an
+    // empty clipboard Shift+Ins pastes what the clipboard holds now, after
+    // one shown with nothing selected Ctrl+Ins copies the selection.
+    // The pop-up over the editor: whether the item shows greyed.
+    const auto greyedInPopup = [&](TXInplaceEdit* editor, const char* item) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), editor->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(editor, &menu);
+        EXPECT_TRUE(w->PopupMenu()->isVisible());
+        const QAction* action = w->Action(QString::fromLatin1(item));
+        const bool greyed = action->isVisible() && !action->isEnabled();
+        w->PopupMenu()->close();
+        QApplication::processEvents();
+        return greyed;
+    };
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(greyedInPopup(e, "miPaste"));
+    QApplication::clipboard()->setText(QStringLiteral("Саморез"));
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(e->text(), "Саморез");
+    QTest::keyClick(e, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Саморез") << boxes.join("\n").toStdString();
+
+    d->First();
+    e = openEditor(0);
+    ASSERT_NE(e, nullptr);
+    e->deselect();
+    EXPECT_TRUE(greyedInPopup(e, "miCopy"));
+    e->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(e, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Саморез");
+    e->setSelection(0, 4);
+    QTest::keyClick(e, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Само") << "Shift+Del cuts";
+    EXPECT_EQ(e->text(), "рез");
+    QTest::keyClick(e, Qt::Key_Escape);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Саморез");
 }

@@ -10,6 +10,7 @@
 #include "common/FileDialogs.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/TfInfoBase.h"
+#include "controls/InputPickers.h"
 #include "tableswin/CondForms.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -331,6 +333,85 @@ TEST_F(CondForms_, TheDefaultBoxShowsForAFormOpenedWithItsDefaultFilter)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(enabled);
+}
+
+// The choice of dates of a date field, answered in code.
+class TDateChoice : public IFieldValueChoice {
+public:
+    bool HasChoice(const TTblField& field) override { return field.FieldType == 2; }
+    bool LookupFieldValue(QWidget*, const TTblField&, QString& text) override
+    {
+        Asked << text;
+        text = "10.03.2024";
+        return true;
+    }
+    QStringList Asked;
+};
+
+// "В диапазоне от" on a date: the first date takes what is typed at once,
+// the "···" of each end fills that end and stands whole in view, choosing
+// the row again keeps both dates, and the filter passes the range's rows.
+TEST_F(CondForms_, ADateRangeTakesTypingAtOnceAndKeepsBothEnds)
+{
+    Db.Exec("CREATE TABLE WD (ID INTEGER NOT NULL, DT DATE, CONSTRAINT PK_WD PRIMARY KEY (ID))");
+    for (int day = 5; day <= 10; ++day)
+        Db.Exec(QString("INSERT INTO WD VALUES (%1, '2024-03-%2')").arg(day).arg(day, 2, 10, QChar('0')));
+    TTblInfo info;
+    xwrite::DescribeTable(info, "WD", {{"ID", 0}, {"DT", 2}}, "ID");
+    TXTable wd;
+    wd.SetTblInfo(&info);
+    wd.Open();
+    wd.SettingsSection = "TFORMS\\WD\\";
+    TCondItem* item = wd.InitialGroup.Add();
+    item->FieldNames = "DT";
+    item->Caption = "Дата ввода";
+    wd.FilterGroup.Assign(wd.InitialGroup);
+    TDateChoice choice;
+    TServiceScope<IFieldValueChoice> choiceScope{&choice};
+    // The range's two edits, value and end.
+    const auto ends = [](TCondForm& f) {
+        QList<QLineEdit*> edits = ValueEdits(f);
+        std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->x() < b->x(); });
+        return edits;
+    };
+    InDialog<TCondFilterForm>([&](TCondFilterForm& f) {
+        f.activateWindow();
+        f.CondList->setCurrentRow(0);
+        QTest::mouseClick(f.Radios[coRange], Qt::LeftButton);
+        QList<QLineEdit*> edits = ends(f);
+        ASSERT_EQ(edits.size(), 2);
+        EXPECT_EQ(f.focusWidget(), edits[0]);
+        QTest::keyClicks(edits[0], "07032024");
+        EXPECT_EQ(edits[0]->text(), "07.03.2024");
+
+        const QRect view = f.ScrollBox1->viewport()->rect();
+        for (QWidget* w : {static_cast<QWidget*>(f.bAll), static_cast<QWidget*>(f.bRangeTo),
+                           static_cast<QWidget*>(f.bAddValue), static_cast<QWidget*>(f.cbNegation)}) {
+            EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
+            EXPECT_TRUE(view.contains(QRect(w->mapTo(f.ScrollBox1->viewport(), QPoint(0, 0)), w->size())))
+                << w->metaObject()->className() << " " << w->x();
+        }
+        EXPECT_LT(f.bAll->x(), edits[1]->x()) << "the first \"···\" belongs to the first date";
+        EXPECT_GT(f.bRangeTo->x(), edits[1]->x());
+        f.bRangeTo->click();
+        EXPECT_EQ(choice.Asked.size(), 1);
+        EXPECT_EQ(edits[0]->text(), "07.03.2024");
+        EXPECT_EQ(edits[1]->text(), "10.03.2024");
+        SaveScreenshot(&f, "cond_form_date_range");
+
+        QTest::mouseClick(f.Radios[coRange], Qt::LeftButton);
+        edits = ends(f);
+        ASSERT_EQ(edits.size(), 2);
+        EXPECT_EQ(edits[0]->text(), "07.03.2024");
+        EXPECT_EQ(edits[1]->text(), "10.03.2024");
+        f.OkBtn->click();
+    });
+    ASSERT_TRUE(wd.EditFilter(true));
+    EXPECT_EQ(seen, 1);
+    QStringList ids;
+    for (wd.First(); !wd.Eof(); wd.Next())
+        ids << wd.FieldByName("ID")->AsString();
+    EXPECT_EQ(ids, (QStringList{"7", "8", "9", "10"}));
 }
 
 } // namespace
