@@ -567,15 +567,17 @@ void TDataSet::FilterRows()
     for (TRow& row : m_rows)
         row.Hidden = false;
     m_hiddenCount = 0;
-    if (!m_filtered || !m_filterHandler || !Active())
+    if (!m_filtered || (!m_filterHandler && !m_filterTest) || !Active())
         return;
+    if (m_filterTest)
+        m_filterTest->Bind(*this);
     struct TApplyScope {
         const TRow*& slot;
         ~TApplyScope() { slot = nullptr; }
     } scope{m_applyRow};
     for (TRow& row : m_rows) {
         m_applyRow = &row;
-        if (!m_filterHandler(this)) {
+        if ((m_filterTest && !m_filterTest->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
             row.Hidden = true;
             ++m_hiddenCount;
         }
@@ -594,6 +596,14 @@ void TDataSet::SetFiltered(bool on)
 void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
 {
     m_filterHandler = std::move(handler);
+    if (Active() && m_filtered)
+        Refilter();
+}
+
+void TDataSet::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
+{
+    m_filterText = text;
+    m_filterTest = text.isEmpty() ? nullptr : std::move(test);
     if (Active() && m_filtered)
         Refilter();
 }
