@@ -621,8 +621,6 @@ bool TXTable::RunEventProc(const QString& name, int quiet)
 
 void TXTable::RefreshClientFilter()
 {
-    // The platform data set has no filter text of its own: the user's record
-    // filter and the code filters are what filter on the client.
-    ClientFiltering = bool(OnFilterRecord) || CodeFilters.HasActive();
+    ClientFiltering = !FilterText().isEmpty() || bool(OnFilterRecord) || CodeFilters.HasActive();
     ApplyClientFilter(true);
 }
