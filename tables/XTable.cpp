@@ -527,6 +527,8 @@ void TXTable::InternalClose()
     DeferredQuery.Close();
     m_blobsWritten.clear();
     BlobFields.clear();
+    // The rows read again are told of again.
+    m_calcFailures.Told.clear();
     BindFieldsToDescription(false);
     TKQuery::InternalClose();
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;

@@ -436,6 +436,12 @@ const TDataSet::TRow* TDataSet::CurrentRow() const
     return nullptr;
 }
 
+TBookmark TDataSet::FieldsRecordId() const
+{
+    const TRow* row = CurrentRow();
+    return row ? row->Id : 0;
+}
+
 QVariant TDataSet::RawValue(int field) const
 {
     return RawCell(field, m_fields[size_t(field)]->m_null);

@@ -204,6 +204,9 @@ public:
     void MoveBy(int distance);
     bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
     TBookmark GetBookmark() const;
+    // The bookmark of the record the fields read now: the row a filter tests
+    // or a calculation fills, else the current one; 0 for a new record.
+    TBookmark FieldsRecordId() const;
     bool BookmarkValid(TBookmark bm) const;
     void GotoBookmark(TBookmark bm);
 
