@@ -6,6 +6,7 @@
 #include "common/MessageBox.h"
 #include "configbase/TblInfoBase.h"
 #include "database/RecordSql.h"
+#include "filters/FilterText.h"
 #include "platform/CodePage.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetLife.h"
@@ -595,6 +596,46 @@ void RefreshQuery(TDataSet& dataSet)
     dataSet.MoveBy(recNo - 1);
 }
 
+// The data set's filter text; a text set switches filtering on when it is
+// off. A text the data set cannot apply is refused with the data set as it
+// was.
+class BP_DataSetFilter : public TDataSetReader {
+public:
+    BP_DataSetFilter()
+        : TDataSetReader([](BP_DataSet& obj, xVar& r) {
+              r.AssignText(obj.DataSet() ? obj.DataSet()->FilterText() : QString());
+          })
+    {
+    }
+    void SetValue(TClsObject* target, const xVar& value) override
+    {
+        TDataSet& ds = DataSetOf(target);
+        const QString text = value.AsString();
+        const QString oldText = ds.FilterText();
+        const std::shared_ptr<TRecordTest> oldTest = ds.FilterTest();
+        try {
+            SetDataSetFilter(ds, text);
+            if (!text.isEmpty() && !ds.Filtered()) {
+                if (TXTable* table = TableOf(&ds))
+                    table->SetClientFilter(true);
+                else
+                    ds.SetFiltered(true);
+            }
+        } catch (const std::exception& e) {
+            const auto* own = dynamic_cast<const Exception*>(&e);
+            if ((own ? own->Message() : QString::fromUtf8(e.what())).contains(QLatin1String(" of table")))
+                return;
+            if (ds.FilterText() != oldText) {
+                try {
+                    ds.SetFilterText(oldText, oldTest);
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
+};
+
 class BP_DataSetServerFilter : public TDataSetReader {
 public:
     BP_DataSetServerFilter()
@@ -613,6 +654,7 @@ public:
 
 void RegisterMembers(BP_DataSet* o)
 {
+    AddProperty(o, QStringLiteral("Filter"), new BP_DataSetFilter);
     AddProperty(o, QStringLiteral("ServerFilter"), new BP_DataSetServerFilter);
     AddExec(o, "Find", 2, [](TValueList& a, TClsObject* t) {
         TDataSet& ds = DataSetOf(t);

@@ -546,11 +546,17 @@ void TMasOb::CheckBeforePost(TDataSet* dataSet)
     }
     // The filter expression is tested on the record in memory: nothing is
     // written to find out.
+    const QString notPassed =
+        QStringLiteral("Данные не удовлетворяют выражению фильтра.\nВ этом случае сохранение производить нельзя");
+    if (const auto& test = table->FilterTest(); test && table->ClientFiltering) {
+        test->Bind(*table);
+        if (!test->Accept())
+            throw Exception(notPassed);
+    }
     if (table->FilterActive && table->FilterGroup.Count() > 0) {
         table->FilterGroup.BindFields(table);
         if (MatchRecord(table->FilterGroup, false))
             return;
-        throw Exception(
-            QStringLiteral("Данные не удовлетворяют выражению фильтра.\nВ этом случае сохранение производить нельзя"));
+        throw Exception(notPassed);
     }
 }

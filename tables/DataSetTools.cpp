@@ -129,6 +129,8 @@ TSaveArea::TSaveArea(TXTable* table, unsigned options) : m_table(table), m_optio
     m_filterActive = m_table->FilterActive;
     m_filterRecord = m_table->OnFilterRecord;
     m_filtered = m_table->Filtered();
+    m_filterText = m_table->FilterText();
+    m_filterTest = m_table->FilterTest();
     m_restriction = std::make_unique<TRestrictInfo>();
     m_restriction->Assign(m_table->Restriction);
     m_position = std::make_unique<TLocal_SavePos>(m_table);
@@ -167,6 +169,7 @@ void TSaveArea::Restore()
         table->SetOrderByFields(m_orderFields);
     table->NoFieldChange = m_noFieldChange;
     table->SetFiltered(false);
+    table->SetFilterText(m_filterText, m_filterTest);
     table->OnFilterRecord = m_filterRecord;
     table->FilterActive = m_filterActive;
     table->RefreshClientFilter();
@@ -197,6 +200,7 @@ void TSaveArea::ClearFilters()
         return;
     m_table->ClearRestriction();
     m_table->SetFiltered(false);
+    m_table->SetFilterText(QString(), nullptr);
     m_table->FilterActive = false;
     m_table->OnFilterRecord = nullptr;
     m_table->RefreshClientFilter();

@@ -17,6 +17,7 @@
 class TDatabase;
 class TDataSet;
 class TParams;
+class TRecordTest;
 class TTblIndex;
 class TXTable;
 class TLocal_SavePos;
@@ -120,6 +121,8 @@ private:
     bool m_filterActive = false;
     std::function<bool(TXTable*)> m_filterRecord;
     bool m_filtered = false;
+    QString m_filterText;
+    std::shared_ptr<TRecordTest> m_filterTest;
     std::unique_ptr<TRestrictInfo> m_restriction;
     unsigned m_options;
 };

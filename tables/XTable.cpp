@@ -527,6 +527,8 @@ void TXTable::InternalClose()
     DeferredQuery.Close();
     m_blobsWritten.clear();
     BlobFields.clear();
+    // The rows read again are told of again.
+    m_calcFailures.Told.clear();
     BindFieldsToDescription(false);
     TKQuery::InternalClose();
     ColorGroupsUsed = ColorGroupsUsed && QuietReopen;
@@ -621,8 +623,6 @@ bool TXTable::RunEventProc(const QString& name, int quiet)
 
 void TXTable::RefreshClientFilter()
 {
-    // The platform data set has no filter text of its own: the user's record
-    // filter and the code filters are what filter on the client.
-    ClientFiltering = bool(OnFilterRecord) || CodeFilters.HasActive();
+    ClientFiltering = !FilterText().isEmpty() || bool(OnFilterRecord) || CodeFilters.HasActive();
     ApplyClientFilter(true);
 }

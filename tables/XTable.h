@@ -25,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -688,6 +689,20 @@ private:
         const quint16* Mask = nullptr;
     };
     std::vector<TCalcStep> m_calcSteps;
+    // A formula failing on a record is told once for that record and
+    // column, in a box shown from the event loop (never in the middle of a
+    // grid's painting), one box after another; Cancel in one of them keeps
+    // the rest of this data set's failures quiet.
+    struct TCalcFailures {
+        std::set<std::pair<TBookmark, const TField*>> Told;
+        QStringList Waiting;
+        bool Scheduled = false;
+        bool Showing = false;
+        bool Quiet = false;
+    };
+    TCalcFailures m_calcFailures;
+    void ReportCalcFailure(const TField* field, const std::exception& error);
+    void ShowCalcFailures();
     QSet<QString> m_changedFields;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;

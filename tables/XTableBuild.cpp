@@ -9,10 +9,14 @@
 #include "common/Service.h"
 #include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
+#include "platform/db/DataSetLife.h"
 #include "dataset/XTableError.h"
 #include "tables/DataSetUtils.h"
 #include "tables/XLookupFields.h"
 #include "tables/XTableChecks.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 bool CalculatedFieldDef(const TTblField& field, TDataSet::TCalcFieldDef& def)
 {
@@ -278,18 +282,60 @@ void TXTable::CalculateFields()
                 if (it != step.Captions->cend())
                     step.Target->SetValue(*it);
             } else if (Evaluator) {
-                // A formula failing on one record leaves its value empty;
-                // the formula was checked when the form was taken.
+                // A formula failing on one record is told and leaves that
+                // value empty; the other columns and records go on.
                 try {
                     const TFormulaValue value = Evaluator->Evaluate(*step.Formula);
                     if (value.Type >= 0 && !value.Value.isNull())
                         step.Target->SetValue(value.Value);
-                } catch (const std::exception&) {
+                } catch (const EAbort&) {
+                } catch (const std::exception& e) {
+                    ReportCalcFailure(step.Target, e);
                 }
             }
         }
     }
     TKQuery::CalculateFields();
+}
+
+void TXTable::ReportCalcFailure(const TField* field, const std::exception& error)
+{
+    if (m_calcFailures.Quiet || !m_calcFailures.Told.emplace(FieldsRecordId(), field).second)
+        return;
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    m_calcFailures.Waiting << (own ? own->Message() : QString::fromUtf8(error.what()));
+    if (m_calcFailures.Scheduled || m_calcFailures.Showing)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        ShowCalcFailures();
+        return;
+    }
+    m_calcFailures.Scheduled = true;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive = DataSetLifeToken(this)] {
+            if (!alive.expired())
+                ShowCalcFailures();
+        },
+        Qt::QueuedConnection);
+}
+
+void TXTable::ShowCalcFailures()
+{
+    m_calcFailures.Scheduled = false;
+    if (m_calcFailures.Showing)
+        return;
+    m_calcFailures.Showing = true;
+    // Failures met while a box is up (the grid painting under it) join the queue.
+    while (!m_calcFailures.Waiting.isEmpty() && !m_calcFailures.Quiet) {
+        const QString text = m_calcFailures.Waiting.takeFirst();
+        if (ShowTableMessageBox(text, this, QString(), MB_OKCANCEL | MB_ICONHAND) == IDCANCEL) {
+            m_calcFailures.Quiet = true;
+            m_calcFailures.Waiting.clear();
+        }
+    }
+    m_calcFailures.Showing = false;
 }
 
 bool TXTable::PrepareExpression(TEvaluate* evaluator, bool withFields)

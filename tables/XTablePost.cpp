@@ -87,6 +87,9 @@ void TXTable::DoAfterInsert() { KeyText.clear(); }
 
 void TXTable::DoOnNewRecord()
 {
+    // A new record is a record of its own for the failures told.
+    for (auto it = m_calcFailures.Told.begin(); it != m_calcFailures.Told.end() && it->first == 0;)
+        it = m_calcFailures.Told.erase(it);
     {
         TEventProcSaver saver(&NewRecordProc);
         if (saver.ShouldRun() && !RunEventProc(saver.Text(), NewRecordProcQuiet))

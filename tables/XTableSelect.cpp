@@ -6,6 +6,7 @@
 #include "common/FmtSQL.h"
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
+#include "filters/FilterText.h"
 #include "platform/db/Database.h"
 
 #include <QRegularExpression>
@@ -197,9 +198,27 @@ QString TXTable::BuildAllFieldsCondition(bool skipNull, const QString& alias) co
 
 QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
 {
-    // The platform's filter text has no translation here: the table-form
-    // windows lend it, and this data set carries none.
-    return CodeFilters.BuildWhereText(kind, alias).trimmed();
+    QString where;
+    if (!FilterText().trimmed().isEmpty()) {
+        try {
+            where = FilterTextToSql(*this, FilterText(), alias, [this](const QString& name) {
+                const TField* field = FindField(name);
+                const TTblField* described = field && !field->Calculated() ? GetTblField(field) : nullptr;
+                return described && TblFieldKind(*described) == 0;
+            });
+        } catch (const std::exception&) {
+            where.clear();
+        }
+        // A filter text the server cannot test (a calculated column in it)
+        // leaves the whole condition to the client.
+        if (where.isEmpty())
+            return QString();
+        where = u'(' + where + u')';
+    }
+    const QString codes = CodeFilters.BuildWhereText(kind, alias).trimmed();
+    if (!codes.isEmpty())
+        where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + codes;
+    return where;
 }
 
 bool TXTable::UsesFieldInFilter(const QString& fieldName) const

@@ -169,7 +169,7 @@ void TXTableTotals::CalcBySql()
             condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + text;
         groupOnServer = true;
     }
-    if (DataSet->CodeFilters.HasActive()) {
+    if (!DataSet->FilterText().trimmed().isEmpty() || DataSet->CodeFilters.HasActive()) {
         const QString codes = DataSet->BuildFilterWhere(2, QString());
         if (codes.isEmpty()) {
             CalcByLoop();

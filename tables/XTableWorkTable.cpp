@@ -7,6 +7,7 @@
 #include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
+#include "filters/FilterText.h"
 #include "platform/db/DbError.h"
 #include "tables/DataSetUtils.h"
 
@@ -245,6 +246,8 @@ bool TXTable::SaveWorkTable(TXTable* target, const QString& condition)
         own = std::make_unique<TXTable>();
         own->SetTblInfo(SavedTblInfo.get());
         own->SetFilterHandler(FilterHandler());
+        // A test of its own: a test reads the fields of the data set it was bound to.
+        own->SetFilterText(FilterText(), CompileFilterText(*own, FilterText()));
         own->SetFiltered(Filtered());
         target = own.get();
     }

@@ -436,6 +436,12 @@ const TDataSet::TRow* TDataSet::CurrentRow() const
     return nullptr;
 }
 
+TBookmark TDataSet::FieldsRecordId() const
+{
+    const TRow* row = CurrentRow();
+    return row ? row->Id : 0;
+}
+
 QVariant TDataSet::RawValue(int field) const
 {
     return RawCell(field, m_fields[size_t(field)]->m_null);
@@ -567,15 +573,17 @@ void TDataSet::FilterRows()
     for (TRow& row : m_rows)
         row.Hidden = false;
     m_hiddenCount = 0;
-    if (!m_filtered || !m_filterHandler || !Active())
+    if (!m_filtered || (!m_filterHandler && !m_filterTest) || !Active())
         return;
+    if (m_filterTest)
+        m_filterTest->Bind(*this);
     struct TApplyScope {
         const TRow*& slot;
         ~TApplyScope() { slot = nullptr; }
     } scope{m_applyRow};
     for (TRow& row : m_rows) {
         m_applyRow = &row;
-        if (!m_filterHandler(this)) {
+        if ((m_filterTest && !m_filterTest->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
             row.Hidden = true;
             ++m_hiddenCount;
         }
@@ -594,6 +602,14 @@ void TDataSet::SetFiltered(bool on)
 void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
 {
     m_filterHandler = std::move(handler);
+    if (Active() && m_filtered)
+        Refilter();
+}
+
+void TDataSet::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
+{
+    m_filterText = text;
+    m_filterTest = text.isEmpty() ? nullptr : std::move(test);
     if (Active() && m_filtered)
         Refilter();
 }

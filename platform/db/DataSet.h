@@ -116,6 +116,17 @@ private:
     bool m_write;
 };
 
+// A test of the record under test made from a filter text (the filters
+// folder makes it from the text's expression).
+class TRecordTest {
+public:
+    virtual ~TRecordTest() = default;
+    // Takes the fields it reads from the data set, before a pass over the
+    // rows; a field the data set no longer has lets no row pass.
+    virtual void Bind(const TDataSet& dataSet) = 0;
+    virtual bool Accept() const = 0;
+};
+
 // Links a data set to controls; the data-change handler hears of changes.
 struct TDataSource {
     TDataSet* DataSet = nullptr;
@@ -193,6 +204,9 @@ public:
     void MoveBy(int distance);
     bool Locate(const QString& keyFields, const QVariantList& values, int options = 0);
     TBookmark GetBookmark() const;
+    // The bookmark of the record the fields read now: the row a filter tests
+    // or a calculation fills, else the current one; 0 for a new record.
+    TBookmark FieldsRecordId() const;
     bool BookmarkValid(TBookmark bm) const;
     void GotoBookmark(TBookmark bm);
 
@@ -292,6 +306,14 @@ public:
     void SetFiltered(bool on);
     const TFilterRecordEvent& FilterHandler() const { return m_filterHandler; }
     void SetFilterHandler(TFilterRecordEvent handler);
+    // The filter text, an expression over the fields, and the test made
+    // from it: while Filtered a row must pass the test as well as the
+    // handler. An empty text comes without a test. Set through
+    // SetDataSetFilter (filters/FilterText.h), which refuses a text the
+    // data set cannot apply.
+    const QString& FilterText() const { return m_filterText; }
+    const std::shared_ptr<TRecordTest>& FilterTest() const { return m_filterTest; }
+    void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test);
     // Tests every row again and goes to the first one kept.
     void Refilter();
 
@@ -440,6 +462,8 @@ private:
     void EnsureCalculated() const;
     bool m_filtered = false;
     TFilterRecordEvent m_filterHandler;
+    QString m_filterText;
+    std::shared_ptr<TRecordTest> m_filterTest;
     int m_hiddenCount = 0;
     // Marks the rows the filter rejects (none while not filtered).
     void FilterRows();

@@ -15,6 +15,8 @@
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 class TCalcFieldKinds : public ITblFieldKinds {
@@ -78,9 +80,14 @@ protected:
     TServiceScope<ILogonUsers> usersScope{&users};
     TFbTestDatabase Db{QStringLiteral("FDB")};
     QStringList boxes;
+    // "caption|flags" of every box.
+    QStringList looks;
+    // The answers in turn; OK once they run out.
+    QList<int> answers;
     TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
         boxes << r.text;
-        return 1;
+        looks << r.caption + '|' + QString::number(r.flags & ~MB_TASKMODAL);
+        return answers.isEmpty() ? IDOK : answers.takeFirst();
     }};
     TTblInfo info;
     TXTable table;
@@ -111,10 +118,20 @@ TEST_F(XTableCalcFields_, CalculatedAndDecodingColumnsFollowTheRecord)
     EXPECT_EQ(Column("X_CALC2"), "42|0|10");
     EXPECT_EQ(Column("TEXTED"), "a!|b!|c!");
     EXPECT_EQ(Column("_DICT_5"), "приход|расход|") << "a value without a caption decodes to nothing";
-    EXPECT_EQ(Column("RATIO").section(u'|', 1, 1), "") << "a formula failing on a record leaves it empty";
+    const QStringList ratio = Column("RATIO").split(u'|');
+    EXPECT_EQ(ratio.value(1), "") << "a formula failing on a record leaves it empty";
+    EXPECT_EQ(ratio.value(2), "20") << "the records after it get theirs";
     EXPECT_EQ(Column("BYHAND"), "7|7|7") << "columns computed by the program take the handler's values";
     EXPECT_EQ(Column("X_CalcCondDraw"), "0|0|0");
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << "told from the event loop, not in the middle of a calculation";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(boxes[0], "Деление на ноль");
+    EXPECT_EQ(looks[0], "Таблица DOC. " + QCoreApplication::applicationName() + '|' +
+                            QString::number(MB_OKCANCEL | MB_ICONHAND));
+    Column("RATIO");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1) << "a record is told of once";
 
     TField* twice = table.FieldByName("X_CALC2");
     EXPECT_TRUE(twice->Calculated());
@@ -133,6 +150,36 @@ TEST_F(XTableCalcFields_, CalculatedAndDecodingColumnsFollowTheRecord)
     table.Open();
     EXPECT_EQ(table.FieldByName("X_CALC2"), twice) << "the field lives across a reopen";
     EXPECT_EQ(twice->AsInteger(), 8);
+}
+
+// Every record failing: one box per record, one after another, and Cancel
+// in one of them keeps the rest quiet.
+TEST_F(XTableCalcFields_, RecordsFailingOneAfterAnotherUntilCancel)
+{
+    for (int id = 4; id <= 200; ++id)
+        Db.Exec(QStringLiteral("INSERT INTO DOC VALUES (%1, '1', 0, 'z')").arg(id));
+    table.SetTblInfo(&info);
+    Added("RATIO", 1, 0, "100 / SUMMA");
+    Added("TWICE", 1, 0, "SUMMA * 2");
+    table.Open();
+    Column("RATIO");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 198) << "one for each failing record";
+    EXPECT_TRUE(Column("TWICE").startsWith("42|0|10|0|0|")) << "the other column goes on";
+
+    table.Close();
+    boxes.clear();
+    answers = {IDOK, IDCANCEL};
+    table.Open();
+    Column("RATIO");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 2) << "read again, told again, until Cancel";
+    Column("RATIO");
+    table.Close();
+    table.Open();
+    Column("RATIO");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 2) << "quiet from then on";
 }
 
 TEST_F(XTableCalcFields_, ACalculatedColumnWithoutResultTypeFailsTheOpen)

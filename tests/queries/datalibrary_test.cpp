@@ -223,6 +223,10 @@ TEST_F(DataLibrary, MovesAndValues)
          {"s:two", "s:new", "i:3"}},
         {"a query is no table", "q = SQL(\"select ID from T\")\nOut q.IsReadOnly, q.CountWithFilter, q.ServerFilter",
          {"b:0", "i:-1", "s:"}},
+        {"the filter text of a query",
+         "q = SQL(\"select ID, NAME from T order by ID\")\nOut q.Filter, q.Count\n"
+         "q.Filter = \"NAME = 'two'\"\nOut q.Filter, q.Count, q.ID\nq.Filter = \"NOPE = 1\"",
+         {"s:", "i:2", "s:NAME = 'two'", "i:1", "i:2"}, "Поле 'NOPE' не найдено"},
     };
     RUN_CASES(cases)
 }

@@ -3,6 +3,7 @@
 // check of a record.
 #include "../tables/XTableWriteFixture.h"
 
+#include "filters/FilterText.h"
 #include "screenforms/MasOb.h"
 #include "screenforms/PlaceActions.h"
 #include "screenforms/PlaceControls.h"
@@ -352,6 +353,11 @@ TEST_F(PlaceData, ARecordFailingACheckIsNotWrittenAndTheFilterIsTestedInMemory)
              item->Operator = coEqual;
              item->Values.SetFromText(QStringLiteral("10"), true);
              t.FilterActive = true;
+         }},
+        {"Данные не удовлетворяют выражению фильтра.\nВ этом случае сохранение производить нельзя",
+         [](TXTable& t) {
+             SetDataSetFilter(t, QStringLiteral("QTY = 10 OR QTY > 1000"));
+             t.SetClientFilter(true);
          }},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The warning of a calculated column whose formula does not compile, in the
 // real message box, the formula compiled by the evaluator's lender.
 #include "../Screenshots.h"
+#include "../commonwin/ModalAnswerer.h"
 
 #include "commonwin/CommonWindows.h"
 #include "evaluator/DataSetFormulas.h"
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -63,23 +63,18 @@ TEST(TfDataSetWindow, AWrongColumnFormulaInTheWarningBox)
     QApplication::setActiveWindow(&main);
     QString text, title;
     int shown = 0;
-    // Every box is answered, so that one too many is counted, not waited for.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (++shown == 1) {
-            text = box->text();
-            title = box->windowTitle();
-            EXPECT_EQ(box->icon(), QMessageBox::Warning);
-            SaveScreenshot(box, QStringLiteral("tf_column_formula_warning"));
-        }
-        box->buttons().first()->click();
-    });
-    answer.start(0);
-    SetTfInfo(table, &form);
-    answer.stop();
+    {
+        TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+            if (++shown == 1) {
+                text = box->text();
+                title = box->windowTitle();
+                EXPECT_EQ(box->icon(), QMessageBox::Warning);
+                SaveScreenshot(box, QStringLiteral("tf_column_formula_warning"));
+            }
+            box->buttons().first()->click();
+        });
+        SetTfInfo(table, &form);
+    }
     EXPECT_EQ(shown, 1) << "a name under the table's name compiles";
     ReleaseDataSetFormulas();
     EXPECT_EQ(title, "Таблица DOC. Мастер табличных форм");

@@ -1,5 +1,6 @@
 // A procedure over the data set of a table-form window: a column hidden and
-// moved in the window's grid, rows marked, and what the window shows then.
+// moved in the window's grid, rows marked, the rows filtered by a filter
+// text, and what the window shows then.
 #include "../tableforms/TfOpenFixture.h"
 #include "../Screenshots.h"
 
@@ -7,8 +8,12 @@
 #include "controls/XDBGrid.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPPrg.h"
+#include "procedures/BPStringList.h"
+#include "procedures/BPUsedObject.h"
 #include "tableforms/InsList.h"
 #include "tableformswin/TfWndForm.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -35,6 +40,17 @@ protected:
         ReleaseTfWindows();
     }
 
+    // The form's window, shown.
+    void OpenShown(const TTfItemPtr& item)
+    {
+        ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        ASSERT_NE(window, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(640, 260);
+        window->show();
+    }
+
     TTfWndForm* window = nullptr;
     TNoParams noParams;
     TServiceScope<IConfigParams> paramsScope{&noParams};
@@ -48,12 +64,7 @@ TEST_F(TfWndProcedureMembers, AProcedureHidesAColumnMovesOneAndMarksRows)
         marking->ButtonId = QStringLiteral("INSBUTTON");
         marking->Hint = QStringLiteral("Отметить");
     });
-    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
-    window = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
-    ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(640, 260);
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(OpenShown(item));
     TXDBGrid* grid = window->Grid();
     const int columnsBefore = grid->Columns().Count();
 
@@ -74,6 +85,58 @@ TEST_F(TfWndProcedureMembers, AProcedureHidesAColumnMovesOneAndMarksRows)
     ASSERT_NE(window->MarkedRowList(), nullptr);
     EXPECT_EQ(window->MarkedRowList()->Count(), 2) << "all three marked, then the first unmarked";
     SaveScreenshot(window, QStringLiteral("130_procedure_hides_column_marks_rows"));
+}
+
+// "UsedObject.Filter": read, written (filtering switched on), the grid
+// showing the rows it lets through; a text the data set cannot apply is told
+// in the procedure's words and changes nothing.
+TEST_F(TfWndProcedureMembers, AProcedureFiltersTheWindowsRows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenShown(Form("F1", "GOODS")));
+    RegisterUsedObjectMaker();
+    const auto release = qScopeGuard([] { ReleaseUsedObjectMaker(); });
+    TXTable* table = window->DataSet();
+    ASSERT_FALSE(table->Filtered());
+    const auto run = [&](const char* text, QStringList* out = nullptr) {
+        PBPObject list(new BP_StringList);
+        BPPrg program(QString::fromUtf8(text), static_cast<TDataSet*>(table), true, nullptr);
+        SetVariable(&program, QStringLiteral("L"), xVar(list));
+        const int result = program.RunProgram();
+        if (out)
+            *out = static_cast<BP_StringList*>(list.Get())->Lines;
+        return result;
+    };
+
+    QStringList seen;
+    EXPECT_EQ(run("L.Add UsedObject.Filter\n"
+                  "UsedObject.Filter = \"GRP = 2 AND NAME <> 'Болт'\"\n"
+                  "L.Add UsedObject.Filter\n"
+                  "L.Add UsedObject.CountWithFilter",
+                  &seen),
+              0)
+        << boxes.join("\n").toStdString();
+    EXPECT_EQ(seen, QStringList({"", "GRP = 2 AND NAME <> 'Болт'", "2"}));
+    EXPECT_TRUE(table->ClientFiltering) << "switched on through the data set's client filter";
+    TXDBGrid* grid = window->Grid();
+    ASSERT_EQ(grid->Model()->rowCount(), 2);
+    int name = 0;
+    while (name < grid->Columns().Count() && grid->Columns().Items(name)->FieldName() != "NAME")
+        ++name;
+    EXPECT_EQ(grid->Model()->CellText(0, name), "Гайка");
+    EXPECT_EQ(grid->Model()->CellText(1, name), "Шайба");
+    SaveScreenshot(window, QStringLiteral("131_procedure_filters_rows"));
+
+    boxes.clear();
+    EXPECT_EQ(run("UsedObject.Filter = \"GRUPPA = 2\""), 1);
+    EXPECT_EQ(boxes,
+              QStringList{QCoreApplication::applicationName() + "|Ошибка в строке 1:\nПоле 'GRUPPA' не найдено"});
+    EXPECT_EQ(table->FilterText(), "GRP = 2 AND NAME <> 'Болт'");
+    EXPECT_TRUE(table->Filtered());
+    EXPECT_EQ(grid->Model()->rowCount(), 2) << "the rows as they were";
+
+    EXPECT_EQ(run("UsedObject.Filter = \"\"\nL.Add UsedObject.CountWithFilter", &seen), 0);
+    EXPECT_EQ(seen, QStringList{"3"}) << "an empty text lets every row through";
+    EXPECT_EQ(grid->Model()->rowCount(), 3);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../commonwin/ChmFixture.h"
+#include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "ReportConditions.h"
 
 #include "common/ChoiceRequest.h"
+#include "commonwin/CommonWindows.h"
 #include "commonwin/Help.h"
 #include "commonwin/HelpWindow.h"
 #include "common/ConfigAccess.h"
@@ -22,6 +24,7 @@
 #include "tableformswin/TfWndForm.h"
 #include "tableformswin/ManageSortsForm.h"
 #include "dataset/Orders.h"
+#include "evaluator/DataSetFormulas.h"
 #include "reports/XReport.h"
 #include "tableforms/Authorization.h"
 
@@ -46,6 +49,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -1109,6 +1113,57 @@ TEST_F(TfWndForm_, MemoWindowsStoreTheirLayoutsWhenTheWindowCloses)
 
 // A table with "STATUS_KOD": archived rows in the archive colour, the colour
 // settings offered on Ctrl+F9.
+// A column formula failing on a row: the row's cell stays empty, the rows
+// after it get their values, and the error comes in the table's error box
+// once the grid is on screen.
+TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
+{
+    RegisterDataSetFormulas();
+    const auto release = qScopeGuard([] { ReleaseDataSetFormulas(); });
+    Db.Exec("INSERT INTO GOODS VALUES (3, 'Шплинт', 0, 1)");
+    TTfWndForm* w = Open(Form("FC", "GOODS", [](TTfInfo& info) {
+        TTfColumn* share = info.Columns.Add();
+        share->ColumnKind = 1;
+        share->Caption = QStringLiteral("На группу");
+        share->Formula = QStringLiteral("1000 / GRP");
+    }));
+    ASSERT_TRUE(w);
+    TCommonWindowsScope windows;
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int shown = 0;
+    {
+        TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+            ++shown;
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            SaveScreenshot(box, "tfwnd_column_formula_error");
+            box->button(QMessageBox::Ok)->click();
+        });
+        w->resize(640, 260);
+        w->show();
+        for (int i = 0; i < 200 && shown == 0; ++i)
+            QTest::qWait(10);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(text, "Деление на ноль");
+    EXPECT_EQ(title, "Таблица GOODS. " + QCoreApplication::applicationName());
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    TXDBGrid* grid = w->Grid();
+    int share = -1;
+    for (int c = 0; c < grid->Columns().Count() && share < 0; ++c)
+        if (const TField* field = grid->Columns().Items(c)->GetField(); field && field->Calculated())
+            share = c;
+    ASSERT_GE(share, 0);
+    QStringList values;
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        values << grid->Model()->CellText(row, share);
+    EXPECT_EQ(values, QStringList({"1000", "500", "", "500"}));
+    SaveScreenshot(w, "tfwnd_column_formula_failing_row");
+}
+
 TEST_F(TfWndForm_, ArchivedRowsArePaintedInTheirColour)
 {
     AddArchiveTable();

@@ -1,0 +1,37 @@
+#pragma once
+// The filter text of a data set: an expression of the data-set filter
+// syntax (comparisons of fields and constants joined by AND, OR and NOT,
+// read by TExprParser) tested record by record on the client while the data
+// set is filtered.
+//
+// A field compared with a constant takes the constant in its own type: a
+// date field reads '31.12.2024' in the short date format, a number field
+// reads '5' or 5, a text field reads 5 as the text "5". A comparison with
+// NULL by "=" or "<>" asks whether the value is null; any other comparison
+// with a null value is neither true nor false, and a record passes only when
+// the whole expression is true (as the same condition does on a server).
+// Texts compare case by case with trailing blanks left out.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TRecordTest;
+
+// The test of the text over the data set's fields. A text that does not
+// read, or that names a field the data set has not, compares values that
+// cannot be compared, or stands a value where a condition belongs, raises
+// EDatabaseError; a data set without fields yet is checked for syntax only.
+std::shared_ptr<TRecordTest> CompileFilterText(const TDataSet& dataSet, const QString& text);
+
+// The text becomes the data set's filter text; a text it cannot apply
+// raises and leaves the data set as it was.
+void SetDataSetFilter(TDataSet& dataSet, const QString& text);
+
+// The filter text as an SQL condition over the server's columns, every
+// field name preceded by the alias and "." when an alias is given. Empty
+// for an empty text, and when a field is none of the server's columns
+// (isColumn says which are; without it every field is).
+QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QString& alias,
+                        const std::function<bool(const QString& fieldName)>& isColumn = {});
