@@ -1,10 +1,156 @@
 #include "platform/Zip.h"
 
-#include <algorithm>
+#include "platform/WholeFile.h"
 
-TZipBuffer::TZipBuffer(QByteArray bytes, int flags) : m_bytes(std::move(bytes)), m_size(m_bytes.size())
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+QString ZipErrorText(zip_error_t* error)
 {
-    m_source.reset(zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, m_error.Get()));
+    const int system = zip_error_code_system(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && system != 0)
+        return FileWriteFaultText(system);
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: return QStringLiteral("Файл не является архивом документа.");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("Архив документа поврежден.");
+    case ZIP_ER_MEMORY: return QStringLiteral("Недостаточно памяти.");
+    case ZIP_ER_NOENT: return QStringLiteral("Файл не найден.");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN: return QStringLiteral("Не удалось открыть файл.");
+    case ZIP_ER_READ:
+    case ZIP_ER_EOF: return QStringLiteral("Ошибка чтения.");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("Способ сжатия или шифрования документа не поддерживается.");
+    default: return QStringLiteral("Ошибка записи архива (код %1).").arg(zip_error_code_zip(error));
+    }
+}
+
+// ---- the archive in memory
+
+// The source the archive is opened over: it reads the kept bytes and writes
+// the changed archive into an array of its own; nothing is freed by the
+// library, and nothing it reads is ever written.
+struct TZipBuffer::TSource {
+    QByteArray In;
+    QByteArray Out;
+    qint64 ReadAt = 0;
+    qint64 WriteAt = 0;
+    bool Written = false;  // the changed archive is in Out
+    TZipError Error;
+
+    zip_int64_t Fail(int code)
+    {
+        zip_error_set(Error.Get(), code, 0);
+        return -1;
+    }
+
+    // A position within that many bytes moved as the library asks.
+    zip_int64_t Seek(qint64& at, qint64 size, void* data, zip_uint64_t length)
+    {
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(at), zip_uint64_t(size), data, length,
+                                                              Error.Get());
+        if (to < 0)
+            return -1;
+        at = to;
+        return 0;
+    }
+
+    zip_int64_t Write(const void* data, zip_uint64_t length)
+    {
+        if (length > zip_uint64_t(std::numeric_limits<qsizetype>::max() - WriteAt))
+            return Fail(ZIP_ER_MEMORY);
+        const qsizetype n = qsizetype(length);
+        // A bound or a full machine is told as the library tells it; no
+        // exception crosses the library.
+        try {
+            const qsizetype inside = std::min<qsizetype>(n, std::max<qsizetype>(Out.size() - WriteAt, 0));
+            std::memcpy(Out.data() + WriteAt, data, size_t(inside));
+            Out.append(static_cast<const char*>(data) + inside, n - inside);
+        } catch (const std::bad_alloc&) {
+            return Fail(ZIP_ER_MEMORY);
+        }
+        WriteAt += n;
+        return n;
+    }
+
+    static zip_int64_t Call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto& s = *static_cast<TSource*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            s.ReadAt = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 n = qint64(std::min<zip_uint64_t>(length, zip_uint64_t(s.In.size() - s.ReadAt)));
+            std::memcpy(data, s.In.constData() + s.ReadAt, size_t(n));
+            s.ReadAt += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, s.Error.Get());
+            if (!stat)
+                return -1;
+            zip_stat_init(stat);
+            stat->size = stat->comp_size = zip_uint64_t(s.In.size());
+            stat->comp_method = ZIP_CM_STORE;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(*stat);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(s.Error.Get(), data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SEEK:
+            return s.Seek(s.ReadAt, s.In.size(), data, length);
+        case ZIP_SOURCE_TELL:
+            return s.ReadAt;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            s.Out = QByteArray();
+            s.WriteAt = 0;
+            s.Written = false;
+            // Mostly the same parts again: room for them at once.
+            try {
+                s.Out.reserve(s.In.size());
+            } catch (const std::bad_alloc&) {
+            }
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            return s.Write(data, length);
+        case ZIP_SOURCE_SEEK_WRITE:
+            return s.Seek(s.WriteAt, s.Out.size(), data, length);
+        case ZIP_SOURCE_TELL_WRITE:
+            return s.WriteAt;
+        case ZIP_SOURCE_COMMIT_WRITE:
+            s.Written = true;
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            s.Out = QByteArray();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            // An archive left without entries.
+            s.Out = QByteArray();
+            s.Written = true;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            // Never asked to clone: the whole archive is written anew.
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            return s.Fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+};
+
+TZipBuffer::TZipBuffer(QByteArray bytes, int flags) : m_state(std::make_unique<TSource>())
+{
+    m_state->In = std::move(bytes);
+    m_source.reset(zip_source_function_create(&TSource::Call, m_state.get(), m_error.Get()));
     if (!m_source)
         return;
     if (zip_t* archive = zip_open_from_source(m_source.get(), flags, m_error.Get())) {
@@ -16,6 +162,11 @@ TZipBuffer::TZipBuffer(QByteArray bytes, int flags) : m_bytes(std::move(bytes)),
 
 // The archive goes first: it lets go of its reference to the source.
 TZipBuffer::~TZipBuffer() = default;
+
+qint64 TZipBuffer::Size() const
+{
+    return m_state->In.size();
+}
 
 bool TZipBuffer::Close()
 {
@@ -33,14 +184,10 @@ bool TZipBuffer::Close()
 bool TZipBuffer::Written(QByteArray& bytes)
 {
     bytes.clear();
-    if (m_archive || !m_source || zip_source_open(m_source.get()) != 0)
+    if (m_archive || !m_source)
         return false;
-    char buffer[65536];
-    zip_int64_t n = 0;
-    while ((n = zip_source_read(m_source.get(), buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    zip_source_close(m_source.get());
-    return n == 0;
+    bytes = m_state->Written ? std::move(m_state->Out) : m_state->In;
+    return true;
 }
 
 qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize)

@@ -5,6 +5,7 @@
 // never allocated by its claim, and given up once it has inflated past what
 // the archive could hold.
 #include <QByteArray>
+#include <QString>
 
 #include <zip.h>
 
@@ -37,9 +38,14 @@ private:
     zip_error_t m_error;
 };
 
-// An archive opened over bytes in memory, which it keeps. It holds a
-// reference of its own to the source, so that after Close the source still
-// gives the archive as written.
+// The user's words for what the archive library reports: a fault of the
+// system (no space, a size limit, no right) as every writer says it.
+QString ZipErrorText(zip_error_t* error);
+
+// An archive opened over bytes in memory, which it keeps. The library only
+// reads them: Close writes the changed archive into a new array of this
+// object's own, never back over the bytes (libzip's buffer source, written
+// back, frees memory of its caller's).
 class TZipBuffer {
 public:
     // Archive() is null when the bytes are no archive; Error() tells why.
@@ -51,16 +57,18 @@ public:
     zip_t* Archive() const { return m_archive.get(); }
     zip_error_t* Error() { return m_error.Get(); }
     // The size of the bytes it was opened over.
-    qint64 Size() const { return m_size; }
-    // Writes the changes into the source; on failure the archive stays
-    // open (the owner discards it) and Error() tells why.
+    qint64 Size() const;
+    // Writes the changed archive; on failure the archive stays open (the
+    // owner discards it) and Error() tells why.
     bool Close();
-    // The archive's bytes after Close; false when they cannot be read.
+    // The archive's bytes after Close (the bytes it was opened over when
+    // nothing changed); false before.
     bool Written(QByteArray& bytes);
 
 private:
-    QByteArray m_bytes;
-    qint64 m_size = 0;
+    struct TSource;
+    // Declared first: the library's source reads it until it is freed.
+    std::unique_ptr<TSource> m_state;
     TZipError m_error;
     TZipSourcePtr m_source;
     TZipPtr m_archive;

@@ -16,30 +16,6 @@
 
 namespace {
 
-// The user's words for what the archive library reports: a fault of the
-// system (no space, a size limit, no right) as every writer says it.
-QString ZipErrorText(zip_error_t* error)
-{
-    const int system = zip_error_code_system(error);
-    if (zip_error_system_type(error) == ZIP_ET_SYS && system != 0)
-        return FileWriteFaultText(system);
-    switch (zip_error_code_zip(error)) {
-    case ZIP_ER_NOZIP: return QStringLiteral("Файл не является архивом документа.");
-    case ZIP_ER_INCONS:
-    case ZIP_ER_CRC:
-    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("Архив документа поврежден.");
-    case ZIP_ER_MEMORY: return QStringLiteral("Недостаточно памяти.");
-    case ZIP_ER_NOENT: return QStringLiteral("Файл не найден.");
-    case ZIP_ER_OPEN:
-    case ZIP_ER_TMPOPEN: return QStringLiteral("Не удалось открыть файл.");
-    case ZIP_ER_READ:
-    case ZIP_ER_EOF: return QStringLiteral("Ошибка чтения.");
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("Способ сжатия или шифрования документа не поддерживается.");
-    default: return QStringLiteral("Ошибка записи архива (код %1).").arg(zip_error_code_zip(error));
-    }
-}
-
 [[noreturn]] void PackFailed(const QString& document, const QString& cause)
 {
     throw Exception(QStringLiteral("Не удалось упаковать документ '") + QDir::toNativeSeparators(document) +

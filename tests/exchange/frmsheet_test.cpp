@@ -3,6 +3,8 @@
 #include "ForeignWorkbook.h"
 #include "SheetFixture.h"
 
+#include "../ChildAnswer.h"
+
 #include "exchange/FrmSheet.h"
 #include "exchange/OfficeConvert.h"
 #include "exchange/XlsxEdits.h"
@@ -10,6 +12,49 @@
 
 #include <QDir>
 #include <QFile>
+
+namespace {
+
+// A workbook of one sheet "Sheet1" stored whole, its workbook part last and
+// without document properties, as some programs write it: renaming the
+// sheet changes that last part only.
+QByteArray StoredWorkbook()
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    const std::pair<const char*, QByteArray> parts[] = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" ContentType=\"" + type +
+             "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + type +
+             "worksheet+xml\"/></Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                        "</Relationships>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+         "Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" "
+                                     "t=\"inlineStr\"><is><t>Старое</t></is></c></row></sheetData></worksheet>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets><sheet name=\"Sheet1\" "
+                            "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stored.xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+        const zip_int64_t index =
+            zip_file_add(zip, name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(zip);
+    return FileContents(path);
+}
+
+}  // namespace
 
 
 TEST_F(TSheetTest, OpenMessages)
@@ -273,6 +318,24 @@ TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
     EXPECT_TRUE(totals.contains("<f>'Страница 1'!B1</f>")) << totals.toStdString();
     const QString app = QString::fromUtf8(xlsxread::TBook::Part(path, "docProps/app.xml"));
     EXPECT_TRUE(app.contains("<vt:lpstr>Страница 1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr>")) << app.toStdString();
+    // Stored whole, its renamed part last: the new archive is written apart
+    // from the bytes read, which stay the reader's own (a child process:
+    // memory freed twice would end it).
+    const QString stored = Dir.filePath(QStringLiteral("stored.xlsx"));
+    PutFileContents(stored, StoredWorkbook());
+    const TChildAnswer child = AnswerOfAChild([&] {
+        TfrmSheet into;
+        into.OpenFile(stored);
+        into.FileName = stored;
+        into.RenameSheet(1, QStringLiteral("Страница 1"));
+        return into.Save() ? QByteArray("saved") : Boxes.join('\n').toUtf8();
+    });
+    EXPECT_TRUE(child.ExitedNormally()) << child.Status;
+    EXPECT_EQ(child.Answer, "saved");
+    const auto renamed = xlsxread::TBook::Read(stored);
+    ASSERT_EQ(renamed.Sheets.size(), 1);
+    EXPECT_EQ(renamed.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(renamed.Sheets[0].Cells.value("A1").Value, "Старое");
 
     struct Case {
         const char* Formula;
