@@ -2,6 +2,11 @@
 
 #include "platform/WholeFile.h"
 
+#include <QFile>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -190,11 +195,117 @@ bool TZipBuffer::Written(QByteArray& bytes)
     return true;
 }
 
+// ---- bounds
+
+namespace {
+
+// A small file of the system's, read whole; empty when it cannot be.
+QByteArray SystemFile(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The number after a "Name:" line of /proc/meminfo, in bytes; -1 when none.
+qint64 MemInfoValue(const QByteArray& info, const char* name)
+{
+    const qsizetype at = info.indexOf(name);
+    if (at < 0)
+        return -1;
+    const qsizetype end = info.indexOf('\n', at);
+    QByteArray value = info.mid(at + qsizetype(std::strlen(name)), end < 0 ? -1 : end - at - qsizetype(std::strlen(name)));
+    value = value.trimmed();
+    const bool kilobytes = value.endsWith("kB");
+    if (kilobytes)
+        value.chop(2);
+    bool ok = false;
+    const qint64 number = value.trimmed().toLongLong(&ok);
+    return ok ? (kilobytes ? number * 1024 : number) : -1;
+}
+
+// A number of a control group's file; -1 for "max" or none.
+qint64 GroupValue(const QByteArray& folder, const char* name)
+{
+    bool ok = false;
+    const qint64 value = SystemFile((folder + '/' + name).constData()).trimmed().toLongLong(&ok);
+    return ok ? value : -1;
+}
+
+}  // namespace
+
+qint64 MemoryLeft()
+{
+    qint64 left = std::numeric_limits<qint64>::max();
+    const auto atMost = [&left](qint64 value) { left = std::min(left, std::max<qint64>(value, 0)); };
+    // What the machine can give.
+    const QByteArray info = SystemFile("/proc/meminfo");
+    if (const qint64 available = MemInfoValue(info, "MemAvailable:"); available >= 0)
+        atMost(available + std::max<qint64>(MemInfoValue(info, "SwapFree:"), 0));
+    // What the process may still take: a malloc past its bounds fails.
+    const QList<QByteArray> statm = SystemFile("/proc/self/statm").split(' ');
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const auto bound = [&](int resource, int field) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && statm.size() > field)
+            atMost(qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(std::numeric_limits<qint64>::max()))) -
+                   statm[field].toLongLong() * page);
+    };
+    bound(RLIMIT_AS, 0);    // the whole address space
+    bound(RLIMIT_DATA, 5);  // data and stack
+    // The control group's bound (a container's, a service's).
+    for (const QByteArray& line : SystemFile("/proc/self/cgroup").split('\n'))
+        if (line.startsWith("0::")) {
+            const QByteArray folder = "/sys/fs/cgroup" + line.mid(3).trimmed();
+            const qint64 max = GroupValue(folder, "memory.max");
+            const qint64 current = GroupValue(folder, "memory.current");
+            if (max >= 0 && current >= 0)
+                atMost(max - current);
+        }
+    return left;
+}
+
+qint64 ZipPartBound()
+{
+    constexpr qint64 Largest = qint64(512) << 20;
+    return std::min(Largest, MemoryLeft() / 8);
+}
+
+qint64 ZipFileBound()
+{
+    return MemoryLeft() / 3;
+}
+
+qint64 Megabytes(qint64 bytes)
+{
+    return bytes >> 20;
+}
+
+// ---- parts
+
 qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize)
 {
     constexpr qint64 MaxInflation = 1032;
     return MaxInflation * std::clamp<qint64>(packedSize, 0, std::max<qint64>(archiveSize, 0));
 }
+
+namespace {
+
+// What a part of that many bytes passes first, if anything.
+TZipPart::TResult Oversize(zip_uint64_t size, qint64 limit, qint64 bound)
+{
+    if (size > zip_uint64_t(limit))
+        return TZipPart::TooLarge;
+    return size > zip_uint64_t(bound) ? TZipPart::OverBound : TZipPart::Whole;
+}
+
+// The part's packed size, as far as the archive can hold it.
+qint64 PackedSize(const zip_stat_t& stat, qint64 archiveSize)
+{
+    return (stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size < zip_uint64_t(archiveSize) ? qint64(stat.comp_size)
+                                                                                           : archiveSize;
+}
+
+}  // namespace
 
 TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize)
 {
@@ -205,12 +316,11 @@ TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize)
         part.Error = zip_error_code_zip(zip_get_error(archive));
         return part;
     }
-    const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size < zip_uint64_t(archiveSize)
-                              ? qint64(stat.comp_size)
-                              : archiveSize;
-    const qint64 limit = ZipPartLimit(archiveSize, packed);
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(limit)) {
-        part.Result = TZipPart::TooLarge;
+    const qint64 limit = ZipPartLimit(archiveSize, PackedSize(stat, archiveSize));
+    const qint64 bound = part.Bound = ZipPartBound();
+    const bool declared = stat.valid & ZIP_STAT_SIZE;
+    if (declared && Oversize(stat.size, limit, bound) != TZipPart::Whole) {
+        part.Result = Oversize(stat.size, limit, bound);
         return part;
     }
     const TZipFilePtr file(zip_fopen_index(archive, index, 0));
@@ -218,6 +328,8 @@ TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize)
         part.Error = zip_error_code_zip(zip_get_error(archive));
         return part;
     }
+    if (declared)
+        part.Bytes.reserve(qsizetype(stat.size));
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
@@ -228,18 +340,45 @@ TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize)
         }
         if (n == 0)
             break;
-        if (part.Bytes.size() + n > limit) {
-            part.Result = TZipPart::TooLarge;
-            part.Bytes.clear();
+        const zip_uint64_t size = zip_uint64_t(part.Bytes.size() + n);
+        // Inflating past its own claim: damaged, whatever it would come to.
+        if (declared && size > stat.size) {
+            part.Error = ZIP_ER_INCONS;
+            part.Bytes = QByteArray();
+            return part;
+        }
+        if (Oversize(size, limit, bound) != TZipPart::Whole) {
+            part.Result = Oversize(size, limit, bound);
+            part.Bytes = QByteArray();
             return part;
         }
         part.Bytes.append(buffer, qsizetype(n));
     }
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size != zip_uint64_t(part.Bytes.size())) {
+    if (declared && stat.size != zip_uint64_t(part.Bytes.size())) {
         part.Error = ZIP_ER_INCONS;
         part.Bytes.clear();
         return part;
     }
     part.Result = TZipPart::Whole;
     return part;
+}
+
+TZipOversize OversizeZipPart(zip_t* archive, qint64 archiveSize)
+{
+    TZipOversize found;
+    found.Bound = ZipPartBound();
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        found.Result =
+            Oversize(stat.size, ZipPartLimit(archiveSize, PackedSize(stat, archiveSize)), found.Bound);
+        if (found.Result != TZipPart::Whole) {
+            found.Part = QString::fromUtf8(stat.name);
+            return found;
+        }
+    }
+    return found;
 }

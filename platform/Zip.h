@@ -1,9 +1,10 @@
 #pragma once
 // libzip's handles, each with one owner that frees it on every path, and the
-// parts of an archive read within a bound set by the archive's real size: a
-// directory entry may claim any size, so a part is inflated chunk by chunk,
-// never allocated by its claim, and given up once it has inflated past what
-// the archive could hold.
+// parts of an archive read within a bound set by the archive's real size and
+// by the memory the process may still be given: a directory entry may claim
+// any size, so a part is inflated chunk by chunk, never allocated by its
+// claim, and given up once it has inflated past what the archive could hold
+// or past what memory allows.
 #include <QByteArray>
 #include <QString>
 
@@ -74,12 +75,30 @@ private:
     TZipPtr m_archive;
 };
 
+// The memory the process may still be given: the machine's available
+// memory, its address-space and data bounds and its control group's bound,
+// whichever is least.
+qint64 MemoryLeft();
+
+// The most one part of an archive may take in memory: 512 MB, and never more
+// than an eighth of MemoryLeft (a part is held several times over while it
+// is read as text and changed).
+qint64 ZipPartBound();
+
+// The largest archive held whole in memory: a third of MemoryLeft (it is
+// held with the archive written from it).
+qint64 ZipFileBound();
+
 // A part read out of an archive.
 struct TZipPart {
-    enum TResult { Whole, Damaged, TooLarge };
+    // TooLarge: past what an archive of its size can hold (a damaged one);
+    // OverBound: past ZipPartBound.
+    enum TResult { Whole, Damaged, TooLarge, OverBound };
     TResult Result = Damaged;
     // libzip's error code of a damaged part; ZIP_ER_OK otherwise.
     int Error = ZIP_ER_OK;
+    // The ZipPartBound an OverBound part passed.
+    qint64 Bound = 0;
     QByteArray Bytes;
 };
 
@@ -87,6 +106,19 @@ struct TZipPart {
 // at most 1032 bytes into one, so an honest part never comes near it.
 qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize);
 
-// The part's bytes, inflated in chunks up to ZipPartLimit; its declared
-// size is checked by libzip at its end, never used for an allocation.
+// The part's bytes, inflated in chunks up to ZipPartLimit and ZipPartBound;
+// its declared size is checked by libzip at its end, never used for an
+// allocation beyond those bounds.
 TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize);
+
+// The first part whose declared size passes what an archive of its size can
+// hold (TooLarge) or ZipPartBound (OverBound); Whole when none does.
+struct TZipOversize {
+    TZipPart::TResult Result = TZipPart::Whole;
+    QString Part;
+    qint64 Bound = 0;
+};
+TZipOversize OversizeZipPart(zip_t* archive, qint64 archiveSize);
+
+// A bound in whole megabytes, as the messages give it.
+qint64 Megabytes(qint64 bytes);

@@ -1,6 +1,7 @@
 #include "printforms/ZipArchive.h"
 
 #include "platform/Exception.h"
+#include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 #include "platform/Zip.h"
@@ -33,6 +34,10 @@ QByteArray ReadWholeFile(const QString& path, const std::function<void(const QSt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("не удалось открыть файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
+    // It is held whole in memory.
+    if (const qint64 bound = ZipFileBound(); file.size() > bound)
+        fail(QStringLiteral("файл '") + QDir::toNativeSeparators(path) +
+             QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(bound)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
@@ -59,9 +64,12 @@ public:
     QByteArray Read(zip_int64_t index) const
     {
         TZipPart part = ReadZipPart(m_zip.Archive(), zip_uint64_t(index), m_zip.Size());
+        const QString name = QString::fromUtf8(zip_get_name(m_zip.Archive(), zip_uint64_t(index), 0));
         if (part.Result == TZipPart::TooLarge)
-            Fail(QStringLiteral("часть '") + QString::fromUtf8(zip_get_name(m_zip.Archive(), zip_uint64_t(index), 0)) +
-                 QStringLiteral("' слишком велика"));
+            Fail(QStringLiteral("часть '") + name + QStringLiteral("' слишком велика"));
+        if (part.Result == TZipPart::OverBound)
+            Fail(QStringLiteral("часть '") + name +
+                 QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(part.Bound)));
         if (part.Result != TZipPart::Whole)
             Fail(ZipErrorText(TZipError(part.Error).Get()));
         return std::move(part.Bytes);
@@ -118,7 +126,9 @@ QStringList ExpandName(const QDir& folder, QString name)
 
 }  // namespace
 
-void PackArchive(const QString& folder, const QStringList& names, const QString& document)
+namespace {
+
+void Pack(const QString& folder, const QStringList& names, const QString& document)
 {
     const auto fail = [&document](const QString& cause) { PackFailed(document, cause); };
     const QByteArray original = ReadWholeFile(document, fail);
@@ -167,7 +177,7 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
     WriteFileWhole(document, packed);
 }
 
-QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
+QStringList Unpack(const QString& document, const QStringList& names, const QString& folder)
 {
     const TReadArchive archive(document);
     const QDir dir(folder);
@@ -191,7 +201,7 @@ QStringList UnpackArchive(const QString& document, const QStringList& names, con
     return taken;
 }
 
-QStringList ArchiveEntryNames(const QString& document)
+QStringList EntryNames(const QString& document)
 {
     const TReadArchive archive(document);
     QStringList result;
@@ -201,11 +211,38 @@ QStringList ArchiveEntryNames(const QString& document)
     return result;
 }
 
-QByteArray ReadArchiveEntry(const QString& document, const QString& name)
+QByteArray ReadEntry(const QString& document, const QString& name)
 {
     const TReadArchive archive(document);
     const zip_int64_t index = archive.Locate(name);
     if (index < 0)
         archive.Fail(QStringLiteral("нет части '") + name + QStringLiteral("'"));
     return archive.Read(index);
+}
+
+}  // namespace
+
+// A document larger than the memory left is refused as any other fault.
+void PackArchive(const QString& folder, const QStringList& names, const QString& document)
+{
+    RefusingStandardFaults([&] { Pack(folder, names, document); },
+                           [&](const QString& cause) { PackFailed(document, cause); });
+}
+
+QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
+{
+    return RefusingStandardFaults([&] { return Unpack(document, names, folder); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
+}
+
+QStringList ArchiveEntryNames(const QString& document)
+{
+    return RefusingStandardFaults([&] { return EntryNames(document); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
+}
+
+QByteArray ReadArchiveEntry(const QString& document, const QString& name)
+{
+    return RefusingStandardFaults([&] { return ReadEntry(document, name); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
 }

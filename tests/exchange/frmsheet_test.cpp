@@ -4,6 +4,9 @@
 #include "SheetFixture.h"
 
 #include "../ChildAnswer.h"
+#include "../FileHashes.h"
+#include "../HugeClaim.h"
+#include "../ZipBombs.h"
 
 #include "exchange/FrmSheet.h"
 #include "exchange/OfficeConvert.h"
@@ -12,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,6 +56,18 @@ QByteArray StoredWorkbook()
     }
     zip_close(zip);
     return FileContents(path);
+}
+
+// The report's own sheet added at that place with one cell written, as the
+// report printer does.
+void WriteReportSheet(TfrmSheet& report, int position)
+{
+    report.AddSheets(position, 1);
+    report.RenameSheet(position, QStringLiteral("Отчет"));
+    report.ActivateSheet(position);
+    report.SelectRange(1, 1, 1, 1);
+    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
+    report.Finish();
 }
 
 }  // namespace
@@ -161,12 +177,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     report.OpenOutputFile(false);
     EXPECT_FALSE(report.IsNewWorkbook());
     ASSERT_EQ(report.SheetCount(), 1);
-    report.AddSheets(2, 1);
-    report.RenameSheet(2, QStringLiteral("Отчет"));
-    report.ActivateSheet(2);
-    report.SelectRange(1, 1, 1, 1);
-    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
-    report.Finish();
+    WriteReportSheet(report, 2);
     EXPECT_TRUE(report.Save());
     const auto book = xlsxread::TBook::Read(path);
     ASSERT_EQ(book.Sheets.size(), 2);
@@ -351,4 +362,78 @@ TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
                           Case{"Table1[[#This Row],[Sheet1]]", "Table1[[#This Row],[Sheet1]]"},
                           Case{"'It''s'!A1*B!A2", "Plain!A1*'A1'!A2"}})
         EXPECT_EQ(RenameSheetsInFormula(QString::fromUtf8(c.Formula), renames), QString::fromUtf8(c.Renamed)) << c.Formula;
+}
+
+// An existing workbook the report's sheet would go into that needs more
+// memory than the process may take (a part that inflates to a gigabyte from
+// a megabyte, a stored gigabyte or two) is refused in Russian naming the
+// file, and stays byte for byte. Each in a
+// child process bound to 3 GB of address space more than it holds.
+TEST_F(TSheetTest, AWorkbookBeyondMemoryIsRefused)
+{
+    const QString path = Dir.filePath(QStringLiteral("book.xlsx"));
+    const QString shown = QRegularExpression::escape(QDir::toNativeSeparators(path));
+    const std::vector<TRawPart> foreign = RawParts(ForeignWorkbook(QStringLiteral("Sheet1")));
+    constexpr quint64 Gigabyte = quint64(1) << 30;
+    const auto partTooLarge = [&](const char* part) {
+        return QStringLiteral("Книга Excel \"%1\" слишком велика: часть \"%2\" больше \\d+ МБ, которые программа может "
+                              "отвести на одну часть\\.")
+            .arg(shown, QString::fromUtf8(part));
+    };
+    const QString fileTooLarge = QStringLiteral("Книга Excel \"%1\" слишком велика: она больше \\d+ МБ, которые программа "
+                                                "может сейчас отвести на книгу\\.")
+                                     .arg(shown);
+    struct Case {
+        const char* What;
+        std::vector<TRawPart> Parts;
+        QString Refusal;  // a pattern
+        bool Bounded;     // refused by the bound on the process alone
+    };
+    const Case cases[] = {
+        {"a sheet that inflates to 1 GB", Replaced(foreign, DeflatedZeros("xl/worksheets/sheet1.xml", Gigabyte)),
+         partTooLarge("xl/worksheets/sheet1.xml"), false},
+        {"styles that inflate to 1 GB", Replaced(foreign, DeflatedZeros("xl/styles.xml", Gigabyte)),
+         partTooLarge("xl/styles.xml"), false},
+        {"another sheet that inflates to 1 GB", Replaced(foreign, DeflatedZeros("xl/worksheets/sheet2.xml", Gigabyte)),
+         partTooLarge("xl/worksheets/sheet2.xml"), false},
+        {"a stored sheet of 1 GB", Replaced(foreign, StoredZeros("xl/worksheets/sheet1.xml", Gigabyte)), fileTooLarge,
+         true},
+        {"stored shared strings of 1 GB", Replaced(foreign, StoredZeros("xl/sharedStrings.xml", Gigabyte)),
+         fileTooLarge, true},
+        {"a stored workbook of 2 GB", Replaced(foreign, StoredZeros("xl/media/image1.png", 2 * Gigabyte - 4096)),
+         fileTooLarge, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's shadow memory suits no address-space bound.
+        if (c.Bounded)
+            continue;
+#endif
+        ASSERT_TRUE(WriteRawZip(path, c.Parts));
+        const QMap<QString, QByteArray> before = FileHashes(Dir.path());
+        // As the report printer goes: the workbook opened in its target, its
+        // "Sheet1" renamed, a sheet of its own added, written and saved.
+        const TChildAnswer child = AnswerOfAChild([&] {
+            const TMemoryBound bound(rlim_t(3) << 30);
+            TfrmSheet report;
+            report.SetOutputFileName(path);
+            try {
+                report.OpenOutputFile(false);
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            report.RenameSheet(1, QStringLiteral("Страница 1"));
+            WriteReportSheet(report, 3);
+            return report.Save() ? QByteArray("saved") : Boxes.join('\n').toUtf8();
+        });
+        EXPECT_TRUE(child.ExitedNormally()) << child.Status;
+        const QString message = QString::fromUtf8(child.Answer);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Не удалось открыть файл:\n%1\n\n%2$")
+                                           .arg(QRegularExpression::escape(path), c.Refusal))
+                        .match(message)
+                        .hasMatch())
+            << message.toStdString();
+        EXPECT_EQ(FileHashes(Dir.path()), before);
+    }
 }

@@ -1,5 +1,8 @@
 // Archives in memory: a changed one written anew apart from the bytes it was
-// read from, whatever its shape.
+// read from, whatever its shape, and parts read within what memory allows.
+#include "../ChildAnswer.h"
+#include "../HugeClaim.h"
+
 #include "platform/Zip.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,58 @@ TEST(Zip, AChangedArchiveIsWrittenApartFromTheBytesItWasReadFrom)
             EXPECT_EQ(parts[size_t(i)].second, i == c.Changed ? changed : PartBytes(i)) << i;
         }
     }
+}
+
+// A part is bound by what memory the process may still take, besides the
+// archive's size: under 400 MB of address space more than it holds, a
+// stored part of 64 MB is refused unread; the new archive that cannot be
+// held is told in the user's words. In a child process, not under the
+// address sanitizer (whose shadow memory suits no such bound).
+TEST(Zip, MemoryBoundsAPart)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space bound under the address sanitizer";
+#endif
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("large.zip")));
+    const QByteArray large(64 << 20, 'x');
+    int error = 0;
+    zip_t* archive = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const zip_int64_t index = zip_file_add(
+        archive, "large.xml", zip_source_buffer(archive, large.constData(), zip_uint64_t(large.size()), 0), 0);
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    QFile file(QFile::decodeName(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    {
+        // Unbound (a machine with some memory free), it is read whole.
+        TZipBuffer zip(bytes, ZIP_RDONLY);
+        ASSERT_GT(ZipPartBound(), qint64(large.size()));
+        EXPECT_EQ(ReadZipPart(zip.Archive(), 0, zip.Size()).Result, TZipPart::Whole);
+    }
+    const TChildAnswer child = AnswerOfAChild([&] {
+        QByteArray answer;
+        const TMemoryBound bound(rlim_t(400) << 20);
+        answer += QByteArray::number(MemoryLeft() <= (qint64(400) << 20)) + ' ';
+        answer += QByteArray::number(ZipPartBound() <= (qint64(50) << 20)) + ' ';
+        TZipBuffer zip(bytes, 0);
+        TZipPart part = ReadZipPart(zip.Archive(), 0, zip.Size());
+        answer += QByteArray::number(part.Result) + ' ' + QByteArray::number(part.Bytes.size()) + ' ';
+        answer += QByteArray::number(OversizeZipPart(zip.Archive(), zip.Size()).Result) + '\n';
+        // A copy of the large part written anew: more than the bound leaves.
+        zip_source_t* source = zip_source_buffer(zip.Archive(), bytes.constData() + 100, zip_uint64_t(large.size()), 0);
+        zip_file_add(zip.Archive(), "copy.xml", source, 0);
+        zip_set_file_compression(zip.Archive(), 1, ZIP_CM_STORE, 0);
+        const TMemoryBound tighter(rlim_t(96) << 20);
+        if (!zip.Close())
+            answer += ZipErrorText(zip.Error()).toUtf8();
+        return answer;
+    });
+    EXPECT_TRUE(child.ExitedNormally()) << child.Status;
+    EXPECT_EQ(QString::fromUtf8(child.Answer),
+              QStringLiteral("1 1 %1 0 %1\nНедостаточно памяти.").arg(int(TZipPart::OverBound)));
 }
 
 }  // namespace

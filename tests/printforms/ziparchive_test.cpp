@@ -5,6 +5,7 @@
 #include "OdtTestUtil.h"
 
 #include "../HugeClaim.h"
+#include "../ZipBombs.h"
 
 #include "platform/Exception.h"
 #include "printforms/ZipArchive.h"
@@ -137,6 +138,21 @@ TEST(ZipArchive, FailuresNameTheDocument)
                           QStringLiteral("':\nчасть 'content.xml' слишком велика"));
     }
     EXPECT_EQ(ReadFile(claiming), claimed);
+
+    // an entry that honestly inflates to a gigabyte (about a megabyte
+    // packed) passes what the program may take for one part: refused unread
+    const QString bomb = dir.filePath(QStringLiteral("bomb.odt"));
+    WriteOdt(bomb, QStringLiteral("<text:p>x</text:p>"));
+    ASSERT_TRUE(WriteRawZip(bomb, Replaced(RawParts(ReadFile(bomb)), DeflatedZeros("content.xml", quint64(1) << 30))));
+    const QByteArray bombBytes = ReadFile(bomb);
+    expectFailure([&] { UnpackArchive(bomb, {QStringLiteral("content.xml")}, parts); },
+                  QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(bomb) +
+                      QStringLiteral("':\nчасть 'content.xml' больше "));
+    expectFailure([&] { ReadArchiveEntry(bomb, QStringLiteral("content.xml")); },
+                  QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(bomb) +
+                      QStringLiteral("':\nчасть 'content.xml' больше "));
+    EXPECT_EQ(ReadFile(bomb), bombBytes);
+    EXPECT_EQ(ReadFile(parts + QStringLiteral("/content.xml")), QByteArrayLiteral("<x/>"));
 
     // an entry name that would leave the folder is refused
     const QString doc = dir.filePath(QStringLiteral("a.odt"));
