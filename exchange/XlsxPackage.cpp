@@ -513,6 +513,12 @@ TXlsxPackage::TXlsxPackage(QByteArray bytes, const QString& fileName) : d(std::m
     d->FileName = fileName;
     if (!d->Zip.Archive())
         throw Exception(fileName.isEmpty() ? QStringLiteral("не zip-архив") : NotAWorkbook(fileName));
+    // A spreadsheet may read the copy of a part that is not written into.
+    if (const QString repeated = RepeatedZipName(d->Zip.Archive()); !repeated.isEmpty())
+        throw EXlsxDamaged(fileName.isEmpty()
+                               ? QStringLiteral("часть %1 в архиве повторяется").arg(repeated)
+                               : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" в ней повторяется.")
+                                     .arg(QDir::toNativeSeparators(fileName), repeated));
     // Every part is carried over in memory, read or not.
     const TZipOversize large = OversizeZipPart(d->Zip.Archive(), d->Zip.Size());
     if (large.Result == TZipPart::TooLarge)

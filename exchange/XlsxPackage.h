@@ -24,8 +24,9 @@ public:
 class TXlsxPackage {
 public:
     // Raises Exception when the bytes are no zip archive or claim a part
-    // larger than ZipPartBound; EXlsxDamaged when a part claims more than
-    // the archive can hold. The file's name is the one the messages give.
+    // larger than ZipPartBound; EXlsxDamaged when two of its parts have one
+    // name or a part claims more than the archive can hold. The file's name
+    // is the one the messages give.
     explicit TXlsxPackage(QByteArray bytes, const QString& fileName = QString());
     ~TXlsxPackage();
     TXlsxPackage(const TXlsxPackage&) = delete;

@@ -363,6 +363,18 @@ TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize)
     return part;
 }
 
+QString RepeatedZipName(zip_t* archive)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, zip_uint64_t(i), 0);
+        // A name is looked up to its first entry only.
+        if (name && zip_name_locate(archive, name, 0) != i)
+            return QString::fromUtf8(name);
+    }
+    return QString();
+}
+
 TZipOversize OversizeZipPart(zip_t* archive, qint64 archiveSize)
 {
     TZipOversize found;

@@ -111,6 +111,10 @@ qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize);
 // allocation beyond those bounds.
 TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize);
 
+// The first name two entries of the archive hold (a reader takes the first,
+// another program may take the other); empty when there is none.
+QString RepeatedZipName(zip_t* archive);
+
 // The first part whose declared size passes what an archive of its size can
 // hold (TooLarge) or ZipPartBound (OverBound); Whole when none does.
 struct TZipOversize {

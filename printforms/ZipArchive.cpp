@@ -44,6 +44,13 @@ QByteArray ReadWholeFile(const QString& path, const std::function<void(const QSt
     return bytes;
 }
 
+// Two entries of one name: a reader would take one, the office program
+// perhaps the other.
+QString RepeatedPart(const QString& name)
+{
+    return QStringLiteral("часть '") + name + QStringLiteral("' в архиве повторяется");
+}
+
 // A document's archive read-only from its bytes, which it keeps; every
 // failure names the document.
 class TReadArchive {
@@ -53,6 +60,8 @@ public:
     {
         if (!m_zip.Archive())
             Fail(ZipErrorText(m_zip.Error()));
+        if (const QString repeated = RepeatedZipName(m_zip.Archive()); !repeated.isEmpty())
+            Fail(RepeatedPart(repeated));
     }
     [[noreturn]] void Fail(const QString& cause) const { UnpackFailed(m_document, cause); }
     zip_t* Get() const { return m_zip.Archive(); }
@@ -152,6 +161,8 @@ void Pack(const QString& folder, const QStringList& names, const QString& docume
     TZipPtr archive(zip_open(QFile::encodeName(work).constData(), 0, &code));
     if (!archive)
         fail(ZipErrorText(TZipError(code).Get()));
+    if (const QString repeated = RepeatedZipName(archive.get()); !repeated.isEmpty())
+        fail(RepeatedPart(repeated));
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QByteArray name = files[i].toUtf8();
         TZipSourcePtr data(

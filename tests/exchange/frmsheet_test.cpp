@@ -366,10 +366,10 @@ TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
 
 // An existing workbook the report's sheet would go into that needs more
 // memory than the process may take (a part that inflates to a gigabyte from
-// a megabyte, a stored gigabyte or two) is refused in Russian naming the
-// file, and stays byte for byte. Each in a
+// a megabyte, a stored gigabyte or two), or that holds a part twice, is
+// refused in Russian naming the file, and stays byte for byte. Each in a
 // child process bound to 3 GB of address space more than it holds.
-TEST_F(TSheetTest, AWorkbookBeyondMemoryIsRefused)
+TEST_F(TSheetTest, AWorkbookBeyondMemoryOrWithAPartTwiceIsRefused)
 {
     const QString path = Dir.filePath(QStringLiteral("book.xlsx"));
     const QString shown = QRegularExpression::escape(QDir::toNativeSeparators(path));
@@ -383,6 +383,10 @@ TEST_F(TSheetTest, AWorkbookBeyondMemoryIsRefused)
     const QString fileTooLarge = QStringLiteral("Книга Excel \"%1\" слишком велика: она больше \\d+ МБ, которые программа "
                                                 "может сейчас отвести на книгу\\.")
                                      .arg(shown);
+    std::vector<TRawPart> twice = foreign;
+    for (const TRawPart& part : foreign)
+        if (part.Name == "xl/worksheets/sheet1.xml")
+            twice.push_back(part);
     struct Case {
         const char* What;
         std::vector<TRawPart> Parts;
@@ -402,6 +406,10 @@ TEST_F(TSheetTest, AWorkbookBeyondMemoryIsRefused)
          fileTooLarge, true},
         {"a stored workbook of 2 GB", Replaced(foreign, StoredZeros("xl/media/image1.png", 2 * Gigabyte - 4096)),
          fileTooLarge, true},
+        {"a sheet part twice", twice,
+         QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/worksheets/sheet1\\.xml\" в ней повторяется\\.")
+             .arg(shown),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
