@@ -10,6 +10,8 @@
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/Exception.h"
+#include "platform/StandardFault.h"
+#include "platform/Zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +240,12 @@ QByteArray ReadWorkbookFile(const QString& path)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable(file, errno);
+    // It is held whole, with the workbook written from it.
+    if (const qint64 bound = ZipFileBound(); file.size() > bound)
+        throw Exception(QStringLiteral("Книга Excel \"%1\" слишком велика: она больше %2 МБ, которые программа может "
+                                       "сейчас отвести на книгу.")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(Megabytes(bound)));
     errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -255,7 +263,11 @@ QByteArray ReadWorkbookFile(const QString& path)
 QStringList WritableWorkbookSheets(const QString& path)
 {
     CheckWorkbookWritable(path);
-    const QStringList names = XlsxSheetNames(ReadWorkbookFile(path), path);
+    const QStringList names = RefusingStandardFaults(
+        [&] { return XlsxSheetNames(ReadWorkbookFile(path), path); },
+        [&](const QString& cause) {
+            throw Exception(QStringLiteral("Файл \"%1\" не читается: %2").arg(QDir::toNativeSeparators(path), cause));
+        });
     if (names.isEmpty())
         throw Exception(QStringLiteral("В книге Excel \"%1\" нет листов").arg(QDir::toNativeSeparators(path)));
     return names;
@@ -344,6 +356,10 @@ bool TOleSheet::SaveWorkbook(const QString& name)
     const qsizetype point = fileName.lastIndexOf(QLatin1Char('.'));
     const QString ext = point >= 0 ? fileName.mid(point).toUpper() : QString();
     Send(QStringLiteral("DisplayAlerts = False"));
+    const auto saveFailed = [&path](const QString& cause) {
+        return Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause));
+    };
     bool saved = false;
     QString refusal;
     try {
@@ -359,8 +375,7 @@ bool TOleSheet::SaveWorkbook(const QString& name)
                 try {
                     WriteFileWhole(path, xls);
                 } catch (const EFileWrite& e) {
-                    throw Exception(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n%2")
-                                        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), e.Cause()));
+                    throw saveFailed(e.Cause());
                 }
                 saved = true;
             }
@@ -380,6 +395,13 @@ bool TOleSheet::SaveWorkbook(const QString& name)
         } else {
             refusal = QStringLiteral("Выбранное расширение (") + ext + QStringLiteral(") не поддерживается");
         }
+    } catch (const Exception&) {
+        Send(QStringLiteral("DisplayAlerts = True"));
+        throw;
+    } catch (const std::exception& fault) {
+        // Memory running out is refused as any other fault.
+        Send(QStringLiteral("DisplayAlerts = True"));
+        throw saveFailed(StandardFaultText(fault));
     } catch (...) {
         Send(QStringLiteral("DisplayAlerts = True"));
         throw;

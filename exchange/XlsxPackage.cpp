@@ -513,6 +513,37 @@ TXlsxPackage::TXlsxPackage(QByteArray bytes, const QString& fileName) : d(std::m
     d->FileName = fileName;
     if (!d->Zip.Archive())
         throw Exception(fileName.isEmpty() ? QStringLiteral("не zip-архив") : NotAWorkbook(fileName));
+    // A spreadsheet may read the copy of a part that is not written into.
+    if (const QString repeated = RepeatedZipName(d->Zip.Archive()); !repeated.isEmpty())
+        throw EXlsxDamaged(fileName.isEmpty()
+                               ? QStringLiteral("часть %1 в архиве повторяется").arg(repeated)
+                               : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" в ней повторяется.")
+                                     .arg(QDir::toNativeSeparators(fileName), repeated));
+    // Every part is carried over in memory, read or not.
+    const TZipOversize large = OversizeZipPart(d->Zip.Archive(), d->Zip.Size());
+    if (large.Result == TZipPart::TooLarge)
+        throw TooLarge(large.Part);
+    if (large.Result == TZipPart::OverBound)
+        throw OverBound(large.Part, large.Bound);
+}
+
+EXlsxDamaged TXlsxPackage::TooLarge(const QString& part) const
+{
+    return EXlsxDamaged(d->FileName.isEmpty()
+                            ? QStringLiteral("часть %1 больше, чем может быть в архиве такого размера").arg(part)
+                            : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" больше, чем может быть в "
+                                             "файле такого размера.")
+                                  .arg(QDir::toNativeSeparators(d->FileName), part));
+}
+
+Exception TXlsxPackage::OverBound(const QString& part, qint64 bound) const
+{
+    const QString cause = QStringLiteral("часть \"%1\" больше %2 МБ, которые программа может отвести на одну часть")
+                              .arg(part)
+                              .arg(Megabytes(bound));
+    return Exception(d->FileName.isEmpty() ? cause
+                                           : QStringLiteral("Книга Excel \"%1\" слишком велика: %2.")
+                                                 .arg(QDir::toNativeSeparators(d->FileName), cause));
 }
 
 TXlsxPackage::~TXlsxPackage() = default;
@@ -543,11 +574,9 @@ QByteArray TXlsxPackage::Read(const QString& part) const
     if (read.Result == TZipPart::Whole)
         return std::move(read.Bytes);
     if (read.Result == TZipPart::TooLarge)
-        throw EXlsxDamaged(d->FileName.isEmpty()
-                               ? QStringLiteral("часть %1 больше, чем может быть в архиве такого размера").arg(part)
-                               : QStringLiteral("Книга Excel \"%1\" повреждена: часть \"%2\" больше, чем может быть "
-                                                "в файле такого размера.")
-                                     .arg(QDir::toNativeSeparators(d->FileName), part));
+        throw TooLarge(part);
+    if (read.Result == TZipPart::OverBound)
+        throw OverBound(part, read.Bound);
     throw Damaged(part);
 }
 
@@ -588,11 +617,14 @@ void TXlsxPackage::Remove(const QString& part)
 
 QByteArray TXlsxPackage::Finish()
 {
-    if (!d->Zip.Close())
-        throw Exception(QString::fromUtf8(zip_error_strerror(d->Zip.Error())));
+    if (!d->Zip.Close()) {
+        const QString cause = ZipErrorText(d->Zip.Error());
+        throw Exception(d->FileName.isEmpty() ? cause
+                                              : QStringLiteral("Книга Excel \"%1\" не записана: %2")
+                                                    .arg(QDir::toNativeSeparators(d->FileName), cause));
+    }
     QByteArray out;
-    if (!d->Zip.Written(out))
-        throw Exception(QStringLiteral("архив не читается"));
+    d->Zip.Written(out);
     return out;
 }
 

@@ -23,7 +23,9 @@ public:
 
 class TXlsxPackage {
 public:
-    // Raises Exception when the bytes are no zip archive. The file's name
+    // Raises Exception when the bytes are no zip archive or claim a part
+    // larger than ZipPartBound; EXlsxDamaged when two of its parts have one
+    // name or a part claims more than the archive can hold. The file's name
     // is the one the messages give.
     explicit TXlsxPackage(QByteArray bytes, const QString& fileName = QString());
     ~TXlsxPackage();
@@ -43,6 +45,10 @@ public:
     QByteArray Finish();
     // The refusal of a part that is missing or cannot be read as its kind.
     EXlsxDamaged Damaged(const QString& part) const;
+    // The refusals of a part larger than an archive of its size can hold,
+    // and of one larger than memory allows (ZipPartBound).
+    EXlsxDamaged TooLarge(const QString& part) const;
+    Exception OverBound(const QString& part, qint64 bound) const;
 
 private:
     struct TData;

@@ -15,6 +15,7 @@
 #include "exchange/OleSheet.h"
 #include "exchange/XLExport.h"
 #include "platform/Exception.h"
+#include "platform/StandardFault.h"
 #include "reports/ReportOutput.h"
 #include "tableforms/GridOwner.h"
 #include "tableforms/TfOpen.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -239,8 +241,9 @@ void TfrmXLPro::FormShow()
 
 void TfrmXLPro::edFileExit()
 {
-    if (!FileChanged || focusWidget() == BitBtn2)
+    if (!FileChanged || focusWidget() == BitBtn2 || m_checkingFile)
         return;
+    const QScopedValueRollback checking(m_checkingFile, true);
     QString name = StripFileQuotes(edFile->text());
     if (!name.isEmpty()) {
         const int version = GetExcelVersion();
@@ -378,6 +381,7 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
                        MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    QString file;
     try {
         TWaitClick& stop = WaitClick();
         const TNotifyEvent onCancel = stop.GetCancelHandler(2);
@@ -400,7 +404,7 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
         source.SourceKind = owner.GridSourceKind();
         source.SourceName = owner.GridSourceName();
         TGridExcelChoice choice;
-        choice.FileName = dialog.FileName;
+        choice.FileName = file = dialog.FileName;
         choice.ReplaceFile = dialog.ReplaceFile();
         choice.SheetName = dialog.cbSheets->currentText();
         choice.Row = dialog.eRow->value();
@@ -418,6 +422,15 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
             true, [] { WaitMessage(QStringLiteral("Все записи выгружены \nИдет отрисовка границ")); });
     } catch (const Exception& e) {
         ShowExceptionMessage(&e);
+    } catch (const std::exception& fault) {
+        // Memory running out while the rows are gathered ends the export,
+        // not the program.
+        const Exception refusal(
+            (file.isEmpty() ? QStringLiteral("Не удалось выгрузить данные в Excel")
+                            : QStringLiteral("Не удалось выгрузить данные в книгу Excel \"%1\"")
+                                  .arg(QDir::toNativeSeparators(ExcelFilePath(file)))) +
+            QStringLiteral(":\n") + StandardFaultText(fault));
+        ShowExceptionMessage(&refusal);
     }
 }
 

@@ -97,6 +97,9 @@ private:
     // The existing file named here may be replaced by the new workbook.
     QString m_replaceable;
     bool m_shown = false;
+    // While the file's name is checked: a refusal's box takes the focus,
+    // which must not check it again under the box.
+    bool m_checkingFile = false;
 };
 
 // The grid of the owner into a workbook, after the rights check and the

@@ -1,10 +1,12 @@
 #pragma once
 // libzip's handles, each with one owner that frees it on every path, and the
-// parts of an archive read within a bound set by the archive's real size: a
-// directory entry may claim any size, so a part is inflated chunk by chunk,
-// never allocated by its claim, and given up once it has inflated past what
-// the archive could hold.
+// parts of an archive read within a bound set by the archive's real size and
+// by the memory the process may still be given: a directory entry may claim
+// any size, so a part is inflated chunk by chunk, never allocated by its
+// claim, and given up once it has inflated past what the archive could hold
+// or past what memory allows.
 #include <QByteArray>
+#include <QString>
 
 #include <zip.h>
 
@@ -37,9 +39,14 @@ private:
     zip_error_t m_error;
 };
 
-// An archive opened over bytes in memory, which it keeps. It holds a
-// reference of its own to the source, so that after Close the source still
-// gives the archive as written.
+// The user's words for what the archive library reports: a fault of the
+// system (no space, a size limit, no right) as every writer says it.
+QString ZipErrorText(zip_error_t* error);
+
+// An archive opened over bytes in memory, which it keeps. The library only
+// reads them: Close writes the changed archive into a new array of this
+// object's own, never back over the bytes (libzip's buffer source, written
+// back, frees memory of its caller's).
 class TZipBuffer {
 public:
     // Archive() is null when the bytes are no archive; Error() tells why.
@@ -51,27 +58,47 @@ public:
     zip_t* Archive() const { return m_archive.get(); }
     zip_error_t* Error() { return m_error.Get(); }
     // The size of the bytes it was opened over.
-    qint64 Size() const { return m_size; }
-    // Writes the changes into the source; on failure the archive stays
-    // open (the owner discards it) and Error() tells why.
+    qint64 Size() const;
+    // Writes the changed archive; on failure the archive stays open (the
+    // owner discards it) and Error() tells why.
     bool Close();
-    // The archive's bytes after Close; false when they cannot be read.
+    // The archive's bytes after Close (the bytes it was opened over when
+    // nothing changed); false before.
     bool Written(QByteArray& bytes);
 
 private:
-    QByteArray m_bytes;
-    qint64 m_size = 0;
+    struct TSource;
+    // Declared first: the library's source reads it until it is freed.
+    std::unique_ptr<TSource> m_state;
     TZipError m_error;
     TZipSourcePtr m_source;
     TZipPtr m_archive;
 };
 
+// The memory the process may still be given: the machine's available
+// memory, its address-space and data bounds and its control group's bound,
+// whichever is least.
+qint64 MemoryLeft();
+
+// The most one part of an archive may take in memory: 512 MB, and never more
+// than an eighth of MemoryLeft (a part is held several times over while it
+// is read as text and changed).
+qint64 ZipPartBound();
+
+// The largest archive held whole in memory: a third of MemoryLeft (it is
+// held with the archive written from it).
+qint64 ZipFileBound();
+
 // A part read out of an archive.
 struct TZipPart {
-    enum TResult { Whole, Damaged, TooLarge };
+    // TooLarge: past what an archive of its size can hold (a damaged one);
+    // OverBound: past ZipPartBound.
+    enum TResult { Whole, Damaged, TooLarge, OverBound };
     TResult Result = Damaged;
     // libzip's error code of a damaged part; ZIP_ER_OK otherwise.
     int Error = ZIP_ER_OK;
+    // The ZipPartBound an OverBound part passed.
+    qint64 Bound = 0;
     QByteArray Bytes;
 };
 
@@ -79,6 +106,23 @@ struct TZipPart {
 // at most 1032 bytes into one, so an honest part never comes near it.
 qint64 ZipPartLimit(qint64 archiveSize, qint64 packedSize);
 
-// The part's bytes, inflated in chunks up to ZipPartLimit; its declared
-// size is checked by libzip at its end, never used for an allocation.
+// The part's bytes, inflated in chunks up to ZipPartLimit and ZipPartBound;
+// its declared size is checked by libzip at its end, never used for an
+// allocation beyond those bounds.
 TZipPart ReadZipPart(zip_t* archive, zip_uint64_t index, qint64 archiveSize);
+
+// The first name two entries of the archive hold (a reader takes the first,
+// another program may take the other); empty when there is none.
+QString RepeatedZipName(zip_t* archive);
+
+// The first part whose declared size passes what an archive of its size can
+// hold (TooLarge) or ZipPartBound (OverBound); Whole when none does.
+struct TZipOversize {
+    TZipPart::TResult Result = TZipPart::Whole;
+    QString Part;
+    qint64 Bound = 0;
+};
+TZipOversize OversizeZipPart(zip_t* archive, qint64 archiveSize);
+
+// A bound in whole megabytes, as the messages give it.
+qint64 Megabytes(qint64 bytes);

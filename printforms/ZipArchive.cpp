@@ -1,6 +1,7 @@
 #include "printforms/ZipArchive.h"
 
 #include "platform/Exception.h"
+#include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 #include "platform/Zip.h"
@@ -15,30 +16,6 @@
 #include <vector>
 
 namespace {
-
-// The user's words for what the archive library reports: a fault of the
-// system (no space, a size limit, no right) as every writer says it.
-QString ZipErrorText(zip_error_t* error)
-{
-    const int system = zip_error_code_system(error);
-    if (zip_error_system_type(error) == ZIP_ET_SYS && system != 0)
-        return FileWriteFaultText(system);
-    switch (zip_error_code_zip(error)) {
-    case ZIP_ER_NOZIP: return QStringLiteral("Файл не является архивом документа.");
-    case ZIP_ER_INCONS:
-    case ZIP_ER_CRC:
-    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("Архив документа поврежден.");
-    case ZIP_ER_MEMORY: return QStringLiteral("Недостаточно памяти.");
-    case ZIP_ER_NOENT: return QStringLiteral("Файл не найден.");
-    case ZIP_ER_OPEN:
-    case ZIP_ER_TMPOPEN: return QStringLiteral("Не удалось открыть файл.");
-    case ZIP_ER_READ:
-    case ZIP_ER_EOF: return QStringLiteral("Ошибка чтения.");
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("Способ сжатия или шифрования документа не поддерживается.");
-    default: return QStringLiteral("Ошибка записи архива (код %1).").arg(zip_error_code_zip(error));
-    }
-}
 
 [[noreturn]] void PackFailed(const QString& document, const QString& cause)
 {
@@ -57,10 +34,21 @@ QByteArray ReadWholeFile(const QString& path, const std::function<void(const QSt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("не удалось открыть файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
+    // It is held whole in memory.
+    if (const qint64 bound = ZipFileBound(); file.size() > bound)
+        fail(QStringLiteral("файл '") + QDir::toNativeSeparators(path) +
+             QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(bound)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
     return bytes;
+}
+
+// Two entries of one name: a reader would take one, the office program
+// perhaps the other.
+QString RepeatedPart(const QString& name)
+{
+    return QStringLiteral("часть '") + name + QStringLiteral("' в архиве повторяется");
 }
 
 // A document's archive read-only from its bytes, which it keeps; every
@@ -72,6 +60,8 @@ public:
     {
         if (!m_zip.Archive())
             Fail(ZipErrorText(m_zip.Error()));
+        if (const QString repeated = RepeatedZipName(m_zip.Archive()); !repeated.isEmpty())
+            Fail(RepeatedPart(repeated));
     }
     [[noreturn]] void Fail(const QString& cause) const { UnpackFailed(m_document, cause); }
     zip_t* Get() const { return m_zip.Archive(); }
@@ -83,9 +73,12 @@ public:
     QByteArray Read(zip_int64_t index) const
     {
         TZipPart part = ReadZipPart(m_zip.Archive(), zip_uint64_t(index), m_zip.Size());
+        const QString name = QString::fromUtf8(zip_get_name(m_zip.Archive(), zip_uint64_t(index), 0));
         if (part.Result == TZipPart::TooLarge)
-            Fail(QStringLiteral("часть '") + QString::fromUtf8(zip_get_name(m_zip.Archive(), zip_uint64_t(index), 0)) +
-                 QStringLiteral("' слишком велика"));
+            Fail(QStringLiteral("часть '") + name + QStringLiteral("' слишком велика"));
+        if (part.Result == TZipPart::OverBound)
+            Fail(QStringLiteral("часть '") + name +
+                 QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(part.Bound)));
         if (part.Result != TZipPart::Whole)
             Fail(ZipErrorText(TZipError(part.Error).Get()));
         return std::move(part.Bytes);
@@ -142,7 +135,9 @@ QStringList ExpandName(const QDir& folder, QString name)
 
 }  // namespace
 
-void PackArchive(const QString& folder, const QStringList& names, const QString& document)
+namespace {
+
+void Pack(const QString& folder, const QStringList& names, const QString& document)
 {
     const auto fail = [&document](const QString& cause) { PackFailed(document, cause); };
     const QByteArray original = ReadWholeFile(document, fail);
@@ -166,6 +161,8 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
     TZipPtr archive(zip_open(QFile::encodeName(work).constData(), 0, &code));
     if (!archive)
         fail(ZipErrorText(TZipError(code).Get()));
+    if (const QString repeated = RepeatedZipName(archive.get()); !repeated.isEmpty())
+        fail(RepeatedPart(repeated));
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QByteArray name = files[i].toUtf8();
         TZipSourcePtr data(
@@ -191,7 +188,7 @@ void PackArchive(const QString& folder, const QStringList& names, const QString&
     WriteFileWhole(document, packed);
 }
 
-QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
+QStringList Unpack(const QString& document, const QStringList& names, const QString& folder)
 {
     const TReadArchive archive(document);
     const QDir dir(folder);
@@ -215,7 +212,7 @@ QStringList UnpackArchive(const QString& document, const QStringList& names, con
     return taken;
 }
 
-QStringList ArchiveEntryNames(const QString& document)
+QStringList EntryNames(const QString& document)
 {
     const TReadArchive archive(document);
     QStringList result;
@@ -225,11 +222,38 @@ QStringList ArchiveEntryNames(const QString& document)
     return result;
 }
 
-QByteArray ReadArchiveEntry(const QString& document, const QString& name)
+QByteArray ReadEntry(const QString& document, const QString& name)
 {
     const TReadArchive archive(document);
     const zip_int64_t index = archive.Locate(name);
     if (index < 0)
         archive.Fail(QStringLiteral("нет части '") + name + QStringLiteral("'"));
     return archive.Read(index);
+}
+
+}  // namespace
+
+// A document larger than the memory left is refused as any other fault.
+void PackArchive(const QString& folder, const QStringList& names, const QString& document)
+{
+    RefusingStandardFaults([&] { Pack(folder, names, document); },
+                           [&](const QString& cause) { PackFailed(document, cause); });
+}
+
+QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
+{
+    return RefusingStandardFaults([&] { return Unpack(document, names, folder); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
+}
+
+QStringList ArchiveEntryNames(const QString& document)
+{
+    return RefusingStandardFaults([&] { return EntryNames(document); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
+}
+
+QByteArray ReadArchiveEntry(const QString& document, const QString& name)
+{
+    return RefusingStandardFaults([&] { return ReadEntry(document, name); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
 }

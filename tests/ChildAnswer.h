@@ -33,7 +33,14 @@ inline TChildAnswer AnswerOfAChild(const std::function<QByteArray()>& child)
     }
     if (pid == 0) {
         ::close(channel[0]);
-        const QByteArray bytes = child();
+        // Whatever escapes ends the child, never goes back into the test
+        // program's copy.
+        QByteArray bytes;
+        try {
+            bytes = child();
+        } catch (...) {
+            ::_exit(3);
+        }
         const bool sent = ::write(channel[1], bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
         ::_exit(sent ? 0 : 2);
     }

@@ -3,6 +3,11 @@
 #include "ForeignWorkbook.h"
 #include "SheetFixture.h"
 
+#include "../ChildAnswer.h"
+#include "../FileHashes.h"
+#include "../HugeClaim.h"
+#include "../ZipBombs.h"
+
 #include "exchange/FrmSheet.h"
 #include "exchange/OfficeConvert.h"
 #include "exchange/XlsxEdits.h"
@@ -10,6 +15,62 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// A workbook of one sheet "Sheet1" stored whole, its workbook part last and
+// without document properties, as some programs write it: renaming the
+// sheet changes that last part only.
+QByteArray StoredWorkbook()
+{
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    const std::pair<const char*, QByteArray> parts[] = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" ContentType=\"" + type +
+             "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + type +
+             "worksheet+xml\"/></Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                        "</Relationships>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+         "Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\"><c r=\"A1\" "
+                                     "t=\"inlineStr\"><is><t>Старое</t></is></c></row></sheetData></worksheet>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets><sheet name=\"Sheet1\" "
+                            "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stored.xlsx");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+        const zip_int64_t index =
+            zip_file_add(zip, name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(zip);
+    return FileContents(path);
+}
+
+// The report's own sheet added at that place with one cell written, as the
+// report printer does.
+void WriteReportSheet(TfrmSheet& report, int position)
+{
+    report.AddSheets(position, 1);
+    report.RenameSheet(position, QStringLiteral("Отчет"));
+    report.ActivateSheet(position);
+    report.SelectRange(1, 1, 1, 1);
+    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
+    report.Finish();
+}
+
+}  // namespace
 
 
 TEST_F(TSheetTest, OpenMessages)
@@ -116,12 +177,7 @@ TEST_F(TSheetTest, AnExistingWorkbookIsNotReplacedUnasked)
     report.OpenOutputFile(false);
     EXPECT_FALSE(report.IsNewWorkbook());
     ASSERT_EQ(report.SheetCount(), 1);
-    report.AddSheets(2, 1);
-    report.RenameSheet(2, QStringLiteral("Отчет"));
-    report.ActivateSheet(2);
-    report.SelectRange(1, 1, 1, 1);
-    report.PutValue(QStringLiteral("новый"), QStringLiteral("@"));
-    report.Finish();
+    WriteReportSheet(report, 2);
     EXPECT_TRUE(report.Save());
     const auto book = xlsxread::TBook::Read(path);
     ASSERT_EQ(book.Sheets.size(), 2);
@@ -273,6 +329,24 @@ TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
     EXPECT_TRUE(totals.contains("<f>'Страница 1'!B1</f>")) << totals.toStdString();
     const QString app = QString::fromUtf8(xlsxread::TBook::Part(path, "docProps/app.xml"));
     EXPECT_TRUE(app.contains("<vt:lpstr>Страница 1</vt:lpstr><vt:lpstr>Итоги</vt:lpstr>")) << app.toStdString();
+    // Stored whole, its renamed part last: the new archive is written apart
+    // from the bytes read, which stay the reader's own (a child process:
+    // memory freed twice would end it).
+    const QString stored = Dir.filePath(QStringLiteral("stored.xlsx"));
+    PutFileContents(stored, StoredWorkbook());
+    const TChildAnswer child = AnswerOfAChild([&] {
+        TfrmSheet into;
+        into.OpenFile(stored);
+        into.FileName = stored;
+        into.RenameSheet(1, QStringLiteral("Страница 1"));
+        return into.Save() ? QByteArray("saved") : Boxes.join('\n').toUtf8();
+    });
+    EXPECT_TRUE(child.ExitedNormally()) << child.Status;
+    EXPECT_EQ(child.Answer, "saved");
+    const auto renamed = xlsxread::TBook::Read(stored);
+    ASSERT_EQ(renamed.Sheets.size(), 1);
+    EXPECT_EQ(renamed.Sheets[0].Name, "Страница 1");
+    EXPECT_EQ(renamed.Sheets[0].Cells.value("A1").Value, "Старое");
 
     struct Case {
         const char* Formula;
@@ -288,4 +362,86 @@ TEST_F(TSheetTest, ARenamedSheetTakesItsReferencesAlong)
                           Case{"Table1[[#This Row],[Sheet1]]", "Table1[[#This Row],[Sheet1]]"},
                           Case{"'It''s'!A1*B!A2", "Plain!A1*'A1'!A2"}})
         EXPECT_EQ(RenameSheetsInFormula(QString::fromUtf8(c.Formula), renames), QString::fromUtf8(c.Renamed)) << c.Formula;
+}
+
+// An existing workbook the report's sheet would go into that needs more
+// memory than the process may take (a part that inflates to a gigabyte from
+// a megabyte, a stored gigabyte or two), or that holds a part twice, is
+// refused in Russian naming the file, and stays byte for byte. Each in a
+// child process bound to 3 GB of address space more than it holds.
+TEST_F(TSheetTest, AWorkbookBeyondMemoryOrWithAPartTwiceIsRefused)
+{
+    const QString path = Dir.filePath(QStringLiteral("book.xlsx"));
+    const QString shown = QRegularExpression::escape(QDir::toNativeSeparators(path));
+    const std::vector<TRawPart> foreign = RawParts(ForeignWorkbook(QStringLiteral("Sheet1")));
+    constexpr quint64 Gigabyte = quint64(1) << 30;
+    const auto partTooLarge = [&](const char* part) {
+        return QStringLiteral("Книга Excel \"%1\" слишком велика: часть \"%2\" больше \\d+ МБ, которые программа может "
+                              "отвести на одну часть\\.")
+            .arg(shown, QString::fromUtf8(part));
+    };
+    const QString fileTooLarge = QStringLiteral("Книга Excel \"%1\" слишком велика: она больше \\d+ МБ, которые программа "
+                                                "может сейчас отвести на книгу\\.")
+                                     .arg(shown);
+    std::vector<TRawPart> twice = foreign;
+    for (const TRawPart& part : foreign)
+        if (part.Name == "xl/worksheets/sheet1.xml")
+            twice.push_back(part);
+    struct Case {
+        const char* What;
+        std::vector<TRawPart> Parts;
+        QString Refusal;  // a pattern
+        bool Bounded;     // refused by the bound on the process alone
+    };
+    const Case cases[] = {
+        {"a sheet that inflates to 1 GB", Replaced(foreign, DeflatedZeros("xl/worksheets/sheet1.xml", Gigabyte)),
+         partTooLarge("xl/worksheets/sheet1.xml"), false},
+        {"styles that inflate to 1 GB", Replaced(foreign, DeflatedZeros("xl/styles.xml", Gigabyte)),
+         partTooLarge("xl/styles.xml"), false},
+        {"another sheet that inflates to 1 GB", Replaced(foreign, DeflatedZeros("xl/worksheets/sheet2.xml", Gigabyte)),
+         partTooLarge("xl/worksheets/sheet2.xml"), false},
+        {"a stored sheet of 1 GB", Replaced(foreign, StoredZeros("xl/worksheets/sheet1.xml", Gigabyte)), fileTooLarge,
+         true},
+        {"stored shared strings of 1 GB", Replaced(foreign, StoredZeros("xl/sharedStrings.xml", Gigabyte)),
+         fileTooLarge, true},
+        {"a stored workbook of 2 GB", Replaced(foreign, StoredZeros("xl/media/image1.png", 2 * Gigabyte - 4096)),
+         fileTooLarge, true},
+        {"a sheet part twice", twice,
+         QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/worksheets/sheet1\\.xml\" в ней повторяется\\.")
+             .arg(shown),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's shadow memory suits no address-space bound.
+        if (c.Bounded)
+            continue;
+#endif
+        ASSERT_TRUE(WriteRawZip(path, c.Parts));
+        const QMap<QString, QByteArray> before = FileHashes(Dir.path());
+        // As the report printer goes: the workbook opened in its target, its
+        // "Sheet1" renamed, a sheet of its own added, written and saved.
+        const TChildAnswer child = AnswerOfAChild([&] {
+            const TMemoryBound bound(rlim_t(3) << 30);
+            TfrmSheet report;
+            report.SetOutputFileName(path);
+            try {
+                report.OpenOutputFile(false);
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            report.RenameSheet(1, QStringLiteral("Страница 1"));
+            WriteReportSheet(report, 3);
+            return report.Save() ? QByteArray("saved") : Boxes.join('\n').toUtf8();
+        });
+        EXPECT_TRUE(child.ExitedNormally()) << child.Status;
+        const QString message = QString::fromUtf8(child.Answer);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Не удалось открыть файл:\n%1\n\n%2$")
+                                           .arg(QRegularExpression::escape(path), c.Refusal))
+                        .match(message)
+                        .hasMatch())
+            << message.toStdString();
+        EXPECT_EQ(FileHashes(Dir.path()), before);
+    }
 }

@@ -7,6 +7,7 @@
 #include "../HugeClaim.h"
 #include "../LoggedWarnings.h"
 #include "../QtPrinters.h"
+#include "../ZipBombs.h"
 #include "../database/OperatorDouble.h"
 #include "../platform/FbTestDatabase.h"
 
@@ -786,6 +787,19 @@ TEST_F(TGridExcelTest, AWorkbookThatMayNotBeWrittenIntoIsRefused)
          QString("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в файле такого "
                  "размера.")
              .arg(shown)},
+        // Two parts of one name: the export would go into one, a spreadsheet
+        // show the other.
+        {"a sheet part twice", [&] {
+             std::vector<TRawPart> parts = RawParts(foreign);
+             for (const TRawPart& part : RawParts(foreign))
+                 if (part.Name == "xl/worksheets/sheet2.xml")
+                     parts.push_back(part);
+             QTemporaryDir d;
+             WriteRawZip(d.filePath("twice.xlsx"), parts);
+             return FileContents(d.filePath("twice.xlsx"));
+         }(),
+         nullptr, false, "Итоги",
+         QString("Книга Excel \"%1\" повреждена: часть \"xl/worksheets/sheet2.xml\" в ней повторяется.").arg(shown)},
         // What hangs on the refilled sheet is read before anything is written.
         {"a note part that is no XML", ForeignWorkbook("Лист1", true, {{"xl/comments1.xml", "<comments><comment"}}),
          nullptr, false, "Итоги",

@@ -4,8 +4,10 @@
 // over a real embedded Firebird, and their pictures when TALVEK_SCREENSHOTS
 // names a folder.
 #include "../ConfigParamsDouble.h"
+#include "../FileHashes.h"
 #include "../HugeClaim.h"
 #include "../Screenshots.h"
+#include "../ZipBombs.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "../database/DbfTestUtil.h"
 #include "../exchange/CsvFixture.h"
@@ -13,6 +15,7 @@
 #include "../exchange/XlsxRead.h"
 #include "../reports/ReportBuildFixture.h"
 
+#include "commonwin/MessageBoxWindow.h"
 #include "commonwin/WaitBox.h"
 #include "commonwin/WindowPlacement.h"
 #include "common/MessageBox.h"
@@ -38,11 +41,15 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -252,36 +259,87 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
     QDir().mkdir(Dir.filePath("c.xlsx"));
     QFile a(Dir.filePath("a.xlsx"));
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-    const QByteArray claiming = WithClaimedSize(a.readAll(), "xl/workbook.xml", 0xFFFFFFF0u);
+    const QByteArray written = a.readAll();
+    const QByteArray claiming = WithClaimedSize(written, "xl/workbook.xml", 0xFFFFFFF0u);
     QFile d(Dir.filePath("d.xlsx"));
     ASSERT_TRUE(d.open(QIODevice::WriteOnly));
     ASSERT_EQ(d.write(claiming), claiming.size());
     d.close();
+    // A sheet that inflates to a gigabyte from a megabyte, a stored workbook
+    // of 2 GB (a sparse file), a sheet part twice.
+    const std::vector<TRawPart> parts = RawParts(written);
+    ASSERT_TRUE(WriteRawZip(Dir.filePath("e.xlsx"),
+                            Replaced(parts, DeflatedZeros("xl/worksheets/sheet1.xml", quint64(1) << 30))));
+    ASSERT_TRUE(WriteRawZip(Dir.filePath("f.xlsx"),
+                            Replaced(parts, StoredZeros("xl/worksheets/sheet1.xml", (quint64(2) << 30) - 4096))));
+    std::vector<TRawPart> twice = parts;
+    for (const TRawPart& part : parts)
+        if (part.Name == "xl/worksheets/sheet1.xml")
+            twice.push_back(part);
+    ASSERT_TRUE(WriteRawZip(Dir.filePath("g.xlsx"), twice));
     const auto shown = [&](const char* name) { return QDir::toNativeSeparators(Dir.filePath(name)); };
     const struct {
         const char* Name;
-        QString Message;
+        QString Message;  // bounds in megabytes as "N МБ"
+        const char* Shot = nullptr;
+        bool Bounded = false;  // refused by the bound on the process alone
     } refused[] = {
         {"b.xlsx", QStringLiteral("Файл \"%1\" не является книгой Excel (xlsx).").arg(shown("b.xlsx"))},
         {"c.xlsx", QStringLiteral("Не удалось записать файл \"%1\":\nЭто папка, а не файл.").arg(shown("c.xlsx"))},
         {"d.xlsx", QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/workbook.xml\" больше, чем может быть в "
                                   "файле такого размера.")
                        .arg(shown("d.xlsx"))},
+        {"e.xlsx",
+         QStringLiteral("Книга Excel \"%1\" слишком велика: часть \"xl/worksheets/sheet1.xml\" больше N МБ, которые "
+                        "программа может отвести на одну часть.")
+             .arg(shown("e.xlsx")),
+         "excel-export-dialog-workbook-too-large"},
+        {"f.xlsx",
+         QStringLiteral("Книга Excel \"%1\" слишком велика: она больше N МБ, которые программа может сейчас отвести "
+                        "на книгу.")
+             .arg(shown("f.xlsx")),
+         nullptr, true},
+        {"g.xlsx",
+         QStringLiteral("Книга Excel \"%1\" повреждена: часть \"xl/worksheets/sheet1.xml\" в ней повторяется.")
+             .arg(shown("g.xlsx"))},
     };
     const QStringList before = QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QMap<QString, QByteArray> hashes = FileHashes(Dir.path());
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Name);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's shadow memory suits no address-space bound.
+        if (c.Bounded)
+            continue;
+#endif
         TfrmXLPro dialog;
         dialog.FormShow();
         dialog.edFile->setText(QString::fromUtf8(c.Name));
         Boxes.clear();
         Requests.clear();
+        // The refusal as the user sees it: the program's box over the dialog.
+        std::optional<TMessageBoxPresenterScope> onScreen;
+        if (c.Shot) {
+            dialog.show();
+            onScreen.emplace([&](const TMessageBoxRequest& request) {
+                Boxes << request.text;
+                Requests << request;
+                OnModal<QMessageBox>([&](QMessageBox* box) {
+                    SaveScreenshot(box, QString::fromUtf8(c.Shot));
+                    SaveScreenScreenshot(QString::fromUtf8(c.Shot) + QStringLiteral("-screen"));
+                    box->button(QMessageBox::Ok)->click();
+                });
+                return ShowWindowMessageBox(request);
+            });
+        }
         {
             // A few kilobytes that claim 4 GB take no more memory than that.
             const TMemoryBound bound(256 << 20);
             EXPECT_FALSE(dialog.CanCloseWithOk());
         }
-        EXPECT_EQ(Boxes, QStringList{c.Message});
+        QStringList seen = Boxes;
+        seen.replaceInStrings(QRegularExpression(QStringLiteral("\\d+ МБ")), QStringLiteral("N МБ"));
+        EXPECT_EQ(seen, QStringList{c.Message});
         // Shown as an error, under the program's title.
         ASSERT_EQ(Requests.size(), 1);
         EXPECT_EQ(Requests[0].caption, QCoreApplication::applicationName());
@@ -295,6 +353,7 @@ TEST_F(XLProTest, AnExistingWorkbookIsWrittenIntoRenumberedOrReplaced)
     ASSERT_TRUE(claimed.open(QIODevice::ReadOnly));
     EXPECT_EQ(claimed.readAll(), claiming);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(FileHashes(Dir.path()), hashes);
 }
 
 // The report printer's Excel output as the user meets it, over the export

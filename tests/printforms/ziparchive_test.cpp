@@ -5,6 +5,7 @@
 #include "OdtTestUtil.h"
 
 #include "../HugeClaim.h"
+#include "../ZipBombs.h"
 
 #include "platform/Exception.h"
 #include "printforms/ZipArchive.h"
@@ -137,6 +138,34 @@ TEST(ZipArchive, FailuresNameTheDocument)
                           QStringLiteral("':\nчасть 'content.xml' слишком велика"));
     }
     EXPECT_EQ(ReadFile(claiming), claimed);
+
+    // an entry that honestly inflates to a gigabyte (about a megabyte
+    // packed) passes what the program may take for one part: refused unread;
+    // and a document holding one name twice is refused both ways, the office
+    // program might read the copy not written into
+    const QString bomb = dir.filePath(QStringLiteral("bomb.odt"));
+    const QString twice = dir.filePath(QStringLiteral("twice.odt"));
+    WriteOdt(bomb, QStringLiteral("<text:p>x</text:p>"));
+    std::vector<TRawPart> entries = RawParts(ReadFile(bomb));
+    ASSERT_TRUE(WriteRawZip(bomb, Replaced(entries, DeflatedZeros("content.xml", quint64(1) << 30))));
+    entries.push_back(entries[1]);
+    ASSERT_EQ(entries[1].Name, "content.xml");
+    ASSERT_TRUE(WriteRawZip(twice, entries));
+    const QByteArray bombBytes = ReadFile(bomb), twiceBytes = ReadFile(twice);
+    expectFailure([&] { UnpackArchive(bomb, {QStringLiteral("content.xml")}, parts); },
+                  QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(bomb) +
+                      QStringLiteral("':\nчасть 'content.xml' больше "));
+    expectFailure([&] { ReadArchiveEntry(bomb, QStringLiteral("content.xml")); },
+                  QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(bomb) +
+                      QStringLiteral("':\nчасть 'content.xml' больше "));
+    const QString repeated = QStringLiteral("':\nчасть 'content.xml' в архиве повторяется");
+    expectFailure([&] { UnpackArchive(twice, {QStringLiteral("content.xml")}, parts); },
+                  QStringLiteral("Не удалось распаковать документ '") + QDir::toNativeSeparators(twice) + repeated);
+    expectFailure([&] { PackArchive(parts, {QStringLiteral("content.xml")}, twice); },
+                  QStringLiteral("Не удалось упаковать документ '") + QDir::toNativeSeparators(twice) + repeated);
+    EXPECT_EQ(ReadFile(bomb), bombBytes);
+    EXPECT_EQ(ReadFile(twice), twiceBytes);
+    EXPECT_EQ(ReadFile(parts + QStringLiteral("/content.xml")), QByteArrayLiteral("<x/>"));
 
     // an entry name that would leave the folder is refused
     const QString doc = dir.filePath(QStringLiteral("a.odt"));
