@@ -1242,7 +1242,8 @@ TEST(QueryViewer, KeepsItsPlaceAndListWidth)
     {
         TfrmView view;
         view.show();
-        view.setGeometry(40, 50, 800, 420);
+        // Within the screen: a place the screen cannot hold is moved onto it.
+        view.setGeometry(40, 50, 700, 420);
         view.findChild<QSplitter*>("RxSplitter1")->setSizes({200, 600});
         QApplication::processEvents();
         view.close();
@@ -1251,7 +1252,7 @@ TEST(QueryViewer, KeepsItsPlaceAndListWidth)
     TfrmView again;
     again.show();
     QApplication::processEvents();
-    EXPECT_EQ(again.size(), QSize(800, 420));
+    EXPECT_EQ(again.size(), QSize(700, 420));
     EXPECT_EQ(again.List->width(), 200);
 }
 
