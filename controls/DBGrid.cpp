@@ -484,6 +484,7 @@ void TXCustomGrid::SetEditorMode(bool on)
 
 void TXCustomGrid::EditorLoaded(TXInplaceEdit* editor, const QModelIndex& cell)
 {
+    const bool came = !m_editor;
     m_editor = editor;
     const bool other = m_editorCell != cell;
     m_editorCell = cell;
@@ -491,12 +492,16 @@ void TXCustomGrid::EditorLoaded(TXInplaceEdit* editor, const QModelIndex& cell)
         BeforeEditCell(EventSender);
     editor->UpdateContents();
     editor->selectAll();
+    if (came && m_editor == editor)
+        emit EditorModeChanged();
 }
 
 void TXCustomGrid::EditorGone(TXInplaceEdit* editor)
 {
-    if (m_editor == editor)
-        m_editor = nullptr;
+    if (m_editor != editor)
+        return;
+    m_editor = nullptr;
+    emit EditorModeChanged();
 }
 
 void TXCustomGrid::SetFixedColumns(int count)

@@ -131,6 +131,10 @@ public:
     // The cell the editor was last loaded for.
     QModelIndex EditorCell() const { return m_editorCell; }
 
+signals:
+    // The cell editor came or went.
+    void EditorModeChanged();
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

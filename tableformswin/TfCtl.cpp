@@ -617,6 +617,11 @@ TField* TTfCtl::GetClearableField() const
     return TfCtlClearableField(*m_dataSet, m_grid->GetSelectedField(), column && column->GetReadOnly());
 }
 
+TField* TTfCtl::FieldToClear() const
+{
+    return m_active && !m_grid->ReadOnly && !m_grid->EditorMode() ? GetClearableField() : nullptr;
+}
+
 void TTfCtl::UpdatePopupState()
 {
     TTfCtlPopupInput in;
@@ -635,7 +640,7 @@ void TTfCtl::UpdatePopupState()
     in.EditorSelection = editor && editor->hasSelectedText();
     in.ClipboardText = !QApplication::clipboard()->text().isEmpty();
     in.GridReadOnly = m_grid->ReadOnly;
-    in.Clearable = m_active && GetClearableField() != nullptr;
+    in.Clearable = FieldToClear() != nullptr;
     in.GridEditing = (m_grid->Options() & dgEditing) != 0;
     const auto states = TfCtlPopupState(in);
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
@@ -941,7 +946,8 @@ void TTfCtl::RunCommand(const QString& name)
         else if (name == I::Del && m_grid->CanEditModify2(7))
             editor->del();
     } else if (name == I::Del) {
-        if (TField* field = GetClearableField()) {
+        // The pop-up's last look is no guide: the key asks the moment.
+        if (TField* field = FieldToClear()) {
             if (d.IsEmpty() && d.State() != dsInsert)
                 d.Append();
             else if (d.State() != dsEdit && d.State() != dsInsert)

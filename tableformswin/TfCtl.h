@@ -131,6 +131,9 @@ public:
     void RunItem(const QString& name);
     void DeleteRow();
     TField* GetClearableField() const;
+    // The field "Очистить поле" clears now: none over a read-only or closed
+    // grid or in the cell editor.
+    TField* FieldToClear() const;
     bool IsCurrentMarked(QString* key) const;
     void ShowViewModeReason();
     // Commands for code, without the lock check.

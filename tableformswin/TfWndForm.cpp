@@ -230,6 +230,9 @@ TTfWndForm::~TTfWndForm()
     // the mouse marking gives the grid back its row handler first.
     m_gridSel.reset();
     m_painter.reset();
+    // A cell editor going with the grid changes no command of this window.
+    if (m_grid)
+        disconnect(m_grid, nullptr, this, nullptr);
     delete m_grid;
     m_grid = nullptr;
     m_groupDataSet.reset();
@@ -879,6 +882,7 @@ void TTfWndForm::Setup(TTfOpening& opening)
                     ColumnEntered();
                 UpdateCommandStates();
             });
+    connect(m_grid, &TXCustomGrid::EditorModeChanged, this, &TTfWndForm::UpdateDelCommand);
     ColumnEntered();
 
     m_commands.SetEnabled(TfCmd::Filter, m_dataSet->FilterGroup.Count() > 0);
@@ -1305,6 +1309,7 @@ void TTfWndForm::UpdateCommandStates()
         action->setText(field && sub.Enabled ? QStringLiteral("Подстрочный фильтр по ") +
                                                    QuotedColumnCaption(field, m_info.get())
                                              : QStringLiteral("Подстрочный фильтр"));
+    UpdateDelCommand();
 }
 
 void TTfWndForm::UpdatePopupState()
@@ -1328,27 +1333,39 @@ void TTfWndForm::UpdatePopupState()
         m_actions.value(id)->setVisible(!editing && m_commands.State(id).Visible);
     // The cell's items are commands like the others: their keys run them
     // (and the editor leaves those keys to the window) while they are shown.
-    const auto cellItem = [this](const char* id, bool enabled, bool visible) {
-        TCommandState state = m_commands.State(QString::fromUtf8(id));
-        state.Enabled = enabled;
-        state.Visible = visible;
-        m_commands.SetState(QString::fromUtf8(id), state);
-    };
-    QAction* del = m_actions.value(QStringLiteral("miDel"));
-    if (editing) {
-        cellItem("miCut", selectedText, true);
-        cellItem("miCopy", selectedText, true);
-        cellItem("miPaste", !QApplication::clipboard()->text().isEmpty(), true);
-        cellItem("miDel", true, true);
-        del->setText(selectedText ? QStringLiteral("Удалить выделенное") : QStringLiteral("Удалить символ"));
-    } else {
-        for (const char* id : {"miCut", "miCopy", "miPaste"})
-            cellItem(id, false, false);
-        const bool clearable = ClearableField() != nullptr;
-        cellItem("miDel", clearable, clearable);
-        del->setText(QStringLiteral("Очистить поле"));
-    }
+    SetCellCommand(QStringLiteral("miCut"), editing && selectedText, editing);
+    SetCellCommand(QStringLiteral("miCopy"), editing && selectedText, editing);
+    SetCellCommand(QStringLiteral("miPaste"), editing && !QApplication::clipboard()->text().isEmpty(), editing);
+    // "Удалить" with the rest of the cell's commands.
     UpdateCommandStates();
+}
+
+void TTfWndForm::SetCellCommand(const QString& id, bool enabled, bool visible)
+{
+    TCommandState state = m_commands.State(id);
+    state.Enabled = enabled;
+    state.Visible = visible;
+    m_commands.SetState(id, state);
+}
+
+void TTfWndForm::UpdateDelCommand()
+{
+    // Del is the editor's while a cell is edited; outside it clears the
+    // current cell's field when that one may be cleared, whether a pop-up
+    // has been shown over it or not. A tool button that took it over keeps
+    // it shown and running.
+    if (m_takenBy.contains(QStringLiteral("miDel")))
+        return;
+    QAction* del = m_actions.value(QStringLiteral("miDel"));
+    if (QLineEdit* editor = m_grid->InplaceEditor()) {
+        SetCellCommand(QStringLiteral("miDel"), true, true);
+        del->setText(editor->hasSelectedText() ? QStringLiteral("Удалить выделенное")
+                                               : QStringLiteral("Удалить символ"));
+        return;
+    }
+    const bool clearable = ClearableField() != nullptr;
+    SetCellCommand(QStringLiteral("miDel"), clearable, clearable);
+    del->setText(QStringLiteral("Очистить поле"));
 }
 
 TField* TTfWndForm::CopiedField() const

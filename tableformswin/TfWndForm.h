@@ -202,6 +202,9 @@ private:
     void SetExportRights();
     void SetupCalendar();
     void UpdateCommandStates();
+    void SetCellCommand(const QString& id, bool enabled, bool visible);
+    // "Удалить" as the current cell has it now.
+    void UpdateDelCommand();
     void RunToolItem(TTfToolItem* item, QObject* button = nullptr);
     void CheckCurrentRecord();
     void CloseWindow();

@@ -232,6 +232,21 @@ protected:
         return Man.FindItem(alias);
     }
 
+    // "GRP_NAME": the group's name computed through GRPS by the goods' GRP,
+    // in link mode 1 (clearing it clears GRP).
+    static void GroupNameColumn(TTfInfo& info)
+    {
+        TTfColumn* column = info.Columns.Add();
+        column->ColumnKind = 2;
+        column->Caption = column->Title = QStringLiteral("Название группы");
+        column->CalcName = QStringLiteral("GRP_NAME");
+        column->LookupTable = QStringLiteral("GRPS");
+        column->KeyFields = QStringLiteral("GRP");
+        column->LookupKeyFields = QStringLiteral("ID");
+        column->LookupResultField = QStringLiteral("NAME");
+        column->LookupLink = 1;
+    }
+
     static void Tree(TTfInfo& info, int mode, const QString& groupField, const QString& groupTable)
     {
         TTreeInfoItem* tree = info.Trees.Add();

@@ -59,13 +59,13 @@ protected:
         return ctl;
     }
     // "F1" in a shown window, in the read-only mode of the flags.
-    TTfCtl* InWindow(QWidget& window, int flags, const QString& reason)
+    TTfCtl* InWindow(QWidget& window, int flags, const QString& reason, const QString& alias = "F1")
     {
         window.resize(520, 260);
         auto* ctl = new TTfCtl(&window);
         ctl->Catalogue = &Man;
         ctl->setGeometry(10, 10, 500, 240);
-        ctl->SetTfAlias("F1");
+        ctl->SetTfAlias(alias);
         SetTfCtlReadOnly(ctl, flags, reason);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -613,6 +613,38 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     EXPECT_EQ(e->text(), "Шуруп");
     ctl->MenuItem(TfCtlItem::Save)->trigger();
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM GOODS WHERE ID = 1").toString(), "Шуруп");
+}
+
+// Del clears the field behind a column that may be cleared whether a pop-up
+// has been shown or not, and only where the pop-up would offer it: not over
+// a read-only grid.
+TEST_F(TfCtl_, DelClearsAFieldWhereThePopupWouldOfferIt)
+{
+    Form("FG", "GOODS", GroupNameColumn);
+    QWidget window;
+    TTfCtl* ctl = InWindow(window, roActivate, "", "FG");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TXTable* d = ctl->DataSet();
+    TXDBGrid* g = ctl->Grid();
+    int column = -1;
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == "GRP_NAME")
+            column = i;
+    ASSERT_GE(column, 0);
+    const auto group = [&](int id) { return Db.Scalar(QStringLiteral("SELECT GRP FROM GOODS WHERE ID = %1").arg(id)); };
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        g->ReadOnly = readOnly;
+        const int row = readOnly ? 1 : 0;
+        d->First();
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(row, column));
+        QTest::keyClick(g, Qt::Key_Delete);
+        EXPECT_EQ(d->State(), readOnly ? dsBrowse : dsEdit);
+        ctl->MenuItem(TfCtlItem::Save)->trigger();
+        EXPECT_EQ(group(row == 0 ? 1 : 2).isNull(), !readOnly);
+    }
 }
 
 // The form's own activation handling, counted.

@@ -149,6 +149,16 @@ QAction* PopupItem(TTfWndForm* w, const QString& text)
     return nullptr;
 }
 
+// The grid's column of a field.
+int ColumnOf(TTfWndForm* w, const QString& field)
+{
+    TXDBGrid* g = w->Grid();
+    for (int i = 0; i < g->Columns().Count(); ++i)
+        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == field)
+            return i;
+    return -1;
+}
+
 }  // namespace
 
 // The show procedure sees the window as it will run (modal or among the
@@ -259,7 +269,8 @@ TEST_F(TfWndForm_, FourteenToolButtons)
 
 // F9 on a button takes over "Экранная форма...", its button and the double
 // click; Alt+F3 wakes "Заполнить колонку..." which keeps its own work;
-// "COND_DRAW" without a key gets Ctrl+D before the separator.
+// "COND_DRAW" without a key gets Ctrl+D before the separator; Del taken
+// over runs its button over a field that could not be cleared.
 TEST_F(TfWndForm_, CommandsTakenOverByKeys)
 {
     const TTfItemPtr item = Form("F1", "GOODS", [](TTfInfo& info) {
@@ -269,6 +280,7 @@ TEST_F(TfWndForm_, CommandsTakenOverByKeys)
         Button(info, "FILL", scAlt | 0x72, true, "PROC_FILL");
         Button(info, "COND_DRAW", 0, true);
         Button(info, "OWN", scCtrl | 'Q', true, "PROC_OWN");
+        Button(info, "CLR", 0x2E, true, "PROC_DEL");
     });
     TTfWndForm* w = Open(item);
     ASSERT_TRUE(w);
@@ -277,6 +289,10 @@ TEST_F(TfWndForm_, CommandsTakenOverByKeys)
     w->Button("ScrFormBtn")->click();
     w->GridDoubleClick();
     EXPECT_EQ(services.Procedures, (QStringList{"PROC_F9", "PROC_F9", "PROC_F9"}));
+    services.Procedures.clear();
+    EXPECT_EQ(w->Action("miDel")->text(), "Кнопка CLR");
+    w->RunCommand("miDel");
+    EXPECT_EQ(services.Procedures, QStringList{"PROC_DEL"});
 
     QAction* fill = w->Action(TfCmd::FillColumn);
     EXPECT_TRUE(fill->isVisible());
@@ -1038,6 +1054,65 @@ TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
     EXPECT_FALSE(w->Action("miDel")->isVisible()) << "a plain field is not cleared";
 }
 
+// Del outside a cell editor clears the field behind a column that may be
+// cleared (the group's name in link mode 1: its key GRP), whether a pop-up
+// has been shown or not; over a plain field it is neither offered nor run,
+// whatever the last pop-up showed, and a closed cell editor leaves it so.
+TEST_F(TfWndForm_, DelClearsTheFieldOfTheCurrentCell)
+{
+    TTfWndForm* w = OpenActive(Form("FG", "GOODS", GroupNameColumn));
+    ASSERT_TRUE(w);
+    TXTable* d = w->DataSet();
+    TXDBGrid* g = w->Grid();
+    QAction* del = w->Action(QStringLiteral("miDel"));
+    const auto group = [&](int id) { return Db.Scalar(QStringLiteral("SELECT GRP FROM GOODS WHERE ID = %1").arg(id)); };
+    const auto select = [&](int row, const char* field) {
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, QString::fromLatin1(field))));
+    };
+
+    d->First();
+    select(0, "GRP_NAME");
+    EXPECT_TRUE(del->isVisible());
+    EXPECT_EQ(del->text(), "Очистить поле");
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(d->State(), dsEdit);
+    EXPECT_TRUE(d->FieldByName("GRP")->IsNull());
+    SaveScreenshot(w, "tfwnd_field_cleared");
+    QTest::keyClick(g, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_TRUE(group(1).isNull()) << boxes.join("\n").toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+
+    select(1, "GRP_NAME");
+    const QPoint at = g->visualRect(g->currentIndex()).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &menu);
+    ASSERT_TRUE(w->PopupMenu()->isVisible());
+    EXPECT_TRUE(del->isVisible());
+    SaveScreenshot(w->PopupMenu(), "tfwnd_popup_clear_field");
+    w->PopupMenu()->close();
+    QApplication::processEvents();
+    QTest::keyClick(g, Qt::Key_Left);
+    ASSERT_NE(ColumnOf(w, "GRP_NAME"), g->currentIndex().column());
+    EXPECT_FALSE(del->isVisible());
+    EXPECT_FALSE(del->isEnabled());
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(group(2).toInt(), 2);
+
+    // The cell editor's Del, then none once the editor has gone.
+    select(1, "NAME");
+    QTest::keyClick(g, Qt::Key_F2);
+    TXInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(del->isEnabled());
+    QTest::keyClick(e, Qt::Key_Escape);
+    ASSERT_EQ(g->InplaceEditor(), nullptr);
+    EXPECT_FALSE(del->isVisible());
+    EXPECT_EQ(d->State(), dsBrowse);
+}
+
 // Message 1025 makes the window re-read its table.
 TEST_F(TfWndForm_, RequeryMessage)
 {
@@ -1221,16 +1296,6 @@ TEST_F(TfWndForm_, TheMenusLaunchOpensWithTheMarksItLeft)
 }
 
 namespace {
-
-// The grid's column of a field.
-int ColumnOf(TTfWndForm* w, const QString& field)
-{
-    TXDBGrid* g = w->Grid();
-    for (int i = 0; i < g->Columns().Count(); ++i)
-        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == field)
-            return i;
-    return -1;
-}
 
 // Types into a cell as a user does: the first character opens the editor.
 void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
