@@ -97,12 +97,6 @@ TWaitBox::~TWaitBox()
 void TWaitBox::Push(const QString& text)
 {
     // A blank text still is a level of this box: it must not end another's.
-    // Nor does it show a window before there is something to say: a box
-    // opened blank ahead of a dialog stays out of sight until its work runs.
-    if (text.trimmed().isEmpty() && !WindowExists()) {
-        ++m_levels;
-        return;
-    }
     PushLevel(text, true, m_owner, m_onCancel);
     ++m_levels;
     ProcessPending();

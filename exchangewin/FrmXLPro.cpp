@@ -385,7 +385,9 @@ void ExportToExcel(IGridOwner& owner, const QString& title)
     try {
         TWaitClick& stop = WaitClick();
         const TNotifyEvent onCancel = stop.GetCancelHandler(2);
-        TWaitBox wait(QString(), onCancel);
+        // No message yet: the wait window comes with the work, not while the
+        // dialog asks for the file.
+        TWaitBox wait(onCancel);
         TfrmXLPro dialog;
         dialog.DirectMode = true;
         QString heading = title;

@@ -73,17 +73,6 @@ TEST_F(WaitBoxTest, PushedLevelsComeBackInOrder)
 
 TEST_F(WaitBoxTest, BlankTextsAndHiddenWindowChangeNothing)
 {
-    {
-        // Opened blank (ahead of a dialog, its cancel handler ready): no
-        // window until a message comes; then the box's end closes it.
-        TWaitBox blank(QString(), [](QObject*) {});
-        EXPECT_EQ(blank.Levels(), 1);
-        EXPECT_EQ(WaitWindow(), nullptr);
-        WaitMessage(QStringLiteral("Выгрузка в Excel"));
-        EXPECT_TRUE(IsWaitWindowShown());
-    }
-    EXPECT_EQ(WaitWindow(), nullptr);
-
     TWaitBox box;
     box.SetText(QStringLiteral("   "));
     EXPECT_EQ(box.Levels(), 0);
