@@ -61,6 +61,17 @@ protected:
 
     bool JournalIsHot() const { return Dat::HotJournal(QFile::encodeName(journal)); }
 
+    // Something put under the journal's name by hand, as another user or an
+    // unpacked archive might leave it.
+    struct TPlanted {
+        const char* Name;
+        std::function<void()> Plant;
+    };
+    void LinkJournal(const QString& to) const
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(journal).constData()), 0);
+    }
+
 public:
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
     {
@@ -467,14 +478,10 @@ TEST_F(DatSaveTest, WhateverStandsUnderTheJournalsNameGivesWayToASave)
     const QString letter = QDir(outside.path()).filePath(QStringLiteral("letter.txt"));
     const QString missing = QDir(outside.path()).filePath(QStringLiteral("missing.txt"));
     const QByteArray kept("a letter of the user's own");
-    auto link = [&](const QString& to) { ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(journal).constData()), 0); };
-    const struct {
-        const char* Name;
-        std::function<void()> Plant;
-    } cases[] = {
-        {"relative link", [&] { link(QDir(dir.path()).relativeFilePath(letter)); }},
-        {"absolute link", [&] { link(letter); }},
-        {"dangling link", [&] { link(missing); }},
+    const TPlanted cases[] = {
+        {"relative link", [&] { LinkJournal(QDir(dir.path()).relativeFilePath(letter)); }},
+        {"absolute link", [&] { LinkJournal(letter); }},
+        {"dangling link", [&] { LinkJournal(missing); }},
         {"empty folder", [&] { ASSERT_TRUE(QDir().mkdir(journal)); }},
     };
     for (const auto& c : cases) {
@@ -521,7 +528,7 @@ TEST_F(DatSaveTest, AnotherUsersLinkUnderTheJournalsNameRefusesTheSave)
     QFile::setPermissions(letter, all);
     QFile::setPermissions(path, all);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(letter).constData(), QFile::encodeName(journal).constData()), 0);
+    LinkJournal(letter);
     const int status = SaveAsNobody();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4) << "the save is refused";
@@ -1060,15 +1067,9 @@ TEST_F(DatSaveTest, JournalNameHoldingNoPlainFileIsNeverReadOnOpen)
 {
     QTemporaryDir outside;
     const QString kept = QDir(outside.path()).filePath(QStringLiteral("TBLMAN.DAT-journal"));
-    auto link = [&](const QString& to) {
-        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(journal).constData()), 0);
-    };
-    const struct {
-        const char* Name;
-        std::function<void()> Plant;
-    } cases[] = {
-        {"relative link to the file's journal", [&] { link(QDir(dir.path()).relativeFilePath(kept)); }},
-        {"absolute link to the file's journal", [&] { link(kept); }},
+    const TPlanted cases[] = {
+        {"relative link to the file's journal", [&] { LinkJournal(QDir(dir.path()).relativeFilePath(kept)); }},
+        {"absolute link to the file's journal", [&] { LinkJournal(kept); }},
         {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0); }},
     };
     for (const auto& c : cases) {
