@@ -469,8 +469,9 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
                 return false;
             }
         }
-    } else if (Exists(JournalPath(m_path)) && !RemoveFile(JournalPath(m_path))) {
-        return false;  // a journal without its file must not meet the new one
+    } else if (const QByteArray journal = JournalPath(m_path);
+               Exists(journal) && !RemoveFile(journal) && !NoPlainFile(journal)) {
+        return false;  // a journal without its file must not meet the new one (a link is none)
     }
     FileHandle = -1;  // the old file is only held, never written
     RemoveStaleTemporaries();
@@ -489,7 +490,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
             if (m_tempUnnamed)
                 break;
         }
-        FileHandle = ::open(m_tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        FileHandle = ::open(m_tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (FileHandle == -1 && errno != EEXIST)
             break;
     }

@@ -1,9 +1,13 @@
 #include "configbase/DatDisk.h"
 
+#include "platform/WholeFile.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,12 +80,32 @@ bool TruncateFile(int fd, const QByteArray& path, int64_t size)
 
 bool RemoveFile(const QByteArray& path)
 {
-    return Allowed(TDatDiskOp::Remove, path) && (::unlink(path.constData()) == 0 || errno == ENOENT);
+    if (!Allowed(TDatDiskOp::Remove, path))
+        return false;
+    const int error = RemoveWorkEntry(QFile::decodeName(path));
+    errno = error;
+    return error == 0;
 }
 
 bool RenameFile(const QByteArray& from, const QByteArray& to)
 {
     return Allowed(TDatDiskOp::Rename, to) && ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool RenameToFreeName(const QByteArray& from, const QByteArray& to)
+{
+    if (!Allowed(TDatDiskOp::Rename, to))
+        return false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot be asked not to replace: looked at first.
+    if (Exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 bool Exists(const QByteArray& path)
@@ -90,13 +114,24 @@ bool Exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
+bool NoPlainFile(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocked by a pipe put under the name.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1)
         return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
+    }
     if (ok) {
         out.resize(size_t(st.st_size));
         size_t done = 0;

@@ -19,9 +19,19 @@ QByteArray FolderOf(const QByteArray& path);
 // flushed too.
 bool FlushFolder(const QByteArray& path);
 bool TruncateFile(int fd, const QByteArray& path, int64_t size);
+// Frees a name of the store's own: whatever stands there goes, a link
+// itself and never what it names, a folder only when empty.
 bool RemoveFile(const QByteArray& path);
 bool RenameFile(const QByteArray& from, const QByteArray& to);
+// The entry itself (a link is never followed) takes a name that nothing
+// holds; EEXIST when something stands there, which is never replaced.
+bool RenameToFreeName(const QByteArray& from, const QByteArray& to);
 bool Exists(const QByteArray& path);
+// Something stands under the name that is no plain file: a link (whatever
+// it names), a folder, a device or a pipe.
+bool NoPlainFile(const QByteArray& path);
+// A plain file's bytes, never read through a link; EISDIR or ELOOP for
+// anything else.
 bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out);
 
 } // namespace Dat

@@ -10,6 +10,7 @@
 
 #include "common/MessageBox.h"
 #include "platform/SystemError.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -43,10 +44,16 @@ namespace Dat {
 // was lost): that clearing need not be flushed. A record that does not check
 // out was never flushed, and then the file was never touched either.
 //
-// The journal stays beside the file between saves with its header cleared,
-// and the next save writes over it in place: no folder entry to flush, and
-// no size either once it is as large as the saves need. Records left from an
-// older save carry that save's salt and never check out.
+// The journal's name is the program's own and never trusted: a save removes
+// whatever stands there (a link itself, never what it names; a folder only
+// when empty) and makes the journal new, never opening it through a link.
+// Only a journal an older save could not delete (no right to change the
+// folder) stays with its header cleared, and the next save that may not
+// remove it either writes over it in place, when it is a plain file of one
+// name. Records left from an older save carry that save's salt and never
+// check out. Only a plain file under the name is a journal: anything else
+// (a link, whatever it names; a folder; a pipe) is never opened, read or
+// applied, and the next save removes it.
 
 constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
 constexpr size_t JournalHeaderSize = 40;
@@ -84,7 +91,10 @@ QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 
 bool HotJournal(const QByteArray& journalPath)
 {
-    const int fd = ::open(journalPath.constData(), O_RDONLY | O_CLOEXEC);
+    // What is no plain file is no journal, and is never opened.
+    if (NoPlainFile(journalPath))
+        return false;
+    const int fd = ::open(journalPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1)
         return errno != ENOENT;  // unreadable: whoever reads it says why
     uint8_t h[JournalHeaderSize];
@@ -184,6 +194,50 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
     return TJournalEnd::RolledBack;
 }
 
+// A journal written over in place: only a plain file of one name, never
+// opened through a link, so that nothing else is changed with it. -1 else.
+int OpenJournalInPlace(const QByteArray& journalPath)
+{
+    const int fd = ::open(journalPath.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd == -1 || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1))
+        return fd;
+    ::close(fd);
+    errno = ELOOP;
+    return -1;
+}
+
+// The journal of a save, made new under its name once whatever stood there
+// is gone; `freeing` is the cause when the name could not be freed. A plain
+// journal this user may not remove (an older save's, cleared) is written
+// over in place instead. -1 with errno.
+int OpenJournal(const QByteArray& journalPath, mode_t mode, bool& created, int& freeing)
+{
+    created = false;
+    freeing = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (Exists(journalPath) && !RemoveFile(journalPath)) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM) {
+                const int fd = OpenJournalInPlace(journalPath);
+                if (fd != -1)
+                    return fd;
+            }
+            freeing = error;
+            errno = error;
+            return -1;
+        }
+        if (!Allowed(TDatDiskOp::Write, journalPath))
+            return -1;
+        // Something put under the name since is removed in its turn.
+        const int fd = ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        created = fd != -1;
+        if (fd != -1 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 bool ClearJournal(const QByteArray& journalPath, int fd)
 {
     // The save is over: the journal goes, so that a journal on disk always
@@ -194,7 +248,7 @@ bool ClearJournal(const QByteArray& journalPath, int fd)
     if (::unlink(journalPath.constData()) == 0 || errno == ENOENT)
         return true;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
-    const int own = fd == -1 ? ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC) : -1;
+    const int own = fd == -1 ? OpenJournalInPlace(journalPath) : -1;
     const int use = fd != -1 ? fd : own;
     ssize_t n = -1;
     while (use != -1 && (n = ::pwrite(use, cleared, sizeof cleared, 0)) < 0 && errno == EINTR) {
@@ -207,19 +261,27 @@ bool ClearJournal(const QByteArray& journalPath, int fd)
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
 {
     const QByteArray journalPath = JournalPath(path);
+    // A link (whatever it names) or a folder is no journal: never read.
+    if (NoPlainFile(journalPath))
+        return TRecovery::Nothing;
     std::vector<uint8_t> journal;
     if (!ReadWhole(journalPath, journal))
         return errno == ENOENT ? TRecovery::Nothing : TRecovery::Unreadable;
     switch (EndJournal(fd, path, journal, false)) {
     case TJournalEnd::Failed: return TRecovery::Failed;
     case TJournalEnd::Foreign:
-        // Kept for whoever knows which file it belongs to.
+        // Kept for whoever knows which file it belongs to, under a name
+        // nothing holds: the entry itself moves, never what a link names.
         for (int n = 1; n < 1000; ++n) {
             aside = journalPath + "-" + QByteArray::number(n);
-            if (!Exists(aside))
+            if (Exists(aside))
+                continue;
+            if (RenameToFreeName(journalPath, aside))
+                return FlushFolder(aside) ? TRecovery::SetAside : TRecovery::Failed;
+            if (errno != EEXIST)
                 break;
         }
-        return RenameFile(journalPath, aside) && FlushFolder(aside) ? TRecovery::SetAside : TRecovery::Failed;
+        return TRecovery::Failed;
     case TJournalEnd::Nothing:
         // A journal whose header never reached the disk was never followed
         // by a change of the file.
@@ -435,19 +497,12 @@ void TConfigBaseFile::Commit()
     // A save's journal is new (its folder entry flushed too); only one an
     // older save could not delete is written over in place.
     const QByteArray journalPath = JournalPath(m_path);
-    int fd = ::open(journalPath.constData(), O_WRONLY | O_CLOEXEC);
+    struct stat st;
+    const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
     bool created = false;
-    if (fd == -1) {
-        if (errno != ENOENT)
-            RemoveFile(journalPath);
-        struct stat st;
-        const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
-        errno = 0;
-        fd = Allowed(TDatDiskOp::Write, journalPath)
-                 ? ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
-                 : -1;
-        created = fd != -1;
-    }
+    int freeing = 0;
+    errno = 0;
+    const int fd = OpenJournal(journalPath, mode, created, freeing);
     struct TJournalFd {
         int Fd;
         ~TJournalFd()
@@ -462,6 +517,8 @@ void TConfigBaseFile::Commit()
     if (!ok) {
         const int code = errno;
         ClearJournal(journalPath, fd);  // the file is untouched: the journal is just in the way
+        if (freeing)
+            FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
         IoError(code ? code : EIO);
     }
 
@@ -598,6 +655,9 @@ bool TConfigBaseFile::ReadBefore()
     // Under the readers' lock no save runs: the journal is a stopped one's.
     const QByteArray journalPath = JournalPath(m_path);
     std::vector<uint8_t> journal;
+    // A link or a folder under the name is no journal: never read.
+    if (NoPlainFile(journalPath))
+        return true;
     if (!ReadWhole(journalPath, journal)) {
         if (errno == ENOENT)
             return true;  // ended meanwhile by someone who may

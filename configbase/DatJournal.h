@@ -13,7 +13,9 @@ namespace Dat {
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 QByteArray JournalPath(const QByteArray& path);
 // True when the journal still guards a save (its header checks out), or
-// cannot be read; false when it is missing or cleared after its save.
+// cannot be read; false when it is missing or cleared after its save, or
+// when what stands under its name is no plain file (a link, a folder):
+// that is no journal, and is never read.
 bool HotJournal(const QByteArray& journalPath);
 // Ends a journal whose save is over or undone: deleted, or its header
 // cleared (through fd when given) when it cannot be deleted. False when

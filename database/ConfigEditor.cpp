@@ -18,7 +18,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // Trees
@@ -633,27 +632,23 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
         }
     }
     TWaitBox wait(QStringLiteral("Экспорт метаданных..."));
-    // The base goes into a new file beside the target, which takes the
-    // target's name only once it is complete.
-    const QFileInfo target(path);
-    const QString work = target.absolutePath() + QStringLiteral("/.~") + target.fileName();
-    QFile::remove(work);
+    // A created base is written into a file of no name, which takes the
+    // target's name only once it is complete: no name beside the target is
+    // made, so nothing standing under one is ever in the way or written
+    // through.
     bool written = false;
-    try {
+    {
         TConfigBaseDB base;
         base.SetMetadata(data.Id, MetadataAlias());
         TConfigBaseFile file;
-        if (file.Create(work, 128)) {
+        if (file.Create(path, 128)) {
             file.CopyFrom(base);
+            // A store that met a file error discards the file at Close.
+            written = !file.IsFailed();
             file.Close();
-            written = std::rename(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) == 0;
         }
         base.Close();
-    } catch (...) {
-        QFile::remove(work);
-        throw;
     }
-    QFile::remove(work);
     if (!written)
         throw Exception(QStringLiteral("Не удалось записать файл:\n") + path);
     ShowMessageBox(QStringLiteral("Экспорт завершен успешно."), QString(), MB_OK);

@@ -72,10 +72,14 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
     const QString backup = path + QStringLiteral(".bak");
     CheckWriteTarget(path, TFileKind::Configuration);
     if (list.GetCount() == 0) {
-        // No lines: the store goes to ".bak" (rename() replaces an older one in one step).
-        if (QFileInfo::exists(path) &&
-            std::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
-            fail(errno);
+        // No lines: the store goes to ".bak", a name of the store's own
+        // (rename() replaces an older one in one step; a folder left there
+        // goes first).
+        if (QFileInfo::exists(path)) {
+            ClearWorkName(backup, backup);
+            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
+                fail(errno);
+        }
         return;
     }
     // The new store is made in memory, the old one kept as ".bak", then the

@@ -124,21 +124,22 @@ int RemoveWorkEntry(const QString& path)
     return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
+QString WorkEntryFaultText(const QString& path, int error)
+{
+    const QString name = Native(path);
+    if (error == ENOTEMPTY)
+        return QStringLiteral("Под рабочим именем \"%1\" лежит папка с файлами.").arg(name);
+    if (error == EPERM || error == EACCES)
+        return QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, удалить их нет права.")
+            .arg(name);
+    return QStringLiteral("Не удалось освободить рабочее имя \"%1\": %2").arg(name, FileWriteFaultText(error));
+}
+
 void ClearWorkName(const QString& path, const QString& named)
 {
     const int error = RemoveWorkEntry(path);
-    if (error == 0)
-        return;
-    const QString name = Native(path);
-    QString cause;
-    if (error == ENOTEMPTY)
-        cause = QStringLiteral("Под рабочим именем \"%1\" лежит папка с файлами.").arg(name);
-    else if (error == EPERM || error == EACCES)
-        cause = QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, удалить их нет права.")
-                    .arg(name);
-    else
-        cause = QStringLiteral("Не удалось освободить рабочее имя \"%1\": %2").arg(name, FileWriteFaultText(error));
-    throw EFileWrite(named, cause);
+    if (error != 0)
+        throw EFileWrite(named, WorkEntryFaultText(path, error));
 }
 
 TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path)

@@ -40,6 +40,9 @@ void CheckPlainFileTarget(const QString& path);
 int RemoveWorkEntry(const QString& path);
 // The same, raising EFileWrite named after `named` when the name stays taken.
 void ClearWorkName(const QString& path, const QString& named);
+// Why a work name stays taken, for RemoveWorkEntry's error: the words of
+// ClearWorkName's refusal, for writers that raise their own.
+QString WorkEntryFaultText(const QString& path, int error);
 
 // The fault of a file written whole; the message names the file and the cause.
 class EFileWrite : public Exception {

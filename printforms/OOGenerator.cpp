@@ -238,7 +238,11 @@ QString TOOGeneration::KeepInWorkFolder() const
                                   : QFileInfo(templateFile).completeBaseName() + QLatin1Char('.') +
                                         QFileInfo(TempDocument).suffix()));
     try {
-        WriteFileWhole(target, ReadBytes(TempDocument, QString()));
+        // A name chosen free a moment ago: whatever stands there now was put
+        // there meanwhile, and is replaced, never written through.
+        TWholeFile file(target, target);
+        file.Write(ReadBytes(TempDocument, QString()));
+        file.Commit();
     } catch (const Exception&) {
         throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
                         QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));

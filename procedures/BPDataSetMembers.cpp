@@ -8,6 +8,8 @@
 #include "common/TableFormsRefresh.h"
 #include "common/TextUtils.h"
 #include "filters/CondText.h"
+#include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 #include "platform/db/DataSet.h"
 #include "procedures/BPDataSet.h"
 #include "procedures/BPError.h"
@@ -26,13 +28,14 @@
 #include "tables/XTable.h"
 #include "tables/XTableGrid.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -340,24 +343,23 @@ const BP_StringList* ListArgument(TValueList& args, int index)
     return list;
 }
 
-// The document is made in a temporary file beside the target and renamed
-// over it once complete; a failed run leaves the old file as it was.
+// The document is made in a folder of its own beside the target, made new
+// and the user's alone, so that nothing another user put under a name there
+// is ever written through; it is renamed over the target once complete, and
+// a failed run leaves the old file as it was.
 class TWholeDocumentFile {
 public:
     explicit TWholeDocumentFile(const QString& target) : m_target(target)
     {
         const QFileInfo info(target);
-        const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        m_temporary = info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".tmp") +
-                      QString::number(QCoreApplication::applicationPid()) + suffix;
-        QFile::remove(m_temporary);
+        QByteArray folder =
+            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".XXXXXX"));
+        if (!::mkdtemp(folder.data()))
+            throw Exception(FileWriteFailedText(target, FileWriteFaultText(errno)));
+        m_folder = QFile::decodeName(folder);
+        m_temporary = m_folder + QLatin1Char('/') + info.fileName();
     }
-    ~TWholeDocumentFile()
-    {
-        QFile::remove(m_temporary);
-        if (!m_made.isEmpty())
-            QFile::remove(m_made);
-    }
+    ~TWholeDocumentFile() { RemoveFolderTree(m_folder); }
     const QString& Temporary() const { return m_temporary; }
     // The file the run made (the temporary one, or it with the extension of
     // the document kind added) takes the target's place.
@@ -365,17 +367,15 @@ public:
     {
         if (!made.startsWith(m_temporary) || !QFileInfo::exists(made))
             return;
-        m_made = made;
         const QString target = m_target + made.mid(m_temporary.size());
         if (std::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) != 0)
             throw Exception(QStringLiteral("Ошибка записи файла ") + target);
-        m_made.clear();
     }
 
 private:
     QString m_target;
+    QString m_folder;
     QString m_temporary;
-    QString m_made;
 };
 
 QString DocumentFolderParam()

@@ -81,9 +81,16 @@ TStoredFile SplitContent(const QByteArray& content, TField* field)
     return {SafeStoredFileName(FromCp1251(content.left(zero))), content.mid(zero + 1)};
 }
 
-void WriteOut(const QString& path, const QByteArray& bytes)
+// Into the user's folder, or as the copy handed to the opener: a work file
+// of the program's own, made new in place of whatever stands under its name
+// and never written through a link.
+void WriteOut(const QString& path, const QByteArray& bytes, bool work = false)
 {
     try {
+        if (work) {
+            WriteWorkFile(path, bytes);
+            return;
+        }
         TWholeFile file(path);
         file.Write(bytes);
         file.Commit();
@@ -242,7 +249,7 @@ void OpenFieldFile(TField* field, TXTable& table)
     if (!folder.endsWith(u'/'))
         folder += u'/';
     const QString path = folder + file.Name;
-    WriteOut(path, file.Bytes);
+    WriteOut(path, file.Bytes, true);
     // Only what we wrote is handed on, never run: no execute right.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     opener->Call(path);

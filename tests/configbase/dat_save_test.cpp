@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,17 @@ protected:
     QString journal = path + QStringLiteral("-journal");
 
     bool JournalIsHot() const { return Dat::HotJournal(QFile::encodeName(journal)); }
+
+    // Something put under the journal's name by hand, as another user or an
+    // unpacked archive might leave it.
+    struct TPlanted {
+        const char* Name;
+        std::function<void()> Plant;
+    };
+    void LinkJournal(const QString& to) const
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(journal).constData()), 0);
+    }
 
 public:
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
@@ -333,7 +345,7 @@ std::vector<TDiskStep> CountSteps(const std::function<void()>& make, const std::
 
 // With no journal beside the file (a save deletes its own), and with a
 // cleared one an older save left, shorter or longer than this save's
-// (records past this one's), which the save writes over and deletes.
+// (records past this one's), which the save removes before it makes its own.
 TEST_F(DatSaveTest, SaveOfSeveralObjectsIsAllOrNothingAtEveryStep)
 {
     enum TJournal { Kept, KeptLonger, None };
@@ -366,9 +378,10 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
     RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
 }
 
-// What reaches the disk, in order: the journal flushed (a new one with its
-// folder) before the file is touched, the file flushed before the journal is
-// deleted. No journal stays: one on disk means a save that did not finish.
+// What reaches the disk, in order: the journal made new (a cleared one of
+// an older save removed first) and flushed with its folder before the file
+// is touched, the file flushed before the journal is deleted. No journal
+// stays: one on disk means a save that did not finish.
 TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -388,12 +401,12 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
             return i < steps.size() && steps[i].Op == op && steps[i].Path == p;
         };
         size_t i = 0;
-        if (!keepJournal)
-            EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));  // created
-        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));      // filled
+        if (keepJournal)
+            EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));  // the older one goes
+        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));       // created
+        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));       // filled
         EXPECT_TRUE(is(i++, TDatDiskOp::Flush, journal));
-        if (!keepJournal)
-            EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
+        EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
         const size_t firstFileWrite = i;
         while (is(i, TDatDiskOp::Write, path))
             ++i;
@@ -453,6 +466,75 @@ TEST_F(DatSaveTest, JournalThatCannotBeDeletedIsCleared)
     EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
     EXPECT_TRUE(QFileInfo::exists(journal));
     EXPECT_FALSE(JournalIsHot());
+}
+
+// The journal's name is the store's own: whatever a save finds there (a
+// link, relative, absolute or dangling, or an empty folder) goes, a link
+// itself and never the file it names, and the journal is made new. The
+// save goes through and nothing outside the folder changes.
+TEST_F(DatSaveTest, WhateverStandsUnderTheJournalsNameGivesWayToASave)
+{
+    QTemporaryDir outside;
+    const QString letter = QDir(outside.path()).filePath(QStringLiteral("letter.txt"));
+    const QString missing = QDir(outside.path()).filePath(QStringLiteral("missing.txt"));
+    const QByteArray kept("a letter of the user's own");
+    const TPlanted cases[] = {
+        {"relative link", [&] { LinkJournal(QDir(dir.path()).relativeFilePath(letter)); }},
+        {"absolute link", [&] { LinkJournal(letter); }},
+        {"dangling link", [&] { LinkJournal(missing); }},
+        {"empty folder", [&] { ASSERT_TRUE(QDir().mkdir(journal)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        WriteAll(letter, kept);
+        messages.clear();
+        try {
+            TConfigBaseFile base;
+            ASSERT_TRUE(base.Open(path, false, QString(), 0));
+            WriteTable(base, "T7", 2, 10);
+            c.Plant();
+            base.Close();
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
+        EXPECT_EQ(ReadAll(letter), kept);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_FALSE(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
+        EXPECT_EQ(LeftOver(), QStringList());
+        QFile::remove(journal);
+        QDir().rmdir(journal);
+    }
+}
+
+// Another user's link under the journal's name in a shared sticky folder,
+// which this user may not remove: the save is refused, and neither the file
+// nor the file the link names changes.
+TEST_F(DatSaveTest, AnotherUsersLinkUnderTheJournalsNameRefusesTheSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is needed";
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    QTemporaryDir outside;
+    const QString letter = QDir(outside.path()).filePath(QStringLiteral("letter.txt"));
+    const QByteArray kept("a letter anyone may write");
+    WriteAll(letter, kept);
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                   QFile::ReadOther | QFile::WriteOther;
+    const QFile::Permissions through = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | through);
+    QFile::setPermissions(letter, all);
+    QFile::setPermissions(path, all);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    LinkJournal(letter);
+    const int status = SaveAsNobody();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4) << "the save is refused";
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(ReadAll(letter), kept);
+    EXPECT_TRUE(QFileInfo(journal).isSymLink());
 }
 
 // A caller that fails half-way through its save (an exception leaves the
@@ -974,6 +1056,53 @@ TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(ReadAll(path), c.Replacement);
         QFile::remove(aside);
+    }
+}
+
+// Only a plain file under the journal's name is a journal: a link is never
+// read through, even to a stopped save's journal of this very file kept
+// elsewhere, and a pipe is not waited on. Neither is applied: the file
+// opens as it lies and what stands there stays for the next save to remove.
+TEST_F(DatSaveTest, JournalNameHoldingNoPlainFileIsNeverReadOnOpen)
+{
+    QTemporaryDir outside;
+    const QString kept = QDir(outside.path()).filePath(QStringLiteral("TBLMAN.DAT-journal"));
+    const TPlanted cases[] = {
+        {"relative link to the file's journal", [&] { LinkJournal(QDir(dir.path()).relativeFilePath(kept)); }},
+        {"absolute link to the file's journal", [&] { LinkJournal(kept); }},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MakeBefore();
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
+        const QByteArray torn = ReadAll(path), journalBytes = ReadAll(journal);
+        QFile::remove(kept);
+        ASSERT_TRUE(QFile::rename(journal, kept));
+        c.Plant();
+        // Opened, for reading and for writing, by a child process that a
+        // wait on the pipe cannot hold.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(60);
+            messages.clear();
+            TConfigBaseFile reader, writer;
+            const bool read = reader.OpenReadOnly(true, path, false, QString(), 0);
+            reader.Close();
+            const bool opened = writer.Open(path, false, QString(), 0);
+            writer.Close();
+            ::_exit((read ? 0 : 1) | (opened ? 0 : 2) | (messages.isEmpty() ? 0 : 4));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not read, 2 not opened, 4 a message";
+        EXPECT_EQ(ReadAll(path), torn);
+        EXPECT_EQ(ReadAll(kept), journalBytes);
+        EXPECT_TRUE(QFileInfo(journal).isSymLink() || QFileInfo(journal).exists());
+        EXPECT_EQ(LeftOver().filter(QStringLiteral("-journal-")), QStringList());
+        QFile::remove(journal);
     }
 }
 

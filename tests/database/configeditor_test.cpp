@@ -6,7 +6,9 @@
 #include "configbase/ConfigBaseFile.h"
 #include "database/ConfigBaseDB.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -278,6 +280,33 @@ const TCase kCases[] = {
          out.Close();
          // No work file is left beside it.
          EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"OUT.DAT"}));
+     }},
+    {"an export makes no name beside the target: a folder under the old work name is never in its way",
+     [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {
+         f.Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (1, 'M', 4, 'TB')");
+         e.Load();
+         const QString path = dir + "/OUT.DAT", work = dir + "/.~OUT.DAT";
+         for (const bool filled : {false, true}) {
+             SCOPED_TRACE(filled ? "a folder with a file" : "an empty folder");
+             ASSERT_TRUE(QDir().mkpath(work));
+             if (filled) {
+                 QFile inner(work + "/kept.txt");
+                 ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+                 inner.write("kept");
+             }
+             EXPECT_TRUE(e.ExportMetadata(0, path));
+             EXPECT_EQ(f.Boxes.last(), "Экспорт завершен успешно.");
+             TConfigBaseFile out;
+             ASSERT_TRUE(out.Open(path, false, QString(), 0));
+             uint8_t version = 0;
+             QString type;
+             out.GetVersion(version, type);
+             EXPECT_EQ(version, 4);
+             out.Close();
+             EXPECT_TRUE(QFileInfo(work).isDir());
+             EXPECT_EQ(QDir(work).entryList(QDir::Files), filled ? QStringList{"kept.txt"} : QStringList());
+             QFile::remove(path);
+         }
      }},
     {"a failed export says so and keeps the old file",
      [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {

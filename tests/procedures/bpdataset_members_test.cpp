@@ -126,6 +126,7 @@ public:
         if (Fail)
             throw Exception(QStringLiteral("Ошибка печати"));
         if (print.MakeFile) {
+            OutputFolderRights = QFileInfo(QFileInfo(print.OutputFile).path()).permissions();
             QFile file(print.OutputFile);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("new");
@@ -133,6 +134,7 @@ public:
     }
     QList<TProcedurePrint> Prints;
     QStringList Params;
+    QFile::Permissions OutputFolderRights;
     bool Fail = false;
 };
 
@@ -464,6 +466,18 @@ TEST_F(BPDataSetMembers, PrintFormAndMakeForm)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), QByteArray("new"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"счет.pdf"});
+    // The run writes into a folder made new for it beside the document and
+    // closed to others, gone with the run: nothing that stands beside the
+    // document, whatever its name, is written through.
+    const QFileInfo written(run.Prints[2].OutputFile);
+    EXPECT_EQ(written.fileName(), QStringLiteral("счет.pdf"));
+    EXPECT_EQ(QFileInfo(written.path()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(run.OutputFolderRights & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                         QFile::WriteUser | QFile::ExeUser),
+              QFile::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(written.path()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"счет.pdf"});
 
     // A failed run leaves the old document and no temporary file.
     run.Fail = true;
@@ -471,7 +485,8 @@ TEST_F(BPDataSetMembers, PrintFormAndMakeForm)
     run.Fail = false;
     ASSERT_TRUE(made.seek(0));
     EXPECT_EQ(made.readAll(), QByteArray("new"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"счет.pdf"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"счет.pdf"});
 
     // A pipe or a folder under the name is refused.
     const QString fifo = dir.filePath("pipe.pdf");

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 QByteArray Bytes(const QString& path)
@@ -253,6 +255,48 @@ TEST_F(FileFields_, EveryOperationOnBothKindsOfField)
         }
     }
     EXPECT_EQ(ScalarOf("SELECT COUNT(*) FROM F_G").toInt(), 0);
+}
+
+// The copy handed to the opener lies under a name of the program's own:
+// whatever stands there (a link, relative, absolute or dangling, or an
+// empty folder) gives way to a new file, and the file a link names keeps
+// its bytes and its rights.
+TEST_F(FileFields_, TheOpenedCopyNeverGoesThroughWhatStandsUnderItsName)
+{
+    TField* doc = Table.FieldByName("DOC");
+    RunFileOperation(Table, doc, foLoad, Source);
+    Table.Requery();
+    doc = Table.FieldByName("DOC");
+    QTemporaryDir outside;
+    const QString letter = outside.filePath("letter.txt"), missing = outside.filePath("missing.txt");
+    const QString copy = Private.PrivateDir + "отчет.pdf";
+    const QByteArray kept("a letter of the user's own");
+    auto link = [&](const QString& to) { ASSERT_TRUE(QFile::link(to, copy)); };
+    const struct {
+        const char* Name;
+        std::function<void()> Plant;
+    } cases[] = {
+        {"relative link", [&] { link(QDir(Private.PrivateDir).relativeFilePath(letter)); }},
+        {"absolute link", [&] { link(letter); }},
+        {"dangling link", [&] { link(missing); }},
+        {"empty folder", [&] { ASSERT_TRUE(QDir().mkdir(copy)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write(letter, kept);
+        const QFile::Permissions rights = QFileInfo(letter).permissions();
+        c.Plant();
+        Opened.clear();
+        EXPECT_NO_THROW(OpenFieldFile(doc, Table));
+        EXPECT_EQ(Opened, QStringList{copy});
+        EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        EXPECT_EQ(Bytes(copy), Content);
+        EXPECT_EQ(Bytes(letter), kept);
+        EXPECT_EQ(QFileInfo(letter).permissions(), rights);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        QFile::remove(copy);
+        QDir().rmdir(copy);
+    }
 }
 
 TEST_F(FileFields_, TheOperationsOffered)

@@ -319,6 +319,10 @@ TEST_F(StoreKindTest, IniStoreKeepsItsBackupAndSkipsBlankIdents)
     ini.WritePathStore(store, list);  // a second write replaces the backup
     EXPECT_EQ(ReadText("c/p.ini.bak"), first);
 
+    // With no lines the store itself becomes the backup: an empty folder
+    // standing at the backup's name gives way.
+    ASSERT_TRUE(QFile::remove(Path("c/p.ini.bak")));
+    ASSERT_TRUE(QDir().mkdir(Path("c/p.ini.bak")));
     TDatFileDescList empty;
     ini.WritePathStore(store, empty);
     EXPECT_FALSE(QFileInfo::exists(store));
