@@ -23,21 +23,6 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// Qt keeps a failed write's cause only as text: its own for some codes, the
-// system's for the rest.
-int ErrorOfText(const QString& text)
-{
-    static const int codes[] = {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, EIO, ENOENT, EISDIR};
-    for (int code : codes)
-        if (text == QString::fromLocal8Bit(std::strerror(code)))
-            return code;
-    if (text == QLatin1String("No space left on device"))
-        return ENOSPC;
-    if (text == QLatin1String("Permission denied"))
-        return EACCES;
-    return 0;
-}
-
 }  // namespace
 
 void SyncFolder(const QString& path)
@@ -124,7 +109,7 @@ TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path)
     // Unbuffered: a refused write shows at once with its cause.
     errno = 0;
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail(errno ? errno : ErrorOfText(m_file->errorString()));
+        Fail(errno ? errno : SystemErrorOfText(m_file->errorString()));
 }
 
 TWholeFile::~TWholeFile()
@@ -154,7 +139,7 @@ void TWholeFile::Flush()
 {
     errno = 0;
     if (!m_buffer.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
-        Fail(errno ? errno : ErrorOfText(m_file->errorString()));
+        Fail(errno ? errno : SystemErrorOfText(m_file->errorString()));
     m_buffer.clear();
 }
 
@@ -166,20 +151,21 @@ void TWholeFile::Commit()
     errno = 0;
     if (!m_file->commit()) {
         const int error = errno;
-        Fail(ErrorOfText(m_file->errorString()) ? ErrorOfText(m_file->errorString()) : error);
+        Fail(SystemErrorOfText(m_file->errorString()) ? SystemErrorOfText(m_file->errorString()) : error);
     }
     SyncFolder(m_path);
 }
 
 void TWholeFile::FailWithDevice()
 {
-    Fail(m_file->error() == QFileDevice::ResourceError ? ENOSPC : ErrorOfText(m_file->errorString()));
+    Fail(m_file->error() == QFileDevice::ResourceError ? ENOSPC : SystemErrorOfText(m_file->errorString()));
 }
 
 void TWholeFile::Fail(int error)
 {
+    // A cause Qt names only in its own words: ours for the user, Qt's to the log.
     if (error == 0 && m_file && !m_file->errorString().isEmpty())
-        Fail(m_file->errorString() + QLatin1Char('.'));
+        Fail(DeviceFaultText(*m_file, 0, QStringLiteral("Ошибка записи")) + QLatin1Char('.'));
     Fail(FileWriteFaultText(error));
 }
 
@@ -204,10 +190,10 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw EFileWrite(path, FileWriteFaultText(errno ? errno : ErrorOfText(file.errorString())));
+        throw EFileWrite(path, FileWriteFaultText(errno ? errno : SystemErrorOfText(file.errorString())));
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        const int error = errno ? errno : ErrorOfText(file.errorString());
+        const int error = errno ? errno : SystemErrorOfText(file.errorString());
         file.close();
         file.remove();
         throw EFileWrite(path, FileWriteFaultText(error));

@@ -1,5 +1,7 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -47,6 +49,11 @@ TWorkFolder::TWorkFolder()
                                       .arg(qint64(::getpid()))
                                       .arg(std::max<qint64>(ProcessStart(::getpid()), 0))))
 {
+}
+
+QString TWorkFolder::FaultText() const
+{
+    return QtFaultText(errorString(), 0, QStringLiteral("папка не создаётся"));
 }
 
 void RemoveEndedWorkFolders(const QString& root)

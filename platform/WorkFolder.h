@@ -10,6 +10,9 @@
 class TWorkFolder : public QTemporaryDir {
 public:
     TWorkFolder();
+    // Why the folder could not be made, in the user's words (Qt's own to
+    // the log).
+    QString FaultText() const;
 };
 
 // The start of a work folder's name.

@@ -4,8 +4,10 @@
 // the child answered and how it ended.
 #include <QByteArray>
 
+#include <csignal>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,4 +44,16 @@ inline TChildAnswer AnswerOfAChild(const std::function<QByteArray()>& child)
     ::close(channel[0]);
     ::waitpid(pid, &result.Status, 0);
     return result;
+}
+
+// The same under a file-size limit of so many bytes: a write past it is
+// refused (EFBIG) instead of ending the child.
+inline TChildAnswer AnswerOfASizeLimitedChild(rlim_t bytes, const std::function<QByteArray()>& child)
+{
+    return AnswerOfAChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return child();
+    });
 }

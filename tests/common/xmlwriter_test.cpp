@@ -1,3 +1,6 @@
+#include "ChildAnswer.h"
+#include "LoggedWarnings.h"
+
 #include "common/XMLWriter.h"
 
 #include "platform/CodePage.h"
@@ -99,4 +102,34 @@ TEST(XMLWriter, Windows1251FileAndEncodingChecks)
     EXPECT_TRUE(buffer.data().startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     EXPECT_THROW(TXMLWriter().BeginFile(dir.filePath(QStringLiteral("no/such/dir/x.xml")), QString(), QString()),
                  Exception);
+}
+
+// A stream the system stops writing to (here the file-size limit): the
+// reason in Russian, the system's English words in the log.
+TEST(XMLWriter, AStreamTheSystemRefusesIsToldInRussian)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limited.xml"));
+    const TChildAnswer child = AnswerOfASizeLimitedChild(4096, [&] {
+        TLoggedWarnings log;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return QByteArray("not opened");
+        try {
+            TXMLWriter w;
+            w.Begin(&file, QStringLiteral("utf-8"), QString());
+            for (int i = 0; i < 2000; ++i) {
+                w.OpenElement(QStringLiteral("e"));
+                w.Write(QStringLiteral("значение %1").arg(i));
+                w.CloseElement();
+            }
+        } catch (const Exception& e) {
+            return (e.Message() + u'\n' + log.Text()).toUtf8();
+        }
+        return QByteArray("written");
+    });
+    ASSERT_TRUE(child.ExitedNormally()) << "status " << child.Status;
+    const QStringList lines = QString::fromUtf8(child.Answer).split(u'\n');
+    EXPECT_EQ(lines.first(), QStringLiteral("Ошибка записи в поток: Файл слишком велик."));
+    EXPECT_TRUE(lines.mid(1).join(u'\n').contains(QStringLiteral("File too large"))) << child.Answer.toStdString();
 }

@@ -1,6 +1,9 @@
 // The CSV writer: quoting, the count of values per line and the error that
-// leaves the line open, the writer's own number and date formats, and the
-// file that takes its name only when closed.
+// leaves the line open, the writer's own number and date formats, the file
+// that takes its name only when closed, and a write the system refuses.
+#include "ChildAnswer.h"
+#include "LoggedWarnings.h"
+
 #include "exchange/CsvExp.h"
 
 #include "common/SysUtils.h"
@@ -180,4 +183,31 @@ TEST(CsvWriter, AFileTakesItsNameOnlyWhenClosed)
     }
     EXPECT_EQ(read(), Cp("a,б\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.csv"});
+}
+
+// A caller's stream the system stops writing to (here the file-size limit):
+// the reason in Russian, the system's English words in the log.
+TEST(CsvWriter, AStreamTheSystemRefusesIsToldInRussian)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("limited.csv");
+    const TChildAnswer child = AnswerOfASizeLimitedChild(4096, [&] {
+        TLoggedWarnings log;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return QByteArray("not opened");
+        try {
+            TCSVExp writer(&file, u',', u'.', QStringLiteral("dd.mm.yyyy"), 1);
+            for (int i = 0; i < 20000; ++i)
+                writer.Write(QStringLiteral("строка %1").arg(i));
+            writer.Close();
+        } catch (const Exception& e) {
+            return (e.Message() + u'\n' + log.Text()).toUtf8();
+        }
+        return QByteArray("written");
+    });
+    ASSERT_TRUE(child.ExitedNormally()) << "status " << child.Status;
+    const QStringList lines = QString::fromUtf8(child.Answer).split(u'\n');
+    EXPECT_EQ(lines.first(), QStringLiteral("Не удалось записать строки CSV: Файл слишком велик."));
+    EXPECT_TRUE(lines.mid(1).join(u'\n').contains(QStringLiteral("File too large"))) << child.Answer.toStdString();
 }
