@@ -313,7 +313,9 @@ TFbConnection::TFbConnection(const TOptions& options)
         const intptr_t* vector = e.getStatus()->getErrors();
         const TDbErrorKind kind =
             GdsCodes(vector).contains(isc_already_opened) ? TDbErrorKind::DatabaseHeld : TDbErrorKind::ConnectFailed;
-        EDatabaseError err = MakeError(vector, this, QString(), true, kind);
+        // Before the attachment the engine speaks no character set of ours:
+        // the file names in its words are UTF-8, as they were given.
+        EDatabaseError err = MakeError(vector, nullptr, QString(), true, kind);
         m_status.dispose();
         throw err;
     }

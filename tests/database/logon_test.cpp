@@ -230,6 +230,8 @@ TEST_F(Logon, ConnectAliasFailures)
             "допускает к файлу базы данных только одну программу: закройте другую программу или подключайтесь к "
             "базе данных через сервер Firebird.\n\nДетали:\n"))
             << Boxes.Boxes[0].text.toStdString();
+        // The engine's words name the file as it is called.
+        EXPECT_TRUE(Boxes.Boxes[0].text.contains(path)) << Boxes.Boxes[0].text.toStdString();
         WriteAliases("[BAD]\nBdeAlias=BADDB\nLP=0\nLogin=SYSDBA\n");
         AliasMan().LoadFromIni(IniPath());
     }
