@@ -3,6 +3,10 @@
 // the test program: a size limit, another user, a hang) and hands back what
 // the child answered and how it ended.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <functional>
@@ -56,4 +60,19 @@ inline TChildAnswer AnswerOfASizeLimitedChild(rlim_t bytes, const std::function<
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return child();
     });
+}
+
+// Starts this test program again for one case of its own (a disabled one,
+// named by the filter) with one more variable in its environment. The
+// running part's shards are not handed on: the child runs its case whichever
+// part this is.
+inline void StartOwnCase(QProcess& child, const QString& filter, const char* variable, const QString& value)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), value);
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
 }

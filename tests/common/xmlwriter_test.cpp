@@ -1,5 +1,4 @@
-#include "ChildAnswer.h"
-#include "LoggedWarnings.h"
+#include "RefusedWrite.h"
 
 #include "common/XMLWriter.h"
 
@@ -109,27 +108,16 @@ TEST(XMLWriter, Windows1251FileAndEncodingChecks)
 TEST(XMLWriter, AStreamTheSystemRefusesIsToldInRussian)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("limited.xml"));
-    const TChildAnswer child = AnswerOfASizeLimitedChild(4096, [&] {
-        TLoggedWarnings log;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return QByteArray("not opened");
-        try {
-            TXMLWriter w;
-            w.Begin(&file, QStringLiteral("utf-8"), QString());
-            for (int i = 0; i < 2000; ++i) {
-                w.OpenElement(QStringLiteral("e"));
-                w.Write(QStringLiteral("значение %1").arg(i));
-                w.CloseElement();
-            }
-        } catch (const Exception& e) {
-            return (e.Message() + u'\n' + log.Text()).toUtf8();
+    const TRefusedWrite refused = WriteUnderSizeLimit(dir.filePath("limited.xml"), [](QIODevice& file) {
+        TXMLWriter w;
+        w.Begin(&file, QStringLiteral("utf-8"), QString());
+        for (int i = 0; i < 2000; ++i) {
+            w.OpenElement(QStringLiteral("e"));
+            w.Write(QStringLiteral("значение %1").arg(i));
+            w.CloseElement();
         }
-        return QByteArray("written");
     });
-    ASSERT_TRUE(child.ExitedNormally()) << "status " << child.Status;
-    const QStringList lines = QString::fromUtf8(child.Answer).split(u'\n');
-    EXPECT_EQ(lines.first(), QStringLiteral("Ошибка записи в поток: Файл слишком велик."));
-    EXPECT_TRUE(lines.mid(1).join(u'\n').contains(QStringLiteral("File too large"))) << child.Answer.toStdString();
+    ASSERT_TRUE(refused.Ended);
+    EXPECT_EQ(refused.Message, QStringLiteral("Ошибка записи в поток: Файл слишком велик."));
+    EXPECT_TRUE(refused.Logged.contains(QStringLiteral("File too large"))) << refused.Logged.toStdString();
 }

@@ -2,6 +2,7 @@
 // Firebird: attempts, the failed-logon event, the end of the program, the
 // main connection, further connections on it and the session settings.
 #include "AliasTestUtil.h"
+#include "ChildAnswer.h"
 
 #include "../platform/FbTestDatabase.h"
 
@@ -12,8 +13,6 @@
 #include "database/ServerErrorView.h"
 #include "platform/IniFile.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -204,14 +203,7 @@ TEST_F(Logon, ConnectAliasFailures)
         const QString path = held.path() + "/held.fdb";
         CreateFirebirdDatabase(path);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(HeldDatabaseVariable), path);
-        // The child runs its one case whichever part of the program this is.
-        for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
-            env.remove(QString::fromLatin1(shard));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=LogonChild.DISABLED_HoldsTheDatabase"});
+        StartOwnCase(child, "LogonChild.DISABLED_HoldsTheDatabase", HeldDatabaseVariable, path);
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray out;
         while (!out.contains("held\n") && child.waitForReadyRead(60000))

@@ -1,8 +1,7 @@
 // The CSV writer: quoting, the count of values per line and the error that
 // leaves the line open, the writer's own number and date formats, the file
 // that takes its name only when closed, and a write the system refuses.
-#include "ChildAnswer.h"
-#include "LoggedWarnings.h"
+#include "RefusedWrite.h"
 
 #include "exchange/CsvExp.h"
 
@@ -190,24 +189,13 @@ TEST(CsvWriter, AFileTakesItsNameOnlyWhenClosed)
 TEST(CsvWriter, AStreamTheSystemRefusesIsToldInRussian)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("limited.csv");
-    const TChildAnswer child = AnswerOfASizeLimitedChild(4096, [&] {
-        TLoggedWarnings log;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return QByteArray("not opened");
-        try {
-            TCSVExp writer(&file, u',', u'.', QStringLiteral("dd.mm.yyyy"), 1);
-            for (int i = 0; i < 20000; ++i)
-                writer.Write(QStringLiteral("строка %1").arg(i));
-            writer.Close();
-        } catch (const Exception& e) {
-            return (e.Message() + u'\n' + log.Text()).toUtf8();
-        }
-        return QByteArray("written");
+    const TRefusedWrite refused = WriteUnderSizeLimit(dir.filePath("limited.csv"), [](QIODevice& file) {
+        TCSVExp writer(&file, u',', u'.', QStringLiteral("dd.mm.yyyy"), 1);
+        for (int i = 0; i < 20000; ++i)
+            writer.Write(QStringLiteral("строка %1").arg(i));
+        writer.Close();
     });
-    ASSERT_TRUE(child.ExitedNormally()) << "status " << child.Status;
-    const QStringList lines = QString::fromUtf8(child.Answer).split(u'\n');
-    EXPECT_EQ(lines.first(), QStringLiteral("Не удалось записать строки CSV: Файл слишком велик."));
-    EXPECT_TRUE(lines.mid(1).join(u'\n').contains(QStringLiteral("File too large"))) << child.Answer.toStdString();
+    ASSERT_TRUE(refused.Ended);
+    EXPECT_EQ(refused.Message, QStringLiteral("Не удалось записать строки CSV: Файл слишком велик."));
+    EXPECT_TRUE(refused.Logged.contains(QStringLiteral("File too large"))) << refused.Logged.toStdString();
 }
