@@ -5,6 +5,7 @@
 #include "database/MainConnection.h"
 #include "database/RecordSql.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -21,6 +22,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -606,8 +608,10 @@ QString CopyEngineConfigBeside(const QString& path, const std::function<bool(con
     if (QFileInfo::exists(target) && !(askReplace && askReplace(target)))
         return QString();
     QFile source(config);
+    errno = 0;
     if (!source.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Файл %1 не прочитан: %2").arg(config, source.errorString()));
+        throw Exception(QStringLiteral("Файл %1 не прочитан: %2")
+                            .arg(config, DeviceFaultText(source, errno, QStringLiteral("ошибка чтения"))));
     WriteFileWhole(target, source.readAll());
     return target;
 }

@@ -2,8 +2,10 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
+#include <cerrno>
 #include <exception>
 
 QString XmlEscape(const QString& text)
@@ -106,10 +108,14 @@ void TXMLWriter::CheckOpen() const
 void TXMLWriter::WriteBytes(const QByteArray& bytes)
 {
     CheckOpen();
-    if (m_file)
+    if (m_file) {
         m_file->Write(bytes);
-    else if (m_stream->write(bytes) != bytes.size())
-        throw Exception(QStringLiteral("Ошибка записи в поток: %1").arg(m_stream->errorString()));
+        return;
+    }
+    errno = 0;
+    if (m_stream->write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Ошибка записи в поток: %1.")
+                            .arg(DeviceFaultText(*m_stream, errno, QStringLiteral("поток не принял данные"))));
 }
 
 void TXMLWriter::WriteLine(const QString& text)

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "configbase/CfgRecordIO.h"
 #include "platform/CodePage.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +107,9 @@ public:
     {
         if (m_buffer.isEmpty())
             return;
+        errno = 0;
         if (m_out.write(m_buffer) != m_buffer.size())
-            throw EConfigBase(m_out.errorString() + QLatin1Char('.'));
+            throw EConfigBase(DeviceFaultText(m_out, errno, QStringLiteral("Ошибка записи")) + QLatin1Char('.'));
         m_buffer.clear();
     }
 

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 // ---------------------------------------------------------------- declarations
 
@@ -196,6 +197,7 @@ void TConfigDB::Clear()
     m_moduleLists.clear();
     CloseQueries();
     Generation = 0;
+    m_closedGeneration = 0;
     DatabaseName.clear();
     OperCondition.clear();
     OperCode.clear();
@@ -568,6 +570,14 @@ void TConfigDB::Invalidate()
 {
     if (Generation > 0)
         ++Generation;
+}
+
+void TConfigDB::Close()
+{
+    CloseQueries();
+    if (Generation != 0)
+        m_closedGeneration = std::abs(Generation);
+    Generation = 0;
 }
 
 void TConfigDB::CloseQueries()

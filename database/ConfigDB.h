@@ -215,6 +215,10 @@ public:
 
     void Invalidate();
     void CloseQueries();
+    // The databases it was opened on are gone: the queries go, and the next
+    // opening is made anew; values cached before count as stale. The
+    // registry stays.
+    void Close();
     // Back to the state before the first opening: the registry empty (the
     // declarations it owns and the modules' lists freed), no queries; a
     // registered component stays.
@@ -264,6 +268,8 @@ private:
     std::unique_ptr<TKQuery> m_operValueQuery;
     std::unique_ptr<TKQuery> m_descrQuery;
     bool m_systemIdsRegistered = false;
+    // The generation at the last Close: the next opening counts on from it.
+    int m_closedGeneration = 0;
     std::vector<std::pair<QString, std::unique_ptr<TDescriptList>>> m_moduleLists;
 };
 

@@ -327,6 +327,9 @@ bool TConfigDB::Open(bool checkVersion)
         m_systemIdsRegistered = true;
     }
     support.PublishIdentifiers();
+    // Opened again after a close: the values cached before are stale.
+    if (Generation == 0)
+        Generation = m_closedGeneration;
     ++Generation;
 
     TDescript predOper(QStringLiteral("kfg_PredOper"), QStringLiteral("Параметры kfg_self и kfg_pred операторо-зависимы"),

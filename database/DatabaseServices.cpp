@@ -37,7 +37,14 @@ public:
             throw Exception(refusal);
         ::OpenDbSettings(0, QString(), false);
     }
-    void ClearAliases() override { AliasMan().Clear(); }
+    void ClearAliases() override
+    {
+        // The command's session ends: the configuration database opened on
+        // its logical databases goes with them, so that the next command's
+        // logon is a first logon again.
+        ConfigDB().Close();
+        AliasMan().Clear();
+    }
 };
 TDatabaseServices g_services;
 

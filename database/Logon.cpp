@@ -27,18 +27,28 @@ const QString kMsSql = QStringLiteral("MSSQL");
 bool g_terminating = false;
 
 // The user check on the main connection while the configuration database
-// is active: the stored logon first, then up to three tries of the dialog.
+// is active: the logged-on user first (before any logon, the connection's
+// own login), then up to three tries of the dialog.
 void CheckMainConnectionUser(const QString& aliasName, TDatabase& database)
 {
     ILogonUsers& users = TService<ILogonUsers>::Get();
-    TDBDop* dop = MainConnection();
-    const QString storedUser = dop ? dop->UserName : QString();
-    const QString storedPassword = dop ? dop->Password : QString();
+    // The connection's login is the engine's account, which the users'
+    // passwords need not know: the session's user proves himself again.
+    QString storedUser;
+    QString storedPassword;
+    users.CurrentUser(storedUser, storedPassword);
+    if (storedUser.isEmpty()) {
+        const TDBDop* dop = MainConnection();
+        storedUser = dop ? dop->UserName : QString();
+        storedPassword = dop ? dop->Password : QString();
+    }
     users.SetPasswordExpired(false);
     bool ok = false;
     try {
         ok = users.CheckPassword(aliasName, storedUser, storedPassword);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // The dialog that follows never comes back without a word.
+        ShowExceptionMessage(&e);
         ok = false;
     }
     if (ok) {

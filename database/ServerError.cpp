@@ -32,11 +32,18 @@ qint64 GdsCodeOf(const std::exception* source)
     return db ? db->GdsCode() : 0;
 }
 
-// The table the engine named, kept by an error made from its error.
+// The table and the column the engine named, kept by an error made from
+// its error.
 QString TableOf(const std::exception* source)
 {
     const auto* db = dynamic_cast<const EDatabaseError*>(source);
     return db ? db->Table() : QString();
+}
+
+QString ColumnOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->Column() : QString();
 }
 
 QString MessageOf(const std::exception* source)
@@ -63,32 +70,46 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::ObjectInUse:
         return QStringLiteral("Таблица или другой объект используется другим пользователем или программой. "
                               "Повторите попытку позже.");
+    case TDbErrorKind::ValueRequired: return QStringLiteral("Не заполнено обязательное поле.");
+    case TDbErrorKind::DefinitionRefused: return QStringLiteral("Сервер не принял описание поля.");
+    case TDbErrorKind::DatabaseHeld:
+        return QStringLiteral("База данных открыта другой программой. Встроенный сервер Firebird допускает к файлу "
+                              "базы данных только одну программу: закройте другую программу или подключайтесь к базе "
+                              "данных через сервер Firebird.");
     default: return QString();
     }
 }
 
 namespace {
 
-// The words of a kind for an error about that table (when known): a table
-// in use is named in them.
-QString KindTextOfTable(TDbErrorKind kind, const QString& table)
+// The words of an error's kind, with what the engine named (when it did):
+// a table in use, a column left empty.
+QString KindTextOf(const EDatabaseError& error)
 {
-    if (kind == TDbErrorKind::ObjectInUse && !table.isEmpty())
-        return QStringLiteral("Таблица ") + table +
+    const TDbErrorKind kind = error.Kind();
+    if (kind == TDbErrorKind::ObjectInUse && !error.Table().isEmpty())
+        return QStringLiteral("Таблица ") + error.Table() +
                QStringLiteral(" используется другим пользователем или программой. Повторите попытку позже.");
+    if (kind == TDbErrorKind::ValueRequired && !error.Column().isEmpty())
+        return RequiredFieldText(error.Column());
+    if (kind == TDbErrorKind::DefinitionRefused && !error.Column().isEmpty())
+        return QStringLiteral("Сервер не принял описание поля ") + error.Column() + u'.';
     return EngineErrorKindText(kind);
 }
 
 }  // namespace
 
-QString EngineErrorUserText(TDbErrorKind kind, const QString& table)
+QString RequiredFieldText(const QString& field)
 {
-    const QString text = EngineErrorKindText(kind);
-    if (text.isEmpty() || table.isEmpty())
+    return QStringLiteral("Поле \"") + field + QStringLiteral("\" должно быть заполнено.");
+}
+
+QString EngineErrorUserText(const EDatabaseError& error)
+{
+    const QString text = KindTextOf(error);
+    if (text.isEmpty() || error.Table().isEmpty() || error.Kind() == TDbErrorKind::ObjectInUse)
         return text;
-    if (kind == TDbErrorKind::ObjectInUse)
-        return KindTextOfTable(kind, table);
-    return QStringLiteral("Таблица ") + table + u'\n' + text;
+    return QStringLiteral("Таблица ") + error.Table() + u'\n' + text;
 }
 
 namespace {
@@ -127,7 +148,7 @@ QString ViolatedKeyName(const QStringList& lines)
 QString KindWords(const EDatabaseError& error, const QStringList& lines)
 {
     const TDbErrorKind kind = error.Kind();
-    QString words = KindTextOfTable(kind, error.Table());
+    QString words = KindTextOf(error);
     if (kind == TDbErrorKind::KeyViolation)
         if (const QString key = ViolatedKeyName(lines); !key.isEmpty())
             words += u' ' + key;
@@ -204,7 +225,7 @@ QString WithEngineCause(const std::exception& error, const QString& message)
         return cause;
     // Words the message says already (a save's refusal) are not said again.
     const auto* engine = dynamic_cast<const EDatabaseError*>(&error);
-    const QString words = engine ? KindTextOfTable(engine->Kind(), engine->Table()) : QString();
+    const QString words = engine ? KindTextOf(*engine) : QString();
     const QStringList lines = EngineLines(error);
     if (!words.isEmpty() && !lines.isEmpty() && message.contains(words))
         return WordsAndEngineText(text, lines);
@@ -248,7 +269,8 @@ bool EngineErrorsOf(const std::exception* error, QList<TDBError>& entries, int& 
 
 EServerError::EServerError(const QString& message, const QString& caption, int detailsPage,
                            const std::exception* source)
-    : EDatabaseError(message, KindOf(source), NativeCodeOf(source), GdsCodeOf(source), TableOf(source))
+    : EDatabaseError(message, KindOf(source), NativeCodeOf(source), GdsCodeOf(source), TableOf(source),
+                     ColumnOf(source))
 {
     DetailsPage = detailsPage == -1 ? 0 : detailsPage;
     const auto* sourceServer = dynamic_cast<const EServerError*>(source);
@@ -271,7 +293,7 @@ EServerError::EServerError(const QString& message, const QString& caption, int d
         // entries (the details).
         const auto* engine = dynamic_cast<const EDatabaseError*>(source);
         if (engine && !sourceServer && message.isEmpty()) {
-            const QString words = EngineErrorUserText(engine->Kind(), engine->Table());
+            const QString words = EngineErrorUserText(*engine);
             if (!words.isEmpty())
                 Details = words;
         }

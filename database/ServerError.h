@@ -44,10 +44,15 @@ private:
 
 // The user's words for the engine errors met every day (a row held or
 // changed by another user, a key or reference violated, a text too long, a
-// connection refused or lost, a table not there); empty for any other kind.
+// connection refused or lost, a database another program holds, a table not
+// there, a required field left empty); empty for any other kind.
 QString EngineErrorKindText(TDbErrorKind kind);
-// Those words headed by "Таблица NAME" when the table is known; empty as above.
-QString EngineErrorUserText(TDbErrorKind kind, const QString& table);
+// The words for a field (its caption or name) left without the value it needs.
+QString RequiredFieldText(const QString& field);
+// The words of an engine error, with the table in use or the field left
+// empty it names, headed by "Таблица NAME" when the table is known; empty as
+// above.
+QString EngineErrorUserText(const EDatabaseError& error);
 
 // An engine error on one line as the user reads it: the words of its kind
 // (a violated key named after them; for any other kind "Ошибка сервера базы

@@ -201,7 +201,20 @@ void TServerStoredObject::SplitStatements(const QString& text)
 void TServerStoredObject::Attempt(const QString& statement, TQuery* query)
 {
     if (!query) {
-        const int rows = ExecuteStatement(statement);
+        int rows = 0;
+        try {
+            rows = ExecuteStatement(statement);
+        } catch (const EDatabaseError& e) {
+            // The engine tells a definition it does not take without naming
+            // the column: it is found by asking for each column alone.
+            if (!m_newTable || e.Kind() != TDbErrorKind::Other || dynamic_cast<const EServerError*>(&e))
+                throw;
+            const QString column = RefusedColumn(*m_newTable);
+            if (column.isEmpty())
+                throw;
+            throw EDatabaseError(e.Message(), TDbErrorKind::DefinitionRefused, e.NativeCode(), e.GdsCode(),
+                                 e.Table(), column);
+        }
         if (statement.contains(QLatin1String("INSERT INTO")))
             InsertedRows = rows;
         return;

@@ -433,6 +433,10 @@ private:
     int CurrentAnswerMode() const { return AnswerMode ? AnswerMode : InitAnswerMode; }
     int CurrentProgressMode() const { return ProgressMode ? ProgressMode : InitProgressMode; }
     void Attempt(const QString& statement, TQuery* query);
+    // The first column of a new table whose definition the engine refuses
+    // when asked to prepare (never to run) a table of that column alone;
+    // empty when it takes each, or cannot tell.
+    QString RefusedColumn(const TTblInfoBase& info);
     // Raises the silent abort the progress box's cancel asked for.
     void RaisePendingCancel();
     // Opens a text and answers whether it found a row (true when it opened nothing).
@@ -443,6 +447,9 @@ private:
     void ShowUnconvertedColumns(const QStringList& lines);
 
     const TTblInfoBase* m_tblInfo = nullptr;
+    // The table whose creation runs: a definition the engine refuses is
+    // named by its column.
+    const TTblInfoBase* m_newTable = nullptr;
     std::unique_ptr<TTblInfoBase> m_ownInfo;
     const bool m_ownsTblInfo;
     bool m_constructing = true;

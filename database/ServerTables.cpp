@@ -7,6 +7,7 @@
 #include "database/KQuery.h"
 #include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
+#include "database/XTableRecord.h"
 
 #include <QScopeGuard>
 
@@ -194,8 +195,11 @@ bool TServerStoredObject::CreateTable(bool withIndexes, bool withAutoInc, bool w
     bool ok = true;
     if (!generatorText.isEmpty())
         generatorMade = ok = RecreateGenerator(startValue, QString());
-    if (ok)
+    if (ok) {
+        m_newTable = m_tblInfo;
+        const auto created = qScopeGuard([this] { m_newTable = nullptr; });
         tableMade = ok = ExecSql(BuildCreateTableSql());
+    }
     if (ok && !triggerText.isEmpty())
         ok = CreateAutoIncTrigger(QString());
     if (withTriggers && ok)
@@ -211,6 +215,31 @@ bool TServerStoredObject::CreateTable(bool withIndexes, bool withAutoInc, bool w
         FlushSchemaCache();
     }
     return ok;
+}
+
+QString TServerStoredObject::RefusedColumn(const TTblInfoBase& info)
+{
+    try {
+        for (int i = 0; i < info.Fields.Count(); ++i) {
+            const TTblField* field = info.Fields.GetItem(i);
+            if (TblFieldKind(*field) != 0)
+                continue;
+            QString column = BuildFieldDefinition(*field, &info).trimmed();
+            if (column.endsWith(u','))
+                column.chop(1);
+            TQuery probe;
+            probe.DatabaseName = m_openQuery->DatabaseName;
+            probe.SetSQL(QStringLiteral("CREATE TABLE TALVEK_COLUMN_PROBE (") + column + u')');
+            try {
+                probe.Prepare();
+            } catch (const EDatabaseError&) {
+                return field->FieldName;
+            }
+        }
+    } catch (const std::exception&) {
+        // The creation's own error is told as it stands.
+    }
+    return QString();
 }
 
 bool TServerStoredObject::CreateTableCopy(const QString& copyName, bool withGenerator)

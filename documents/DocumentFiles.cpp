@@ -30,8 +30,12 @@ QString Launch(const QString& program, const QStringList& arguments, const QStri
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
-    if (!process.startDetached())
-        return process.errorString();
+    if (!process.startDetached()) {
+        // Qt's reason is English: it goes to the log.
+        qWarning("%s (%s) did not start: %s", qUtf8Printable(program), qUtf8Printable(arguments.join(u' ')),
+                 qUtf8Printable(process.errorString()));
+        return QStringLiteral("Программа %1 не запускается.").arg(program);
+    }
     return QString();
 }
 

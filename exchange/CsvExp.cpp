@@ -4,11 +4,13 @@
 #include "common/SysUtils.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
 
 #include <QIODevice>
 
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +19,13 @@ namespace {
 // Bytes go to the stream in blocks: a write per value costs more than the
 // conversion itself.
 constexpr int kFlushAt = 64 * 1024;
+
+// A caller's stream that refused the lines: the system's reason in Russian.
+QString StreamFaultText(const QIODevice& stream)
+{
+    return QStringLiteral("Не удалось записать строки CSV: ") +
+           DeviceFaultText(stream, errno, QStringLiteral("ошибка записи")) + u'.';
+}
 
 }  // namespace
 
@@ -61,8 +70,9 @@ void TCSVExp::Put(const QByteArray& bytes)
 void TCSVExp::FlushFull()
 {
     if (m_buffer.size() >= kFlushAt) {
+        errno = 0;
         if (m_stream->write(m_buffer) != m_buffer.size() && !m_file)
-            throw Exception(m_stream->errorString());
+            throw Exception(StreamFaultText(*m_stream));
         m_buffer.resize(0);
     }
 }
@@ -188,8 +198,9 @@ void TCSVExp::Close()
     m_valuesPerLine = 0;
     const QByteArray pending = std::exchange(m_buffer, {});
     // An own file's write faults show at its commit.
+    errno = 0;
     if (m_stream->write(pending) != pending.size() && !m_file)
-        throw Exception(m_stream->errorString());
+        throw Exception(StreamFaultText(*m_stream));
     if (m_file) {
         m_file->Commit();
         m_file.reset();

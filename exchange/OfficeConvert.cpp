@@ -41,7 +41,7 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
     };
     TWorkFolder work;
     if (!work.isValid())
-        throw failed(QStringLiteral("не удалось создать временную папку: ") + work.errorString());
+        throw failed(QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString source = work.filePath(QStringLiteral("book.") + fromExtension);
     const QString out = work.filePath(QStringLiteral("out"));
     try {

@@ -158,8 +158,10 @@ void TOleSheet::SetVisible(bool show)
     const QByteArray bytes = BookBytes(m_opened);
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("Excel-XXXXXX.xlsx")));
     file.setAutoRemove(false);
+    errno = 0;
     if (!file.open())
-        throw Exception(QStringLiteral("Не удалось создать временный файл книги Excel:\n%1").arg(file.errorString()));
+        throw Exception(QStringLiteral("Не удалось создать временный файл книги Excel:\n%1")
+                            .arg(DeviceFaultText(file, errno, QStringLiteral("файл не создаётся"))));
     const QString path = file.fileName();
     file.close();
     try {
@@ -232,9 +234,9 @@ QByteArray ReadWorkbookFile(const QString& path)
         CheckPlainFileTarget(path);
     // The system's reason in the user's words; Qt's own text is English.
     const auto unreadable = [&path](QFile& file, int error) {
-        const QString why = SystemErrorText(error);
         return Exception(QStringLiteral("Файл \"%1\" не читается: %2")
-                             .arg(QDir::toNativeSeparators(path), why.isEmpty() ? file.errorString() : why));
+                             .arg(QDir::toNativeSeparators(path),
+                                  DeviceFaultText(file, error, QStringLiteral("ошибка чтения"))));
     };
     QFile file(path);
     errno = 0;

@@ -13,6 +13,16 @@
 #include <memory>
 #include <vector>
 
+QString XmlFaultText(const QXmlStreamReader& reader)
+{
+    qWarning("%s", qUtf8Printable(reader.errorString()));
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("разметка XML обрывается до конца части");
+    return QStringLiteral("разметка XML нарушена в строке %1, позиция %2")
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber());
+}
+
 namespace {
 
 // The children of a worksheet in the order the file format keeps them.
@@ -133,7 +143,8 @@ TTree ReadTree(const QString& text)
         }
     }
     if (r.hasError() || tree.RootClose < 0)
-        throw Exception(QStringLiteral("часть книги не читается: ") + r.errorString());
+        throw Exception(QStringLiteral("часть книги не читается: ") +
+                        (r.hasError() ? XmlFaultText(r) : QStringLiteral("разметка XML обрывается до конца части")));
     return tree;
 }
 

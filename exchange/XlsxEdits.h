@@ -10,7 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+class QXmlStreamReader;
 class TXlsxPackage;
+
+// Why the reader refused a part's XML, in the user's words (the reader's own
+// English goes to the log).
+QString XmlFaultText(const QXmlStreamReader& reader);
 
 // What an export set on a sheet besides its cells and column widths; the
 // rest of the sheet's page setup stays as the workbook had it.

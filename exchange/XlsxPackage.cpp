@@ -101,7 +101,7 @@ std::vector<TRelation> ReadRelations(const QString& text, const QString& fromFol
         }
     }
     if (r.hasError())
-        throw Exception(r.errorString());
+        throw Exception(QStringLiteral("связи частей книги не читаются: ") + XmlFaultText(r));
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include "exchange/XlsxCheck.h"
 #include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
@@ -39,6 +40,9 @@ public:
 {
     throw ESaveFailed(reason);
 }
+
+// A written book that cannot be read back, when the system names no reason.
+const QString UnreadBook = QStringLiteral("записанная книга не читается");
 
 QString LibraryReason(lxw_error error)
 {
@@ -550,8 +554,9 @@ void MendSheets(const TWorkbookModel& book, TWholeFile& file, std::deque<TRowsCa
         std::none_of(written.begin(), written.end(), [](const TWorksheetModel* sheet) { return NeedsShorterNumbers(*sheet); }))
         return;
     QFile library(file.LibraryPath());
+    errno = 0;
     if (!library.open(QIODevice::ReadOnly))
-        Fail(library.errorString());
+        Fail(DeviceFaultText(library, errno, QStringLiteral("файл книги не читается")));
     const QByteArray bytes = library.readAll();
     library.close();
     QByteArray fixed;
@@ -566,8 +571,10 @@ void MendSheets(const TWorkbookModel& book, TWholeFile& file, std::deque<TRowsCa
         Fail(e.Message());
     }
     auto* device = qobject_cast<QFileDevice*>(&file.Device());
+    errno = 0;
     if (!device || !device->resize(0) || !device->seek(0))
-        Fail(device ? device->errorString() : QStringLiteral("файл не перезаписывается"));
+        Fail(device ? DeviceFaultText(*device, errno, QStringLiteral("файл не перезаписывается"))
+                    : QStringLiteral("файл не перезаписывается"));
     file.Write(fixed);
     file.Flush();
 }
@@ -634,15 +641,16 @@ QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
 {
     TWorkFolder work;
     if (!work.isValid())
-        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.errorString());
+        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     WriteXlsx(book, path, shown);
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        SaveFailed(shown, file.errorString());
+        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        SaveFailed(shown, file.errorString());
+        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
     return bytes;
 }
 
@@ -650,7 +658,7 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
 {
     TWorkFolder work;
     if (!work.isValid())
-        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.errorString());
+        SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     try {
         std::deque<TRowsCapture> captures;
@@ -662,11 +670,12 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
             Fail(error ? FileWriteFaultText(error) : damaged);
         }
         QFile file(path);
+        errno = 0;
         if (!file.open(QIODevice::ReadOnly))
-            Fail(file.errorString());
+            Fail(DeviceFaultText(file, errno, UnreadBook));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            Fail(file.errorString());
+            Fail(DeviceFaultText(file, errno, UnreadBook));
         auto package = std::make_unique<TXlsxPackage>(bytes);
         MendPackage(book, *package, captures);
         return package;

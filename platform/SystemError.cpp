@@ -1,5 +1,8 @@
 #include "platform/SystemError.h"
 
+#include <QFileDevice>
+#include <QtGlobal>
+
 #include <cerrno>
 #include <cstring>
 #include <locale.h>
@@ -48,4 +51,41 @@ QString SystemErrorText(int code)
     while (text.endsWith(u'\n') || text.endsWith(u'\r'))
         text.chop(1);
     return text;
+}
+
+int SystemErrorOfText(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    // The system's words in the program's locale and in English, which Qt
+    // uses for a few codes of its own.
+    for (int code = 1; code < 134; ++code) {
+        if (!strerrorname_np(code))
+            continue;
+        if (text == QLatin1String(strerrordesc_np(code)) || text == QString::fromLocal8Bit(std::strerror(code)))
+            return code;
+    }
+    return 0;
+}
+
+QString QtFaultText(const QString& qtText, int error, const QString& otherwise)
+{
+    const int code = error ? error : SystemErrorOfText(qtText);
+    // The raw words for the log: Qt's, and the system's own for its number
+    // (Qt may have none for a write it let through unbuffered).
+    const char* raw = code && strerrorname_np(code) ? strerrordesc_np(code) : nullptr;
+    if (raw && qtText != QLatin1String(raw))
+        qWarning("%s (%s)", qUtf8Printable(qtText), raw);
+    else if (!qtText.isEmpty())
+        qWarning("%s", qUtf8Printable(qtText));
+    const QString text = SystemErrorText(code);
+    return text.isEmpty() ? otherwise : text;
+}
+
+QString DeviceFaultText(const QIODevice& device, int error, const QString& otherwise)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (!error && file && file->error() == QFileDevice::ResourceError && !SystemErrorOfText(device.errorString()))
+        error = ENOSPC;
+    return QtFaultText(device.errorString(), error, otherwise);
 }

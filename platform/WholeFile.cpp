@@ -24,21 +24,6 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// Qt keeps a failed write's cause only as text: its own for some codes, the
-// system's for the rest.
-int ErrorOfText(const QString& text)
-{
-    static const int codes[] = {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, EIO, ENOENT, EISDIR};
-    for (int code : codes)
-        if (text == QString::fromLocal8Bit(std::strerror(code)))
-            return code;
-    if (text == QLatin1String("No space left on device"))
-        return ENOSPC;
-    if (text == QLatin1String("Permission denied"))
-        return EACCES;
-    return 0;
-}
-
 }  // namespace
 
 void SyncFolder(const QString& path)
@@ -149,7 +134,7 @@ TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path)
     // Unbuffered: a refused write shows at once with its cause.
     errno = 0;
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail(errno ? errno : ErrorOfText(m_file->errorString()));
+        Fail(errno ? errno : SystemErrorOfText(m_file->errorString()));
 }
 
 TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
@@ -187,7 +172,7 @@ void TWholeFile::OpenWork()
     m_work = std::make_unique<QFile>();
     if (!m_work->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        Fail(ErrorOfText(m_work->errorString()));
+        Fail(SystemErrorOfText(m_work->errorString()));
     }
 }
 
@@ -252,7 +237,7 @@ void TWholeFile::Flush()
 {
     errno = 0;
     if (!m_buffer.isEmpty() && File().write(m_buffer) != m_buffer.size())
-        Fail(errno ? errno : ErrorOfText(File().errorString()));
+        Fail(errno ? errno : SystemErrorOfText(File().errorString()));
     m_buffer.clear();
 }
 
@@ -272,21 +257,22 @@ void TWholeFile::Commit()
     errno = 0;
     if (!m_file->commit()) {
         const int error = errno;
-        Fail(ErrorOfText(m_file->errorString()) ? ErrorOfText(m_file->errorString()) : error);
+        Fail(SystemErrorOfText(m_file->errorString()) ? SystemErrorOfText(m_file->errorString()) : error);
     }
     SyncFolder(m_path);
 }
 
 void TWholeFile::FailWithDevice()
 {
-    Fail(File().error() == QFileDevice::ResourceError ? ENOSPC : ErrorOfText(File().errorString()));
+    Fail(File().error() == QFileDevice::ResourceError ? ENOSPC : SystemErrorOfText(File().errorString()));
 }
 
 void TWholeFile::Fail(int error)
 {
+    // A cause Qt names only in its own words: ours for the user, Qt's to the log.
     const QFileDevice* file = m_work ? static_cast<QFileDevice*>(m_work.get()) : m_file.get();
     if (error == 0 && file && !file->errorString().isEmpty())
-        Fail(file->errorString() + QLatin1Char('.'));
+        Fail(DeviceFaultText(*file, 0, QStringLiteral("Ошибка записи")) + QLatin1Char('.'));
     Fail(FileWriteFaultText(error));
 }
 
@@ -317,11 +303,11 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes)
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         ::unlink(name.constData());
-        throw EFileWrite(path, FileWriteFaultText(ErrorOfText(file.errorString())));
+        throw EFileWrite(path, FileWriteFaultText(SystemErrorOfText(file.errorString())));
     }
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        const int error = errno ? errno : ErrorOfText(file.errorString());
+        const int error = errno ? errno : SystemErrorOfText(file.errorString());
         file.close();
         ::unlink(name.constData());
         throw EFileWrite(path, FileWriteFaultText(error));

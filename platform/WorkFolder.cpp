@@ -178,6 +178,7 @@ bool RemoveFolderTree(const QString& path)
     return removed;
 }
 
+
 void RemoveEndedWorkFolders(const QString& root)
 {
     const QString rootPath = root.isEmpty() ? QDir::tempPath() : root;

@@ -30,6 +30,7 @@ public:
     QString filePath(const QString& name) const;
     // Why the folder could not be made, in Russian.
     QString errorString() const { return m_error; }
+    QString FaultText() const { return m_error; }
 
 private:
     QString m_path;

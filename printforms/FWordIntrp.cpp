@@ -16,6 +16,7 @@
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "printforms/GenerationWindow.h"
 #include "printforms/OfficeRunner.h"
 #include "printforms/WordPrintSettings.h"
@@ -38,6 +39,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 TFWordIntrp::TFWordIntrp(const TWordSettings& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -423,9 +426,10 @@ TFunctionHook<IWordDocumentEditor>& WordEditor()
 {
     static TFunctionHook<IWordDocumentEditor> editor{[](const QString& path) {
         // a document that cannot be read is reported, and the editing ends there
+        errno = 0;
         if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
             const Exception e(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
-                              QStringLiteral("':\n") + file.errorString());
+                              QStringLiteral("':\n") + DeviceFaultText(file, errno, QStringLiteral("ошибка чтения")));
             ShowExceptionMessage(&e);
             ShowMessageBox(QStringLiteral("Ошибка при открытии документа."), QString(), MB_OK | MB_ICONINFORMATION);
             return;

@@ -528,7 +528,7 @@ QString TOOIntrpThread::UnpackParts(const QString& path)
     // the end: nothing of one document reaches the next
     m_work = std::make_unique<TWorkFolder>();
     if (!m_work->isValid())
-        throw Exception(QStringLiteral("Не удалось создать временную папку: ") + m_work->errorString());
+        throw Exception(QStringLiteral("Не удалось создать временную папку: ") + m_work->FaultText());
     m_unpackFolder = m_work->filePath(QStringLiteral("unzip"));
     UnpackArchive(path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
     if (!QFileInfo::exists(QDir(m_unpackFolder).filePath(ContentPart)))

@@ -238,7 +238,7 @@ void TWIntrpThread::MakeWorkingFile(const QString& templ)
         // a ".doc" is read by LibreOffice into a ".docx" of the same content
         TWorkFolder scratch;
         if (!scratch.isValid())
-            throw Exception(QStringLiteral("Не удалось создать временную папку: ") + scratch.errorString());
+            throw Exception(QStringLiteral("Не удалось создать временную папку: ") + scratch.FaultText());
         const QString copy = QDir(scratch.path()).filePath(QStringLiteral("TVSQL.") + extension);
         WriteWorkFile(copy, ReadFileBytes(templ));
         const QString made = m_g.Runner.Convert(copy, QStringLiteral("docx"), scratch.path());

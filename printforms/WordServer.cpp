@@ -488,7 +488,7 @@ void TWordServer::SaveDocument()
         throw Exception(QStringLiteral("Документ Word не открыт"));
     TWorkFolder work;
     if (!work.isValid())
-        throw Exception(QStringLiteral("Не удалось создать временную папку: ") + work.errorString());
+        throw Exception(QStringLiteral("Не удалось создать временную папку: ") + work.FaultText());
     const QDir dir(work.path());
     QStringList names;
     const auto put = [&](const QString& name, const QByteArray& bytes) {

@@ -302,6 +302,12 @@ QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& err
         }
         return result;
     }
+    if (kind == TDbErrorKind::ValueRequired && !engine->Column().isEmpty()) {
+        // The field by its caption, as the user knows it.
+        const TTblField* field = info ? info->FindField(engine->Column()) : nullptr;
+        return result + RequiredFieldText(field && !field->Caption.trimmed().isEmpty() ? field->Caption.trimmed()
+                                                                                        : engine->Column());
+    }
     const QString words = EngineErrorKindText(kind);
     return result + (words.isEmpty() ? message : words);
 }

@@ -3,11 +3,17 @@
 // the test program: a size limit, another user, a hang) and hands back what
 // the child answered and how it ended.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
+#include <csignal>
 #include <functional>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,4 +73,31 @@ inline bool BoundByFilePermissions()
         data[right / 32].permitted &= ~(1u << (right % 32));
     }
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// AnswerOfAChild under a file-size limit of so many bytes: a write past it is
+// refused (EFBIG) instead of ending the child.
+inline TChildAnswer AnswerOfASizeLimitedChild(rlim_t bytes, const std::function<QByteArray()>& child)
+{
+    return AnswerOfAChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return child();
+    });
+}
+
+// Starts this test program again for one case of its own (a disabled one,
+// named by the filter) with one more variable in its environment. The
+// running part's shards are not handed on: the child runs its case whichever
+// part this is.
+inline void StartOwnCase(QProcess& child, const QString& filter, const char* variable, const QString& value)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), value);
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
 }

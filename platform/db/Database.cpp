@@ -267,7 +267,8 @@ void TDatabase::Open()
                 m_fb = std::make_unique<TFbConnection>(o);
         } catch (const EDatabaseError& e) {
             throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
-                                 TDbErrorKind::ConnectFailed, e.NativeCode(), e.GdsCode());
+                                 e.Kind() == TDbErrorKind::DatabaseHeld ? e.Kind() : TDbErrorKind::ConnectFailed,
+                                 e.NativeCode(), e.GdsCode());
         }
     } else if (kind == TDbmsKind::MsSql || kind == TDbmsKind::Oracle || kind == TDbmsKind::Odbc) {
         // Qt's ODBC driver appends ";UID=" and ";PWD=" with the values as

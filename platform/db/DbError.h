@@ -24,14 +24,17 @@ enum class TDbErrorKind {
     ValueTooLong,    // a text longer than its column
     ConnectionLost,  // the server ended the connection or cannot be reached any more
     ObjectInUse,     // table or other object held by another attachment: no drop or change now
+    ValueRequired,   // no value for a column that must have one
+    DatabaseHeld,    // the database file is open in another process's embedded engine
+    DefinitionRefused,  // a column's definition the engine does not take (its column named)
 };
 
 class EDatabaseError : public Exception {
 public:
     EDatabaseError(QString message, TDbErrorKind kind = TDbErrorKind::Other, QString nativeCode = {},
-                   qint64 gdsCode = 0, QString table = {})
+                   qint64 gdsCode = 0, QString table = {}, QString column = {})
         : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)), m_gds(gdsCode),
-          m_table(std::move(table)) {}
+          m_table(std::move(table)), m_column(std::move(column)) {}
     TDbErrorKind Kind() const noexcept { return m_kind; }
     // The engine's own code: Firebird's SQLCODE, the server's error number.
     const QString& NativeCode() const noexcept { return m_native; }
@@ -40,12 +43,16 @@ public:
     // The table the engine names in its error (a violated constraint's
     // table); empty when it names none.
     const QString& Table() const noexcept { return m_table; }
+    // The column the engine names (a column left without the value it
+    // needs); empty when it names none.
+    const QString& Column() const noexcept { return m_column; }
 
 private:
     TDbErrorKind m_kind;
     QString m_native;
     qint64 m_gds;
     QString m_table;
+    QString m_column;
 };
 
 // Category of an engine error code. For InterBase/Firebird the code is the

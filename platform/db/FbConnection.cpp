@@ -4,6 +4,7 @@
 #include "platform/db/Termination.h"
 
 #include <QAtomicInteger>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -165,15 +166,49 @@ QString ErrorTable(const intptr_t* vector, const TFbConnection* connection)
     return table;
 }
 
+// The table and the column of a value the engine refused as empty: it
+// names the column "TABLE"."COLUMN" and gives the value as "*** null ***".
+// False for any other error.
+bool EmptyValueColumn(const intptr_t* vector, const TFbConnection* connection, QString& table, QString& column)
+{
+    auto decode = [connection](intptr_t text) {
+        const char* bytes = reinterpret_cast<const char*>(text);
+        return connection ? connection->Decode(QByteArrayView(bytes)) : QString::fromUtf8(bytes);
+    };
+    bool empty = false;
+    WalkGdsCodes(vector, [&](const intptr_t* p) {
+        if (*p != isc_not_valid)
+            return true;
+        if (p[1] != isc_arg_string || p[3] != isc_arg_string || decode(p[4]) != QLatin1String("*** null ***"))
+            return false;
+        empty = true;
+        // Each name quoted, a quote inside doubled.
+        static const QRegularExpression names(QStringLiteral("^(?:\"((?:[^\"]|\"\")*)\"\\.)?\"((?:[^\"]|\"\")*)\"$"));
+        const QString named = decode(p[2]);
+        if (const QRegularExpressionMatch m = names.match(named); m.hasMatch()) {
+            table = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+            column = m.captured(2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        } else {
+            column = named;
+        }
+        return false;
+    });
+    return empty;
+}
+
 EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection, const QString& statement,
                          bool rowLocked, TDbErrorKind forcedKind)
 {
     const int sqlcode = int(isc_sqlcode(vector));
     const QList<qint64> codes = GdsCodes(vector);
-    const TDbErrorKind kind =
+    TDbErrorKind kind =
         forcedKind != TDbErrorKind::Other ? forcedKind : FirebirdErrorKind(sqlcode, codes, rowLocked, statement);
+    QString table = ErrorTable(vector, connection);
+    QString column;
+    if (forcedKind == TDbErrorKind::Other && EmptyValueColumn(vector, connection, table, column))
+        kind = TDbErrorKind::ValueRequired;
     return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
-                          codes.isEmpty() ? 0 : codes.first(), ErrorTable(vector, connection));
+                          codes.isEmpty() ? 0 : codes.first(), table, column);
 }
 
 }  // namespace
@@ -273,7 +308,14 @@ TFbConnection::TFbConnection(const TOptions& options)
         std::lock_guard attached(g_attachedLock);
         g_attached.push_back(m_attachment);
     } catch (const FbException& e) {
-        EDatabaseError err = MakeError(e.getStatus()->getErrors(), this, QString(), true, TDbErrorKind::ConnectFailed);
+        // The embedded engine of another process that has the file open
+        // keeps every other process out of it.
+        const intptr_t* vector = e.getStatus()->getErrors();
+        const TDbErrorKind kind =
+            GdsCodes(vector).contains(isc_already_opened) ? TDbErrorKind::DatabaseHeld : TDbErrorKind::ConnectFailed;
+        // Before the attachment the engine speaks no character set of ours:
+        // the file names in its words are UTF-8, as they were given.
+        EDatabaseError err = MakeError(vector, nullptr, QString(), true, kind);
         m_status.dispose();
         throw err;
     }

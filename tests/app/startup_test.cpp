@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "ChildAnswer.h"
 
 #include "app/MainFormCfgDBdef.h"
 #include "admin/EventLog.h"
@@ -561,15 +562,7 @@ TEST(Startup, ProcessWithASessionDatabaseEndsCleanly)
     const QString path = dir.path() + QStringLiteral("/exit.fdb");
     CreateFirebirdDatabase(path);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(ExitDatabaseVariable), path);
-    // The child runs its one case whichever part of the program this is.
-    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
-        env.remove(QString::fromLatin1(shard));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=Startup.DISABLED_SessionDatabaseChild")});
+    StartOwnCase(child, QStringLiteral("Startup.DISABLED_SessionDatabaseChild"), ExitDatabaseVariable, path);
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool ended = child.waitForFinished(120000);
     if (!ended) {

@@ -1,3 +1,5 @@
+#include "RefusedWrite.h"
+
 #include "common/XMLWriter.h"
 
 #include "platform/CodePage.h"
@@ -99,4 +101,23 @@ TEST(XMLWriter, Windows1251FileAndEncodingChecks)
     EXPECT_TRUE(buffer.data().startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     EXPECT_THROW(TXMLWriter().BeginFile(dir.filePath(QStringLiteral("no/such/dir/x.xml")), QString(), QString()),
                  Exception);
+}
+
+// A stream the system stops writing to (here the file-size limit): the
+// reason in Russian, the system's English words in the log.
+TEST(XMLWriter, AStreamTheSystemRefusesIsToldInRussian)
+{
+    QTemporaryDir dir;
+    const TRefusedWrite refused = WriteUnderSizeLimit(dir.filePath("limited.xml"), [](QIODevice& file) {
+        TXMLWriter w;
+        w.Begin(&file, QStringLiteral("utf-8"), QString());
+        for (int i = 0; i < 2000; ++i) {
+            w.OpenElement(QStringLiteral("e"));
+            w.Write(QStringLiteral("значение %1").arg(i));
+            w.CloseElement();
+        }
+    });
+    ASSERT_TRUE(refused.Ended);
+    EXPECT_EQ(refused.Message, QStringLiteral("Ошибка записи в поток: Файл слишком велик."));
+    EXPECT_TRUE(refused.Logged.contains(QStringLiteral("File too large"))) << refused.Logged.toStdString();
 }

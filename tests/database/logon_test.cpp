@@ -2,6 +2,7 @@
 // Firebird: attempts, the failed-logon event, the end of the program, the
 // main connection, further connections on it and the session settings.
 #include "AliasTestUtil.h"
+#include "ChildAnswer.h"
 
 #include "../platform/FbTestDatabase.h"
 
@@ -13,8 +14,15 @@
 #include "platform/IniFile.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
+
+const char* const HeldDatabaseVariable = "TALVEK_HELD_DB";
 
 // The users part as the logon sees it, played by the test.
 class TScriptedUsers : public ILogonUsers {
@@ -188,6 +196,38 @@ TEST_F(Logon, ConnectAliasFailures)
     EXPECT_FALSE(ConnectAlias("BAD", false, true));
     EXPECT_EQ(Terminated, 1);
 
+    // A database another running program holds: the embedded engine lets
+    // one process at a time, and the way out is named.
+    {
+        QTemporaryDir held;
+        const QString path = held.path() + "/held.fdb";
+        CreateFirebirdDatabase(path);
+        QProcess child;
+        StartOwnCase(child, "LogonChild.DISABLED_HoldsTheDatabase", HeldDatabaseVariable, path);
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("held\n") && child.waitForReadyRead(60000))
+            out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("held\n")) << out.toStdString();
+        AddEngineAlias("HELDDB", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"});
+        WriteAliases("[HELD]\nBdeAlias=HELDDB\nLP=0\nLogin=SYSDBA\n");
+        AliasMan().LoadFromIni(IniPath());
+        Boxes.Boxes.clear();
+        EXPECT_FALSE(ConnectAlias("HELD", true, true));
+        child.closeWriteChannel();
+        EXPECT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_TRUE(Boxes.Boxes[0].text.startsWith(
+            "Не установить связь с 'HELDDB'\nБаза данных открыта другой программой. Встроенный сервер Firebird "
+            "допускает к файлу базы данных только одну программу: закройте другую программу или подключайтесь к "
+            "базе данных через сервер Firebird.\n\nДетали:\n"))
+            << Boxes.Boxes[0].text.toStdString();
+        // The engine's words name the file as it is called.
+        EXPECT_TRUE(Boxes.Boxes[0].text.contains(path)) << Boxes.Boxes[0].text.toStdString();
+        WriteAliases("[BAD]\nBdeAlias=BADDB\nLP=0\nLogin=SYSDBA\n");
+        AliasMan().LoadFromIni(IniPath());
+    }
+
     // A login dialog that is cancelled is silent.
     Info("BAD").LP = true;
     auto saved = TSession::Default().SetLoginDialog([](const QString&, QString&, QString&) { return false; });
@@ -195,6 +235,22 @@ TEST_F(Logon, ConnectAliasFailures)
     EXPECT_FALSE(ConnectAlias("BAD", true, true));
     EXPECT_EQ(Boxes.Boxes.size(), before);
     TSession::Default().SetLoginDialog(saved);
+}
+
+// The child of ConnectAliasFailures: another program that holds a database
+// open until its standard input closes.
+TEST(LogonChild, DISABLED_HoldsTheDatabase)
+{
+    const QString path = qEnvironmentVariable(HeldDatabaseVariable);
+    ASSERT_FALSE(path.isEmpty());
+    TFbConnection::TOptions options;
+    options.Path = path;
+    TFbConnection connection(options);
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
 }
 
 TEST_F(Logon, StoredPasswordThatDoesNotDecryptIsNamedAndKept)

@@ -236,6 +236,21 @@ TEST_F(ConfigDBTest, ReadsFollowPeriodsOperatorsAndCase)
     ConfigDB().Invalidate();
     EXPECT_TRUE(ConfigDB().GetInteger(QStringLiteral("kfg_one"), i, 3));
     EXPECT_EQ(i, 3);
+
+    // Closed with the databases it was read from: the defaults answer, and
+    // opened again it reads anew, nothing cached before, time after time.
+    for (int value = 4; value <= 5; ++value) {
+        Db.Exec(QStringLiteral("UPDATE X_VALUE SET XVALUE = '%1' WHERE XAR_OBOZ = 'kfg_one' AND XVALUE = '%2'")
+                    .arg(value)
+                    .arg(value - 1));
+        ConfigDB().Close();
+        OpenOrFail();
+        EXPECT_TRUE(ConfigDB().GetInteger(QStringLiteral("kfg_one"), i, 3));
+        EXPECT_EQ(i, value);
+    }
+    ConfigDB().Close();
+    EXPECT_TRUE(ConfigDB().GetInteger(QStringLiteral("kfg_one"), i, 3));
+    EXPECT_EQ(i, 7);
 }
 
 TEST_F(ConfigDBTest, LookupModesAndUnknownDesignations)

@@ -1,6 +1,8 @@
 // The CSV writer: quoting, the count of values per line and the error that
-// leaves the line open, the writer's own number and date formats, and the
-// file that takes its name only when closed.
+// leaves the line open, the writer's own number and date formats, the file
+// that takes its name only when closed, and a write the system refuses.
+#include "RefusedWrite.h"
+
 #include "exchange/CsvExp.h"
 
 #include "common/SysUtils.h"
@@ -180,4 +182,20 @@ TEST(CsvWriter, AFileTakesItsNameOnlyWhenClosed)
     }
     EXPECT_EQ(read(), Cp("a,б\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.csv"});
+}
+
+// A caller's stream the system stops writing to (here the file-size limit):
+// the reason in Russian, the system's English words in the log.
+TEST(CsvWriter, AStreamTheSystemRefusesIsToldInRussian)
+{
+    QTemporaryDir dir;
+    const TRefusedWrite refused = WriteUnderSizeLimit(dir.filePath("limited.csv"), [](QIODevice& file) {
+        TCSVExp writer(&file, u',', u'.', QStringLiteral("dd.mm.yyyy"), 1);
+        for (int i = 0; i < 20000; ++i)
+            writer.Write(QStringLiteral("строка %1").arg(i));
+        writer.Close();
+    });
+    ASSERT_TRUE(refused.Ended);
+    EXPECT_EQ(refused.Message, QStringLiteral("Не удалось записать строки CSV: Файл слишком велик."));
+    EXPECT_TRUE(refused.Logged.contains(QStringLiteral("File too large"))) << refused.Logged.toStdString();
 }

@@ -257,7 +257,9 @@ TEST_F(BatchOperations, AFailedCreationNamesTheEnginesCause)
     for (const QString& l : protocol)
         if (l.startsWith(QStringLiteral("NEWT. ")))
             line = l;
-    EXPECT_TRUE(line.startsWith(QStringLiteral("NEWT. Ошибка при создании таблицы NEWT: ")))
+    // The engine names no column: the one whose definition it refuses is named.
+    EXPECT_TRUE(line.startsWith(QStringLiteral("NEWT. Ошибка при создании таблицы NEWT: Сервер не принял описание "
+                                               "поля NAME. Сообщение сервера: ")))
         << protocol.join(u'\n').toStdString() << Texts().join(u'|').toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("-842"))) << line.toStdString();
 }
@@ -286,9 +288,9 @@ TEST_F(BatchOperations, EngineErrorsOfEveryOperationLeadWithTheOperationAndTheTa
         bool held = false;  // another attachment reads GOODS
     } cases[] = {
         {"create, a structure the engine refuses", boCreate, false,
-         "NEWT. Ошибка при создании таблицы NEWT: Ошибка сервера базы данных. Сообщение сервера: ", "-842"},
+         "NEWT. Ошибка при создании таблицы NEWT: Сервер не принял описание поля NAME. Сообщение сервера: ", "-842"},
         {"restructure, a structure the engine refuses", boRestruct, false,
-         "GOODS. Не удалось создать таблицу GOODS.\nОшибка сервера базы данных. Сообщение сервера: ", "-842"},
+         "GOODS. Не удалось создать таблицу GOODS.\nСервер не принял описание поля NOTE. Сообщение сервера: ", "-842"},
         {"restructure, the table in use elsewhere", boRestruct, false,
          "GOODS. Ошибка при удалении таблицы GOODS: Таблица GOODS используется другим пользователем или "
          "программой. Повторите попытку позже. Сообщение сервера: ",

@@ -2,6 +2,7 @@
 // on a side-table field, the side tables' keys, what a read-only grid
 // offers, a first block filled to the last byte, and stored names that try
 // to leave the target folder or be run.
+#include "LoggedWarnings.h"
 #include "SideTableFixture.h"
 
 #include "common/ChoiceRequest.h"
@@ -296,6 +297,54 @@ TEST_F(FileFields_, TheOpenedCopyNeverGoesThroughWhatStandsUnderItsName)
         EXPECT_FALSE(QFileInfo::exists(missing));
         QFile::remove(copy);
         QDir().rmdir(copy);
+    }
+}
+
+// A file the system does not let be read, or a folder that does not take
+// the extracted file: the file named and the reason in Russian, the
+// system's English words in the log, the record as it was.
+TEST_F(FileFields_, AFileTheSystemRefusesIsToldInRussian)
+{
+    const QString missing = Dir.path() + "/нет.pdf";
+    const QString fault =
+        "Файл не может быть открыт по указанному пути.\nУбедитесь, что файл не используется другой программой\n\n";
+    const struct {
+        const char* What;
+        int Operation;
+        QString Path;
+        QString Message;
+        const char* Logged;  // the system's words, when Qt names the cause
+    } cases[] = {
+        {"a file not there", foLoad, missing,
+         fault + QStringLiteral("Файл \"%1\" не читается: Файл или папка не найдены.").arg(missing),
+         "No such file or directory"},
+        {"a folder", foLoad, Dir.path() + "/out",
+         fault + QStringLiteral("Файл \"%1\" не читается: Это папка, а не файл.").arg(Dir.path() + "/out"), ""},
+        {"a folder not there", foExtract, Dir.path() + "/нет/", "", nullptr},
+    };
+    for (const char* name : {"DOC", "PIC"}) {
+        Table.First();
+        RunFileOperation(Table, Table.FieldByName(name), foLoad, Source);
+        Table.Requery();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.What);
+            TLoggedWarnings log;
+            QString message;
+            try {
+                RunFileOperation(Table, Table.FieldByName(name), c.Operation, c.Path);
+                ADD_FAILURE() << "done";
+            } catch (const Exception& e) {
+                message = e.Message();
+            }
+            if (c.Message.isEmpty())
+                EXPECT_TRUE(message.endsWith(QStringLiteral("Папка не найдена."))) << message.toStdString();
+            else
+                EXPECT_EQ(message, c.Message);
+            if (c.Logged)
+                EXPECT_TRUE(log.Text().contains(QLatin1String(c.Logged))) << log.Text().toStdString();
+            Table.Requery();
+            EXPECT_EQ(Bytes(ExtractFieldFile(Table.FieldByName(name), Target, Table)), Content) << "kept";
+        }
     }
 }
 

@@ -1046,6 +1046,7 @@ TEST_F(XTable_, MixedCaseFieldNamesRoundTrip)
 TEST_F(XTable_, EverydayEngineErrorsReachTheUserInTheirOwnWords)
 {
     Db.Exec("ALTER TABLE T ADD CONSTRAINT FK_T_PARENT FOREIGN KEY (PARENT) REFERENCES T (ID)");
+    Info.Fields.GetItem(0)->Caption = QStringLiteral("Код записи");
     auto other = Db.OpenSecond("OTHER");
     struct Case {
         const char* name;
@@ -1070,6 +1071,12 @@ TEST_F(XTable_, EverydayEngineErrorsReachTheUserInTheirOwnWords)
              t.FieldByName("ID")->SetValue(2);
          },
          TDbErrorKind::KeyViolation, "Нарушение уникальности ключа", "violation of PRIMARY or UNIQUE KEY"},
+        {"key not filled",
+         [](TXTable& t) {
+             t.Append();
+             t.FieldByName("NAME")->SetValue("без ключа");
+         },
+         TDbErrorKind::ValueRequired, "Поле \"Код записи\" должно быть заполнено.", "*** null ***"},
         {"missing master",
          [](TXTable& t) {
              ASSERT_TRUE(t.Locate("ID", {3}));

@@ -1,6 +1,6 @@
 // The table data set's failed write asked in the real server-error window:
 // a row held by another connection, Cancel keeps the edit, Retry after the
-// other transaction ends writes the record.
+// other transaction ends writes the record; a new row without its key.
 #include "../Screenshots.h"
 #include "../databasewin/ErrorWindowAnswers.h"
 #include "../tables/XTableWriteFixture.h"
@@ -43,6 +43,28 @@ TEST_F(XTableErrorWindow_, AHeldRowInTheServerErrorWindow)
     EXPECT_FALSE(answers.Seen[0].SkipVisible) << "a record cannot be skipped";
     EXPECT_TRUE(answers.Seen[0].RetryVisible);
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM W WHERE ID = 1").toString(), "моё");
+}
+
+// A new row saved without its key: the window names the field by its
+// caption, the engine's words in the details.
+TEST_F(XTableErrorWindow_, ARowWithoutItsKeyInTheServerErrorWindow)
+{
+    Info.Fields.GetItem(0)->Caption = QStringLiteral("Код позиции");
+    TXTable t;
+    OpenW(t);
+    t.Append();
+    t.FieldByName("NAME")->SetValue("без кода");
+    TErrorWindowAnswers answers{esAnswerCancel};
+    answers.BeforeAnswer = [](int) {
+        auto* w = qobject_cast<TfrmEServ*>(QApplication::activeModalWidget());
+        SaveScreenshot(w, QStringLiteral("xtable_required_field"));
+    };
+    EXPECT_THROW(t.Post(), EAbort);
+    EXPECT_EQ(t.State(), dsInsert) << "the new row stays to be filled";
+    ASSERT_EQ(answers.Seen.size(), 1u);
+    EXPECT_EQ(answers.Seen[0].Message, "Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
+                                       "Поле \"Код позиции\" должно быть заполнено.");
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W").toInt(), 3) << "nothing written";
 }
 
 }  // namespace
