@@ -19,7 +19,6 @@
 #include <QTranslator>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -40,31 +39,6 @@ void LoadQtTranslations()
         return;
     QCoreApplication::installTranslator(translator.get());
     QtTranslator() = std::move(translator);
-}
-
-// Numbers, dates and sizes in the program's windows (file dialogs, chart
-// axes) read Russian whatever the machine's locale, as its texts do.
-std::optional<QLocale>& LocaleBefore()
-{
-    static std::optional<QLocale> before;
-    return before;
-}
-
-void UseRussianLocale()
-{
-    if (!LocaleBefore())
-        LocaleBefore() = QLocale();
-    // Numbers without group separators, as the grids show them.
-    QLocale russian(QLocale::Russian, QLocale::Russia);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(russian);
-}
-
-void RestoreLocale()
-{
-    if (LocaleBefore())
-        QLocale::setDefault(*LocaleBefore());
-    LocaleBefore().reset();
 }
 
 void UnloadQtTranslations()
@@ -97,7 +71,6 @@ void RegisterCommonWindows()
     TService<IValueInputPresenter>::Register(&WindowValueInput);
     TService<IColorRequest>::Register(&WindowColorDialog);
     LoadQtTranslations();
-    UseRussianLocale();
 }
 
 void ReleaseCommonWindows()
@@ -112,5 +85,11 @@ void ReleaseCommonWindows()
     TService<IValueInputPresenter>::Unregister(&WindowValueInput);
     TService<IColorRequest>::Unregister(&WindowColorDialog);
     UnloadQtTranslations();
-    RestoreLocale();
+}
+
+QLocale WindowsLocale()
+{
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    return russian;
 }

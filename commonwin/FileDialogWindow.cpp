@@ -1,6 +1,7 @@
 #include "commonwin/FileDialogWindow.h"
 
 #include "common/MessageBox.h"
+#include "commonwin/CommonWindows.h"
 #include "commonwin/TaskWindows.h"
 #include "platform/Paths.h"
 
@@ -108,7 +109,7 @@ public:
         const QModelIndex source = mapToSource(index);
         if (index.column() == 1)
             return files->isDir(source) ? QString() : SizeText(files->size(source));
-        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return WindowsLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     }
 
 private:
@@ -122,7 +123,7 @@ private:
         int unit = 0;
         for (; value >= 1024 && unit < 3; ++unit)
             value /= 1024;
-        return QLocale().toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf16(units[unit]);
+        return WindowsLocale().toString(value, 'f', 2) + QLatin1Char(' ') + QString::fromUtf16(units[unit]);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "reportswin/ChartWindows.h"
+#include "commonwin/CommonWindows.h"
 
 #include "common/MessageBox.h"
 #include "commonwin/Help.h"
@@ -177,7 +178,7 @@ TDiagram::TDiagram(const TChartData& data, QWidget* parent) : QDialog(parent), m
     setWindowTitle(QStringLiteral("Диаграмма"));
     m_chart = new QChart;
     // Axis numbers as the program writes numbers ("1500,0"), not C's.
-    m_chart->setLocale(QLocale());
+    m_chart->setLocale(WindowsLocale());
     m_chart->setLocalizeNumbers(true);
     m_chart->setTitle(data.Titles[ctTop]);
     m_chart->legend()->setAlignment(Qt::AlignBottom);

@@ -306,17 +306,16 @@ TEST(QtTranslations, StandardButtonsReadRussian)
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 }
 
-// Numbers, sizes and dates in the program's windows read Russian on a machine
-// of another locale: the file dialogs' sizes and dates, and numbers formatted
-// for the windows (chart axes) as the grids show them; the machine's locale
-// comes back with the windows' end.
+// Sizes and dates in the file dialogs read Russian on a machine of another
+// locale; the machine's locale, which files and SQL follow, stays as it is.
 TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     {
         TCommonWindowsScope windows;
-        EXPECT_EQ(QLocale().toString(1500.0, 'f', 1), QStringLiteral("1500,0"));
+        EXPECT_EQ(WindowsLocale().toString(1500.0, 'f', 1), QStringLiteral("1500,0"));
+        EXPECT_EQ(QLocale().toString(1500.0, 'f', 1), QStringLiteral("1,500.0")) << "the default is left alone";
         QTemporaryDir dir;
         QFile file(dir.filePath(QStringLiteral("отчет.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

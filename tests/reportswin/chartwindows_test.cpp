@@ -325,9 +325,7 @@ TEST(ChartBarsTest, BarsStandOnZeroAndNegativeOnesHangBelow)
 TEST(ChartBarsTest, AxisNumbersAsTheProgramWritesThem)
 {
     const QLocale before;
-    QLocale russian(QLocale::Russian, QLocale::Russia);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale::setDefault(russian);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TChartData data;
     data.Values = {{1500.5F, 250.25F}};
     data.PointLegends = {QStringLiteral("а"), QStringLiteral("б")};
