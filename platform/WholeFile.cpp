@@ -24,6 +24,16 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// The rights of the plain file a path names, a link followed; -1 when
+// there is none.
+int PlainFileRights(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
 }  // namespace
 
 void SyncFolder(const QString& path)
@@ -152,15 +162,19 @@ TWholeFile::~TWholeFile()
 void TWholeFile::OpenWork()
 {
     // Made new in the work name's folder: nothing standing under the name is
-    // opened, and the file has no name until it is whole.
+    // opened, and the file has no name until it is whole. Never more open
+    // to others than the file it becomes; its owner writes it meanwhile
+    // (libraries open it again by name).
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const int rights = PlainFileRights(m_named);
+    const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
     errno = 0;
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QString name =
                 m_path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-            fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0)
                 m_workTemp = name;
             else if (errno != EEXIST)
@@ -174,6 +188,15 @@ void TWholeFile::OpenWork()
         ::close(fd);
         Fail(SystemErrorOfText(m_work->errorString()));
     }
+}
+
+void TWholeFile::KeepRights()
+{
+    // The rights of the file it replaces (a table shared by a group stays
+    // so, a private one private), as they are now.
+    const int rights = PlainFileRights(m_named);
+    if (rights >= 0)
+        ::fchmod(m_work->handle(), mode_t(rights));
 }
 
 void TWholeFile::PlaceWork()
@@ -249,6 +272,7 @@ void TWholeFile::Commit()
     if (m_work) {
         if (::fsync(m_work->handle()) != 0 && errno != EINVAL)
             Fail(errno);
+        KeepRights();
         PlaceWork();
         m_work.reset();
         SyncFolder(m_path);

@@ -61,7 +61,9 @@ public:
     // A file written under a work name of the program's own, its faults
     // told under the name of the file it is to become. It is made new and
     // unseen; Commit puts it under the work name in place of whatever
-    // stands there, which is never written through.
+    // stands there, which is never written through, with the rights of the
+    // file it is to become (followed when that is a link to a plain file;
+    // a new file keeps the rights the user's mask gives).
     TWholeFile(const QString& path, const QString& named);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
@@ -85,6 +87,7 @@ public:
 private:
     QFileDevice& File() const;
     void OpenWork();
+    void KeepRights();
     void PlaceWork();
     void DropWork();
     [[noreturn]] void FailWithDevice();

@@ -752,13 +752,22 @@ QString WriteMessage(const std::function<void()>& write)
     return QString();
 }
 
+// The rights of a file (the permission bits alone).
+mode_t RightsOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
 }  // namespace
 
 // Links in a table's folder, each naming a file of a folder of the test's
 // own: under a work name of the table's set, or standing as a file of the
 // set. No writer of table files writes through one: a link under a work
 // name goes, a table file or companion that is a link is replaced by the
-// new file, and the file a link names keeps its bytes (or is never made).
+// new file (with the rights of the file the link named), and the file a
+// link names keeps its bytes and rights (or is never made). Files of the
+// set written anew keep their rights, whatever the user's mask.
 TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
 {
     std::vector<TTableSetCase> cases = TableSetCases();
@@ -783,6 +792,17 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
 
     for (const TTableSetCase& c : cases) {
         const QString table = Path(c.Table);
+        for (const mode_t rights : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", files of rights " << std::oct << rights);
+            clear();
+            c.Make(table);
+            for (const QString& file : c.Files)
+                ASSERT_EQ(::chmod(QFile::encodeName(Path(file)).constData(), rights), 0);
+            EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+            EXPECT_EQ(c.Holds(table), Words[1]);
+            for (const QString& file : c.Files)
+                EXPECT_EQ(RightsOf(Path(file)), rights) << file.toStdString();
+        }
         for (const QString& file : c.Files)
             for (const TLinkKind kind : {TLinkKind::Relative, TLinkKind::Absolute, TLinkKind::ToNothing}) {
                 const QString work = file + QStringLiteral(".new");
@@ -805,11 +825,14 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
                 c.Make(table);
                 const QString moved = QDir(outside.path()).filePath(file);
                 ASSERT_TRUE(QFile::rename(Path(file), moved));
+                ASSERT_EQ(::chmod(QFile::encodeName(moved).constData(), 0640), 0);
                 const QByteArray before = FileBytes(moved);
                 ASSERT_TRUE(PlantLink(moved, Path(file), kind));
                 EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
                 EXPECT_EQ(FileBytes(moved), before);
+                EXPECT_EQ(RightsOf(moved), mode_t(0640));
                 EXPECT_FALSE(QFileInfo(Path(file)).isSymLink());
+                EXPECT_EQ(RightsOf(Path(file)), mode_t(0640));
                 EXPECT_EQ(Entries(dir.path()), c.Files);
                 EXPECT_EQ(c.Holds(table), Words[1]);
             }
