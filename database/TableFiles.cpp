@@ -69,6 +69,15 @@ bool IsSetFileName(const QString& name, const QFileInfo& table, const QStringLis
     });
 }
 
+// The fresh name a writer's work file took where the folder makes no
+// nameless files ("T.DB.new.0a1b2c3d"), of a file of the set.
+bool IsSetWorkTempName(const QString& name, const QFileInfo& table, const QStringList& companions)
+{
+    const QString work = name.left(name.size() - 9);
+    return IsWorkTempOf(name, work) && work.endsWith(QLatin1String(".new")) &&
+           IsSetFileName(work.chopped(4), table, companions);
+}
+
 // The folder of the path, locked for a set's writer or a finish; -1 when
 // the folder cannot be opened (the set's files then could not be either).
 int LockFolder(const QString& path, bool wait)
@@ -224,10 +233,13 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         return;
     const QString folder = table.path() + u'/';
     // A look at the folder: the record found as the table is (its exact
-    // name first, else in any case), and the work files of the set.
+    // name first, else in any case), and the work files of the set, under
+    // their work names or the fresh names a writer takes where the folder
+    // makes no nameless files.
     const QString wanted = table.fileName() + SetRecordSuffix;
     QString record;
     QStringList work;
+    QStringList temps;
     // Work names are looked at whatever stands there, folders and links to
     // them too; a record is a file.
     auto isRecord = [&](const QString& entry) {
@@ -238,21 +250,28 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
                                                                  QDir::NoDotAndDotDot);
         record = entries.contains(wanted) && isRecord(wanted) ? wanted : QString();
         work.clear();
+        temps.clear();
         for (const QString& entry : entries) {
             if (record.isEmpty() && isRecord(entry))
                 record = entry;
             if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
                 work << entry;
+            else if (IsSetWorkTempName(entry, table, companions))
+                temps << entry;
         }
     };
     look();
-    if (record.isEmpty() && work.isEmpty())
+    if (record.isEmpty() && work.isEmpty() && temps.isEmpty())
         return;
     // Work files may be a writer's still putting its set in place: they are
     // looked at again once it is done, or was killed.
     int locked = LockFolder(tablePath, true);
     const auto unlock = qScopeGuard([&locked] { UnlockFolder(locked); });
     look();
+    // A writer's file under a fresh name goes once its writer is gone (a
+    // living one holds it); a link there goes itself.
+    for (const QString& entry : temps)
+        RemoveEndedWorkTemp(folder + entry);
     if (record.isEmpty()) {
         // Killed before the record: the old set stands, and the work files
         // are all that is left of the write. Whatever else stands under a

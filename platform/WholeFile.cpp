@@ -8,10 +8,12 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -174,11 +176,27 @@ void TWholeFile::OpenWork()
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QString name =
                 m_path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-            fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0)
-                m_workTemp = name;
-            else if (errno != EEXIST)
-                break;
+            const QByteArray encoded = QFile::encodeName(name);
+            fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0) {
+                if (errno != EEXIST)
+                    break;
+                continue;
+            }
+            // Held while it lives: a finish removes it only once its writer
+            // is gone. A finish that took it before the lock removes it, and
+            // a fresh name is taken. (A file system without such locks
+            // leaves it unheld.)
+            struct stat own {}, named {};
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (taken || ::fstat(fd, &own) != 0 || ::lstat(encoded.constData(), &named) != 0 ||
+                own.st_ino != named.st_ino || own.st_dev != named.st_dev) {
+                ::close(fd);
+                fd = -1;
+                errno = EEXIST;
+                continue;
+            }
+            m_workTemp = name;
         }
     }
     if (fd < 0)
@@ -344,4 +362,33 @@ void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& 
     TWholeFile file(path);
     write(file);
     file.Commit();
+}
+
+bool IsWorkTempOf(const QString& name, const QString& workName)
+{
+    if (name.size() != workName.size() + 9 || !name.startsWith(workName) || name.at(workName.size()) != u'.')
+        return false;
+    return std::all_of(name.begin() + workName.size() + 1, name.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+}
+
+int RemoveEndedWorkTemp(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return RemoveWorkEntry(path);
+    // Opened as it stands: no link followed, no wait on a pipe. A file this
+    // user may not open stays: whether its writer lives cannot be told.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    int error = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        error = RemoveWorkEntry(path);
+    ::close(fd);
+    return error;
 }

@@ -95,7 +95,9 @@ private:
     QString m_named;
     std::unique_ptr<QSaveFile> m_file;
     // A work name's file: nameless until placed, or under a fresh name of
-    // its own where the file system makes no nameless files.
+    // its own where the file system makes no nameless files ("<work
+    // name>.<8 hex digits>"), held locked while it lives: see
+    // RemoveEndedWorkTemp.
     std::unique_ptr<QFile> m_work;
     QString m_workTemp;
     QByteArray m_buffer;
@@ -113,6 +115,17 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes);
 // renamed into place, since no one keeps it. Whatever stands under its name
 // goes first and the file is made new, never opened through a link.
 void WriteWorkFile(const QString& path, const QByteArray& bytes);
+
+// The fresh name a work file takes where the file system makes no nameless
+// files: the work name and eight hex digits. True for such a name of the
+// work name.
+bool IsWorkTempOf(const QString& name, const QString& workName);
+// Removes what stands under such a fresh name unless a living writer holds
+// it: a file whose lock can be taken (its writer was killed), or anything
+// that is no plain file (a link itself, never what it names). 0 when it is
+// gone or left to its living writer; else the cause it stays (a file this
+// user may not open, whose writer cannot be told living or not).
+int RemoveEndedWorkTemp(const QString& path);
 
 // For libraries that write a file by name: write gets the name to give
 // them and raises on a fault; nothing reaches the target unless it returns.

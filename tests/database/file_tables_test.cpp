@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -708,6 +709,43 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
         EXPECT_EQ(c.Holds(table), Words[1]);
         EXPECT_EQ(files(), c.Files);
     }
+
+    // Where the folder makes no nameless files a writer's work file takes a
+    // fresh name ("NOTES.DB.new.0123abcd"), held by its writer while it
+    // lives. What a killed writer left under such a name of the set (a file
+    // nobody holds, or a link put there, which goes itself) goes at the next
+    // use; a living writer's stays, and so does every name of another form.
+    const TTableSetCase& c = cases.front();
+    const QString table = Path(c.Table);
+    for (const QString& f : files())
+        QFile::remove(Path(f));
+    c.Make(table);
+    QTemporaryDir outside;
+    const QString letter = QDir(outside.path()).filePath("letter.txt");
+    WriteBytes(letter, "the user's letter");
+    const struct {
+        const char* Name;
+        bool Gone;
+    } left[] = {
+        {"NOTES.DB.new.0123abcd", true},  {"NOTES.MB.new.89abcdef", true},   {"notes.db.new.00000000", true},
+        {"NOTES.DB.new.0123abc", false},  {"NOTES.DB.new.0123abcde", false}, {"NOTES.DB.new.0123ABCD", false},
+        {"NOTES.DB.new.0123abcg", false}, {"OTHER.DB.new.0123abcd", false},  {"NOTES.DB.0123abcd", false},
+    };
+    for (const auto& l : left)
+        WriteBytes(Path(l.Name), "left");
+    const QString linked = Path("NOTES.MB.new.fedcba98");
+    ASSERT_TRUE(QFile::link(letter, linked));
+    const QString living = Path("NOTES.DB.new.11111111");
+    WriteBytes(living, "a living writer's");
+    QFile held(living);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(c.Holds(table), Words[0]);
+    for (const auto& l : left)
+        EXPECT_EQ(QFileInfo::exists(Path(l.Name)), !l.Gone) << l.Name;
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(FileBytes(letter), "the user's letter");
+    EXPECT_EQ(FileBytes(living), "a living writer's");
 }
 
 namespace {
