@@ -876,6 +876,51 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
             }
     }
 
+    // Under the name of the record of a set's renames: only a plain file is
+    // a record. Anything else (a link, whatever it names, a pipe, a link to
+    // one, an empty folder) is never read nor waited on: it goes, the entry
+    // itself, and the table is used as it stands. A plain record that does
+    // not read as one is refused, naming the table.
+    const QString fifo = QDir(outside.path()).filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString recordLetter = QDir(outside.path()).filePath("record.txt");
+    for (const TTableSetCase& c : TableSetCases()) {
+        const QString table = Path(c.Table);
+        const QString record = table + QStringLiteral(".set");
+        const struct {
+            const char* Name;
+            std::function<bool()> Plant;
+        } planted[] = {
+            {"a link to a record", [&] { return QFile::link(recordLetter, record); }},
+            {"a link to a missing file", [&] { return QFile::link(missing, record); }},
+            {"a pipe", [&] { return ::mkfifo(QFile::encodeName(record).constData(), 0600) == 0; }},
+            {"a link to a pipe", [&] { return QFile::link(fifo, record); }},
+            {"an empty folder", [&] { return QDir().mkdir(record); }},
+        };
+        for (const auto& p : planted) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << p.Name << " as the record");
+            for (const QString& entry : Entries(dir.path()))
+                QFile::remove(Path(entry)) || QDir().rmdir(Path(entry));
+            c.Make(table);
+            // The record a write of the table's set would leave.
+            QByteArray lines;
+            for (const QString& file : c.Files)
+                lines += (file + QStringLiteral(".new/") + file + u'\n').toUtf8();
+            WriteBytes(recordLetter, lines);
+            ASSERT_TRUE(p.Plant());
+            EXPECT_EQ(c.Holds(table), Words[0]);
+            EXPECT_EQ(Entries(dir.path()), c.Files);
+            EXPECT_EQ(FileBytes(recordLetter), lines);
+            EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+            EXPECT_EQ(c.Holds(table), Words[1]);
+        }
+        SCOPED_TRACE(testing::Message() << c.Name << ", a record that does not read as one");
+        WriteBytes(record, "no record\n");
+        const QString message = c.Holds(table);
+        EXPECT_EQ(message, QStringLiteral("Файл %1 таблицы %2 поврежден").arg(record, table));
+        ASSERT_TRUE(QFile::remove(record));
+    }
+
     // A link another user planted in a folder shared by all: in a plain
     // shared folder the link goes; in a sticky one it may not be removed,
     // and the write is refused, naming the table, with nothing changed.
