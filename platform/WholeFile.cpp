@@ -83,8 +83,8 @@ QString FileWriteFailedText(const QString& path, const QString& cause)
     return QStringLiteral("Не удалось записать файл \"%1\":\n%2").arg(Native(path), cause);
 }
 
-EFileWrite::EFileWrite(const QString& path, const QString& cause)
-    : Exception(FileWriteFailedText(path, cause)), m_cause(cause)
+EFileWrite::EFileWrite(const QString& path, const QString& cause, int error)
+    : Exception(FileWriteFailedText(path, cause)), m_cause(cause), m_error(error)
 {
 }
 
@@ -311,6 +311,7 @@ void TWholeFile::FailWithDevice()
 
 void TWholeFile::Fail(int error)
 {
+    m_error = error;
     // A cause Qt names only in its own words: ours for the user, Qt's to the log.
     const QFileDevice* file = m_work ? static_cast<QFileDevice*>(m_work.get()) : m_file.get();
     if (error == 0 && file && !file->errorString().isEmpty())
@@ -324,7 +325,7 @@ void TWholeFile::Fail(const QString& cause)
         m_file->cancelWriting();
     m_file.reset();
     DropWork();
-    throw EFileWrite(m_named, cause);
+    throw EFileWrite(m_named, cause, m_error);
 }
 
 void WriteFileWhole(const QString& path, const QByteArray& bytes)

@@ -47,11 +47,14 @@ QString WorkEntryFaultText(const QString& path, int error);
 // The fault of a file written whole; the message names the file and the cause.
 class EFileWrite : public Exception {
 public:
-    EFileWrite(const QString& path, const QString& cause);
+    EFileWrite(const QString& path, const QString& cause, int error = 0);
     const QString& Cause() const { return m_cause; }
+    // The system's error code of the cause, where the system gave one; else 0.
+    int Error() const { return m_error; }
 
 private:
     QString m_cause;
+    int m_error = 0;
 };
 
 class TWholeFile {
@@ -93,6 +96,7 @@ private:
     [[noreturn]] void FailWithDevice();
     QString m_path;
     QString m_named;
+    int m_error = 0;  // the system's code of the fault being raised
     std::unique_ptr<QSaveFile> m_file;
     // A work name's file: nameless until placed, or under a fresh name of
     // its own where the file system makes no nameless files ("<work
