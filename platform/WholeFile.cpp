@@ -335,11 +335,12 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
     file.Commit();
 }
 
-void WriteWorkFile(const QString& path, const QByteArray& bytes)
+void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights)
 {
     ClearWorkName(path, path);
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(rights & 0777));
     if (fd < 0)
         throw EFileWrite(path, FileWriteFaultText(errno));
     QFile file;

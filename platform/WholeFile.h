@@ -117,8 +117,9 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes);
 // A work file in a folder of the caller's own that is removed after a fault
 // anyway: written and checked like a whole file, but neither synced nor
 // renamed into place, since no one keeps it. Whatever stands under its name
-// goes first and the file is made new, never opened through a link.
-void WriteWorkFile(const QString& path, const QByteArray& bytes);
+// goes first and the file is made new, never opened through a link, with
+// the rights given (less what the user's mask takes) from its first moment.
+void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights = 0666);
 
 // The fresh name a work file takes where the file system makes no nameless
 // files: the work name and eight hex digits. True for such a name of the

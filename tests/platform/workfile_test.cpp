@@ -1,8 +1,9 @@
 // Work files of a folder of one's own: written and checked, not synced,
-// made new whatever stood under their names. A refused write names the file
-// and its cause and leaves no partial file. The program's work folders go
-// with their owner, changing nothing through a link, and a folder that
-// cannot be made is told in Russian.
+// made new whatever stood under their names, with the rights asked for from
+// their first moment. A refused write names the file and its cause and
+// leaves no partial file. The program's work folders go with their owner,
+// changing nothing through a link, and a folder that cannot be made is told
+// in Russian.
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
@@ -25,10 +26,10 @@
 
 namespace {
 
-QString Written(const QString& path, const QByteArray& bytes)
+QString Written(const QString& path, const QByteArray& bytes, unsigned rights = 0666)
 {
     try {
-        WriteWorkFile(path, bytes);
+        WriteWorkFile(path, bytes, rights);
     } catch (const EFileWrite& e) {
         return e.Message();
     }
@@ -100,6 +101,17 @@ TEST(WorkFile, WritesOrNamesTheFault)
         EXPECT_FALSE(QFile::exists(missing));
         EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"letter.txt"});
     }
+
+    // The rights asked for, from the file's first moment and whatever the
+    // user's mask: a private work file is never open to others.
+    const mode_t mask = ::umask(0);
+    QFile::remove(file);
+    const QString privately = Written(file, "<private/>", 0600);
+    ::umask(mask);
+    EXPECT_EQ(privately, QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
 
     // A write cut short by the file-size limit: the message says so and
     // the partial file is gone.
