@@ -154,10 +154,15 @@ TTableFileSet::~TTableFileSet()
 {
     // Unless a record names them for the next use to finish, the work files
     // go: whatever stands under their names once this set named its own, so
-    // never another writer's before that.
-    if (!m_recorded && m_named)
-        for (const QString& target : m_targets)
-            RemoveWorkEntry(SetWorkPath(target));
+    // never another writer's before that. Best effort: it may run while a
+    // fault (memory running out) unwinds, and raises nothing; what stays
+    // goes at the next use.
+    try {
+        if (!m_recorded && m_named)
+            for (const QString& target : m_targets)
+                RemoveWorkEntry(SetWorkPath(target));
+    } catch (...) {
+    }
     Unlock();
 }
 

@@ -156,9 +156,14 @@ TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path)
 
 TWholeFile::~TWholeFile()
 {
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
-    DropWork();
+    // Best effort: a destructor may run while a fault (memory running out)
+    // unwinds, and must raise nothing.
+    try {
+        if (m_file && m_file->isOpen())
+            m_file->cancelWriting();
+        DropWork();
+    } catch (...) {
+    }
 }
 
 void TWholeFile::OpenWork()

@@ -1,6 +1,7 @@
 // Paradox and dBase server objects on real table files in a temporary
 // folder, and the field names for loads and dBase export.
 #include "../ChildAnswer.h"
+#include "../HugeClaim.h"
 #include "DbfTestUtil.h"
 #include "TableFileReadBack.h"
 #include "ServerTestInfo.h"
@@ -15,6 +16,7 @@
 #include "database/TableFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -746,6 +748,25 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
     EXPECT_EQ(FileBytes(letter), "the user's letter");
     EXPECT_EQ(FileBytes(living), "a living writer's");
+
+    // A write given up when no memory is left: its set ends while nothing
+    // can be allocated, raising nothing, and the program goes on; the next
+    // use removes the work file it left.
+    for (const QString& f : files())
+        QFile::remove(Path(f));
+    c.Make(table);
+    const TChildAnswer gaveUp = AnswerOfAChild([&] {
+        TTableFileSet set(table, {QStringLiteral("MB"), QStringLiteral("PX")});
+        const std::unique_ptr<TWholeFile> file = set.Open(table);
+        file->Write("a table cut short");
+        set.CommitFile(*file);
+        return TakeAllMemory() ? QByteArray() : QByteArrayLiteral("no bound on memory here");
+    });
+    if (gaveUp.Answer.isEmpty()) {
+        EXPECT_TRUE(gaveUp.ExitedNormally()) << "the child ended with status " << gaveUp.Status;
+        EXPECT_EQ(c.Holds(table), Words[0]);
+        EXPECT_EQ(files(), c.Files);
+    }
 }
 
 namespace {

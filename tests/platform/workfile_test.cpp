@@ -2,12 +2,13 @@
 // made new whatever stood under their names, with the rights asked for from
 // their first moment. A refused write names the file and its cause and
 // leaves no partial file. The program's work folders go with their owner,
-// changing nothing through a link, and a folder that cannot be made is told
-// in Russian.
+// changing nothing through a link, their end raising nothing, and a folder
+// that cannot be made is told in Russian.
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
 #include "../ChildAnswer.h"
+#include "../HugeClaim.h"
 #include "../QtPrinters.h"
 #include "../ReadOnlyLetter.h"
 
@@ -150,6 +151,23 @@ TEST(WorkFolder, GoesWithItsOwnerChangingNothingThroughALink)
         << child.Answer.toStdString();
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(letter.Unchanged());
+
+    // Its owner ending while no memory is left: the end raises nothing and
+    // the program goes on; what stays goes at a later start-up.
+    const TChildAnswer noMemory = AnswerOfAChild([&] {
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const TWorkFolder work;
+        if (!work.isValid() || !letter.LinkIn(work.filePath(QStringLiteral("profile"))))
+            return QByteArrayLiteral("not made");
+        return TakeAllMemory() ? QByteArray() : QByteArrayLiteral("no bound on memory here");
+    });
+    if (noMemory.Answer.isEmpty()) {
+        EXPECT_TRUE(noMemory.ExitedNormally()) << "the child ended with status " << noMemory.Status;
+        RemoveEndedWorkFolders(temp.path());
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_TRUE(letter.Unchanged());
+    }
 }
 
 TEST(WorkFolder, OneThatCannotBeMadeIsToldInRussian)
