@@ -315,8 +315,11 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
 {
     QStringList opened;
     bool answer = true;
+    bool starved = false;  // memory runs out as the copy is handed on
     THookScope<IWorkbookOpener> opener([&](const QString& path) {
         opened << path;
+        if (starved)
+            throw std::bad_alloc();
         return answer;
     });
     {
@@ -360,6 +363,50 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
                                                             "таблиц, которая открыла бы её, не найдена.")
                                                  .arg(target.FileName)});
     }
+
+    // An existing workbook with the report's sheet, shown from a copy: a
+    // fault of the standard library meanwhile (memory running out) is
+    // refused as any other, naming the workbook, and the copy goes.
+    answer = true;
+    const QString book = Dir.filePath(QStringLiteral("book.xlsx"));
+    PutFileContents(book, ForeignWorkbook(QStringLiteral("Sheet1")));
+    const QByteArray before = FileContents(book);
+    auto intoBook = [&] {
+        auto report = std::make_unique<TfrmSheet>();
+        report->SetOutputFileName(book);
+        report->OpenOutputFile(false);
+        WriteReportSheet(*report, 3);
+        return report;
+    };
+    opened.clear();
+    starved = true;
+    try {
+        intoBook()->ShowAndRelease();
+        ADD_FAILURE() << "shown";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось показать книгу Excel \"%1\":\nНедостаточно памяти.").arg(book));
+    }
+    starved = false;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(QFile::exists(opened[0]));
+    // A save refused (the workbook became one that inflates to a gigabyte
+    // after it was opened): nothing is built again to be shown, no second
+    // refusal, nothing opened; the workbook stays byte for byte.
+    opened.clear();
+    Boxes.clear();
+    const std::unique_ptr<TfrmSheet> report = intoBook();
+    const std::vector<TRawPart> bomb =
+        Replaced(RawParts(before), DeflatedZeros("xl/worksheets/sheet1.xml", quint64(1) << 30));
+    ASSERT_TRUE(WriteRawZip(book, bomb));
+    const QByteArray bombBytes = FileContents(book);
+    EXPECT_FALSE(report->Save());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(book)) << Boxes[0].toStdString();
+    EXPECT_NO_THROW(report->ShowAndRelease());
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_FALSE(report->Sheet->ExcelApp);
+    EXPECT_EQ(FileContents(book), bombBytes);
 }
 
 // A sheet of an existing workbook renamed: the formulas, the document
