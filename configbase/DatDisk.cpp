@@ -136,17 +136,16 @@ bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
     }
     // Held whole, beside the file it is applied to: no more than half of
     // what the machine can still give.
-    if (ok && (st.st_size > INT32_MAX || st.st_size > MemoryLeft() / 2)) {
-        ok = false;
-        errno = ENOMEM;
-    }
     if (ok) {
         try {
-            out.resize(size_t(st.st_size));
+            ok = st.st_size <= INT32_MAX && st.st_size <= MemoryLeft() / 2;
+            if (ok)
+                out.resize(size_t(st.st_size));
         } catch (const std::bad_alloc&) {
             ok = false;
-            errno = ENOMEM;
         }
+        if (!ok)
+            errno = ENOMEM;
     }
     if (ok) {
         size_t done = 0;
