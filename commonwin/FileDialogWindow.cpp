@@ -95,8 +95,9 @@ QString ChooseFileName(QFileDialog::AcceptMode mode, QWidget* parent, const QStr
     return dlg.ChosenFiles().first();
 }
 
-// Qt's file list gives sizes and dates in the machine's locale ("2.93 KiB",
-// "17 Dec 2026"): the program's own is Russian whatever the machine's.
+// Qt's file list gives sizes, types and dates in English or the machine's
+// locale ("2.93 KiB", "txt File", "17 Dec 2026"): the program's own is
+// Russian whatever the machine's.
 class TLocaleFileColumns : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -104,15 +105,25 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         if (index.column() == 1)
             return files->isDir(source) ? QString() : SizeText(files->size(source));
+        if (index.column() == 2)
+            return TypeText(files->fileInfo(source));
         return WindowsLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     }
 
 private:
+    static QString TypeText(const QFileInfo& info)
+    {
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+    }
+
     // Qt knows no Russian names of the units.
     static QString SizeText(qint64 bytes)
     {
