@@ -162,8 +162,25 @@ void TFileNameDialog::accept()
         QFileDialog::accept();
         return;
     }
-    if (typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
-        typed.count(QLatin1Char('"')) == 2) {
+    const bool wholly = typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
+                        typed.count(QLatin1Char('"')) == 2;
+    const QString title = windowTitle();
+    const auto folderMissing = [this, &title](const QString& folder) {
+        ShowOwnedMessageBox(this, folder + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."), title,
+                            MB_ICONEXCLAMATION);
+    };
+    if (fileMode() == Directory) {
+        // The folder typed is the one chosen, or none.
+        const QString folder = QDir::cleanPath(directory().absoluteFilePath(wholly ? typed.mid(1, typed.size() - 2) : typed));
+        if (!QFileInfo(folder).isDir()) {
+            folderMissing(folder);
+            return;
+        }
+        m_whole = folder;
+        QDialog::accept();
+        return;
+    }
+    if (wholly) {
         edit->setText(typed.mid(1, typed.size() - 2));
         QFileDialog::accept();
         return;
@@ -178,10 +195,8 @@ void TFileNameDialog::accept()
     if (!defaultSuffix().isEmpty() && typedInfo.suffix().isEmpty())
         path += QLatin1Char('.') + defaultSuffix();
     const QFileInfo info(path);
-    const QString title = windowTitle();
     if (!QFileInfo(info.absolutePath()).isDir()) {
-        ShowOwnedMessageBox(this, info.absolutePath() + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."),
-                            title, MB_ICONEXCLAMATION);
+        folderMissing(info.absolutePath());
         return;
     }
     if (acceptMode() == AcceptOpen) {
