@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeView>
 
 #include <utility>
 
@@ -146,6 +148,14 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const 
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setProxyModel(new TLocaleFileColumns(this));
+    // The size, type and date as wide as their texts, the name taking the rest.
+    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QStringList TFileNameDialog::ChosenFiles() const

@@ -17,6 +17,8 @@
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QFileDialog>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -345,9 +347,22 @@ TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
             }
             size = shown->data(index.siblingAtColumn(1)).toString();
             date = shown->data(index.siblingAtColumn(3)).toString();
-            for (const QString& name : names)
-                types << shown->data(shown->mapFromSource(files->index(dir.filePath(name))).siblingAtColumn(2))
-                             .toString();
+            auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list);
+            d->setViewMode(QFileDialog::Detail);
+            QApplication::processEvents();
+            for (const QString& name : names) {
+                const QModelIndex at = shown->mapFromSource(files->index(dir.filePath(name)));
+                types << shown->data(at.siblingAtColumn(2)).toString();
+                // Read whole, not cut with "…".
+                for (int column = 1; column <= 3; ++column) {
+                    QStyleOptionViewItem option;
+                    option.initFrom(list);
+                    const QModelIndex cell = at.siblingAtColumn(column);
+                    EXPECT_GE(list->columnWidth(column), list->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+                        << shown->data(cell).toString().toStdString();
+                }
+            }
             SaveScreenshot(d, QStringLiteral("file-dialog-types"));
             d->reject();
         });
