@@ -324,8 +324,7 @@ TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
         QFile file(dir.filePath(QStringLiteral("отчет.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(3000, 'x'));
-        // Written out first: bytes flushed by the close would stamp it now.
-        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.flush()) << "a write after the time would set it to now";
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(10, 0)), QFileDevice::FileModificationTime));
         file.close();
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("архив")));
