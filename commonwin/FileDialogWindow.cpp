@@ -10,13 +10,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -148,13 +152,23 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const 
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setProxyModel(new TLocaleFileColumns(this));
-    // The size, type and date as wide as their texts, the name taking the rest.
+    // The size, type and date open as wide as their usual texts, the name
+    // taking the rest; measured once from the font, not from every row, so a
+    // folder of thousands of files opens at once, and the user may still drag.
     if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = list->header();
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < header->count(); ++column)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        const QFontMetrics metrics(list->font());
+        const QString widest[] = {
+            QStringLiteral("1023,99 КБ"), QStringLiteral("Файл XLSX"),
+            WindowsLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)};
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 8;
+        for (int column = 1; column <= 3 && column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+            header->resizeSection(column, std::max(header->sectionSizeHint(column),
+                                                   metrics.horizontalAdvance(widest[column - 1]) + margin));
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QFileSystemModel>
 #include <QFileDialog>
 #include <QStyleOptionViewItem>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <QAbstractButton>
@@ -360,6 +361,8 @@ TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
                     const QModelIndex cell = at.siblingAtColumn(column);
                     EXPECT_GE(list->columnWidth(column), list->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
                         << shown->data(cell).toString().toStdString();
+                    EXPECT_EQ(list->header()->sectionResizeMode(column), QHeaderView::Interactive)
+                        << "the user may still drag the column";
                 }
             }
             SaveScreenshot(d, QStringLiteral("file-dialog-types"));
