@@ -21,11 +21,6 @@ enum class TRelation : uint8_t { Eq, Ne, Ge, Le, Gt, Lt };
 enum class TKind : uint8_t { None, Number, Text, Date, DateTime, Time, Logical };
 enum class TTruth : uint8_t { False, True, Unknown };
 
-// Deeper parentheses are refused before the parser (which descends once
-// per parenthesis) or the test could run out of stack; a run of ORs or ANDs
-// is one level of any length.
-constexpr int MaxDepth = 200;
-
 struct TNode {
     TType Type = TType::Constant;
     TRelation Relation = TRelation::Eq;
@@ -199,17 +194,7 @@ class TFilterProgram : public TRecordTest {
 public:
     explicit TFilterProgram(const QString& text)
     {
-        // Nesting is counted outside the strings before anything descends.
-        int depth = 0;
-        bool quoted = false;
-        for (const QChar c : text) {
-            if (c == u'\'')
-                quoted = !quoted;
-            else if (!quoted && c == u'(' && ++depth > MaxDepth)
-                throw EDatabaseError(QStringLiteral("Выражение фильтра слишком сложное"));
-            else if (!quoted && c == u')')
-                --depth;
-        }
+        // The parser bounds the nesting, and so every descent below.
         TExprParser parser(nullptr, 0, text);
         m_root = Take(parser.Expression()->First(), text);
     }

@@ -140,6 +140,12 @@ TEST_F(FilterText_, TheTextFiltersWithTheHandlerAndOnlyWhileFiltered)
 TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
 {
     const std::string deep(300, '(');
+    // A quote inside a bracketed name is no string: what follows is still
+    // counted, however deep.
+    const std::string hidden = "[x'] = 1 OR " + std::string(100000, '(');
+    std::string negated = "[x'] = 1 OR ";
+    for (int i = 0; i < 100000; ++i)
+        negated += "NOT (";
     const struct {
         const char* text;
         const char* message;
@@ -155,6 +161,8 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
         {"S = 'abc' AND", "Expression expected but nothing found"},
         {"S # 1", "Invalid filter expression character: '#'"},
         {deep.c_str(), "Выражение фильтра слишком сложное"},
+        {hidden.c_str(), "Выражение фильтра слишком сложное"},
+        {negated.c_str(), "Выражение фильтра слишком сложное"},
     };
     OpenAll();
     SetDataSetFilter(table, "N > 0");
