@@ -17,6 +17,9 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 class TCalcFieldKinds : public ITblFieldKinds {
@@ -55,9 +58,9 @@ protected:
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }
-    TTblField* Added(const char* name, uint8_t kind, uint8_t type, const QString& expression)
+    TTblField* Added(const char* name, uint8_t kind, uint8_t type, const QString& expression, TXTable* to = nullptr)
     {
-        TTblField* f = table.WorkingTblInfo().Fields.Add();
+        TTblField* f = (to ? to : &table)->WorkingTblInfo().Fields.Add();
         f->Alias = f->FieldName = QString::fromUtf8(name);
         f->ColumnKind = kind;
         f->Described = false;
@@ -66,11 +69,12 @@ protected:
         f->CalcExpression = expression;
         return f;
     }
-    QString Column(const char* name)
+    QString Column(const char* name, TXTable* of = nullptr)
     {
+        TXTable& t = of ? *of : table;
         QStringList values;
-        for (table.First(); !table.Eof(); table.Next())
-            values << table.FieldByName(QString::fromUtf8(name))->AsString();
+        for (t.First(); !t.Eof(); t.Next())
+            values << t.FieldByName(QString::fromUtf8(name))->AsString();
         return values.join(u'|');
     }
 
@@ -84,9 +88,13 @@ protected:
     QStringList looks;
     // The answers in turn; OK once they run out.
     QList<int> answers;
+    // What happens while a box is up, as the event loop under it would.
+    std::function<void()> whileShown;
     TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
         boxes << r.text;
         looks << r.caption + '|' + QString::number(r.flags & ~MB_TASKMODAL);
+        if (whileShown)
+            whileShown();
         return answers.isEmpty() ? IDOK : answers.takeFirst();
     }};
     TTblInfo info;
@@ -180,6 +188,24 @@ TEST_F(XTableCalcFields_, RecordsFailingOneAfterAnotherUntilCancel)
     Column("RATIO");
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.size(), 2) << "quiet from then on";
+}
+
+// The data set destroyed while its box is up (its window closed by a
+// procedure, the close queued before the box): the failures still waiting
+// go with it, and nothing of it is touched after the box.
+TEST_F(XTableCalcFields_, ADataSetDestroyedWhileItsBoxIsUp)
+{
+    for (int id = 4; id <= 6; ++id)
+        Db.Exec(QStringLiteral("INSERT INTO DOC VALUES (%1, '1', 0, 'z')").arg(id));
+    auto doomed = std::make_unique<TXTable>();
+    doomed->SetTblInfo(&info);
+    Added("RATIO", 1, 0, "100 / SUMMA", doomed.get());
+    doomed->Open();
+    Column("RATIO", doomed.get());
+    whileShown = [&] { doomed.reset(); };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
 }
 
 TEST_F(XTableCalcFields_, ACalculatedColumnWithoutResultTypeFailsTheOpen)
