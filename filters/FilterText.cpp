@@ -534,3 +534,19 @@ QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QStr
     QString sql;
     return program->Sql(sql, alias, isColumn) ? sql : QString();
 }
+
+QStringList FilterTextFieldNames(const QString& text)
+{
+    QStringList names;
+    if (text.trimmed().isEmpty())
+        return names;
+    try {
+        TExprParser parser(nullptr, 0, text);
+        for (const TExprNode* n = parser.Expression()->First(); n; n = n->Next)
+            if (n->Kind == enField && !names.contains(n->Value.toString(), Qt::CaseInsensitive))
+                names << n->Value.toString();
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    return names;
+}

@@ -12,6 +12,7 @@
 // the whole expression is true (as the same condition does on a server).
 // Texts compare case by case with trailing blanks left out.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -35,3 +36,7 @@ void SetDataSetFilter(TDataSet& dataSet, const QString& text);
 // (isColumn says which are; without it every field is).
 QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QString& alias,
                         const std::function<bool(const QString& fieldName)>& isColumn = {});
+
+// The names of the fields the text names, as written; none for a text that
+// does not read.
+QStringList FilterTextFieldNames(const QString& text);

@@ -229,7 +229,9 @@ public:
     // quoted table when the alias is empty).
     QString ColumnReference(const QString& name, const QString& alias, bool qualify) const;
 
+    // The "Фильтр" conditions in force or the filter text names the field.
     bool UsesFieldInFilter(const QString& fieldName) const;
+    bool FilterTextNamesField(const QString& fieldName) const;
     bool ColorGroupsUseField(const QString& fieldName) const;
 
     // ---- the calculated-fields hook: colouring masks of the current record
@@ -520,6 +522,9 @@ public:
     // The lookup resolver's record test; failures are shown, not raised.
     void SetRecordFilterCallback(std::function<bool(TXTable*)> handler);
     void SetClientFilter(bool on);
+    // A text naming a column left out of loading has the rows read again
+    // with that column before it tests them.
+    void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test) override;
     // The "Фильтр" group tested record by record (shown, not raised).
     void SetConditionFilter(bool on);
     // Installs the record-filter handler and the filtered state.
@@ -701,6 +706,11 @@ private:
         bool Quiet = false;
     };
     TCalcFailures m_calcFailures;
+    // The field names of the filter text, read once for each text.
+    mutable struct {
+        QString Text;
+        QStringList Names;
+    } m_filterTextNames;
     void ReportCalcFailure(const TField* field, const std::exception& error);
     void ShowCalcFailures();
     QSet<QString> m_changedFields;

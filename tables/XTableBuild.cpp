@@ -192,9 +192,10 @@ void TXTable::BuildFields()
         for (qsizetype i = DeferredFields.size() - 1; i >= 0; --i)
             if (FilterGroup.UsesField(DeferredFields[i]))
                 DeferredFields.removeAt(i);
-    // The code filters test the rows on the client: their fields come with them.
+    // The code filters and the filter text test the rows on the client:
+    // their fields come with them.
     for (qsizetype i = DeferredFields.size() - 1; i >= 0; --i)
-        if (CodeFilters.UsesField(DeferredFields[i]))
+        if (CodeFilters.UsesField(DeferredFields[i]) || FilterTextNamesField(DeferredFields[i]))
             DeferredFields.removeAt(i);
     if (!errors.isEmpty())
         throw EServerError(XTableStringFmt(XTS_FieldsMismatch, TableName) + u'\n' + errors.join(u'\n'), QString(), 0,

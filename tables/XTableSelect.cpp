@@ -223,7 +223,16 @@ QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
 
 bool TXTable::UsesFieldInFilter(const QString& fieldName) const
 {
-    return FilterActive && FilterGroup.UsesField(fieldName);
+    return (FilterActive && FilterGroup.UsesField(fieldName)) || FilterTextNamesField(fieldName);
+}
+
+bool TXTable::FilterTextNamesField(const QString& fieldName) const
+{
+    if (m_filterTextNames.Text != FilterText()) {
+        m_filterTextNames.Names = FilterTextFieldNames(FilterText());
+        m_filterTextNames.Text = FilterText();
+    }
+    return m_filterTextNames.Names.contains(fieldName, Qt::CaseInsensitive);
 }
 
 bool TXTable::ColorGroupsUseField(const QString& fieldName) const

@@ -12,6 +12,7 @@
 #include "database/XTableRecord.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/Evaluate.h"
+#include "filters/FilterText.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 
@@ -244,7 +245,7 @@ TEST_F(XTableCalcFields_, TheCheckFormulaRunsThroughTheDataSetsEvaluator)
 
 // A form that loads only its own columns leaves out the others, never a
 // key, a column it shows, the decoded column of a decoding, nor one the
-// filter uses.
+// filter or the filter text uses.
 TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
 {
     table.SetTblInfo(&info);
@@ -259,6 +260,19 @@ TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
     EXPECT_TRUE(table.SQLText().contains("CAST")) << "selected as a typed NULL: " << table.SQLText().toStdString();
     EXPECT_EQ(table.FieldByName("SUMMA")->AsInteger(), 21);
     EXPECT_EQ(table.FieldByName("_DICT_5")->AsString(), "приход");
+
+    // A filter text naming it, as a procedure sets it: the rows are read
+    // again with the column, and so at every open while the text names it.
+    SetDataSetFilter(table, "NOTE = 'b' OR [NOTE] = 'c'");
+    table.SetClientFilter(true);
+    EXPECT_EQ(Column("ID"), "2|3");
+    EXPECT_TRUE(table.DeferredFields.isEmpty());
+    table.Close();
+    table.Open();
+    EXPECT_EQ(Column("ID"), "2|3") << "the text in force at the open";
+    EXPECT_FALSE(table.SQLText().contains("CAST")) << table.SQLText().toStdString();
+    SetDataSetFilter(table, "");
+    table.SetClientFilter(false);
     table.Close();
 
     table.ForgetDeferredField("");
