@@ -201,10 +201,13 @@ QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
     QString where;
     if (!FilterText().trimmed().isEmpty()) {
         try {
-            where = FilterTextToSql(*this, FilterText(), alias, [this](const QString& name) {
+            where = FilterTextToSql(*this, FilterText(), QString(), [this, &alias](const QString& name) {
                 const TField* field = FindField(name);
                 const TTblField* described = field && !field->Calculated() ? GetTblField(field) : nullptr;
-                return described && TblFieldKind(*described) == 0;
+                if (!described || TblFieldKind(*described) != 0)
+                    return QString();
+                // Named as the data set's own statements name the column.
+                return ColumnReference(described->FieldName, alias, !alias.trimmed().isEmpty());
             });
         } catch (const std::exception&) {
             where.clear();
