@@ -220,7 +220,10 @@ public:
     QString BuildFieldCondition(const QString& name, bool useOld, bool skipNull, const QString& alias, bool literal,
                                 bool qualify) const;
     QString BuildAllFieldsCondition(bool skipNull, const QString& alias) const;
-    QString BuildFilterWhere(int kind, const QString& alias) const;
+    // The filter text (while filtered) and the code filters as SQL.
+    // clientPart, when given, says whether some of them is left to the
+    // client: a text the server cannot test, or code filters that give no SQL.
+    QString BuildFilterWhere(int kind, const QString& alias, bool* clientPart = nullptr) const;
     int GetRecordCount();
     // The table's column names as the server reports them.
     virtual void GetServerColumns(QStringList& list);

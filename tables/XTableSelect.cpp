@@ -196,10 +196,12 @@ QString TXTable::BuildAllFieldsCondition(bool skipNull, const QString& alias) co
     return items.join(QStringLiteral(" AND "));
 }
 
-QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
+QString TXTable::BuildFilterWhere(int kind, const QString& alias, bool* clientPart) const
 {
+    bool onClient = false;
     QString where;
-    if (!FilterText().trimmed().isEmpty()) {
+    // The text filters the rows only while the data set is filtered.
+    if (Filtered() && !FilterText().trimmed().isEmpty()) {
         try {
             where = FilterTextToSql(*this, FilterText(), QString(), [this, &alias](const QString& name) {
                 const TField* field = FindField(name);
@@ -212,15 +214,20 @@ QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
         } catch (const std::exception&) {
             where.clear();
         }
-        // A filter text the server cannot test (a calculated column in it)
-        // leaves the whole condition to the client.
+        // A text the server cannot test (a calculated column in it) is the
+        // client's; the code filters still go to the server.
         if (where.isEmpty())
-            return QString();
-        where = u'(' + where + u')';
+            onClient = true;
+        else
+            where = u'(' + where + u')';
     }
     const QString codes = CodeFilters.BuildWhereText(kind, alias).trimmed();
     if (!codes.isEmpty())
         where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + codes;
+    else if (CodeFilters.HasActive())
+        onClient = true;
+    if (clientPart)
+        *clientPart = onClient;
     return where;
 }
 
