@@ -19,7 +19,9 @@ const QString kPlacementKey = QStringLiteral("Software\\Talvek\\SQL\\Settings");
 
 void SaveWindowPlacement(const QWidget* window, const QString& valueName, const QString& keyPath)
 {
-    const QRect g = window->geometry();
+    // A maximised window keeps the place it comes back to.
+    const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    const QRect g = normal || !window->normalGeometry().isValid() ? window->geometry() : window->normalGeometry();
     SaveSetting(keyPath.isEmpty() ? kPlacementKey : keyPath, valueName,
                    QStringLiteral("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()));
 }

@@ -35,6 +35,7 @@ namespace {
 // The window's place and its tree parts' height, kept between runs.
 const QString kPlacementValue = QStringLiteral("fmUpgrade");
 const QString kTreeHeightsValue = QStringLiteral("fmUpgradeTrees");
+const QString kMaximisedValue = QStringLiteral("fmUpgradeMaximized");
 
 QLabel* BoldLabel(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignHCenter)
 {
@@ -188,6 +189,8 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     }
     // The last run's place, when one is kept.
     RestoreWindowPlacement(this, kPlacementValue);
+    if (RestoreWindowNumbers(kMaximisedValue, 1) == QList<int>{1})
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -568,6 +571,7 @@ void TfmUpgrade::closeEvent(QCloseEvent* event)
     if (may) {
         SaveWindowPlacement(this, kPlacementValue);
         SaveWindowNumbers(kTreeHeightsValue, {RxSplitter1->sizes().value(0), RxSplitter2->sizes().value(0)});
+        SaveWindowNumbers(kMaximisedValue, {isMaximized() ? 1 : 0});
         QDialog::done(QDialog::Rejected);
         event->accept();
     } else {

@@ -159,6 +159,24 @@ TEST_F(FmUpgradeTest, PlacementAndTreeHeightsAreKeptBetweenRuns)
     EXPECT_EQ(run([](TfmUpgrade&) {}), QStringLiteral("%1,%2,%3,%4 119 119")
                                            .arg(left.x()).arg(left.y()).arg(left.width()).arg(left.height()));
 
+    // Closed maximised: the next run opens maximised, its normal place kept.
+    run([](TfmUpgrade& w) {
+        w.showMaximized();
+        QCoreApplication::processEvents();
+    });
+    QRect normal;
+    bool maximised = false;
+    run([&](TfmUpgrade& w) {
+        maximised = w.isMaximized();
+        normal = w.normalGeometry();
+        w.showNormal();
+        QCoreApplication::processEvents();
+    });
+    EXPECT_TRUE(maximised);
+    EXPECT_EQ(normal, left);
+    EXPECT_TRUE(run([](TfmUpgrade&) {}).startsWith(QStringLiteral("%1,%2,%3,%4 ")
+                                                      .arg(left.x()).arg(left.y()).arg(left.width()).arg(left.height())));
+
     // Kept by a larger screen, off this one: the window opens on it.
     RegWriteString(QStringLiteral("Software\\Talvek\\SQL\\Settings"), QStringLiteral("fmUpgrade"),
                    QStringLiteral("%1,%2,%3,%4")
