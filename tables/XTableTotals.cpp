@@ -169,15 +169,16 @@ void TXTableTotals::CalcBySql()
             condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + text;
         groupOnServer = true;
     }
-    if (!DataSet->FilterText().trimmed().isEmpty() || DataSet->CodeFilters.HasActive()) {
-        const QString codes = DataSet->BuildFilterWhere(2, QString());
-        if (codes.isEmpty()) {
-            CalcByLoop();
-            return;
-        }
+    // What only the client can test leaves the totals to the rows.
+    bool clientPart = false;
+    const QString codes = DataSet->BuildFilterWhere(2, QString(), &clientPart);
+    if (clientPart) {
+        CalcByLoop();
+        return;
+    }
+    if (!codes.isEmpty())
         condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + QStringLiteral(" (") + codes +
                      QStringLiteral(") ");
-    }
     if (!condition.isEmpty())
         statement += QStringLiteral(" WHERE ") + condition;
 
