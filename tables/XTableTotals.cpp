@@ -172,6 +172,11 @@ void TXTableTotals::CalcBySql()
     // What only the client can test leaves the totals to the rows.
     bool clientPart = false;
     const QString codes = DataSet->BuildFilterWhere(2, QString(), &clientPart);
+    // A client-only code filter that counts in the totals is missing from
+    // the query even when the others are in it: the rows decide then.
+    for (const auto& [name, filter] : DataSet->CodeFilters)
+        if (filter->Enabled && filter->TotalsUse != 2 && filter->IsClientOnly())
+            clientPart = true;
     if (clientPart) {
         CalcByLoop();
         return;

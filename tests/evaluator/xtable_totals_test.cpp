@@ -73,12 +73,13 @@ protected:
         total->Name = name;
         total->Expression = expression;
     }
-    static void AddCondition(TCondGroup& group, const char* field, uint8_t op, const char* value)
+    static TCondItem* AddCondition(TCondGroup& group, const char* field, uint8_t op, const char* value)
     {
         TCondItem* item = group.Add();
         item->FieldNames = field;
         item->Operator = op;
         item->Values.SetFromText(QString::fromUtf8(value), true);
+        return item;
     }
     QString Results(uint8_t kind, TXTable* of = nullptr)
     {
@@ -241,6 +242,21 @@ TEST_F(Totals_, CodeFiltersGoIntoTheQueryOrKeepRecordsOutOfTheLoop)
     table.Totals.CalcBySql();
     EXPECT_EQ(Results(0), "70.25 14 | 2");
     table.Totals.CalcByLoop();
+    EXPECT_EQ(Results(0), "70.25 14 | 2");
+
+    // A filter only the client can test counts too, though the other went
+    // to the server; one kept out of the totals does not.
+    auto* notFour = new TCondGroupFilter();
+    notFour->Group = std::make_unique<TCondGroup>();
+    AddCondition(*notFour->Group, "QTY", coNotEqual, "4")->ClientOnly = true;
+    table.CodeFilters.Add("not4", notFour);
+    notFour->Bind(&table);
+    table.Totals.CalcBySql();
+    EXPECT_EQ(Results(0), "30 6 | 1");
+    table.Totals.CalcByLoop();
+    EXPECT_EQ(Results(0), "30 6 | 1");
+    notFour->TotalsUse = 2;
+    table.Totals.CalcBySql();
     EXPECT_EQ(Results(0), "70.25 14 | 2");
 }
 
