@@ -25,6 +25,7 @@ public:
 
     bool LogonToDatabases(const QString& name) override { return m_services.LogonToDatabases(name); }
     bool OpenConfigDB() override { return m_services.OpenConfigDB(); }
+    void CloseConfigDB() override { m_services.CloseConfigDB(); }
     QString ConfigCheckText() override { return m_services.ConfigCheckText(); }
     void LoadSystemTblCatalog() override { m_services.LoadSystemTblCatalog(); }
     QString AliasFilePath() override { return m_services.AliasFilePath(); }
@@ -77,7 +78,10 @@ void RunPacketOperation(QWidget* owner, int tag, int& formTag)
             if (tag == 1)
                 SetProgramVersionText(QStringLiteral("10.") + QString::number(version));
             if (!AdmUser().CheckConfiguration()) {
-                // The logical databases stay loaded, as after a refused check.
+                // The logical databases stay loaded, as after a refused
+                // check; the configuration database is closed, as on the
+                // other roads, so that the next command opens it anew.
+                services->CloseConfigDB();
                 HideWaitWindow();
                 // The findings each begin a line of their own: the first
                 // starts the message.

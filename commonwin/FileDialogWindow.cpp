@@ -10,11 +10,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -95,8 +101,9 @@ QString ChooseFileName(QFileDialog::AcceptMode mode, QWidget* parent, const QStr
     return dlg.ChosenFiles().first();
 }
 
-// Qt's file list gives sizes and dates in the machine's locale ("2.93 KiB",
-// "17 Dec 2026"): the program's own is Russian whatever the machine's.
+// Qt's file list gives sizes, types and dates in English or the machine's
+// locale ("2.93 KiB", "txt File", "17 Dec 2026"): the program's own is
+// Russian whatever the machine's.
 class TLocaleFileColumns : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -104,15 +111,25 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (!files || role != Qt::DisplayRole || (index.column() != 1 && index.column() != 3))
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         if (index.column() == 1)
             return files->isDir(source) ? QString() : SizeText(files->size(source));
+        if (index.column() == 2)
+            return TypeText(files->fileInfo(source));
         return WindowsLocale().toString(files->lastModified(source), QLocale::ShortFormat);
     }
 
 private:
+    static QString TypeText(const QFileInfo& info)
+    {
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+    }
+
     // Qt knows no Russian names of the units.
     static QString SizeText(qint64 bytes)
     {
@@ -135,6 +152,24 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const 
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setProxyModel(new TLocaleFileColumns(this));
+    // The size, type and date open as wide as their usual texts, the name
+    // taking the rest; measured once from the font, not from every row, so a
+    // folder of thousands of files opens at once, and the user may still drag.
+    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        const QFontMetrics metrics(list->font());
+        const QString widest[] = {
+            QStringLiteral("1023,99 КБ"), QStringLiteral("Файл XLSX"),
+            WindowsLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)};
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 8;
+        for (int column = 1; column <= 3 && column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+            header->resizeSection(column, std::max(header->sectionSizeHint(column),
+                                                   metrics.horizontalAdvance(widest[column - 1]) + margin));
+        }
+    }
 }
 
 QStringList TFileNameDialog::ChosenFiles() const
@@ -151,8 +186,25 @@ void TFileNameDialog::accept()
         QFileDialog::accept();
         return;
     }
-    if (typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
-        typed.count(QLatin1Char('"')) == 2) {
+    const bool wholly = typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
+                        typed.count(QLatin1Char('"')) == 2;
+    const QString title = windowTitle();
+    const auto folderMissing = [this, &title](const QString& folder) {
+        ShowOwnedMessageBox(this, folder + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."), title,
+                            MB_ICONEXCLAMATION);
+    };
+    if (fileMode() == Directory) {
+        // The folder typed is the one chosen, or none.
+        const QString folder = QDir::cleanPath(directory().absoluteFilePath(wholly ? typed.mid(1, typed.size() - 2) : typed));
+        if (!QFileInfo(folder).isDir()) {
+            folderMissing(folder);
+            return;
+        }
+        m_whole = folder;
+        QDialog::accept();
+        return;
+    }
+    if (wholly) {
         edit->setText(typed.mid(1, typed.size() - 2));
         QFileDialog::accept();
         return;
@@ -167,10 +219,8 @@ void TFileNameDialog::accept()
     if (!defaultSuffix().isEmpty() && typedInfo.suffix().isEmpty())
         path += QLatin1Char('.') + defaultSuffix();
     const QFileInfo info(path);
-    const QString title = windowTitle();
     if (!QFileInfo(info.absolutePath()).isDir()) {
-        ShowOwnedMessageBox(this, info.absolutePath() + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."),
-                            title, MB_ICONEXCLAMATION);
+        folderMissing(info.absolutePath());
         return;
     }
     if (acceptMode() == AcceptOpen) {

@@ -4,11 +4,9 @@
 #include "common/MessageBox.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -94,11 +92,15 @@ bool IsWebLink(const QUrl& link)
     return false;
 }
 
-bool IsPicture(const QByteArray& data)
+// A picture by its name, as the help file's links name it: the image readers
+// would take a page beginning "<!--" or "<?xml" for a drawing.
+bool IsPicture(const QUrl& name)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+    static const QStringList pictures{QStringLiteral("bmp"), QStringLiteral("dib"),  QStringLiteral("gif"),
+                                      QStringLiteral("ico"), QStringLiteral("jpe"),  QStringLiteral("jpeg"),
+                                      QStringLiteral("jpg"), QStringLiteral("png"),  QStringLiteral("svg"),
+                                      QStringLiteral("tif"), QStringLiteral("tiff")};
+    return pictures.contains(QFileInfo(name.path(QUrl::FullyDecoded)).suffix(), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -124,7 +126,7 @@ QVariant TChmBrowser::loadResource(int type, const QUrl& name)
     if (!m_file->Read(TChmFile::EntryPath(name.path(QUrl::FullyDecoded)), data))
         return QVariant();
     // A link to a picture shows it as a page of its own.
-    if (type == QTextDocument::HtmlResource && IsPicture(data))
+    if (type == QTextDocument::HtmlResource && IsPicture(name))
         return QStringLiteral("<html><body><img src=\"%1\"></body></html>")
             .arg(name.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toHtmlEscaped());
     if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)

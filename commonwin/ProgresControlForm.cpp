@@ -49,12 +49,26 @@ void TProgresControlForm::StopBtnClick()
 
 void TProgresControlForm::closeEvent(QCloseEvent* event)
 {
+    // Any close but the work's own (Alt+F4, the window manager) asks the
+    // work to stop, as "Прервать" does; the window goes when the work ends.
+    if (!m_workEnds) {
+        event->ignore();
+        StopRequested = true;
+        return;
+    }
     Closed = true;
     if (OwnerWindow) {
         OwnerWindow->activateWindow();
         OwnerWindow->setFocus();
     }
     event->accept();
+}
+
+void TProgresControlForm::CloseAtTheEnd()
+{
+    m_workEnds = true;
+    close();
+    m_workEnds = false;
 }
 
 void TProgresControlForm::keyPressEvent(QKeyEvent* event)

@@ -23,10 +23,16 @@ public:
     bool StopRequested = false;
     QPointer<QWidget> OwnerWindow;
 
+    // The work's end closes the window; the user's close is a stop request.
+    void CloseAtTheEnd();
+
 public slots:
     void StopBtnClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_workEnds = false;
 };

@@ -68,7 +68,7 @@ void TProgressDialog::SetShown(bool shown)
         // Painted before the work goes on.
         QCoreApplication::processEvents();
     } else if (Form) {
-        Form->close();
+        Form->CloseAtTheEnd();
         Form->hide();
     }
     Shown = shown;

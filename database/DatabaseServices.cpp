@@ -17,6 +17,7 @@ public:
         return ::LogonToDatabases(databaseName);
     }
     bool OpenConfigDB() override { return ConfigDB().Open(true); }
+    void CloseConfigDB() override { ConfigDB().Close(); }
     QString ConfigCheckText() override { return ::ConfigCheckText(); }
     void LoadSystemTblCatalog() override
     {

@@ -15,6 +15,8 @@ public:
     virtual bool LogonToDatabases(const QString& databaseName) = 0;
     // Opens the system's configuration parameters with the version check.
     virtual bool OpenConfigDB() = 0;
+    // Closes them again, the logical databases staying.
+    virtual void CloseConfigDB() = 0;
     virtual QString ConfigCheckText() = 0;
     virtual void LoadSystemTblCatalog() = 0;
     virtual QString AliasFilePath() = 0;

@@ -191,10 +191,13 @@ TExprNode* TExprParser::ParsePrimary()
         node = m_expr->NewNode(enConstant, m_tokenValue, nullptr, nullptr, m_tokenStart, m_tokenEnd);
         break;
     case tkLParen:
+        if (++m_depth > MaxDepth)
+            throw EDatabaseError(QStringLiteral("Выражение фильтра слишком сложное"));
         NextToken();
         node = ParseExpr();
         if (m_token != tkRParen)
             throw EDatabaseError(QStringLiteral("')' expected but %1 found").arg(TokenForError()));
+        --m_depth;
         break;
     default: throw EDatabaseError(QStringLiteral("Expression expected but %1 found").arg(TokenForError()));
     }

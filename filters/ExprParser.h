@@ -4,7 +4,9 @@
 // every field name, constant and operator its kind and its place in the
 // text, so that the table-form code can put a table alias in front of every
 // field name. Errors are the data-access error with the texts of the filter
-// syntax.
+// syntax. Parentheses nest no deeper than TExprParser::MaxDepth: a deeper
+// text is refused, so that neither the descent here (one call chain per
+// parenthesis) nor a walk of the nodes runs out of stack.
 #include <QString>
 #include <QVariant>
 
@@ -43,6 +45,9 @@ private:
 
 class TExprParser {
 public:
+    // A run of ORs or ANDs is one level of any length.
+    static constexpr int MaxDepth = 200;
+
     // Parses the whole text; the data set and option are not used.
     TExprParser(TDataSet* dataSet, uint8_t option, const QString& text);
     virtual ~TExprParser() = default;
@@ -73,6 +78,7 @@ private:
     QVariant m_tokenValue;     // a string without quotes, a name without brackets
     int m_tokenStart = 0;      // 1-based
     int m_tokenEnd = 0;
+    int m_depth = 0;           // parentheses open around the scan position
 };
 
 // Locates the first record whose field at that index of the data set's

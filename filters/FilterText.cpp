@@ -1,6 +1,7 @@
 #include "filters/FilterText.h"
 
 #include "common/FmtSQL.h"
+#include "common/SqlNames.h"
 #include "common/SysUtils.h"
 #include "filters/ExprParser.h"
 #include "platform/db/DataSet.h"
@@ -20,11 +21,6 @@ enum class TRelation : uint8_t { Eq, Ne, Ge, Le, Gt, Lt };
 // What a comparison compares; None for a field no comparison takes (a BLOB).
 enum class TKind : uint8_t { None, Number, Text, Date, DateTime, Time, Logical };
 enum class TTruth : uint8_t { False, True, Unknown };
-
-// Deeper parentheses are refused before the parser (which descends once
-// per parenthesis) or the test could run out of stack; a run of ORs or ANDs
-// is one level of any length.
-constexpr int MaxDepth = 200;
 
 struct TNode {
     TType Type = TType::Constant;
@@ -195,21 +191,13 @@ int CompareValues(TKind kind, const QVariant& a, const QVariant& b)
 
 TTruth TruthOf(bool value) { return value ? TTruth::True : TTruth::False; }
 
+using TColumnOf = std::function<QString(const QString& fieldName)>;
+
 class TFilterProgram : public TRecordTest {
 public:
     explicit TFilterProgram(const QString& text)
     {
-        // Nesting is counted outside the strings before anything descends.
-        int depth = 0;
-        bool quoted = false;
-        for (const QChar c : text) {
-            if (c == u'\'')
-                quoted = !quoted;
-            else if (!quoted && c == u'(' && ++depth > MaxDepth)
-                throw EDatabaseError(QStringLiteral("Выражение фильтра слишком сложное"));
-            else if (!quoted && c == u')')
-                --depth;
-        }
+        // The parser bounds the nesting, and so every descent below.
         TExprParser parser(nullptr, 0, text);
         m_root = Take(parser.Expression()->First(), text);
     }
@@ -229,9 +217,9 @@ public:
     bool Accept() const override { return m_bound && Truth(*m_root) == TTruth::True; }
 
     // The condition as SQL; false when a field is none of the columns.
-    bool Sql(QString& out, const QString& alias, const std::function<bool(const QString&)>& isColumn) const
+    bool Sql(QString& out, const QString& alias, const TColumnOf& columnOf) const
     {
-        return SqlOf(*m_root, out, alias, isColumn);
+        return SqlOf(*m_root, out, alias, columnOf);
     }
 
 private:
@@ -435,15 +423,14 @@ private:
         return TTruth::Unknown;
     }
 
-    bool SqlOf(const TNode& n, QString& out, const QString& alias,
-               const std::function<bool(const QString&)>& isColumn) const
+    bool SqlOf(const TNode& n, QString& out, const QString& alias, const TColumnOf& columnOf) const
     {
         switch (n.Type) {
         case TType::Or:
         case TType::And: {
             QStringList items;
             for (const TNode* item : n.Items) {
-                if (!SqlOf(*item, out, alias, isColumn))
+                if (!SqlOf(*item, out, alias, columnOf))
                     return false;
                 items << out;
             }
@@ -452,16 +439,24 @@ private:
         }
         case TType::Not: {
             QString inner;
-            if (!SqlOf(*n.Left, inner, alias, isColumn))
+            if (!SqlOf(*n.Left, inner, alias, columnOf))
                 return false;
             out = QStringLiteral("NOT (") + inner + u')';
             return true;
         }
         case TType::Field: {
-            if (isColumn && !isColumn(n.Name))
-                return false;
-            static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-            const QString name = plain.match(n.Name).hasMatch() ? n.Name : u'"' + n.Name + u'"';
+            if (columnOf) {
+                out = columnOf(n.Field ? n.Field->FieldName() : n.Name);
+                return !out.isEmpty();
+            }
+            // The bound field's own name, not the text's spelling of it.
+            QString name;
+            if (n.Field) {
+                name = SqlColumnName(n.Field->FieldName());
+            } else {
+                static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+                name = plain.match(n.Name).hasMatch() ? n.Name : u'"' + n.Name + u'"';
+            }
             out = alias.isEmpty() ? name : alias + u'.' + name;
             return true;
         }
@@ -471,7 +466,7 @@ private:
         case TType::Compare: break;
         }
         QString left, right;
-        if (!SqlOf(*n.Left, left, alias, isColumn) || !SqlOf(*n.Right, right, alias, isColumn))
+        if (!SqlOf(*n.Left, left, alias, columnOf) || !SqlOf(*n.Right, right, alias, columnOf))
             return false;
         if (m_bound && !n.NullTest) {
             if (n.Left->Type == TType::Constant)
@@ -541,11 +536,27 @@ void SetDataSetFilter(TDataSet& dataSet, const QString& text)
 }
 
 QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QString& alias,
-                        const std::function<bool(const QString& fieldName)>& isColumn)
+                        const std::function<QString(const QString& fieldName)>& columnOf)
 {
     if (text.trimmed().isEmpty())
         return QString();
     const auto program = filtertext::Compile(dataSet, text);
     QString sql;
-    return program->Sql(sql, alias, isColumn) ? sql : QString();
+    return program->Sql(sql, alias, columnOf) ? sql : QString();
+}
+
+QStringList FilterTextFieldNames(const QString& text)
+{
+    QStringList names;
+    if (text.trimmed().isEmpty())
+        return names;
+    try {
+        TExprParser parser(nullptr, 0, text);
+        for (const TExprNode* n = parser.Expression()->First(); n; n = n->Next)
+            if (n->Kind == enField && !names.contains(n->Value.toString(), Qt::CaseInsensitive))
+                names << n->Value.toString();
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    return names;
 }

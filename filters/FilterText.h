@@ -12,6 +12,7 @@
 // the whole expression is true (as the same condition does on a server).
 // Texts compare case by case with trailing blanks left out.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,9 +30,15 @@ std::shared_ptr<TRecordTest> CompileFilterText(const TDataSet& dataSet, const QS
 // raises and leaves the data set as it was.
 void SetDataSetFilter(TDataSet& dataSet, const QString& text);
 
-// The filter text as an SQL condition over the server's columns, every
-// field name preceded by the alias and "." when an alias is given. Empty
-// for an empty text, and when a field is none of the server's columns
-// (isColumn says which are; without it every field is).
+// The filter text as an SQL condition over the server's columns. columnOf
+// writes a field's column as the statement names its columns, or gives
+// nothing when the field is none of them; without it a field is its bound
+// field's name as statements write a column (SqlColumnName), preceded by
+// the alias and "." when an alias is given. Empty for an empty text, and
+// when a field is none of the server's columns.
 QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QString& alias,
-                        const std::function<bool(const QString& fieldName)>& isColumn = {});
+                        const std::function<QString(const QString& fieldName)>& columnOf = {});
+
+// The names of the fields the text names, as written; none for a text that
+// does not read.
+QStringList FilterTextFieldNames(const QString& text);

@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -665,8 +666,12 @@ bool TPrintDlgForm::ReadRange()
 
 void TPrintDlgForm::PrintOrPreview(bool preview)
 {
-    if (!ReadRange())
+    // A start while the printout is at work (a click queued before it
+    // began) would run a second document on the same printer.
+    if (m_running || !ReadRange())
         return;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
     if (!preview)
         m_report->GetPrtInfo().Copies = edCopies->value();
     const int32_t first = m_printout->PageToIndex(edPageFrom->value(), edFrgmFrom->value());

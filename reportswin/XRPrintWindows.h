@@ -178,6 +178,8 @@ private:
     int32_t m_pages = 0;
     int32_t m_fragments = 0;
     bool m_printOnActivate = false;
+    // A print or preview runs (it lets events through between sheets).
+    bool m_running = false;
 };
 
 // Before a report is printed: a PDF file printer asks for its file; a

@@ -220,7 +220,10 @@ public:
     QString BuildFieldCondition(const QString& name, bool useOld, bool skipNull, const QString& alias, bool literal,
                                 bool qualify) const;
     QString BuildAllFieldsCondition(bool skipNull, const QString& alias) const;
-    QString BuildFilterWhere(int kind, const QString& alias) const;
+    // The filter text (while filtered) and the code filters as SQL.
+    // clientPart, when given, says whether some of them is left to the
+    // client: a text the server cannot test, or code filters that give no SQL.
+    QString BuildFilterWhere(int kind, const QString& alias, bool* clientPart = nullptr) const;
     int GetRecordCount();
     // The table's column names as the server reports them.
     virtual void GetServerColumns(QStringList& list);
@@ -229,7 +232,9 @@ public:
     // quoted table when the alias is empty).
     QString ColumnReference(const QString& name, const QString& alias, bool qualify) const;
 
+    // The "Фильтр" conditions in force or the filter text names the field.
     bool UsesFieldInFilter(const QString& fieldName) const;
+    bool FilterTextNamesField(const QString& fieldName) const;
     bool ColorGroupsUseField(const QString& fieldName) const;
 
     // ---- the calculated-fields hook: colouring masks of the current record
@@ -520,6 +525,9 @@ public:
     // The lookup resolver's record test; failures are shown, not raised.
     void SetRecordFilterCallback(std::function<bool(TXTable*)> handler);
     void SetClientFilter(bool on);
+    // A text naming a column left out of loading has the rows read again
+    // with that column before it tests them.
+    void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test) override;
     // The "Фильтр" group tested record by record (shown, not raised).
     void SetConditionFilter(bool on);
     // Installs the record-filter handler and the filtered state.
@@ -701,6 +709,11 @@ private:
         bool Quiet = false;
     };
     TCalcFailures m_calcFailures;
+    // The field names of the filter text, read once for each text.
+    mutable struct {
+        QString Text;
+        QStringList Names;
+    } m_filterTextNames;
     void ReportCalcFailure(const TField* field, const std::exception& error);
     void ShowCalcFailures();
     QSet<QString> m_changedFields;

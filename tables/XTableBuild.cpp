@@ -192,9 +192,10 @@ void TXTable::BuildFields()
         for (qsizetype i = DeferredFields.size() - 1; i >= 0; --i)
             if (FilterGroup.UsesField(DeferredFields[i]))
                 DeferredFields.removeAt(i);
-    // The code filters test the rows on the client: their fields come with them.
+    // The code filters and the filter text test the rows on the client:
+    // their fields come with them.
     for (qsizetype i = DeferredFields.size() - 1; i >= 0; --i)
-        if (CodeFilters.UsesField(DeferredFields[i]))
+        if (CodeFilters.UsesField(DeferredFields[i]) || FilterTextNamesField(DeferredFields[i]))
             DeferredFields.removeAt(i);
     if (!errors.isEmpty())
         throw EServerError(XTableStringFmt(XTS_FieldsMismatch, TableName) + u'\n' + errors.join(u'\n'), QString(), 0,
@@ -327,10 +328,16 @@ void TXTable::ShowCalcFailures()
     if (m_calcFailures.Showing)
         return;
     m_calcFailures.Showing = true;
+    // A box runs the event loop: a queued close may delete this data set
+    // (its window closed by a procedure) before the box returns.
+    const std::weak_ptr<const void> alive = DataSetLifeToken(this);
     // Failures met while a box is up (the grid painting under it) join the queue.
     while (!m_calcFailures.Waiting.isEmpty() && !m_calcFailures.Quiet) {
         const QString text = m_calcFailures.Waiting.takeFirst();
-        if (ShowTableMessageBox(text, this, QString(), MB_OKCANCEL | MB_ICONHAND) == IDCANCEL) {
+        const int answer = ShowTableMessageBox(text, this, QString(), MB_OKCANCEL | MB_ICONHAND);
+        if (alive.expired())
+            return;
+        if (answer == IDCANCEL) {
             m_calcFailures.Quiet = true;
             m_calcFailures.Waiting.clear();
         }

@@ -6,6 +6,7 @@
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "filters/CondMatch.h"
+#include "filters/FilterText.h"
 #include "tables/DataSetTools.h"
 #include "tables/SavePos.h"
 
@@ -93,6 +94,22 @@ void TXTable::SetClientFilter(bool on)
     TWaitCursor wait;
     TLocal_SavePos position(this);
     ApplyClientFilter(true);
+}
+
+void TXTable::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
+{
+    // A column left out of loading is null in every row but the current.
+    bool reread = false;
+    if (Active() && !LoadAllFields)
+        for (const QString& name : FilterTextFieldNames(text))
+            reread = reread || DeferredFields.contains(name, Qt::CaseInsensitive);
+    if (!reread) {
+        TKQuery::SetFilterText(text, std::move(test));
+        return;
+    }
+    StoreFilterText(text, std::move(test));
+    // The fields are built again without it, and the rows read and tested.
+    Requery();
 }
 
 void TXTable::SetOnFilterRecord(std::function<bool(TXTable*)> handler)

@@ -196,34 +196,53 @@ QString TXTable::BuildAllFieldsCondition(bool skipNull, const QString& alias) co
     return items.join(QStringLiteral(" AND "));
 }
 
-QString TXTable::BuildFilterWhere(int kind, const QString& alias) const
+QString TXTable::BuildFilterWhere(int kind, const QString& alias, bool* clientPart) const
 {
+    bool onClient = false;
     QString where;
-    if (!FilterText().trimmed().isEmpty()) {
+    // The text filters the rows only while the data set is filtered.
+    if (Filtered() && !FilterText().trimmed().isEmpty()) {
         try {
-            where = FilterTextToSql(*this, FilterText(), alias, [this](const QString& name) {
+            where = FilterTextToSql(*this, FilterText(), QString(), [this, &alias](const QString& name) {
                 const TField* field = FindField(name);
                 const TTblField* described = field && !field->Calculated() ? GetTblField(field) : nullptr;
-                return described && TblFieldKind(*described) == 0;
+                if (!described || TblFieldKind(*described) != 0)
+                    return QString();
+                // Named as the data set's own statements name the column.
+                return ColumnReference(described->FieldName, alias, !alias.trimmed().isEmpty());
             });
         } catch (const std::exception&) {
             where.clear();
         }
-        // A filter text the server cannot test (a calculated column in it)
-        // leaves the whole condition to the client.
+        // A text the server cannot test (a calculated column in it) is the
+        // client's; the code filters still go to the server.
         if (where.isEmpty())
-            return QString();
-        where = u'(' + where + u')';
+            onClient = true;
+        else
+            where = u'(' + where + u')';
     }
     const QString codes = CodeFilters.BuildWhereText(kind, alias).trimmed();
     if (!codes.isEmpty())
         where += (where.isEmpty() ? QString() : QStringLiteral(" AND ")) + codes;
+    else if (CodeFilters.HasActive())
+        onClient = true;
+    if (clientPart)
+        *clientPart = onClient;
     return where;
 }
 
 bool TXTable::UsesFieldInFilter(const QString& fieldName) const
 {
-    return FilterActive && FilterGroup.UsesField(fieldName);
+    return (FilterActive && FilterGroup.UsesField(fieldName)) || FilterTextNamesField(fieldName);
+}
+
+bool TXTable::FilterTextNamesField(const QString& fieldName) const
+{
+    if (m_filterTextNames.Text != FilterText()) {
+        m_filterTextNames.Names = FilterTextFieldNames(FilterText());
+        m_filterTextNames.Text = FilterText();
+    }
+    return m_filterTextNames.Names.contains(fieldName, Qt::CaseInsensitive);
 }
 
 bool TXTable::ColorGroupsUseField(const QString& fieldName) const

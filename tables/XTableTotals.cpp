@@ -169,15 +169,21 @@ void TXTableTotals::CalcBySql()
             condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + text;
         groupOnServer = true;
     }
-    if (!DataSet->FilterText().trimmed().isEmpty() || DataSet->CodeFilters.HasActive()) {
-        const QString codes = DataSet->BuildFilterWhere(2, QString());
-        if (codes.isEmpty()) {
-            CalcByLoop();
-            return;
-        }
+    // What only the client can test leaves the totals to the rows.
+    bool clientPart = false;
+    const QString codes = DataSet->BuildFilterWhere(2, QString(), &clientPart);
+    // A client-only code filter that counts in the totals is missing from
+    // the query even when the others are in it: the rows decide then.
+    for (const auto& [name, filter] : DataSet->CodeFilters)
+        if (filter->Enabled && filter->TotalsUse != 2 && filter->IsClientOnly())
+            clientPart = true;
+    if (clientPart) {
+        CalcByLoop();
+        return;
+    }
+    if (!codes.isEmpty())
         condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + QStringLiteral(" (") + codes +
                      QStringLiteral(") ");
-    }
     if (!condition.isEmpty())
         statement += QStringLiteral(" WHERE ") + condition;
 

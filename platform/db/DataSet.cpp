@@ -608,10 +608,15 @@ void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
 
 void TDataSet::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
 {
-    m_filterText = text;
-    m_filterTest = text.isEmpty() ? nullptr : std::move(test);
+    StoreFilterText(text, std::move(test));
     if (Active() && m_filtered)
         Refilter();
+}
+
+void TDataSet::StoreFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
+{
+    m_filterText = text;
+    m_filterTest = text.isEmpty() ? nullptr : std::move(test);
 }
 
 void TDataSet::Refilter()

@@ -313,7 +313,7 @@ public:
     // data set cannot apply.
     const QString& FilterText() const { return m_filterText; }
     const std::shared_ptr<TRecordTest>& FilterTest() const { return m_filterTest; }
-    void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test);
+    virtual void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test);
     // Tests every row again and goes to the first one kept.
     void Refilter();
 
@@ -324,6 +324,8 @@ public:
     void RemoveScrollListener(int id);
 
 protected:
+    // The filter text kept without testing the rows again.
+    void StoreFilterText(const QString& text, std::shared_ptr<TRecordTest> test);
     // The data set's own work after every move of the cursor, before
     // AfterScroll.
     virtual void DoAfterScroll() {}

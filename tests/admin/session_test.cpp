@@ -69,6 +69,7 @@ public:
         return ok;
     }
     bool OpenConfigDB() override { return true; }
+    void CloseConfigDB() override {}
     QString ConfigCheckText() override { return {}; }
     void LoadSystemTblCatalog() override {}
     QString AliasFilePath() override { return {}; }

@@ -238,6 +238,7 @@ protected:
                 TService<IDatabaseServices>::Get().ShowBatchOperations();
             return t.configOk;
         }
+        void CloseConfigDB() override { t.calls << "closeconfig"; }
         QString ConfigCheckText() override { return t.checkText; }
         void LoadSystemTblCatalog() override
         {
@@ -299,8 +300,9 @@ TEST_F(ServiceCommandTest, RefusedLogonAndRefusedConfiguration)
     form->FindAction(MainCmd::DbAdmin)->trigger();
     EXPECT_EQ(Texts(), QStringList{"Версия базы данных не соответствует"});
 
-    // The logical databases stay loaded after a refused configuration check.
-    EXPECT_EQ(calls, (QStringList{"logon", "configdb"}));
+    // The logical databases stay loaded after a refused configuration check;
+    // the configuration database is closed.
+    EXPECT_EQ(calls, (QStringList{"logon", "configdb", "closeconfig"}));
     EXPECT_FALSE(IsWaitWindowShown());
     // The findings each begin with a line break: no blank line above the first.
     boxes.clear();

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -167,16 +170,20 @@ TEST(FileDialogs, ShowDialogsDisableOtherWindowsAndReplaceTheNameOnlyOnConfirm)
     LastFileFolder() = lastFolder;
 }
 
+// The save dialog and the folder dialog over a name typed with quotes.
 TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
 {
     TCommonWindowsScope windows;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("в кавычках")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Отчеты \"v2\"")));
     const QString quoted = QStringLiteral("Различия «GOODS» \"v2\" 'x'.txt");
     // What the user types, what the dialog gives (empty: it refuses and
     // stays open, saying why).
     const struct {
         QString typed, chosen;
+        bool folder = false;
     } cases[] = {
         {QStringLiteral("отчет"), dir.filePath(QStringLiteral("отчет.txt"))},
         // Quotes are part of a name, not a list of names.
@@ -186,6 +193,11 @@ TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
         // A name wholly in quotes is the name inside them.
         {QStringLiteral("\"в кавычках\""), dir.filePath(QStringLiteral("в кавычках.txt"))},
         {dir.filePath(QStringLiteral("нет/\"v2\".txt")), QString()},
+        // A folder typed is the one chosen, quotes and all, or refused.
+        {QStringLiteral("\"в кавычках\""), dir.filePath(QStringLiteral("в кавычках/")), true},
+        {QStringLiteral("Отчеты \"v2\""), dir.filePath(QStringLiteral("Отчеты \"v2\"/")), true},
+        {QStringLiteral("\"нет\""), QString(), true},
+        {QStringLiteral("нет \"v2\""), QString(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -194,19 +206,33 @@ TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
             boxes << r.text;
             return IDOK;
         });
+        QStringList qtBoxes;
         OnModal<QFileDialog>([&](QFileDialog* d) {
-            EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(d->acceptMode(), c.folder ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(edit);
             edit->setText(c.typed);
+            // Qt's own box, past the program's: closed, and a fault.
+            QTimer::singleShot(0, d, [&qtBoxes] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    qtBoxes << box->text();
+                    box->reject();
+                }
+            });
             QMetaObject::invokeMethod(d, "accept");
             if (d->isVisible())
                 d->reject();
         });
         QString name;
-        const bool chosen =
-            ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
-                                  QStringLiteral("Текстовые файлы (*.txt)|*.txt"), 1, QStringLiteral("txt"));
+        bool chosen = false;
+        if (c.folder) {
+            name = BrowseForFolder(dir.path(), QStringLiteral("Папка отчетов"));
+            chosen = !name.isEmpty();
+        } else {
+            chosen = ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
+                                           QStringLiteral("Текстовые файлы (*.txt)|*.txt"), 1, QStringLiteral("txt"));
+        }
+        EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join('|').toStdString();
         EXPECT_EQ(chosen, !c.chosen.isEmpty());
         if (chosen)
             EXPECT_EQ(name, c.chosen);

@@ -369,6 +369,7 @@ TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>"
         "<h1>Подробности</h1><p><a href=\"#end\">К итогам</a></p><p><a href=\"../topic.htm\">О проводках</a></p>"
         "<p><a href=\"pic.png\">Рисунок</a></p><p><a href=\"none.htm\">Пропавшая</a></p>"
+        "<p><a href=\"saved.htm\">Сохраненная</a></p><p><a href=\"xhtml.htm\">XHTML</a></p>"
         "<p><a href=\"https://example.org/talvek\">Сайт</a></p><p><a href=\"ms-its:links.chm::/index.htm\">Начало</a></p>").toUtf8();
     for (int i = 0; i < 200; ++i)
         part.append("<p>" + QByteArray::number(i) + "</p>");
@@ -380,6 +381,12 @@ TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
     entries.push_back({"/sub/pic.png", png});
+    // Pages whose first bytes an image reader (SVG's) takes for a drawing.
+    entries.push_back({"/sub/saved.htm", QStringLiteral("<!-- saved from url=(0014)about:internet -->\n<html><body>"
+                                                        "<h1>Сохраненная страница</h1></body></html>").toUtf8()});
+    entries.push_back({"/sub/xhtml.htm", QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html "
+                                                        "xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>Страница "
+                                                        "XHTML</h1></body></html>").toUtf8()});
     TChmLayout packed;
     packed.Compressed = true;
     ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/links.chm")), MakeChm(entries, packed)));
@@ -431,6 +438,23 @@ TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
     ClickButton(window, QStringLiteral("Назад"));
     EXPECT_EQ(Shown(), QStringLiteral("/sub/part.htm"));
     EXPECT_TRUE(boxes.Boxes.empty());
+
+    // A page is a page whatever its first bytes: its text shows.
+    const struct {
+        const char* link;
+        const char* page;
+        const char* text;
+        const char* shot;
+    } pages[] = {{"Сохраненная", "/sub/saved.htm", "Сохраненная страница", "help-comment-page"},
+                 {"XHTML", "/sub/xhtml.htm", "Страница XHTML", nullptr}};
+    for (const auto& c : pages) {
+        ClickLink(window, QString::fromUtf8(c.link));
+        EXPECT_EQ(Shown(), QString::fromUtf8(c.page));
+        EXPECT_EQ(browser->toPlainText().trimmed(), QString::fromUtf8(c.text)) << c.link;
+        if (c.shot)
+            SaveScreenshot(window, QString::fromLatin1(c.shot));
+        ClickButton(window, QStringLiteral("Назад"));
+    }
 
     // A page the file lacks: said, and the page stays.
     ClickLink(window, QStringLiteral("Пропавшая"));

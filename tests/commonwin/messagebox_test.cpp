@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QDateTime>
 #include <QTest>
@@ -16,6 +17,9 @@
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QFileDialog>
+#include <QStyleOptionViewItem>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -306,8 +310,9 @@ TEST(QtTranslations, StandardButtonsReadRussian)
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 }
 
-// Sizes and dates in the file dialogs read Russian on a machine of another
-// locale; the machine's locale, which files and SQL follow, stays as it is.
+// Sizes, types and dates in the file dialogs read Russian on a machine of
+// another locale; the machine's locale, which files and SQL follow, stays as
+// it is.
 TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
 {
     const QLocale before;
@@ -323,24 +328,51 @@ TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
         ASSERT_TRUE(file.flush()) << "a write after the time would set it to now";
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(10, 0)), QFileDevice::FileModificationTime));
         file.close();
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("архив")));
+        QFile bare(dir.filePath(QStringLiteral("README")));
+        ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+        bare.close();
         QString size, date;
+        // The type column: the name shown, its type.
+        QStringList types;
+        const QStringList names{QStringLiteral("отчет.txt"), QStringLiteral("архив"), QStringLiteral("README")};
         OnModal<QFileDialog>([&](QFileDialog* d) {
-            QAbstractItemModel* shown = d->proxyModel();
+            QAbstractProxyModel* shown = d->proxyModel();
             auto* files = d->findChild<QFileSystemModel*>();
             ASSERT_TRUE(shown && files);
             QModelIndex index;
-            for (int i = 0; i < 200 && !index.isValid(); ++i) {
+            for (int i = 0; i < 200 && (!index.isValid() || files->rowCount(files->index(dir.path())) < 3); ++i) {
                 QTest::qWait(10);
                 index = d->proxyModel()->mapFromSource(files->index(file.fileName()));
             }
             size = shown->data(index.siblingAtColumn(1)).toString();
             date = shown->data(index.siblingAtColumn(3)).toString();
+            auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list);
+            d->setViewMode(QFileDialog::Detail);
+            QApplication::processEvents();
+            for (const QString& name : names) {
+                const QModelIndex at = shown->mapFromSource(files->index(dir.filePath(name)));
+                types << shown->data(at.siblingAtColumn(2)).toString();
+                // Read whole, not cut with "…".
+                for (int column = 1; column <= 3; ++column) {
+                    QStyleOptionViewItem option;
+                    option.initFrom(list);
+                    const QModelIndex cell = at.siblingAtColumn(column);
+                    EXPECT_GE(list->columnWidth(column), list->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+                        << shown->data(cell).toString().toStdString();
+                    EXPECT_EQ(list->header()->sectionResizeMode(column), QHeaderView::Interactive)
+                        << "the user may still drag the column";
+                }
+            }
+            SaveScreenshot(d, QStringLiteral("file-dialog-types"));
             d->reject();
         });
         QString name;
         ExecuteOpenFileDialog(nullptr, name, QString(), 0, dir.path(), QString(), 0);
         EXPECT_EQ(size, QStringLiteral("2,93 КБ"));
         EXPECT_TRUE(date.startsWith(QStringLiteral("17.12.2026"))) << date.toStdString();
+        EXPECT_EQ(types, (QStringList{QStringLiteral("Файл TXT"), QStringLiteral("Папка"), QStringLiteral("Файл")}));
     }
     EXPECT_EQ(QLocale().language(), QLocale::English);
     QLocale::setDefault(before);

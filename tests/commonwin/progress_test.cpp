@@ -48,6 +48,13 @@ TEST(Progress, DialogShowsOnceStopsAndReleasesItsOwner)
         EXPECT_EQ(otherClicks, 1);
         dlg.SetShown(true);
         EXPECT_FALSE(dlg.IsStopped()) << "showing again clears the stop request";
+        // Closed by the user (Alt+F4, the window manager): a stop request,
+        // as the button; the window stays until the work ends.
+        dlg.Form->windowHandle()->close();
+        EXPECT_TRUE(dlg.IsStopped());
+        EXPECT_TRUE(dlg.Form->isVisible());
+        clickOwner();
+        EXPECT_EQ(otherClicks, 1) << "the owner still waits";
     }
     clickOwner();
     EXPECT_EQ(otherClicks, 2) << "destroying a shown dialog releases the owner";

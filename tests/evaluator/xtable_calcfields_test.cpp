@@ -12,10 +12,14 @@
 #include "database/XTableRecord.h"
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/Evaluate.h"
+#include "filters/FilterText.h"
 #include "tables/XTable.h"
 #include "tables/XTableChecks.h"
 
 #include <QCoreApplication>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -55,9 +59,9 @@ protected:
         AliasMan().Clear();
         DATABASE_CONNECT_SAVE::FreeLogonMap();
     }
-    TTblField* Added(const char* name, uint8_t kind, uint8_t type, const QString& expression)
+    TTblField* Added(const char* name, uint8_t kind, uint8_t type, const QString& expression, TXTable* to = nullptr)
     {
-        TTblField* f = table.WorkingTblInfo().Fields.Add();
+        TTblField* f = (to ? to : &table)->WorkingTblInfo().Fields.Add();
         f->Alias = f->FieldName = QString::fromUtf8(name);
         f->ColumnKind = kind;
         f->Described = false;
@@ -66,11 +70,12 @@ protected:
         f->CalcExpression = expression;
         return f;
     }
-    QString Column(const char* name)
+    QString Column(const char* name, TXTable* of = nullptr)
     {
+        TXTable& t = of ? *of : table;
         QStringList values;
-        for (table.First(); !table.Eof(); table.Next())
-            values << table.FieldByName(QString::fromUtf8(name))->AsString();
+        for (t.First(); !t.Eof(); t.Next())
+            values << t.FieldByName(QString::fromUtf8(name))->AsString();
         return values.join(u'|');
     }
 
@@ -84,9 +89,13 @@ protected:
     QStringList looks;
     // The answers in turn; OK once they run out.
     QList<int> answers;
+    // What happens while a box is up, as the event loop under it would.
+    std::function<void()> whileShown;
     TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
         boxes << r.text;
         looks << r.caption + '|' + QString::number(r.flags & ~MB_TASKMODAL);
+        if (whileShown)
+            whileShown();
         return answers.isEmpty() ? IDOK : answers.takeFirst();
     }};
     TTblInfo info;
@@ -182,6 +191,24 @@ TEST_F(XTableCalcFields_, RecordsFailingOneAfterAnotherUntilCancel)
     EXPECT_EQ(boxes.size(), 2) << "quiet from then on";
 }
 
+// The data set destroyed while its box is up (its window closed by a
+// procedure, the close queued before the box): the failures still waiting
+// go with it, and nothing of it is touched after the box.
+TEST_F(XTableCalcFields_, ADataSetDestroyedWhileItsBoxIsUp)
+{
+    for (int id = 4; id <= 6; ++id)
+        Db.Exec(QStringLiteral("INSERT INTO DOC VALUES (%1, '1', 0, 'z')").arg(id));
+    auto doomed = std::make_unique<TXTable>();
+    doomed->SetTblInfo(&info);
+    Added("RATIO", 1, 0, "100 / SUMMA", doomed.get());
+    doomed->Open();
+    Column("RATIO", doomed.get());
+    whileShown = [&] { doomed.reset(); };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+}
+
 TEST_F(XTableCalcFields_, ACalculatedColumnWithoutResultTypeFailsTheOpen)
 {
     table.SetTblInfo(&info);
@@ -218,7 +245,7 @@ TEST_F(XTableCalcFields_, TheCheckFormulaRunsThroughTheDataSetsEvaluator)
 
 // A form that loads only its own columns leaves out the others, never a
 // key, a column it shows, the decoded column of a decoding, nor one the
-// filter uses.
+// filter or the filter text uses.
 TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
 {
     table.SetTblInfo(&info);
@@ -233,6 +260,19 @@ TEST_F(XTableCalcFields_, ColumnsTheFormDoesNotShowAreLeftOutOfLoading)
     EXPECT_TRUE(table.SQLText().contains("CAST")) << "selected as a typed NULL: " << table.SQLText().toStdString();
     EXPECT_EQ(table.FieldByName("SUMMA")->AsInteger(), 21);
     EXPECT_EQ(table.FieldByName("_DICT_5")->AsString(), "приход");
+
+    // A filter text naming it, as a procedure sets it: the rows are read
+    // again with the column, and so at every open while the text names it.
+    SetDataSetFilter(table, "NOTE = 'b' OR [NOTE] = 'c'");
+    table.SetClientFilter(true);
+    EXPECT_EQ(Column("ID"), "2|3");
+    EXPECT_TRUE(table.DeferredFields.isEmpty());
+    table.Close();
+    table.Open();
+    EXPECT_EQ(Column("ID"), "2|3") << "the text in force at the open";
+    EXPECT_FALSE(table.SQLText().contains("CAST")) << table.SQLText().toStdString();
+    SetDataSetFilter(table, "");
+    table.SetClientFilter(false);
     table.Close();
 
     table.ForgetDeferredField("");

@@ -13,6 +13,7 @@
 #include "evaluator/DataSetFormulas.h"
 #include "evaluator/FormulaNames.h"
 #include "filters/CodeFilters.h"
+#include "filters/FilterText.h"
 #include "tables/XTable.h"
 
 namespace {
@@ -72,17 +73,19 @@ protected:
         total->Name = name;
         total->Expression = expression;
     }
-    static void AddCondition(TCondGroup& group, const char* field, uint8_t op, const char* value)
+    static TCondItem* AddCondition(TCondGroup& group, const char* field, uint8_t op, const char* value)
     {
         TCondItem* item = group.Add();
         item->FieldNames = field;
         item->Operator = op;
         item->Values.SetFromText(QString::fromUtf8(value), true);
+        return item;
     }
-    QString Results(uint8_t kind)
+    QString Results(uint8_t kind, TXTable* of = nullptr)
     {
-        return QStringLiteral("%1 %2 | %3").arg(table.Totals.GetItem(1)->GetValue(kind)).arg(
-                   table.Totals.GetItem(3)->GetValue(kind)).arg(table.Totals.GetCount(kind));
+        const TXTableTotals& totals = (of ? of : &table)->Totals;
+        return QStringLiteral("%1 %2 | %3").arg(totals.GetItem(1)->GetValue(kind)).arg(
+                   totals.GetItem(3)->GetValue(kind)).arg(totals.GetCount(kind));
     }
 
     TKinds kinds;
@@ -240,6 +243,67 @@ TEST_F(Totals_, CodeFiltersGoIntoTheQueryOrKeepRecordsOutOfTheLoop)
     EXPECT_EQ(Results(0), "70.25 14 | 2");
     table.Totals.CalcByLoop();
     EXPECT_EQ(Results(0), "70.25 14 | 2");
+
+    // A filter only the client can test counts too, though the other went
+    // to the server; one kept out of the totals does not.
+    auto* notFour = new TCondGroupFilter();
+    notFour->Group = std::make_unique<TCondGroup>();
+    AddCondition(*notFour->Group, "QTY", coNotEqual, "4")->ClientOnly = true;
+    table.CodeFilters.Add("not4", notFour);
+    notFour->Bind(&table);
+    table.Totals.CalcBySql();
+    EXPECT_EQ(Results(0), "30 6 | 1");
+    table.Totals.CalcByLoop();
+    EXPECT_EQ(Results(0), "30 6 | 1");
+    notFour->TotalsUse = 2;
+    table.Totals.CalcBySql();
+    EXPECT_EQ(Results(0), "70.25 14 | 2");
+}
+
+// The data set's filter text goes into the query only while it filters the
+// rows, its columns written as the data set's statements write them; a text
+// the server cannot test (a calculated column in it) leaves the totals to
+// the rows, and the count of the closed data set keeps the code filters.
+TEST_F(Totals_, TheFilterTextGoesIntoTheQueryWhileItFilters)
+{
+    Db.Exec("CREATE TABLE SM (ID INTEGER NOT NULL PRIMARY KEY, \"Grp\" VARCHAR(5), AMOUNT DOUBLE PRECISION, "
+            "QTY INTEGER)");
+    Db.Exec("INSERT INTO SM SELECT ID, GRP, AMOUNT, QTY FROM S");
+    TTblInfo mixed;
+    Describe(mixed, "SM", {"ID", "Grp", "AMOUNT", "QTY"}, {0, 1, 0, 0});
+    TXTable t;
+    t.SetTblInfo(&mixed);
+    TTblField* twice = t.WorkingTblInfo().Fields.Add();
+    twice->Alias = twice->FieldName = "TWICE";
+    twice->ColumnKind = 1;
+    twice->FieldType = 0;
+    twice->Described = false;
+    twice->CalcExpression = "QTY * 2";
+    t.Totals.Assign(table.Totals);
+    t.Totals.GetItem(3)->Expression = "SM.QTY * 2";
+    t.Open();
+    const auto totals = [&](bool byLoop) {
+        byLoop ? t.Totals.CalcByLoop() : t.Totals.CalcBySql();
+        return Results(0, &t);
+    };
+
+    SetDataSetFilter(t, "grp = 'b'");
+    EXPECT_EQ(totals(false), "1150.75 42 | 6") << "set, not filtering";
+    EXPECT_EQ(totals(true), "1150.75 42 | 6");
+    t.SetClientFilter(true);
+    EXPECT_EQ(totals(false), "70.25 14 | 2");
+    EXPECT_EQ(totals(true), "70.25 14 | 2");
+
+    auto* filter = new TCondGroupFilter();
+    filter->Group = std::make_unique<TCondGroup>();
+    AddCondition(*filter->Group, "QTY", coLessEqual, "5");
+    t.CodeFilters.Add("qty", filter);
+    filter->Bind(&t);
+    SetDataSetFilter(t, "TWICE >= 6");
+    EXPECT_EQ(totals(false), "120.25 24 | 3");
+    t.Close();
+    EXPECT_EQ(t.GetRecordCount(), 5) << "the code filter without the text";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -48,8 +48,15 @@ TEST(ExprParser, NodesAndPlaces)
 
 TEST(ExprParser, Errors)
 {
+    // Nesting is counted as the text is read: a quote in a bracketed name or
+    // a string left open changes nothing, and the stack is never at risk.
+    const QString deep = "[x'] = 1 OR " + QString(TExprParser::MaxDepth + 1, u'(') + "A = 1" +
+                         QString(TExprParser::MaxDepth + 1, u')');
+    const QString deepest = QString(TExprParser::MaxDepth, u'(') + "A = 1" + QString(TExprParser::MaxDepth, u')');
+    const QString open = "[x'] = 1 OR " + QString(100000, u'(') + "A = 'x";
+    const QString negated = "[x'] = 1 OR " + QString("NOT (").repeated(100000);
     const struct {
-        const char* text;
+        QString text;
         const char* message;
     } cases[] = {
         {"", "Expression expected but nothing found"},
@@ -61,9 +68,13 @@ TEST(ExprParser, Errors)
         {"A # 1", "Invalid filter expression character: '#'"},
         {"A = 'x", "Unterminated string constant"},
         {"[A = 1", "Unterminated field name"},
+        {deep, "Выражение фильтра слишком сложное"},
+        {open, "Выражение фильтра слишком сложное"},
+        {negated, "Выражение фильтра слишком сложное"},
+        {deepest, "<no error>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ErrorOf(c.text), QString::fromUtf8(c.message)) << c.text;
+        EXPECT_EQ(ErrorOf(c.text), QString::fromUtf8(c.message)) << c.text.left(40).toStdString();
 }
 
 class TListDataSet : public TDataSet {

@@ -15,15 +15,15 @@ protected:
     {
         fb = new TFbTestDatabase();
         fb->Exec("create table T (ID integer not null primary key, S varchar(20), N double precision, "
-                 "D date, TS timestamp, F boolean, \"MY FIELD\" integer)");
+                 "D date, TS timestamp, F boolean, \"MY FIELD\" integer, \"Mixed\" integer)");
         const char* rows[] = {
-            "1, 'abc', 1.5, '2024-03-05', '2024-03-05 10:00:00', true, 1",
-            "2, 'abc  ', 0, '2024-03-01', null, false, 2",
-            "3, 'Abc', -2, null, '2024-02-29 23:59:59', null, null",
-            "4, 'def', null, '2024-12-31', '2025-01-01 00:00:00', true, 4",
-            "5, '', 10, '2023-01-01', null, false, 5",
-            "6, null, 3, '2024-03-05', '2024-03-05 00:00:00', null, 6",
-            "7, 'O''Neil', 100, '2025-06-30', null, true, 7",
+            "1, 'abc', 1.5, '2024-03-05', '2024-03-05 10:00:00', true, 1, 10",
+            "2, 'abc  ', 0, '2024-03-01', null, false, 2, 20",
+            "3, 'Abc', -2, null, '2024-02-29 23:59:59', null, null, null",
+            "4, 'def', null, '2024-12-31', '2025-01-01 00:00:00', true, 4, 40",
+            "5, '', 10, '2023-01-01', null, false, 5, 50",
+            "6, null, 3, '2024-03-05', '2024-03-05 00:00:00', null, 6, 60",
+            "7, 'O''Neil', 100, '2025-06-30', null, true, 7, 70",
         };
         for (const char* row : rows)
             fb->Exec(QString("insert into T values (%1)").arg(row));
@@ -99,6 +99,9 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         {"NOT F", "2,5"},
         {"F = 'T' and N > 50", "7"},
         {"[MY FIELD] >= 5", "5,6,7"},
+        // The column as its field is named, quoted where a bare name would
+        // be read in capitals.
+        {"mixed >= 40", "4,5,6,7"},
         {"ID = 5 AND (S = NULL OR S = '')", "5"},
     };
     OpenAll();
@@ -133,13 +136,20 @@ TEST_F(FilterText_, TheTextFiltersWithTheHandlerAndOnlyWhileFiltered)
     table.Close();
     table.Open();
     EXPECT_EQ(Ids(table), "1,6,7") << "and again after a reopen";
-    EXPECT_EQ(FilterTextToSql(table, "N > 0", QString(), [](const QString& name) { return name != "N"; }), "")
+    EXPECT_EQ(FilterTextToSql(table, "N > 0", QString(), [](const QString& name) { return name != "N" ? name : ""; }),
+              "")
         << "a field the server has not leaves the text to the client";
 }
 
 TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
 {
     const std::string deep(300, '(');
+    // A quote inside a bracketed name is no string: what follows is still
+    // counted, however deep.
+    const std::string hidden = "[x'] = 1 OR " + std::string(100000, '(');
+    std::string negated = "[x'] = 1 OR ";
+    for (int i = 0; i < 100000; ++i)
+        negated += "NOT (";
     const struct {
         const char* text;
         const char* message;
@@ -155,6 +165,8 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
         {"S = 'abc' AND", "Expression expected but nothing found"},
         {"S # 1", "Invalid filter expression character: '#'"},
         {deep.c_str(), "Выражение фильтра слишком сложное"},
+        {hidden.c_str(), "Выражение фильтра слишком сложное"},
+        {negated.c_str(), "Выражение фильтра слишком сложное"},
     };
     OpenAll();
     SetDataSetFilter(table, "N > 0");

@@ -295,9 +295,10 @@ TEST_F(XRPrintoutTest, RangeFromMidReportPrintsOnlyThoseSheetsAndCountsThem)
 }
 
 // "Печать" in the print dialog: the progress window stands in front of the
-// dialog, and "Прервать" clicked on it while the third sheet is drawn ends
-// the print after that sheet. The file of an earlier print keeps its bytes;
-// no work file is left beside it.
+// dialog, and "Прервать" clicked on it (or the window closed by the user,
+// Alt+F4) while the third sheet is drawn ends the print after that sheet.
+// A second start while the print runs starts nothing. The file of an
+// earlier print keeps its bytes; no work file is left beside it.
 TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
 {
     BuildBig();
@@ -307,46 +308,66 @@ TEST_F(XRPrintoutTest, StopEndsAfterTheCurrentSheetAndStopPrintingRunsOnce)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(earlier), earlier.size());
     }
-    TPrintDlgForm dialog;
-    int begun = 0;
-    int stops = 0;
-    bool inFront = false;
-    report.OnPageBegin = [&](TXReport&) { ++begun; };
-    report.OnPageEnd = [&](TXReport&) {
-        if (begun != 3)
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* progress = qobject_cast<TProgresControlForm*>(w);
-            if (!progress || !progress->isVisible())
-                continue;
-            inFront = progress->windowHandle()->transientParent() == dialog.windowHandle();
-            SaveScreenScreenshot(QStringLiteral("report-print-progress"));
-            // The user's click, taken when the print next lets events through.
-            QTimer::singleShot(0, progress, [progress] {
-                QPushButton* stop = progress->StopBtn;
-                QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {},
-                                  stop->mapTo(progress, stop->rect().center()));
-            });
-        }
+    const struct {
+        const char* way;
+        std::function<void(TProgresControlForm*)> stop;
+    } ways[] = {
+        {"Прервать",
+         [](TProgresControlForm* progress) {
+             QPushButton* stop = progress->StopBtn;
+             QTest::mouseClick(progress->windowHandle(), Qt::LeftButton, {}, stop->mapTo(progress, stop->rect().center()));
+         }},
+        {"Alt+F4", [](TProgresControlForm* progress) { progress->windowHandle()->close(); }},
     };
-    report.OnStopPrinting = [&](TXReport&) { ++stops; };
-    dialog.SetReport(report);  // the printout's report takes the handlers
-    ASSERT_GE(dialog.Pages(), 4);
-    OnModal<TPrintDlgForm>([](TPrintDlgForm* d) {
-        QTest::mouseClick(d->PrintBtn, Qt::LeftButton);
-        d->reject();
-    });
-    dialog.exec();
-    EXPECT_TRUE(inFront);
-    EXPECT_EQ(begun, 3);
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(report.State(), 2);
-    QFile file(pdf.File);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), earlier);
-    const QStringList left = QDir(QFileInfo(pdf.File).path()).entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*pdf*")},
-                                                                         QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList{QFileInfo(pdf.File).fileName()});
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        TPrintDlgForm dialog;
+        int begun = 0;
+        int stops = 0;
+        bool inFront = false;
+        bool stillShown = false;
+        const int opened = pdf.Opened;
+        report.OnPageBegin = [&](TXReport&) { ++begun; };
+        report.OnPageEnd = [&](TXReport&) {
+            if (begun == 2)
+                dialog.PrintBtn->click();  // as a click queued before the print began
+            if (begun != 3)
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<TProgresControlForm*>(widget);
+                if (!progress || !progress->isVisible())
+                    continue;
+                inFront = progress->windowHandle()->transientParent() == dialog.windowHandle();
+                if (&w == &ways[0])
+                    SaveScreenScreenshot(QStringLiteral("report-print-progress"));
+                // The user's stop, taken when the print next lets events through.
+                QTimer::singleShot(0, progress, [progress, &w, &stillShown] {
+                    w.stop(progress);
+                    stillShown = progress->isVisible();
+                });
+            }
+        };
+        report.OnStopPrinting = [&](TXReport&) { ++stops; };
+        dialog.SetReport(report);  // the printout's report takes the handlers
+        ASSERT_GE(dialog.Pages(), 4);
+        OnModal<TPrintDlgForm>([](TPrintDlgForm* d) {
+            QTest::mouseClick(d->PrintBtn, Qt::LeftButton);
+            d->reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(inFront);
+        EXPECT_TRUE(stillShown) << "the window stays until the print ends";
+        EXPECT_EQ(begun, 3);
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(pdf.Opened, opened + 1) << "one print";
+        EXPECT_EQ(report.State(), 2);
+        QFile file(pdf.File);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), earlier);
+        const QStringList left = QDir(QFileInfo(pdf.File).path())
+                                     .entryList({QStringLiteral("*.pdf*"), QStringLiteral(".*pdf*")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QFileInfo(pdf.File).fileName()});
+    }
 }
 
 TEST_F(XRPrintoutTest, AnExceptionWhilePrintingEndsTheDocumentOnce)
