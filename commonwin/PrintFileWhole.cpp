@@ -36,8 +36,12 @@ TPrintFileWhole::TPrintFileWhole(QPrinter& printer) : m_printer(printer)
 
 TPrintFileWhole::~TPrintFileWhole()
 {
-    if (!m_target.isEmpty())
-        m_printer.setOutputFileName(m_target);
+    // Raises nothing: it may run while a fault unwinds.
+    try {
+        if (!m_target.isEmpty())
+            m_printer.setOutputFileName(m_target);
+    } catch (...) {
+    }
 }
 
 void TPrintFileWhole::Commit()

@@ -1,11 +1,13 @@
 #include "configbase/DatDisk.h"
 
+#include "platform/MemoryLeft.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
+#include <new>
 
 #include <cstdio>
 
@@ -127,13 +129,25 @@ bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
     if (fd == -1)
         return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
     if (ok && !S_ISREG(st.st_mode)) {
         ok = false;
         errno = S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
     }
+    // Held whole, beside the file it is applied to: no more than half of
+    // what the machine can still give.
     if (ok) {
-        out.resize(size_t(st.st_size));
+        try {
+            ok = st.st_size <= INT32_MAX && st.st_size <= MemoryLeft() / 2;
+            if (ok)
+                out.resize(size_t(st.st_size));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (!ok)
+            errno = ENOMEM;
+    }
+    if (ok) {
         size_t done = 0;
         while (ok && done < out.size()) {
             const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(done));

@@ -31,7 +31,7 @@ bool Exists(const QByteArray& path);
 // it names), a folder, a device or a pipe.
 bool NoPlainFile(const QByteArray& path);
 // A plain file's bytes, never read through a link; EISDIR or ELOOP for
-// anything else.
+// anything else, ENOMEM for one larger than memory allows.
 bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out);
 
 } // namespace Dat

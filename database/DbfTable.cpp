@@ -583,18 +583,29 @@ int OpenDbfToChange(const QString& path)
 {
     FinishDbfTableFiles(path);
     if (IsLink(path) && QFileInfo(path).isFile()) {
-        TTableFileSet set(path, DbfCompanions);
-        std::unique_ptr<TWholeFile> whole;
-        try {
-            const int copy = OpenWholeCopy(path, set, whole);
-            if (copy < 0)
-                return -1;
-            ::close(copy);
-            set.CommitFile(*whole);
-        } catch (const EFileWrite& e) {
-            throw Exception(SetFailedText(path, path, e.Cause()));
+        int refused = 0;
+        {
+            TTableFileSet set(path, DbfCompanions);
+            std::unique_ptr<TWholeFile> whole;
+            try {
+                const int copy = OpenWholeCopy(path, set, whole);
+                if (copy < 0)
+                    return -1;
+                ::close(copy);
+                set.CommitFile(*whole);
+                set.Commit();
+            } catch (const EFileWrite& e) {
+                // A folder the user may not write, or a disk only for
+                // reading, refuses the change as a read-only table does.
+                refused = e.Error();
+                if (refused != EACCES && refused != EPERM && refused != EROFS)
+                    throw Exception(SetFailedText(path, path, e.Cause()));
+            }
         }
-        set.Commit();
+        if (refused != 0) {
+            errno = refused;
+            return -1;
+        }
     }
     return OpenFd(path, O_RDWR | O_NOFOLLOW);
 }

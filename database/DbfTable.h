@@ -183,6 +183,8 @@ void FinishDbfTableFiles(const QString& path);
 // An existing table file opened to have bytes of its header changed where
 // it stands, never through a link: a table that is one is first replaced
 // by a copy of the file it names, put in place as the table's set is, the
-// file named left as it was. -1 with errno when it cannot be opened; a
-// failed copy raises, naming the table.
+// file named left as it was. -1 with errno when it cannot be opened, or
+// when such a copy may not be put in place (EACCES, EPERM: a folder the
+// user may not write; EROFS); any other failure of the copy raises, naming
+// the table.
 int OpenDbfToChange(const QString& path);

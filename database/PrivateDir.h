@@ -16,7 +16,14 @@ public:
 
     TPrivateDir() = default;
     explicit TPrivateDir(const QString& root) : Root(root) {}
-    ~TPrivateDir() { Release(); }
+    // Raises nothing: it may run while a fault unwinds.
+    ~TPrivateDir()
+    {
+        try {
+            Release();
+        } catch (...) {
+        }
+    }
     TPrivateDir(const TPrivateDir&) = delete;
     TPrivateDir& operator=(const TPrivateDir&) = delete;
 

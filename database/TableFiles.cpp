@@ -1,6 +1,7 @@
 #include "database/TableFiles.h"
 
 #include "platform/Exception.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -50,9 +51,9 @@ void SetStep(TTableFileSetStep step)
         TableFileSetStepHook(step);
 }
 
-[[noreturn]] void SetFileDamaged(const QString& path)
+[[noreturn]] void SetFileDamaged(const QString& path, const QString& table)
 {
-    throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" поврежден"));
+    throw Exception(QStringLiteral("Файл %1 таблицы %2 поврежден").arg(path, table));
 }
 
 // The table's own name or a companion's: its base name and one of the
@@ -67,6 +68,20 @@ bool IsSetFileName(const QString& name, const QFileInfo& table, const QStringLis
     return std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
         return file.suffix().compare(companion, Qt::CaseInsensitive) == 0;
     });
+}
+
+[[noreturn]] void FinishFailed(const QString& table, const QString& cause)
+{
+    throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + table + QStringLiteral(":\n") + cause);
+}
+
+// The fresh name a writer's work file took where the folder makes no
+// nameless files ("T.DB.new.0a1b2c3d"), of a file of the set.
+bool IsSetWorkTempName(const QString& name, const QFileInfo& table, const QStringList& companions)
+{
+    const QString work = name.left(name.size() - 9);
+    return IsWorkTempOf(name, work) && work.endsWith(QLatin1String(".new")) &&
+           IsSetFileName(work.chopped(4), table, companions);
 }
 
 // The folder of the path, locked for a set's writer or a finish; -1 when
@@ -139,10 +154,15 @@ TTableFileSet::~TTableFileSet()
 {
     // Unless a record names them for the next use to finish, the work files
     // go: whatever stands under their names once this set named its own, so
-    // never another writer's before that.
-    if (!m_recorded && m_named)
-        for (const QString& target : m_targets)
-            RemoveWorkEntry(SetWorkPath(target));
+    // never another writer's before that. Best effort: it may run while a
+    // fault (memory running out) unwinds, and raises nothing; what stays
+    // goes at the next use.
+    try {
+        if (!m_recorded && m_named)
+            for (const QString& target : m_targets)
+                RemoveWorkEntry(SetWorkPath(target));
+    } catch (...) {
+    }
     Unlock();
 }
 
@@ -224,35 +244,68 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         return;
     const QString folder = table.path() + u'/';
     // A look at the folder: the record found as the table is (its exact
-    // name first, else in any case), and the work files of the set.
+    // name first, else in any case), and the work files of the set, under
+    // their work names or the fresh names a writer takes where the folder
+    // makes no nameless files. Whatever stands there is looked at, folders
+    // and links too.
     const QString wanted = table.fileName() + SetRecordSuffix;
     QString record;
     QStringList work;
-    // Work names are looked at whatever stands there, folders and links to
-    // them too; a record is a file.
-    auto isRecord = [&](const QString& entry) {
-        return entry.compare(wanted, Qt::CaseInsensitive) == 0 && !QFileInfo(folder + entry).isDir();
-    };
+    QStringList temps;
     auto look = [&] {
         const QStringList entries = QDir(table.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                  QDir::NoDotAndDotDot);
-        record = entries.contains(wanted) && isRecord(wanted) ? wanted : QString();
+        record = entries.contains(wanted) ? wanted : QString();
         work.clear();
+        temps.clear();
         for (const QString& entry : entries) {
-            if (record.isEmpty() && isRecord(entry))
+            if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
                 record = entry;
             if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
                 work << entry;
+            else if (IsSetWorkTempName(entry, table, companions))
+                temps << entry;
         }
     };
     look();
-    if (record.isEmpty() && work.isEmpty())
+    if (record.isEmpty() && work.isEmpty() && temps.isEmpty())
         return;
     // Work files may be a writer's still putting its set in place: they are
     // looked at again once it is done, or was killed.
     int locked = LockFolder(tablePath, true);
     const auto unlock = qScopeGuard([&locked] { UnlockFolder(locked); });
     look();
+    const QString tableName = record.isEmpty() ? table.fileName() : record.chopped(SetRecordSuffix.size());
+    const QString shownTable = folder + tableName;
+    // A writer's file under a fresh name goes once its writer is gone (a
+    // living one holds it); a link there goes itself.
+    for (const QString& entry : temps)
+        RemoveEndedWorkTemp(folder + entry);
+    // Only a plain file is a record. Anything else under its name (a link,
+    // a pipe, a device, a folder) was put there by hand and is never read,
+    // nor waited on: it goes, the entry itself, and the set is finished as
+    // one without a record. What may not be removed stays for the next
+    // write to refuse.
+    const QString recordPath = folder + record;
+    int recordFile = -1;
+    if (!record.isEmpty()) {
+        struct stat st {};
+        bool plain = IsPlainEntry(recordPath);
+        if (plain) {
+            recordFile =
+                ::open(QFile::encodeName(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (recordFile < 0 && errno != ELOOP)
+                FinishFailed(shownTable, SystemErrorText(errno) + QLatin1Char('.'));
+            plain = recordFile >= 0 && ::fstat(recordFile, &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!plain) {
+            if (recordFile >= 0)
+                ::close(recordFile);
+            recordFile = -1;
+            RemoveWorkEntry(recordPath);
+            record.clear();
+        }
+    }
     if (record.isEmpty()) {
         // Killed before the record: the old set stands, and the work files
         // are all that is left of the write. Whatever else stands under a
@@ -265,28 +318,28 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     }
     // The record names the table's rename first, then its companions': each
     // work file beside its target.
-    const QString recordPath = folder + record;
-    const QString tableName = record.chopped(SetRecordSuffix.size());
-    QFile file(recordPath);
-    if (!IsPlainEntry(recordPath) || !file.open(QIODevice::ReadOnly))
-        SetFileDamaged(recordPath);
+    QFile file;
+    if (!file.open(recordFile, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(recordFile);
+        SetFileDamaged(recordPath, shownTable);
+    }
     QList<QByteArray> lines = file.read(4096).split('\n');
     file.close();
     if (lines.size() < 2 || lines.size() > companions.size() + 2 || !lines.takeLast().isEmpty())
-        SetFileDamaged(recordPath);
+        SetFileDamaged(recordPath, shownTable);
     std::vector<std::pair<QString, QString>> renames;
     QStringList targets;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> names = line.split('/');
         if (names.size() != 2)
-            SetFileDamaged(recordPath);
+            SetFileDamaged(recordPath, shownTable);
         const QString work = QFile::decodeName(names.at(0));
         const QString target = QFile::decodeName(names.at(1));
         const bool named = renames.empty() ? target == tableName
                                            : IsSetFileName(target, QFileInfo(folder + tableName), companions) &&
                                                  !targets.contains(target, Qt::CaseInsensitive);
         if (!named || work != SetWorkPath(target))
-            SetFileDamaged(recordPath);
+            SetFileDamaged(recordPath, shownTable);
         targets << target;
         renames.emplace_back(folder + work, folder + target);
     }
@@ -294,15 +347,12 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         if (!HasEntry(from))
             continue;  // renamed before the kill
         if (!IsPlainEntry(from))
-            SetFileDamaged(from);
-        if (!RenameEntry(from, to)) {
-            const int error = errno;
-            throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + folder + tableName +
-                            QStringLiteral(":\n") + FileWriteFaultText(error));
-        }
+            SetFileDamaged(from, shownTable);
+        if (!RenameEntry(from, to))
+            FinishFailed(shownTable, FileWriteFaultText(errno));
     }
     SyncFolder(recordPath);
     if (!QFile::remove(recordPath))
-        throw Exception(QStringLiteral("Не удалось удалить файл ") + recordPath);
+        throw Exception(QStringLiteral("Не удалось удалить файл %1 таблицы %2").arg(recordPath, shownTable));
     SyncFolder(recordPath);
 }

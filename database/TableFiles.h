@@ -63,8 +63,10 @@ private:
 QString SetFailedText(const QString& table, const QString& file, const QString& cause);
 
 // Finishes a set whose write a kill cut short: does the renames its record
-// names, or removes the work files of a write killed before its record.
-// The record is found as the table is, whatever the letter case. Every
+// names, or removes the work files of a write killed before its record,
+// and those a killed writer left under fresh names ("T.DB.new.0a1b2c3d").
+// The record is found as the table is, whatever the letter case; only a
+// plain file is one, anything else under its name goes unread. Every
 // reader and writer of the table calls this first, and so does any code
 // that opens, drops or renames its files. Waits while a set of the folder
 // is being put in place.

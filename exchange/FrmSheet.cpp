@@ -4,6 +4,7 @@
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
+#include "platform/StandardFault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,8 +29,12 @@ bool TfrmSheet::Save()
         return false;
     }
     try {
-        return Sheet->SaveWorkbook(FileName);
+        const bool saved = Sheet->SaveWorkbook(FileName);
+        m_saveRefused = false;
+        return saved;
     } catch (const Exception& e) {
+        // Refused: the workbook is not built again to be shown.
+        m_saveRefused = true;
         ShowMessageBox(e.Message(), QString(), MB_OK | MB_ICONHAND);
         return false;
     }
@@ -116,6 +121,20 @@ void TfrmSheet::OpenOutputFile(bool replace)
 
 void TfrmSheet::ShowAndRelease()
 {
-    Sheet->SetVisible(true);
+    if (!m_saveRefused) {
+        // Showing builds the workbook again (an existing one read anew):
+        // a fault of the standard library (memory running out) is refused
+        // as any other, naming the workbook.
+        const QString file = FileName.isEmpty() ? Sheet->OpenedFile() : FileName;
+        RefusingStandardFaults([this] { Sheet->SetVisible(true); },
+                               [&file](const QString& cause) {
+                                   throw Exception(
+                                       file.isEmpty()
+                                           ? QStringLiteral("Не удалось показать книгу Excel:\n%1").arg(cause)
+                                           : QStringLiteral("Не удалось показать книгу Excel \"%1\":\n%2")
+                                                 .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
+                                                      cause));
+                               });
+    }
     Sheet->ReleaseExcel();
 }

@@ -81,10 +81,12 @@ public:
     QString OutputFileName() const override { return FileName; }
     void SetOutputFileName(const QString& name) override;
     void OpenOutputFile(bool replace) override;
+    // Shows the workbook, unless its save was refused, and lets it go.
     void ShowAndRelease() override;
     void Quit() override { Sheet->QuitExcel(); }
 
 private:
     bool m_fresh = true;
+    bool m_saveRefused = false;  // a save failed: nothing is built again
     int m_columns = 0;
 };

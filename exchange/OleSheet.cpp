@@ -164,13 +164,15 @@ void TOleSheet::SetVisible(bool show)
                             .arg(DeviceFaultText(file, errno, QStringLiteral("файл не создаётся"))));
     const QString path = file.fileName();
     file.close();
+    bool shown = false;
     try {
         WriteWorkbookBytes(bytes, path);
+        shown = open(path);
     } catch (...) {
         QFile::remove(path);
         throw;
     }
-    if (!open(path)) {
+    if (!shown) {
         // Nobody reads the copy: it goes.
         QFile::remove(path);
         throw Exception(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\nпрограмма "

@@ -589,22 +589,40 @@ EXlsxDamaged TXlsxPackage::Damaged(const QString& part) const
 
 void TXlsxPackage::Put(const QString& part, const QByteArray& data)
 {
+    zip_t* archive = d->Zip.Archive();
+    // The library's refusal in the user's words; its own to the log.
+    const auto refused = [this, archive] {
+        qWarning("%s", zip_strerror(archive));
+        return NotWritten(ZipErrorText(zip_get_error(archive)));
+    };
+    // An archive holds names of up to 65535 bytes; the library cuts a
+    // longer one short without a word.
+    const QByteArray name = part.toUtf8();
+    if (name.size() > 0xFFFF)
+        throw NotWritten(QStringLiteral("имя части в ней длиннее 65535 байт, которые допускает архив."));
     // The archive reads the bytes where they are kept: no copy of a large part.
     const QByteArray kept = data;
-    TZipSourcePtr source(zip_source_buffer(d->Zip.Archive(), kept.constData(), zip_uint64_t(kept.size()), 0));
+    TZipSourcePtr source(zip_source_buffer(archive, kept.constData(), zip_uint64_t(kept.size()), 0));
     if (!source)
-        throw Exception(QStringLiteral("недостаточно памяти"));
+        throw refused();
     const zip_int64_t index =
-        zip_file_add(d->Zip.Archive(), part.toUtf8().constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        zip_file_add(archive, name.constData(), source.get(), ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
     if (index < 0)
-        throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
+        throw refused();
     // The archive owns it now.
     source.release();
     d->Put[part] = kept;
     // The default method, not deflate by name: libzip drops the level of a
     // replaced part that was deflated before.
-    if (zip_set_file_compression(d->Zip.Archive(), zip_uint64_t(index), ZIP_CM_DEFAULT, PackLevel) < 0)
-        throw Exception(QString::fromUtf8(zip_strerror(d->Zip.Archive())));
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFAULT, PackLevel) < 0)
+        throw refused();
+}
+
+Exception TXlsxPackage::NotWritten(const QString& cause) const
+{
+    return Exception(d->FileName.isEmpty() ? cause
+                                           : QStringLiteral("Книга Excel \"%1\" не записана: %2")
+                                                 .arg(QDir::toNativeSeparators(d->FileName), cause));
 }
 
 void TXlsxPackage::Remove(const QString& part)
@@ -617,12 +635,8 @@ void TXlsxPackage::Remove(const QString& part)
 
 QByteArray TXlsxPackage::Finish()
 {
-    if (!d->Zip.Close()) {
-        const QString cause = ZipErrorText(d->Zip.Error());
-        throw Exception(d->FileName.isEmpty() ? cause
-                                              : QStringLiteral("Книга Excel \"%1\" не записана: %2")
-                                                    .arg(QDir::toNativeSeparators(d->FileName), cause));
-    }
+    if (!d->Zip.Close())
+        throw NotWritten(ZipErrorText(d->Zip.Error()));
     QByteArray out;
     d->Zip.Written(out);
     return out;

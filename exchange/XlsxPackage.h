@@ -51,6 +51,9 @@ public:
     Exception OverBound(const QString& part, qint64 bound) const;
 
 private:
+    // The refusal of a change the archive does not take.
+    Exception NotWritten(const QString& cause) const;
+
     struct TData;
     std::unique_ptr<TData> d;
 };

@@ -33,13 +33,17 @@ void CloseAllBut(int kept)
 // own, the end of the program's thread ends it, and a guard waits for the
 // program's end of the pipe to close (the program ended, or the run is
 // over) to end the whole group, soffice.bin and this guard included.
+// The child of a program with threads may only make calls that are safe in
+// a signal handler: _Fork, unlike fork, runs no handlers and takes no lock
+// another thread may have held. A child that cannot be bound ends.
 void BindToProgram(int guardRead, pid_t program)
 {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != program)
+    if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != program)
         ::_exit(127);
-    if (::fork() == 0) {
+    const pid_t guard = ::_Fork();
+    if (guard < 0)
+        ::_exit(127);
+    if (guard == 0) {
         CloseAllBut(guardRead);
         char byte;
         for (ssize_t n; (n = ::read(guardRead, &byte, 1)) != 0;)

@@ -27,6 +27,7 @@ const char* OwnText(int code)
     case ENFILE: return "Открыто слишком много файлов";
     case ENAMETOOLONG: return "Слишком длинное имя файла";
     case EFBIG: return "Файл слишком велик";
+    case ENOMEM: return "Недостаточно памяти";
     default: return nullptr;
     }
 }

@@ -8,10 +8,12 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -22,6 +24,16 @@ namespace {
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// The rights of the plain file a path names, a link followed; -1 when
+// there is none.
+int PlainFileRights(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int(st.st_mode & 0777);
 }
 
 }  // namespace
@@ -71,8 +83,8 @@ QString FileWriteFailedText(const QString& path, const QString& cause)
     return QStringLiteral("Не удалось записать файл \"%1\":\n%2").arg(Native(path), cause);
 }
 
-EFileWrite::EFileWrite(const QString& path, const QString& cause)
-    : Exception(FileWriteFailedText(path, cause)), m_cause(cause)
+EFileWrite::EFileWrite(const QString& path, const QString& cause, int error)
+    : Exception(FileWriteFailedText(path, cause)), m_cause(cause), m_error(error)
 {
 }
 
@@ -144,27 +156,52 @@ TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path)
 
 TWholeFile::~TWholeFile()
 {
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
-    DropWork();
+    // Best effort: a destructor may run while a fault (memory running out)
+    // unwinds, and must raise nothing.
+    try {
+        if (m_file && m_file->isOpen())
+            m_file->cancelWriting();
+        DropWork();
+    } catch (...) {
+    }
 }
 
 void TWholeFile::OpenWork()
 {
     // Made new in the work name's folder: nothing standing under the name is
-    // opened, and the file has no name until it is whole.
+    // opened, and the file has no name until it is whole. Never more open
+    // to others than the file it becomes; its owner writes it meanwhile
+    // (libraries open it again by name).
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const int rights = PlainFileRights(m_named);
+    const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
     errno = 0;
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QString name =
                 m_path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-            fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                m_workTemp = name;
-            else if (errno != EEXIST)
-                break;
+            const QByteArray encoded = QFile::encodeName(name);
+            fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0) {
+                if (errno != EEXIST)
+                    break;
+                continue;
+            }
+            // Held while it lives: a finish removes it only once its writer
+            // is gone. A finish that took it before the lock removes it, and
+            // a fresh name is taken. (A file system without such locks
+            // leaves it unheld.)
+            struct stat own {}, named {};
+            const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (taken || ::fstat(fd, &own) != 0 || ::lstat(encoded.constData(), &named) != 0 ||
+                own.st_ino != named.st_ino || own.st_dev != named.st_dev) {
+                ::close(fd);
+                fd = -1;
+                errno = EEXIST;
+                continue;
+            }
+            m_workTemp = name;
         }
     }
     if (fd < 0)
@@ -174,6 +211,15 @@ void TWholeFile::OpenWork()
         ::close(fd);
         Fail(SystemErrorOfText(m_work->errorString()));
     }
+}
+
+void TWholeFile::KeepRights()
+{
+    // The rights of the file it replaces (a table shared by a group stays
+    // so, a private one private), as they are now.
+    const int rights = PlainFileRights(m_named);
+    if (rights >= 0)
+        ::fchmod(m_work->handle(), mode_t(rights));
 }
 
 void TWholeFile::PlaceWork()
@@ -249,6 +295,7 @@ void TWholeFile::Commit()
     if (m_work) {
         if (::fsync(m_work->handle()) != 0 && errno != EINVAL)
             Fail(errno);
+        KeepRights();
         PlaceWork();
         m_work.reset();
         SyncFolder(m_path);
@@ -269,6 +316,7 @@ void TWholeFile::FailWithDevice()
 
 void TWholeFile::Fail(int error)
 {
+    m_error = error;
     // A cause Qt names only in its own words: ours for the user, Qt's to the log.
     const QFileDevice* file = m_work ? static_cast<QFileDevice*>(m_work.get()) : m_file.get();
     if (error == 0 && file && !file->errorString().isEmpty())
@@ -282,7 +330,7 @@ void TWholeFile::Fail(const QString& cause)
         m_file->cancelWriting();
     m_file.reset();
     DropWork();
-    throw EFileWrite(m_named, cause);
+    throw EFileWrite(m_named, cause, m_error);
 }
 
 void WriteFileWhole(const QString& path, const QByteArray& bytes)
@@ -292,11 +340,12 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
     file.Commit();
 }
 
-void WriteWorkFile(const QString& path, const QByteArray& bytes)
+void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights)
 {
     ClearWorkName(path, path);
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(rights & 0777));
     if (fd < 0)
         throw EFileWrite(path, FileWriteFaultText(errno));
     QFile file;
@@ -320,4 +369,33 @@ void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& 
     TWholeFile file(path);
     write(file);
     file.Commit();
+}
+
+bool IsWorkTempOf(const QString& name, const QString& workName)
+{
+    if (name.size() != workName.size() + 9 || !name.startsWith(workName) || name.at(workName.size()) != u'.')
+        return false;
+    return std::all_of(name.begin() + workName.size() + 1, name.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+}
+
+int RemoveEndedWorkTemp(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return RemoveWorkEntry(path);
+    // Opened as it stands: no link followed, no wait on a pipe. A file this
+    // user may not open stays: whether its writer lives cannot be told.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    int error = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        error = RemoveWorkEntry(path);
+    ::close(fd);
+    return error;
 }

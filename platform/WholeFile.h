@@ -47,11 +47,14 @@ QString WorkEntryFaultText(const QString& path, int error);
 // The fault of a file written whole; the message names the file and the cause.
 class EFileWrite : public Exception {
 public:
-    EFileWrite(const QString& path, const QString& cause);
+    EFileWrite(const QString& path, const QString& cause, int error = 0);
     const QString& Cause() const { return m_cause; }
+    // The system's error code of the cause, where the system gave one; else 0.
+    int Error() const { return m_error; }
 
 private:
     QString m_cause;
+    int m_error = 0;
 };
 
 class TWholeFile {
@@ -61,7 +64,9 @@ public:
     // A file written under a work name of the program's own, its faults
     // told under the name of the file it is to become. It is made new and
     // unseen; Commit puts it under the work name in place of whatever
-    // stands there, which is never written through.
+    // stands there, which is never written through, with the rights of the
+    // file it is to become (followed when that is a link to a plain file;
+    // a new file keeps the rights the user's mask gives).
     TWholeFile(const QString& path, const QString& named);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
@@ -85,14 +90,18 @@ public:
 private:
     QFileDevice& File() const;
     void OpenWork();
+    void KeepRights();
     void PlaceWork();
     void DropWork();
     [[noreturn]] void FailWithDevice();
     QString m_path;
     QString m_named;
+    int m_error = 0;  // the system's code of the fault being raised
     std::unique_ptr<QSaveFile> m_file;
     // A work name's file: nameless until placed, or under a fresh name of
-    // its own where the file system makes no nameless files.
+    // its own where the file system makes no nameless files ("<work
+    // name>.<8 hex digits>"), held locked while it lives: see
+    // RemoveEndedWorkTemp.
     std::unique_ptr<QFile> m_work;
     QString m_workTemp;
     QByteArray m_buffer;
@@ -108,8 +117,20 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes);
 // A work file in a folder of the caller's own that is removed after a fault
 // anyway: written and checked like a whole file, but neither synced nor
 // renamed into place, since no one keeps it. Whatever stands under its name
-// goes first and the file is made new, never opened through a link.
-void WriteWorkFile(const QString& path, const QByteArray& bytes);
+// goes first and the file is made new, never opened through a link, with
+// the rights given (less what the user's mask takes) from its first moment.
+void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights = 0666);
+
+// The fresh name a work file takes where the file system makes no nameless
+// files: the work name and eight hex digits. True for such a name of the
+// work name.
+bool IsWorkTempOf(const QString& name, const QString& workName);
+// Removes what stands under such a fresh name unless a living writer holds
+// it: a file whose lock can be taken (its writer was killed), or anything
+// that is no plain file (a link itself, never what it names). 0 when it is
+// gone or left to its living writer; else the cause it stays (a file this
+// user may not open, whose writer cannot be told living or not).
+int RemoveEndedWorkTemp(const QString& path);
 
 // For libraries that write a file by name: write gets the name to give
 // them and raises on a fault; nothing reaches the target unless it returns.

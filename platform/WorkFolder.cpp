@@ -152,9 +152,14 @@ TWorkFolder::TWorkFolder()
 TWorkFolder::~TWorkFolder()
 {
     // Removed under the lock: a start-up of another run keeps the folder
-    // until it is gone.
-    if (!m_path.isEmpty())
-        RemoveFolderTree(m_path);
+    // until it is gone. Best effort: it may run while a fault (memory
+    // running out) unwinds, and raises nothing; what stays goes at a later
+    // start-up.
+    try {
+        if (!m_path.isEmpty())
+            RemoveFolderTree(m_path);
+    } catch (...) {
+    }
     if (m_lock >= 0)
         ::close(m_lock);
 }

@@ -5,6 +5,8 @@
 // any size, so a part is inflated chunk by chunk, never allocated by its
 // claim, and given up once it has inflated past what the archive could hold
 // or past what memory allows.
+#include "platform/MemoryLeft.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -74,11 +76,6 @@ private:
     TZipSourcePtr m_source;
     TZipPtr m_archive;
 };
-
-// The memory the process may still be given: the machine's available
-// memory, its address-space and data bounds and its control group's bound,
-// whichever is least.
-qint64 MemoryLeft();
 
 // The most one part of an archive may take in memory: 512 MB, and never more
 // than an eighth of MemoryLeft (a part is held several times over while it

@@ -86,12 +86,14 @@ TStoredFile SplitContent(const QByteArray& content, TField* field)
 
 // Into the user's folder, or as the copy handed to the opener: a work file
 // of the program's own, made new in place of whatever stands under its name
-// and never written through a link.
+// and never written through a link. Only what we wrote is handed on, never
+// run: the copy has no execute right, and is the user's alone from its
+// first moment.
 void WriteOut(const QString& path, const QByteArray& bytes, bool work = false)
 {
     try {
         if (work) {
-            WriteWorkFile(path, bytes);
+            WriteWorkFile(path, bytes, 0600);
             return;
         }
         TWholeFile file(path);
@@ -253,8 +255,6 @@ void OpenFieldFile(TField* field, TXTable& table)
         folder += u'/';
     const QString path = folder + file.Name;
     WriteOut(path, file.Bytes, true);
-    // Only what we wrote is handed on, never run: no execute right.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     opener->Call(path);
 }
 

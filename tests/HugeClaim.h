@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 // The archive with the uncompressed size of the part, in its local header
 // and in the central directory, made the size given.
@@ -58,3 +59,38 @@ private:
     rlimit m_saved{};
     bool m_set = false;
 };
+
+// Takes for good every byte the process may still be given: its address
+// space bound to what it holds, and whatever the allocator keeps free taken
+// in every size. Afterwards every allocation fails. For a child process;
+// false under the address sanitizer, whose shadow memory suits no bound.
+inline bool TakeAllMemory()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return false;
+    const rlim_t held = rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(::sysconf(_SC_PAGESIZE));
+    statm.close();
+    rlimit bound{};
+    if (::getrlimit(RLIMIT_AS, &bound) != 0)
+        return false;
+    bound.rlim_cur = std::min(held, bound.rlim_max);
+    if (::setrlimit(RLIMIT_AS, &bound) != 0)
+        return false;
+    // Kept where the compiler cannot drop the allocations.
+    const auto take = [](size_t size) {
+        void* volatile taken = nullptr;
+        do
+            taken = std::malloc(size);
+        while (taken);
+    };
+    for (size_t size = size_t(1) << 30; size > 2048; size /= 2)
+        take(size);
+    for (size_t size = 2048; size > 0; --size)
+        take(size);
+    return true;
+#else
+    return false;
+#endif
+}

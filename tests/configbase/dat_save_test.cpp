@@ -3,6 +3,8 @@
 // was before the save or as it is after it. Also the writer's lock, the
 // whole-base check before the first write and the refusal of shared blocks.
 #include "DatTestUtil.h"
+#include "../ChildAnswer.h"
+#include "../HugeClaim.h"
 #include "configbase/DatJournal.h"
 
 #include <QDir>
@@ -860,7 +862,8 @@ TEST_F(DatSaveTest, LoadRefusesABlockOfAnotherObject)
 
 // A journal left by a save that was stopped after the file was partly
 // written is rolled back by the next opening, a read-only one included;
-// while its writer still holds the file, the journal is left alone.
+// while its writer still holds the file, the journal is left alone. One
+// larger than memory allows is refused, never read.
 TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
 {
     MakeBefore();
@@ -874,6 +877,32 @@ TEST_F(DatSaveTest, HotJournalIsRolledBackOnOpen)
     EXPECT_FALSE(QFileInfo::exists(journal)) << "the ended save's journal goes";
     base.Close();
     EXPECT_TRUE(messages.isEmpty());
+
+#if !defined(__SANITIZE_ADDRESS__)
+    // A stopped save's journal larger than memory allows (its bytes followed
+    // by a hole of 1.5 GB) is refused in Russian, naming it and the file,
+    // and both stay as they lie. In a child bound to 512 MB more than it
+    // holds.
+    ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
+    const QByteArray torn = ReadAll(path);
+    constexpr qint64 Large = qint64(3) << 29;
+    ASSERT_EQ(::truncate(QFile::encodeName(journal).constData(), off_t(Large)), 0);
+    const TChildAnswer child = AnswerOfAChild([&] {
+        const TMemoryBound bound(rlim_t(512) << 20);
+        messages.clear();
+        TConfigBaseFile large;
+        const bool opened = large.Open(path, false, QString(), 0);
+        large.Close();
+        return (opened ? QByteArrayLiteral("opened\n") : QByteArrayLiteral("refused\n")) +
+               messages.join(u'|').toUtf8();
+    });
+    EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+    EXPECT_EQ(QString::fromUtf8(child.Answer),
+              QStringLiteral("refused\nНе могу прочитать журнал незавершенного сохранения\n") + journal +
+                  QStringLiteral("\nфайла ") + path + QStringLiteral(":\nНедостаточно памяти.\nФайл не изменен."));
+    EXPECT_EQ(ReadAll(path), torn);
+    EXPECT_EQ(QFileInfo(journal).size(), Large);
+#endif
 }
 
 // What a reader of the store sees: every table's name and text, the

@@ -1,6 +1,7 @@
 // Paradox and dBase server objects on real table files in a temporary
 // folder, and the field names for loads and dBase export.
 #include "../ChildAnswer.h"
+#include "../HugeClaim.h"
 #include "DbfTestUtil.h"
 #include "TableFileReadBack.h"
 #include "ServerTestInfo.h"
@@ -15,6 +16,7 @@
 #include "database/TableFiles.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -708,6 +711,62 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
         EXPECT_EQ(c.Holds(table), Words[1]);
         EXPECT_EQ(files(), c.Files);
     }
+
+    // Where the folder makes no nameless files a writer's work file takes a
+    // fresh name ("NOTES.DB.new.0123abcd"), held by its writer while it
+    // lives. What a killed writer left under such a name of the set (a file
+    // nobody holds, or a link put there, which goes itself) goes at the next
+    // use; a living writer's stays, and so does every name of another form.
+    const TTableSetCase& c = cases.front();
+    const QString table = Path(c.Table);
+    for (const QString& f : files())
+        QFile::remove(Path(f));
+    c.Make(table);
+    QTemporaryDir outside;
+    const QString letter = QDir(outside.path()).filePath("letter.txt");
+    WriteBytes(letter, "the user's letter");
+    const struct {
+        const char* Name;
+        bool Gone;
+    } left[] = {
+        {"NOTES.DB.new.0123abcd", true},  {"NOTES.MB.new.89abcdef", true},   {"notes.db.new.00000000", true},
+        {"NOTES.DB.new.0123abc", false},  {"NOTES.DB.new.0123abcde", false}, {"NOTES.DB.new.0123ABCD", false},
+        {"NOTES.DB.new.0123abcg", false}, {"OTHER.DB.new.0123abcd", false},  {"NOTES.DB.0123abcd", false},
+    };
+    for (const auto& l : left)
+        WriteBytes(Path(l.Name), "left");
+    const QString linked = Path("NOTES.MB.new.fedcba98");
+    ASSERT_TRUE(QFile::link(letter, linked));
+    const QString living = Path("NOTES.DB.new.11111111");
+    WriteBytes(living, "a living writer's");
+    QFile held(living);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(c.Holds(table), Words[0]);
+    for (const auto& l : left)
+        EXPECT_EQ(QFileInfo::exists(Path(l.Name)), !l.Gone) << l.Name;
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(FileBytes(letter), "the user's letter");
+    EXPECT_EQ(FileBytes(living), "a living writer's");
+
+    // A write given up when no memory is left: its set ends while nothing
+    // can be allocated, raising nothing, and the program goes on; the next
+    // use removes the work file it left.
+    for (const QString& f : files())
+        QFile::remove(Path(f));
+    c.Make(table);
+    const TChildAnswer gaveUp = AnswerOfAChild([&] {
+        TTableFileSet set(table, {QStringLiteral("MB"), QStringLiteral("PX")});
+        const std::unique_ptr<TWholeFile> file = set.Open(table);
+        file->Write("a table cut short");
+        set.CommitFile(*file);
+        return TakeAllMemory() ? QByteArray() : QByteArrayLiteral("no bound on memory here");
+    });
+    if (gaveUp.Answer.isEmpty()) {
+        EXPECT_TRUE(gaveUp.ExitedNormally()) << "the child ended with status " << gaveUp.Status;
+        EXPECT_EQ(c.Holds(table), Words[0]);
+        EXPECT_EQ(files(), c.Files);
+    }
 }
 
 namespace {
@@ -752,13 +811,22 @@ QString WriteMessage(const std::function<void()>& write)
     return QString();
 }
 
+// The rights of a file (the permission bits alone).
+mode_t RightsOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
 }  // namespace
 
 // Links in a table's folder, each naming a file of a folder of the test's
 // own: under a work name of the table's set, or standing as a file of the
 // set. No writer of table files writes through one: a link under a work
 // name goes, a table file or companion that is a link is replaced by the
-// new file, and the file a link names keeps its bytes (or is never made).
+// new file (with the rights of the file the link named), and the file a
+// link names keeps its bytes and rights (or is never made). Files of the
+// set written anew keep their rights, whatever the user's mask.
 TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
 {
     std::vector<TTableSetCase> cases = TableSetCases();
@@ -783,6 +851,17 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
 
     for (const TTableSetCase& c : cases) {
         const QString table = Path(c.Table);
+        for (const mode_t rights : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", files of rights " << std::oct << rights);
+            clear();
+            c.Make(table);
+            for (const QString& file : c.Files)
+                ASSERT_EQ(::chmod(QFile::encodeName(Path(file)).constData(), rights), 0);
+            EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+            EXPECT_EQ(c.Holds(table), Words[1]);
+            for (const QString& file : c.Files)
+                EXPECT_EQ(RightsOf(Path(file)), rights) << file.toStdString();
+        }
         for (const QString& file : c.Files)
             for (const TLinkKind kind : {TLinkKind::Relative, TLinkKind::Absolute, TLinkKind::ToNothing}) {
                 const QString work = file + QStringLiteral(".new");
@@ -805,14 +884,62 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
                 c.Make(table);
                 const QString moved = QDir(outside.path()).filePath(file);
                 ASSERT_TRUE(QFile::rename(Path(file), moved));
+                ASSERT_EQ(::chmod(QFile::encodeName(moved).constData(), 0640), 0);
                 const QByteArray before = FileBytes(moved);
                 ASSERT_TRUE(PlantLink(moved, Path(file), kind));
                 EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
                 EXPECT_EQ(FileBytes(moved), before);
+                EXPECT_EQ(RightsOf(moved), mode_t(0640));
                 EXPECT_FALSE(QFileInfo(Path(file)).isSymLink());
+                EXPECT_EQ(RightsOf(Path(file)), mode_t(0640));
                 EXPECT_EQ(Entries(dir.path()), c.Files);
                 EXPECT_EQ(c.Holds(table), Words[1]);
             }
+    }
+
+    // Under the name of the record of a set's renames: only a plain file is
+    // a record. Anything else (a link, whatever it names, a pipe, a link to
+    // one, an empty folder) is never read nor waited on: it goes, the entry
+    // itself, and the table is used as it stands. A plain record that does
+    // not read as one is refused, naming the table.
+    const QString fifo = QDir(outside.path()).filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString recordLetter = QDir(outside.path()).filePath("record.txt");
+    for (const TTableSetCase& c : TableSetCases()) {
+        const QString table = Path(c.Table);
+        const QString record = table + QStringLiteral(".set");
+        const struct {
+            const char* Name;
+            std::function<bool()> Plant;
+        } planted[] = {
+            {"a link to a record", [&] { return QFile::link(recordLetter, record); }},
+            {"a link to a missing file", [&] { return QFile::link(missing, record); }},
+            {"a pipe", [&] { return ::mkfifo(QFile::encodeName(record).constData(), 0600) == 0; }},
+            {"a link to a pipe", [&] { return QFile::link(fifo, record); }},
+            {"an empty folder", [&] { return QDir().mkdir(record); }},
+        };
+        for (const auto& p : planted) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << p.Name << " as the record");
+            for (const QString& entry : Entries(dir.path()))
+                QFile::remove(Path(entry)) || QDir().rmdir(Path(entry));
+            c.Make(table);
+            // The record a write of the table's set would leave.
+            QByteArray lines;
+            for (const QString& file : c.Files)
+                lines += (file + QStringLiteral(".new/") + file + u'\n').toUtf8();
+            WriteBytes(recordLetter, lines);
+            ASSERT_TRUE(p.Plant());
+            EXPECT_EQ(c.Holds(table), Words[0]);
+            EXPECT_EQ(Entries(dir.path()), c.Files);
+            EXPECT_EQ(FileBytes(recordLetter), lines);
+            EXPECT_EQ(WriteMessage([&] { c.Write(table, Words[1]); }), QString());
+            EXPECT_EQ(c.Holds(table), Words[1]);
+        }
+        SCOPED_TRACE(testing::Message() << c.Name << ", a record that does not read as one");
+        WriteBytes(record, "no record\n");
+        const QString message = c.Holds(table);
+        EXPECT_EQ(message, QStringLiteral("Файл %1 таблицы %2 поврежден").arg(record, table));
+        ASSERT_TRUE(QFile::remove(record));
     }
 
     // A link another user planted in a folder shared by all: in a plain

@@ -19,6 +19,22 @@
 
 namespace {
 
+// The parts, in their order, as an archive that stores them whole.
+QByteArray StoredArchive(const std::vector<std::pair<QByteArray, QByteArray>>& parts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stored.zip");
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+        const zip_int64_t index = zip_file_add(
+            zip, name.constData(), zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(zip);
+    return FileContents(path);
+}
+
 // A workbook of one sheet "Sheet1" stored whole, its workbook part last and
 // without document properties, as some programs write it: renaming the
 // sheet changes that last part only.
@@ -27,7 +43,7 @@ QByteArray StoredWorkbook()
     const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QByteArray type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-    const std::pair<const char*, QByteArray> parts[] = {
+    const std::pair<QByteArray, QByteArray> parts[] = {
         {"[Content_Types].xml",
          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
@@ -45,17 +61,34 @@ QByteArray StoredWorkbook()
         {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets><sheet name=\"Sheet1\" "
                             "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
     };
-    QTemporaryDir dir;
-    const QString path = dir.filePath("stored.xlsx");
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, bytes] : parts) {
-        const zip_int64_t index =
-            zip_file_add(zip, name, zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0), 0);
-        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    zip_close(zip);
-    return FileContents(path);
+    return StoredArchive({std::begin(parts), std::end(parts)});
+}
+
+// A workbook whose workbook part lies in a folder of a name that long, its
+// sheet outside it and no styles: a sheet added beside the workbook part
+// would take a name of 22 bytes more than the folder's.
+QByteArray WorkbookInAFolderOf(int length)
+{
+    const QByteArray folder(length, 'x');
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    return StoredArchive({
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/" + folder + "/w.xml\" ContentType=\"" + type +
+             "sheet.main+xml\"/><Override PartName=\"/s1.xml\" ContentType=\"" + type + "worksheet+xml\"/></Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"" + folder +
+                            "/w.xml\"/></Relationships>"},
+        {folder + "/_rels/w.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+         "Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"/s1.xml\"/></Relationships>"},
+        {"s1.xml", "<worksheet xmlns=\"" + main + "\"><sheetData/></worksheet>"},
+        {folder + "/w.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheets><sheet name=\"Sheet1\" "
+                            "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+    });
 }
 
 // The report's own sheet added at that place with one cell written, as the
@@ -250,6 +283,25 @@ TEST_F(TSheetTest, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Не удалось сохранить книгу Excel в файл \"%1\":\n").arg(book)))
         << Boxes[0].toStdString();
     EXPECT_EQ(FileContents(book), saved);
+    // A sheet whose part would take a name longer than an archive holds
+    // (65535 bytes): refused in Russian, naming the workbook, which stays
+    // byte for byte; never a name cut short, nor the library's English.
+    for (const int length : {65514, 65515}) {
+        SCOPED_TRACE(length);
+        Boxes.clear();
+        const QString deep = Dir.filePath(QStringLiteral("deep.xlsx"));
+        PutFileContents(deep, WorkbookInAFolderOf(length));
+        const QByteArray before = FileContents(deep);
+        TfrmSheet report;
+        report.SetOutputFileName(deep);
+        report.OpenOutputFile(false);
+        WriteReportSheet(report, 2);
+        EXPECT_FALSE(report.Save());
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("Книга Excel \"%1\" не записана: имя части в ней длиннее 65535 "
+                                                    "байт, которые допускает архив.")
+                                         .arg(QDir::toNativeSeparators(deep))});
+        EXPECT_EQ(FileContents(deep), before);
+    }
     // Once quit, the workbook is gone unsaved.
     Boxes.clear();
     target.FileName = path;
@@ -263,8 +315,11 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
 {
     QStringList opened;
     bool answer = true;
+    bool starved = false;  // memory runs out as the copy is handed on
     THookScope<IWorkbookOpener> opener([&](const QString& path) {
         opened << path;
+        if (starved)
+            throw std::bad_alloc();
         return answer;
     });
     {
@@ -308,6 +363,50 @@ TEST_F(TSheetTest, ShowingOpensAWrittenCopy)
                                                             "таблиц, которая открыла бы её, не найдена.")
                                                  .arg(target.FileName)});
     }
+
+    // An existing workbook with the report's sheet, shown from a copy: a
+    // fault of the standard library meanwhile (memory running out) is
+    // refused as any other, naming the workbook, and the copy goes.
+    answer = true;
+    const QString book = Dir.filePath(QStringLiteral("book.xlsx"));
+    PutFileContents(book, ForeignWorkbook(QStringLiteral("Sheet1")));
+    const QByteArray before = FileContents(book);
+    auto intoBook = [&] {
+        auto report = std::make_unique<TfrmSheet>();
+        report->SetOutputFileName(book);
+        report->OpenOutputFile(false);
+        WriteReportSheet(*report, 3);
+        return report;
+    };
+    opened.clear();
+    starved = true;
+    try {
+        intoBook()->ShowAndRelease();
+        ADD_FAILURE() << "shown";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не удалось показать книгу Excel \"%1\":\nНедостаточно памяти.").arg(book));
+    }
+    starved = false;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(QFile::exists(opened[0]));
+    // A save refused (the workbook became one that inflates to a gigabyte
+    // after it was opened): nothing is built again to be shown, no second
+    // refusal, nothing opened; the workbook stays byte for byte.
+    opened.clear();
+    Boxes.clear();
+    const std::unique_ptr<TfrmSheet> report = intoBook();
+    const std::vector<TRawPart> bomb =
+        Replaced(RawParts(before), DeflatedZeros("xl/worksheets/sheet1.xml", quint64(1) << 30));
+    ASSERT_TRUE(WriteRawZip(book, bomb));
+    const QByteArray bombBytes = FileContents(book);
+    EXPECT_FALSE(report->Save());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(book)) << Boxes[0].toStdString();
+    EXPECT_NO_THROW(report->ShowAndRelease());
+    EXPECT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(opened, QStringList());
+    EXPECT_FALSE(report->Sheet->ExcelApp);
+    EXPECT_EQ(FileContents(book), bombBytes);
 }
 
 // A sheet of an existing workbook renamed: the formulas, the document

@@ -32,7 +32,12 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <zip.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -969,12 +974,38 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
               QStringList());
 }
 
+// While watched, a fork made by a process other than the test program (the
+// child LibreOffice is started in) leaves a file of the test's: glibc's fork
+// runs its handlers there, as it takes the allocator's locks, which another
+// thread of the program may have held at the start.
+char ForkMarker[4096];
+pid_t ForkWatcher = 0;
+
+void MarkForeignFork()
+{
+    if (ForkWatcher == 0 || ::getpid() == ForkWatcher)
+        return;
+    const int fd = ::open(ForkMarker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // LibreOffice failing on either side of an .xls workbook: the user reads in
 // Russian that the conversion failed and with what status, the log keeps
 // what LibreOffice said; the workbook stays byte for byte and no work file
-// is left, beside it or in the temporary folder.
+// is left, beside it or in the temporary folder. The child LibreOffice is
+// started in makes only calls safe in the child of a program with threads:
+// no fork of glibc's there.
 TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
 {
+    static const bool watchable = ::pthread_atfork(MarkForeignFork, nullptr, nullptr) == 0;
+    ASSERT_TRUE(watchable);
+    const QTemporaryDir watch;
+    const QByteArray marker = QFile::encodeName(watch.filePath(QStringLiteral("forked")));
+    ASSERT_LT(size_t(marker.size()), sizeof ForkMarker);
+    std::memcpy(ForkMarker, marker.constData(), size_t(marker.size()) + 1);
+    ForkWatcher = ::getpid();
+
     Rows(1);
     Open();
     const QTemporaryDir programs, temp;
@@ -1014,6 +1045,8 @@ TEST_F(TGridExcelTest, AFailedConversionIsToldWithItsStatusAndLogged)
         EXPECT_TRUE(logged.join('\n').contains("Fatal exception: Signal 6\nStack:")) << logged.join('\n').toStdString();
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
+    ForkWatcher = 0;
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(marker))) << "glibc's fork ran in the started child";
     // A program that cannot be started: Russian for the user, Qt's reason in the log.
     PutFileContents(office, "#!/nonexistent/interpreter\n");
     logged.clear();

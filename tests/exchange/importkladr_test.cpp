@@ -292,62 +292,82 @@ TEST_F(ImportKladrTest, MissingAndDamagedFiles)
     EXPECT_EQ(WorkTablesLeft(), 0);
 }
 
-// A file nobody may write: the header stays, the message names the file and
-// the code page, and the import goes on. Run by an unprivileged child, as the
-// superuser writes anything.
+// A file nobody may write, or a link to the file in a folder the user may
+// not write (the link may not be replaced by a changed copy): the header
+// stays, the message names the file and the code page, and the import goes
+// on. Run by an unprivileged child, as the superuser writes anything.
 TEST(KladrHeader, AReadOnlyFileIsReportedAndLeftAsItIs)
 {
-    QTemporaryDir dir;
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    const QString path = dir.filePath("kladr.dbf");
-    {
-        TDBFTable table;
-        table.Folder = dir.path() + u'/';
-        table.TableName = QStringLiteral("kladr.dbf");
-        QByteArray d(32, '\0');
-        d.replace(0, 4, "CODE");
-        d[11] = 'C';
-        d[16] = char(13);
-        table.AddFieldDef(d.constData());
-        table.CreateTable();
-        table.CloseTable();
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(28);
-    file.write("\x01\x65", 2);
-    file.close();
-    const QByteArray before = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::ExeOther;
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link in a folder the user may not write" : "a read-only file");
+        QTemporaryDir dir, outside;
+        for (const QTemporaryDir* d : {&dir, &outside})
+            QFile::setPermissions(d->path(), readable | QFile::WriteOwner);
+        const QString path = dir.filePath("kladr.dbf");
+        const QString named = link ? outside.filePath("kladr.dbf") : path;
+        {
+            TDBFTable table;
+            table.Folder = QFileInfo(named).path() + u'/';
+            table.TableName = QStringLiteral("kladr.dbf");
+            QByteArray d(32, '\0');
+            d.replace(0, 4, "CODE");
+            d[11] = 'C';
+            d[16] = char(13);
+            table.AddFieldDef(d.constData());
+            table.CreateTable();
+            table.CloseTable();
+        }
+        QFile file(named);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(28);
+        file.write("\x01\x65", 2);
+        file.close();
+        const QByteArray before = [&] {
+            QFile f(named);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        if (link) {
+            ASSERT_TRUE(QFile::link(named, path));
+            QFile::setPermissions(dir.path(), readable);
+        } else {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
 
-    const TChildAnswer child = AnswerOfAChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return QByteArray("skip");
-        QStringList texts;
-        THookScope<IMessageBoxPresenter> presenter{[&texts](const TMessageBoxRequest& r) {
-            texts << r.text;
-            return IDOK;
-        }};
-        TImportKladr import(QStringLiteral("NONE"));
-        import.PrepareDbfHeader(path, 0x57);
-        import.PrepareDbfHeader(path, 0x65);
-        return texts.join(u'|').toUtf8();
-    });
-    const QByteArray& answer = child.Answer;
-    if (answer == "skip")
-        GTEST_SKIP() << "no unprivileged user";
-    // The code page message replaces the index flag's; with the code page
-    // already right only the flag is reported.
-    EXPECT_EQ(QString::fromUtf8(answer),
-              "Невозможно поменять кодовую страницу в файле " + path + "\n Файл доступен только для чтения|" +
-                  "Невозможно поменять признак использования индексов в файле " + path +
-                  "\n Файл доступен только для чтения");
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), before);
+        const TChildAnswer child = AnswerOfAChild([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return QByteArray("skip");
+            QStringList texts;
+            THookScope<IMessageBoxPresenter> presenter{[&texts](const TMessageBoxRequest& r) {
+                texts << r.text;
+                return IDOK;
+            }};
+            TImportKladr import(QStringLiteral("NONE"));
+            try {
+                import.PrepareDbfHeader(path, 0x57);
+                import.PrepareDbfHeader(path, 0x65);
+            } catch (const Exception& e) {
+                texts << e.Message();
+            }
+            return texts.join(u'|').toUtf8();
+        });
+        QFile::setPermissions(dir.path(), readable | QFile::WriteOwner);
+        const QByteArray& answer = child.Answer;
+        if (answer == "skip")
+            GTEST_SKIP() << "no unprivileged user";
+        // The code page message replaces the index flag's; with the code page
+        // already right only the flag is reported.
+        EXPECT_EQ(QString::fromUtf8(answer),
+                  "Невозможно поменять кодовую страницу в файле " + path + "\n Файл доступен только для чтения|" +
+                      "Невозможно поменять признак использования индексов в файле " + path +
+                      "\n Файл доступен только для чтения");
+        QFile after(named);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), link);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"kladr.dbf"});
+    }
 }

@@ -1,12 +1,14 @@
 // Work files of a folder of one's own: written and checked, not synced,
-// made new whatever stood under their names. A refused write names the file
-// and its cause and leaves no partial file. The program's work folders go
-// with their owner, changing nothing through a link, and a folder that
-// cannot be made is told in Russian.
+// made new whatever stood under their names, with the rights asked for from
+// their first moment. A refused write names the file and its cause and
+// leaves no partial file. The program's work folders go with their owner,
+// changing nothing through a link, their end raising nothing, and a folder
+// that cannot be made is told in Russian.
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
 #include "../ChildAnswer.h"
+#include "../HugeClaim.h"
 #include "../QtPrinters.h"
 #include "../ReadOnlyLetter.h"
 
@@ -25,10 +27,10 @@
 
 namespace {
 
-QString Written(const QString& path, const QByteArray& bytes)
+QString Written(const QString& path, const QByteArray& bytes, unsigned rights = 0666)
 {
     try {
-        WriteWorkFile(path, bytes);
+        WriteWorkFile(path, bytes, rights);
     } catch (const EFileWrite& e) {
         return e.Message();
     }
@@ -101,6 +103,17 @@ TEST(WorkFile, WritesOrNamesTheFault)
         EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"letter.txt"});
     }
 
+    // The rights asked for, from the file's first moment and whatever the
+    // user's mask: a private work file is never open to others.
+    const mode_t mask = ::umask(0);
+    QFile::remove(file);
+    const QString privately = Written(file, "<private/>", 0600);
+    ::umask(mask);
+    EXPECT_EQ(privately, QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+
     // A write cut short by the file-size limit: the message says so and
     // the partial file is gone.
     rlimit saved{};
@@ -138,6 +151,23 @@ TEST(WorkFolder, GoesWithItsOwnerChangingNothingThroughALink)
         << child.Answer.toStdString();
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(letter.Unchanged());
+
+    // Its owner ending while no memory is left: the end raises nothing and
+    // the program goes on; what stays goes at a later start-up.
+    const TChildAnswer noMemory = AnswerOfAChild([&] {
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const TWorkFolder work;
+        if (!work.isValid() || !letter.LinkIn(work.filePath(QStringLiteral("profile"))))
+            return QByteArrayLiteral("not made");
+        return TakeAllMemory() ? QByteArray() : QByteArrayLiteral("no bound on memory here");
+    });
+    if (noMemory.Answer.isEmpty()) {
+        EXPECT_TRUE(noMemory.ExitedNormally()) << "the child ended with status " << noMemory.Status;
+        RemoveEndedWorkFolders(temp.path());
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_TRUE(letter.Unchanged());
+    }
 }
 
 TEST(WorkFolder, OneThatCannotBeMadeIsToldInRussian)

@@ -16,6 +16,10 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray Bytes(const QString& path)
@@ -29,6 +33,26 @@ void Write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The names in the folder whose rights or other attributes were changed
+// while `run` ran.
+QStringList AttributesChangedIn(const QString& folder, const std::function<void()>& run)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_ATTRIB) < 0)
+        return {QStringLiteral("no watch")};
+    run();
+    QStringList names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (const char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            names << (event->len ? QFile::decodeName(event->name) : QStringLiteral("the folder"));
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    return names;
 }
 
 TEST(FileFieldNames, PlaceTagsAndStoredNames)
@@ -261,7 +285,9 @@ TEST_F(FileFields_, EveryOperationOnBothKindsOfField)
 // The copy handed to the opener lies under a name of the program's own:
 // whatever stands there (a link, relative, absolute or dangling, or an
 // empty folder) gives way to a new file, and the file a link names keeps
-// its bytes and its rights.
+// its bytes and its rights. The copy is the user's alone and not to be run
+// from its first moment: made so, its rights never changed afterwards (by
+// its name, which another could have taken meanwhile).
 TEST_F(FileFields_, TheOpenedCopyNeverGoesThroughWhatStandsUnderItsName)
 {
     TField* doc = Table.FieldByName("DOC");
@@ -277,6 +303,7 @@ TEST_F(FileFields_, TheOpenedCopyNeverGoesThroughWhatStandsUnderItsName)
         const char* Name;
         std::function<void()> Plant;
     } cases[] = {
+        {"nothing", [] {}},
         {"relative link", [&] { link(QDir(Private.PrivateDir).relativeFilePath(letter)); }},
         {"absolute link", [&] { link(letter); }},
         {"dangling link", [&] { link(missing); }},
@@ -288,9 +315,14 @@ TEST_F(FileFields_, TheOpenedCopyNeverGoesThroughWhatStandsUnderItsName)
         const QFile::Permissions rights = QFileInfo(letter).permissions();
         c.Plant();
         Opened.clear();
-        EXPECT_NO_THROW(OpenFieldFile(doc, Table));
+        QStringList changed;
+        EXPECT_NO_THROW(changed = AttributesChangedIn(Private.PrivateDir, [&] { OpenFieldFile(doc, Table); }));
+        EXPECT_EQ(changed, QStringList());
         EXPECT_EQ(Opened, QStringList{copy});
         EXPECT_FALSE(QFileInfo(copy).isSymLink());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
         EXPECT_EQ(Bytes(copy), Content);
         EXPECT_EQ(Bytes(letter), kept);
         EXPECT_EQ(QFileInfo(letter).permissions(), rights);
