@@ -293,6 +293,9 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
     closed.SetSQL("select * from T order by ID");
     SetDataSetFilter(closed, "S = 'abc'");
     EXPECT_THROW(SetDataSetFilter(closed, "S ="), EDatabaseError);
+    // Its SQL writes the constants from what they read all the same.
+    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR N >= 2.50 OR 1 < 2 OR [a\"b] = NULL", "T"),
+              "(T.S = 'O''Neil' OR T.N >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL)");
     EXPECT_EQ(closed.FilterText(), "S = 'abc'");
     closed.SetFiltered(true);
     closed.Open();
