@@ -589,7 +589,10 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                 ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
                 return false;
             }
-            if (round == 3 || m_readBefore || !HotJournal(JournalPath(m_path)))
+            struct stat held;
+            const TJournalState journal =
+                ::fstat(FileHandle, &held) == 0 ? JournalState(JournalPath(m_path), held) : TJournalState::None;
+            if (round == 3 || m_readBefore || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
             if (!RecoverJournal(true))
