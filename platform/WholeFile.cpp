@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -96,10 +97,8 @@ void CheckPlainFileTarget(const QString& path)
     QString cause;
     struct stat st {};
     if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            cause = FileWriteFaultText(EISDIR);
-        else if (!S_ISREG(st.st_mode))
-            cause = QStringLiteral("Это устройство, а не файл.");
+        if (!S_ISREG(st.st_mode))
+            cause = NotPlainFileText(st.st_mode);
         else if (::access(QFile::encodeName(target.absoluteFilePath()).constData(), W_OK) != 0)
             cause = QStringLiteral("Нет права на запись в этот файл.");
     } else if (path.endsWith(QLatin1Char('/')) || !QFileInfo(target.absolutePath()).isDir()) {

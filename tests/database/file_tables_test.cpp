@@ -27,11 +27,13 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1074,6 +1076,95 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
         EXPECT_EQ(message, blobs + QStringLiteral(": Это устройство, а не файл.")) << message.toStdString();
         ASSERT_TRUE(QFile::remove(blobs));
     }
+}
+
+// What stands under the name of a table's file (a Paradox table, its blob
+// file, its primary index, a dBase table, its memo file) is looked at once
+// it is opened: a pipe, a link to one, a device or a folder is refused by
+// every opening at once, naming the file, and nothing waits on a pipe.
+TEST_F(FileTables, EveryOpeningOfATableFileRefusesWhatIsNoPlainFile)
+{
+    QTemporaryDir outside;
+    const QString fifo = QDir(outside.path()).filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = QStringLiteral("Это устройство, а не файл.");
+    const QString folder = QStringLiteral("Это папка, а не файл.");
+    const struct {
+        const char* Name;
+        std::function<bool(const QString& at)> Plant;
+        const QString& Cause;
+    } kinds[] = {
+        {"a pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }, device},
+        {"a link to a pipe", [&](const QString& at) { return QFile::link(fifo, at); }, device},
+        {"a device", [](const QString& at) {
+             return ::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         }, device},
+        {"a folder", [](const QString& at) { return QDir().mkdir(at); }, folder},
+    };
+    const std::vector<TParadoxFieldDef> memoFields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+    const struct {
+        const char* Name;
+        const char* File;                       // the name something else stands under
+        std::function<void()> Make;             // the files beside it
+        std::function<void()> Open;
+    } openings[] = {
+        {"a paradox table read", "T.DB", [] {}, [&] { TParadoxTable t(Path("T.DB")); }},
+        {"a paradox table's fields", "T.DB", [] {}, [&] { ReadParadoxFields(Path("T.DB")); }},
+        {"a primary index's fields", "T.PX", [] {}, [&] { ReadParadoxFields(Path("T.PX")); }},
+        {"a paradox blob file", "M.MB",
+         [&] { WriteParadoxTable(Path("M.DB"), memoFields, {{1, QString(100, u'x')}}, 866); },
+         [&] { TParadoxTable t(Path("M.DB")); }},
+        {"a dbase table's columns", "T.DBF", [] {}, [&] { ReadDbfColumns(Path("T.DBF")); }},
+        {"a dbase table opened to be added to", "T.DBF", [] {},
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "T.DBF";
+             t.OpenTable(true);
+         }},
+        {"a dbase table made", "T.DBF", [] {},
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "T.DBF";
+             t.AddFieldDef(Descriptor("A", 'C', 5).constData());
+             t.CreateTable();
+         }},
+        {"a dbase table's header changed", "T.DBF", [] {}, [&] {
+             const int fd = OpenDbfToChange(Path("T.DBF"));
+             if (fd >= 0)
+                 ::close(fd);
+         }},
+        {"a dbase memo file", "N.dbt", [&] { WriteDbfNotes(Path("N.DBF"), Words[0], true); },
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "N.DBF";
+             t.OpenTable(true);
+         }},
+    };
+    for (const auto& o : openings)
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(testing::Message() << o.Name << ", " << k.Name);
+            for (const QString& entry : Entries(dir.path()))
+                QFile::remove(Path(entry)) || QDir().rmdir(Path(entry));
+            o.Make();
+            const QString at = Path(QString::fromLatin1(o.File));
+            QFile::remove(at);
+            if (!k.Plant(at)) {
+                std::cout << "[ SKIPPED  ] " << o.Name << ", " << k.Name << ": cannot be made here\n";
+                continue;
+            }
+            const TChildAnswer child = AnswerOfAChild([&] {
+                ::alarm(20);  // an opening waiting on the pipe fails here
+                return WriteMessage(o.Open).toUtf8();
+            });
+            EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+            const QString message = QString::fromUtf8(child.Answer);
+            EXPECT_TRUE(message.contains(at) && message.contains(k.Cause)) << message.toStdString();
+            const QFileInfo standing(at);
+            EXPECT_TRUE(standing.exists() || standing.isSymLink()) << "what stood there stays";
+        }
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)
