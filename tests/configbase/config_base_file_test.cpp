@@ -711,8 +711,8 @@ TEST_F(ConfigBaseFileTest, NoPlainFileUnderTheNameIsRefusedAtOnce)
         const char* Name;
         QString File, What;
     } cases[] = {
-        {"pipe", pipe, QStringLiteral("Это канал, а не файл.")},
-        {"link to a pipe", pipeLink, QStringLiteral("Это канал, а не файл.")},
+        {"pipe", pipe, QStringLiteral("Это устройство, а не файл.")},
+        {"link to a pipe", pipeLink, QStringLiteral("Это устройство, а не файл.")},
         {"device", device, QStringLiteral("Это устройство, а не файл.")},
         {"folder", folder, QStringLiteral("Это папка, а не файл.")},
     };
