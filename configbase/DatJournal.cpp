@@ -194,6 +194,12 @@ int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJo
                                                                         : TJournalFile::Unreadable;
         return -1;
     }
+    // Removed since it was opened: the save it guarded has ended.
+    if (st.st_nlink == 0) {
+        ::close(fd);
+        found = TJournalFile::Missing;
+        return -1;
+    }
     if (!JournalTrusted(st, dat)) {
         ::close(fd);
         found = TJournalFile::Untrusted;
