@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +171,35 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const 
                                                    metrics.horizontalAdvance(widest[column - 1]) + margin));
         }
     }
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_namePrevious = std::exchange(m_nameNow, text);
+        });
+    // Qt applies a filter the user picks first; this comes after it.
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        connect(types, &QComboBox::activated, this, [this] {
+            MatchEveryFile();
+            // Qt gave the typed name the filter's suffix, "отчет.*" for
+            // "отчет.txt": every file keeps the name as typed.
+            auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const qsizetype dot = m_namePrevious.lastIndexOf(QLatin1Char('.'));
+            if (edit && dot > 0 && edit->text() == m_namePrevious.left(dot) + QStringLiteral(".*"))
+                edit->setText(m_namePrevious);
+        });
+}
+
+void TFileNameDialog::showEvent(QShowEvent* event)
+{
+    // The filters were given before the dialog showed.
+    MatchEveryFile();
+    QFileDialog::showEvent(event);
+}
+
+void TFileNameDialog::MatchEveryFile()
+{
+    auto* files = findChild<QFileSystemModel*>();
+    if (files && files->nameFilters().contains(QStringLiteral("*.*")))
+        files->setNameFilters({QStringLiteral("*")});
 }
 
 QStringList TFileNameDialog::ChosenFiles() const

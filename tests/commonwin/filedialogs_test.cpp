@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -239,4 +244,92 @@ TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
         else
             EXPECT_TRUE(boxes.value(0).contains(QStringLiteral("Папка не найдена"))) << boxes.join('|').toStdString();
     }
+}
+
+// "Все файлы (*.*)" means every file, as on the desktop the filters come
+// from: a file without a suffix is listed and taken by its name, also where
+// *.* stands beside other patterns, and the other entries keep to theirs.
+TEST(FileDialogs, AllFilesListsAndTakesAFileWithoutASuffix)
+{
+    TCommonWindowsScope windows;
+    QTemporaryDir dir;
+    for (const char* name : {"readme", "a.txt", "b.dat"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text");
+    }
+    const QString texts = QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    const QStringList every{QStringLiteral("a.txt"), QStringLiteral("b.dat"), QStringLiteral("readme")};
+    // Each through the program's open dialog and through the one that takes
+    // only a file that is there.
+    const struct {
+        QString filter;
+        int index;
+        QStringList listed;
+    } cases[] = {
+        {texts, 2, every},
+        {QStringLiteral("Данные|*.dat;*.*"), 1, every},
+        {texts, 1, {QStringLiteral("a.txt")}},
+    };
+    for (const auto& c : cases)
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE((c.filter + QLatin1Char(' ') + QString::number(c.index) + (existing ? " existing" : ""))
+                             .toStdString());
+            QStringList listed;
+            bool openEnabled = false;
+            OnModal<QFileDialog>([&](QFileDialog* d) {
+                auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+                ASSERT_TRUE(view);
+                const auto names = [view] {
+                    QStringList found;
+                    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                        found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                    found.sort();
+                    return found;
+                };
+                // The folder is read aside: the list fills as it comes in.
+                QTest::qWaitFor([&] { return names() == c.listed; }, 5000);
+                listed = names();
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(edit);
+                edit->setText(QStringLiteral("readme"));
+                auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                ASSERT_TRUE(buttons);
+                openEnabled = buttons->button(QDialogButtonBox::Open)->isEnabled();
+                QMetaObject::invokeMethod(d, "accept");
+                if (d->isVisible())
+                    d->reject();
+            });
+            QString chosen;
+            if (existing) {
+                QString selected = FileDialogFilters(c.filter).at(c.index - 1);
+                chosen = ChooseOpenFileName(nullptr, QStringLiteral("Открыть"), dir.path(),
+                                            FileDialogFilters(c.filter).join(QStringLiteral(";;")), &selected);
+            } else {
+                ExecuteOpenFileDialog(nullptr, chosen, QStringLiteral("Открыть"), OFN_FILEMUSTEXIST, dir.path(),
+                                      c.filter, c.index);
+            }
+            EXPECT_EQ(listed, c.listed);
+            if (c.listed == every) {
+                EXPECT_TRUE(openEnabled);
+                EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("readme"));
+            }
+        }
+
+    // Turning to every file in the save dialog keeps the typed name's suffix.
+    QString typed;
+    OnModal<QFileDialog>([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(edit && types);
+        edit->setText(QStringLiteral("отчет.txt"));
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        typed = edit->text();
+        d->reject();
+    });
+    QString name;
+    EXPECT_FALSE(ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
+                                       texts, 1, QStringLiteral("txt")));
+    EXPECT_EQ(typed, QStringLiteral("отчет.txt"));
 }
