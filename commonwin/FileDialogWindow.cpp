@@ -212,13 +212,27 @@ void TFileNameDialog::accept()
     m_whole.clear();
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QString typed = edit ? edit->text() : QString();
+    const QString title = windowTitle();
+    // Asked in the program's box, which widens to the dialog's title; Qt's
+    // own would cut it.
+    const auto replaceRefused = [this, &title](const QString& path) {
+        const QFileInfo info(path);
+        return acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) && info.exists() && !info.isDir() &&
+               ShowOwnedMessageBox(this, path + QStringLiteral(" уже существует.\nЗаменить его?"), title,
+                                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES;
+    };
     if (!typed.contains(QLatin1Char('"'))) {
+        // The name Qt takes, asked about here, Qt told not to ask again.
+        if (replaceRefused(selectedFiles().value(0)))
+            return;
+        const bool confirm = !testOption(DontConfirmOverwrite);
+        setOption(DontConfirmOverwrite, true);
         QFileDialog::accept();
+        setOption(DontConfirmOverwrite, !confirm);
         return;
     }
     const bool wholly = typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
                         typed.count(QLatin1Char('"')) == 2;
-    const QString title = windowTitle();
     const auto folderMissing = [this, &title](const QString& folder) {
         ShowOwnedMessageBox(this, folder + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."), title,
                             MB_ICONEXCLAMATION);
@@ -259,9 +273,7 @@ void TFileNameDialog::accept()
                                 title, MB_ICONEXCLAMATION);
             return;
         }
-    } else if (info.exists() && !testOption(DontConfirmOverwrite) &&
-               ShowOwnedMessageBox(this, path + QStringLiteral(" уже существует.\nЗаменить его?"), title,
-                                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+    } else if (replaceRefused(path)) {
         return;
     }
     m_whole = path;

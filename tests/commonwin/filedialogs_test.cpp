@@ -3,6 +3,8 @@
 #include "commonwin/CommonWindows.h"
 #include "commonwin/FileDialogWindow.h"
 #include "common/MessageBox.h"
+#include "commonwin/WindowPlacement.h"
+#include "Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -332,4 +334,56 @@ TEST(FileDialogs, AllFilesListsAndTakesAFileWithoutASuffix)
     EXPECT_FALSE(ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
                                        texts, 1, QStringLiteral("txt")));
     EXPECT_EQ(typed, QStringLiteral("отчет.txt"));
+}
+
+// Saving over a file asks in the program's own box, titled as the dialog and
+// wide enough for the title: "Сохранить документ в файл PDF" reads whole.
+// "Нет" keeps the dialog open, "Да" takes the file.
+TEST(FileDialogs, TheReplaceQuestionShowsTheDialogsTitleWhole)
+{
+    TCommonWindowsScope windows;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("Счет.pdf"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-");
+    }
+    const QString title = QStringLiteral("Сохранить документ в файл PDF");
+    for (const QString& typed : {QStringLiteral("Счет.pdf"), QStringLiteral("Счет"), existing}) {
+        SCOPED_TRACE(typed.toStdString());
+        QStringList asked;
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+                edit->setText(typed);
+                QTimer::singleShot(0, d, [&asked, answer] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    for (int i = 0; i < 5; ++i)
+                        QApplication::processEvents();
+                    asked << box->windowTitle() + QLatin1Char('|') + box->text();
+                    EXPECT_GE(box->width(), TitleWidthOnScreen(box)) << "the title is read whole";
+                    if (answer == QMessageBox::No)
+                        SaveScreenScreenshot(QStringLiteral("replace-question"));
+                    box->button(answer)->click();
+                });
+                QMetaObject::invokeMethod(d, "accept");
+                EXPECT_EQ(d->isVisible(), answer == QMessageBox::No);
+            }
+            if (d->isVisible())
+                d->reject();
+        });
+        QString name = QStringLiteral("Документ.pdf");
+        EXPECT_TRUE(ExecuteSaveFileDialog(nullptr, name, title,
+                                          OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, dir.path(),
+                                          QStringLiteral("Документ PDF (*.pdf)|*.pdf"), 1, QStringLiteral("pdf")));
+        EXPECT_EQ(name, existing);
+        EXPECT_EQ(asked.join(QLatin1Char('#')).toStdString(),
+                  QStringList(2, title + QLatin1Char('|') + existing + QStringLiteral(" уже существует.\nЗаменить его?"))
+                      .join(QLatin1Char('#'))
+                      .toStdString());
+    }
 }
