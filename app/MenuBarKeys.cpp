@@ -8,12 +8,14 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 namespace {
 
 // Qt moves through a menu bar with the arrows and opens its menu with Down
 // or Enter only where the style allows the Alt navigation; some styles do
-// not.
+// not. Some draw the menu selected from the keyboard as any other, so that
+// F10 would seem to do nothing: it is drawn as an open one.
 class TAltNavigationStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -24,6 +26,21 @@ public:
         if (hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        // The bar has the focus only while it is selected from the keyboard.
+        if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem selected = *item;
+                selected.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &selected, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
@@ -119,6 +136,12 @@ bool TMenuBarKeys::OpenByLetter(const QKeyEvent& key)
             continue;
         if (caption.at(0).toUpper() == letter) {
             bar->setActiveAction(action);
+            // Opened from the keyboard: its first command stands selected.
+            for (QAction* command : action->menu()->actions())
+                if (!command->isSeparator() && command->isVisible() && command->isEnabled()) {
+                    action->menu()->setActiveAction(command);
+                    break;
+                }
             return true;
         }
     }

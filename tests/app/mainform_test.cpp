@@ -21,6 +21,7 @@
 #include "database/DatFilePath.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +120,19 @@ TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
     QTest::keyClick(target(), Qt::Key_F10);
     EXPECT_EQ(bar->activeAction(), upgrade);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Seen selected: drawn in the highlight colour.
+    const auto highlighted = [bar](QAction* menu) {
+        const QImage picture = bar->grab(bar->actionGeometry(menu)).toImage();
+        const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) == highlight;
+        return count > picture.width() * picture.height() / 4;
+    };
+    EXPECT_TRUE(highlighted(upgrade));
+    EXPECT_FALSE(highlighted(service));
+    SaveScreenScreenshot(QStringLiteral("mainform-f10"));
     QTest::keyClick(target(), Qt::Key_Right);
     EXPECT_EQ(bar->activeAction(), service);
     QTest::keyClick(target(), Qt::Key_Down);
@@ -145,16 +159,19 @@ TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
         Qt::Key key;
         QString text;
         QAction* menu;
-    } letters[] = {{Qt::Key(0x041E), QStringLiteral("о"), upgrade}, {Qt::Key(0x0421), QStringLiteral("с"), service}};
+        QString shot;
+    } letters[] = {{Qt::Key(0x041E), QStringLiteral("о"), upgrade, QStringLiteral("o")},
+                   {Qt::Key(0x0421), QStringLiteral("с"), service, QStringLiteral("s")}};
     for (const auto& l : letters) {
         SCOPED_TRACE(l.text.toStdString());
         QTest::sendKeyEvent(QTest::Click, target(), l.key, l.text, Qt::AltModifier);
         EXPECT_EQ(QApplication::activePopupWidget(), l.menu->menu());
+        EXPECT_EQ(l.menu->menu()->activeAction(), l.menu->menu()->actions().first());
+        SaveScreenScreenshot(QStringLiteral("mainform-alt-") + l.shot);
         closeMenus();
     }
     EXPECT_EQ(upgrade->text(), "Обновление");
     EXPECT_EQ(service->text(), "Сервис");
-    SaveScreenshot(form.get(), QStringLiteral("mainform"));
 }
 
 TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)

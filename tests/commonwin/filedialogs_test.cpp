@@ -292,6 +292,8 @@ TEST(FileDialogs, AllFilesListsAndTakesAFileWithoutASuffix)
                 // The folder is read aside: the list fills as it comes in.
                 QTest::qWaitFor([&] { return names() == c.listed; }, 5000);
                 listed = names();
+                if (c.index == 2 && !existing)
+                    SaveScreenshot(d, QStringLiteral("filedialog-all-files"));
                 auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 ASSERT_TRUE(edit);
                 edit->setText(QStringLiteral("readme"));
