@@ -148,6 +148,7 @@ TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
     QTest::keyPress(target(), Qt::Key_Alt);
     QTest::keyRelease(target(), Qt::Key_Alt);
     EXPECT_EQ(bar->activeAction(), upgrade);
+    EXPECT_TRUE(highlighted(upgrade));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     QTest::keyClick(target(), Qt::Key_Return);
     EXPECT_EQ(QApplication::activePopupWidget(), upgrade->menu());
