@@ -6,6 +6,7 @@
 #include "app/CfgUpgradeForm.h"
 #include "workbench/KindRegistry.h"
 #include "app/Program.h"
+#include "app/MenuBarKeys.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
@@ -84,6 +85,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     AddCommand(help, MainCmd::Contents);
     AddCommand(help, MainCmd::About);
+    new TMenuBarKeys(this);
 
     resize(775, 431);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

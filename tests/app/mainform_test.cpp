@@ -21,9 +21,11 @@
 #include "database/DatFilePath.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -86,6 +88,91 @@ TEST_F(MainFormTest, CaptionAndMenus)
             EXPECT_EQ(CommandAction(a->objectName()), a) << a->text().toStdString();
         }
     EXPECT_EQ(form->Tag(), 1);
+}
+
+// The menu bar takes the keyboard as on the desktop the users come from: F10
+// or a lone Alt selects its first menu, the arrows and Enter go on, Alt with
+// the first letter of a caption opens that menu.
+TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QMenuBar* bar = form->menuBar();
+    QAction* upgrade = bar->actions().at(0);
+    QAction* service = bar->actions().at(1);
+    // Keys go where the window system sends them: to the focused widget.
+    const auto target = [this]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : form.get();
+    };
+    const auto closeMenus = [&] {
+        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || bar->activeAction()); ++i) {
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : target(), Qt::Key_Escape);
+        }
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_EQ(bar->activeAction(), nullptr);
+    };
+
+    // F10: the first menu stands selected, not yet open; Right goes to the
+    // next, Down opens it.
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Seen selected: drawn in the highlight colour.
+    const auto highlighted = [bar](QAction* menu) {
+        const QImage picture = bar->grab(bar->actionGeometry(menu)).toImage();
+        const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) == highlight;
+        return count > picture.width() * picture.height() / 4;
+    };
+    EXPECT_TRUE(highlighted(upgrade));
+    EXPECT_FALSE(highlighted(service));
+    SaveScreenScreenshot(QStringLiteral("mainform-f10"));
+    QTest::keyClick(target(), Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), service);
+    QTest::keyClick(target(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget(), service->menu());
+    closeMenus();
+    // F10 again leaves the bar.
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+
+    // A lone Alt, pressed and let go, does the same; Enter opens the menu.
+    QTest::keyPress(target(), Qt::Key_Alt);
+    QTest::keyRelease(target(), Qt::Key_Alt);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    EXPECT_TRUE(highlighted(upgrade));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(target(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), upgrade->menu());
+    closeMenus();
+
+    // Alt with a caption's first letter opens that menu, the captions as
+    // they are.
+    const struct {
+        Qt::Key key;
+        QString text;
+        QAction* menu;
+        QString shot;
+    } letters[] = {{Qt::Key(0x041E), QStringLiteral("о"), upgrade, QStringLiteral("o")},
+                   {Qt::Key(0x0421), QStringLiteral("с"), service, QStringLiteral("s")}};
+    for (const auto& l : letters) {
+        SCOPED_TRACE(l.text.toStdString());
+        QTest::sendKeyEvent(QTest::Click, target(), l.key, l.text, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), l.menu->menu());
+        EXPECT_EQ(l.menu->menu()->activeAction(), l.menu->menu()->actions().first());
+        SaveScreenScreenshot(QStringLiteral("mainform-alt-") + l.shot);
+        closeMenus();
+    }
+    EXPECT_EQ(upgrade->text(), "Обновление");
+    EXPECT_EQ(service->text(), "Сервис");
 }
 
 TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
