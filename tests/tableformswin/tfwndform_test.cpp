@@ -8,6 +8,7 @@
 #include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
+#include "CellTyping.h"
 #include "ReportConditions.h"
 
 #include "common/ChoiceRequest.h"
@@ -147,16 +148,6 @@ QAction* PopupItem(TTfWndForm* w, const QString& text)
         if (a->text() == text)
             return a;
     return nullptr;
-}
-
-// The grid's column of a field.
-int ColumnOf(TTfWndForm* w, const QString& field)
-{
-    TXDBGrid* g = w->Grid();
-    for (int i = 0; i < g->Columns().Count(); ++i)
-        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == field)
-            return i;
-    return -1;
 }
 
 }  // namespace
@@ -1295,26 +1286,6 @@ TEST_F(TfWndForm_, TheMenusLaunchOpensWithTheMarksItLeft)
     delete window;
 }
 
-namespace {
-
-// Types into a cell as a user does: the first character opens the editor.
-void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
-{
-    TXDBGrid* g = w->Grid();
-    g->setFocus();
-    g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, field)));
-    QTest::keyClick(g, Qt::Key_F2);
-    TXInplaceEdit* e = g->InplaceEditor();
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    // Characters as the keyboard gives them, Cyrillic ones too.
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &press);
-    }
-}
-
-}  // namespace
 
 // Esc, the cancel button and "&Отменить" undo an edited row once and the
 // window stays; Ctrl+S and the save button write the cell being typed
@@ -1659,4 +1630,64 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QTest::keyClick(g, Qt::Key_Escape);
     EXPECT_EQ(d->State(), dsBrowse);
     EXPECT_EQ(ServerName(1), "Саморез");
+}
+
+// A window closed while its cell editor holds typed text saves the text as
+// Enter would have: by the window's own close (Alt+F4, its title's button)
+// and by "Закрыть форму"; a text the field refuses is told and keeps the
+// window open with the row in editing.
+TEST_F(TfWndForm_, ClosingSavesTheCellBeingTyped)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    struct TClose {
+        const char* Name;
+        std::function<void(TTfWndForm*)> Close;
+    };
+    const TClose closes[] = {
+        {"the window's close", [](TTfWndForm* w) { w->windowHandle()->close(); }},
+        {"Закрыть форму", [](TTfWndForm* w) { w->Button("CloseBtn")->click(); }},
+    };
+    QString name = ServerName(15);
+    ASSERT_EQ(name, "Шайба");
+    int n = 0;
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        TTfWndForm* w = OpenActive(item);
+        ASSERT_TRUE(w);
+        const QString typed = QStringLiteral(" тест%1").arg(++n);
+        // The third row, "Наименование".
+        TypeAtEnd(w, 2, "NAME", typed);
+        ASSERT_EQ(w->Grid()->InplaceEditor()->text(), name + typed);
+        c.Close(w);
+        QApplication::processEvents();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->DataSet() && w->DataSet()->Active());
+        name += typed;
+        EXPECT_EQ(ServerName(15), name) << boxes.join("\n").toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+
+    // Opened again, the form shows what was typed; a text its field cannot
+    // take keeps the window, and the table keeps what it had.
+    TTfWndForm* w = OpenActive(item);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Grid()->Model()->CellText(2, ColumnOf(w, "NAME")), name);
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+        c.Close(w);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << boxes[0].toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->DataSet()->State(), dsEdit);
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
+        EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+    }
+    boxes.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(ServerName(15), name);
 }
