@@ -1691,3 +1691,113 @@ TEST_F(TfWndForm_, ClosingSavesTheCellBeingTyped)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
     EXPECT_EQ(ServerName(15), name);
 }
+
+// The pop-ups from the keyboard, at the focus (the current cell, the
+// caret): Shift+F10 and the Menu key open the pop-up of what has the focus;
+// F10 opens an edit field's own pop-up, and over the grid the window's menu
+// "Правка".
+TEST_F(TfWndForm_, PopupsFromTheKeyboard)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    w->StartSubFilter("NAME");
+    auto* filter = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(filter);
+    QMenu* edit = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0)->menu();
+    ASSERT_TRUE(edit);
+
+    enum TWhere { Grid, Editor, Filter };
+    // The focus as the user gives it; the control that has it.
+    const auto focusOn = [&](TWhere where) -> QWidget* {
+        // Offscreen the closed pop-up gives the activation back to no one.
+        QApplication::setActiveWindow(w);
+        if (where == Filter) {
+            filter->Edit()->setFocus();
+            if (filter->Edit()->text().isEmpty())
+                filter->Edit()->setText("Гай");
+            filter->Edit()->setCursorPosition(1);
+            return filter->Edit();
+        }
+        if (g->InplaceEditor())
+            QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        if (where == Grid)
+            return g;
+        QTest::keyClick(g, Qt::Key_F2);
+        TXInplaceEdit* e = g->InplaceEditor();
+        EXPECT_NE(e, nullptr);
+        if (e)
+            e->setCursorPosition(2);
+        return e;
+    };
+    // Where a keyboard pop-up belongs: the current cell's middle, the caret's.
+    const auto focusPoint = [&](TWhere where) {
+        if (where == Grid)
+            return g->viewport()->mapToGlobal(g->visualRect(g->currentIndex()).center());
+        QLineEdit* e = where == Filter ? filter->Edit() : static_cast<QLineEdit*>(g->InplaceEditor());
+        return e->mapToGlobal(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    };
+    // The Menu key as the window system hands it over: a keyboard
+    // context-menu event to the window, which the focused control takes.
+    const auto menuKey = [&](QWidget*) {
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(w->windowHandle(), &key);
+    };
+    const auto shiftF10 = [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier); };
+    const auto f10 = [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_F10); };
+    struct TCase {
+        const char* Name;
+        TWhere Where;
+        std::function<void(QWidget*)> Press;
+        bool WindowMenu;  // "Правка", else the focused control's pop-up
+    };
+    const TCase cases[] = {
+        {"Shift+F10 over the grid", Grid, shiftF10, false},
+        {"the Menu key over the grid", Grid, menuKey, false},
+        {"F10 over the grid", Grid, f10, true},
+        {"Shift+F10 in a cell editor", Editor, shiftF10, false},
+        {"the Menu key in a cell editor", Editor, menuKey, false},
+        {"F10 in a cell editor", Editor, f10, false},
+        {"Shift+F10 in the filter field", Filter, shiftF10, false},
+        {"the Menu key in the filter field", Filter, menuKey, false},
+        {"F10 in the filter field", Filter, f10, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget* focus = focusOn(c.Where);
+        ASSERT_TRUE(focus);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        const QPoint at = focusPoint(c.Where);
+        c.Press(focus);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown) {
+            ADD_FAILURE() << "no pop-up";
+            continue;
+        }
+        if (c.WindowMenu) {
+            EXPECT_EQ(shown, edit);
+        } else if (c.Where == Filter) {
+            EXPECT_EQ(shown->actions().last()->text(), "Сбросить фильтр");
+            EXPECT_TRUE(shown->actions().last()->isEnabled());
+            EXPECT_EQ(shown->pos(), at);
+        } else {
+            EXPECT_EQ(shown, w->PopupMenu());
+            // Over a cell editor the pop-up has the cell's clipboard items.
+            EXPECT_EQ(w->Action(QStringLiteral("miCopy"))->isVisible(), c.Where == Editor);
+            EXPECT_EQ(shown->pos(), at);
+        }
+        const QMap<QString, QString> pictures = {{"F10 over the grid", "tfwnd_f10_over_the_grid"},
+                                                 {"Shift+F10 in a cell editor", "tfwnd_shift_f10_in_a_cell_editor"},
+                                                 {"Shift+F10 in the filter field", "tfwnd_shift_f10_in_the_filter_field"}};
+        if (const QString picture = pictures.value(QString::fromUtf8(c.Name)); !picture.isEmpty()) {
+            SaveScreenshot(shown, picture);
+            SaveScreenScreenshot(picture + "_screen");
+        }
+        shown->close();
+        QApplication::processEvents();
+    }
+    if (g->InplaceEditor())
+        QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+}
