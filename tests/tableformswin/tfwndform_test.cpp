@@ -609,6 +609,25 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
+
+    // Esc in the filter field is its "Сбросить фильтр": the rows come back at
+    // once. With the field empty Esc is the window's again: the row's edit is
+    // cancelled.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    panel->Edit()->setFocus();
+    QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+    EXPECT_EQ(panel->Edit()->text(), "");
+    EXPECT_FALSE(panel->PendingApply());
+    EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+    TXTable* d = w->DataSet();
+    d->First();
+    d->Edit();
+    d->FieldByName("NAME")->SetValue(QStringLiteral("Болт М8"));
+    QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Болт");
+    EXPECT_TRUE(w->isVisible());
 }
 
 // Day, week, swapped custom and "Пусто" over the dated rows.
