@@ -2076,6 +2076,8 @@ void TTfWndForm::showEvent(QShowEvent* event)
     if (!m_dataSet || m_shown)
         return;
     m_shown = true;
+    // The window opens in its grid, and with it its menu "Правка".
+    m_grid->setFocus(Qt::ActiveWindowFocusReason);
     // The saved bounds: a child window's own, a modal window's when they lie
     // on the screen.
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1280, 1024);

@@ -363,9 +363,23 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         w->show();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QApplication::processEvents();
+        // The window opens in its grid, "Правка" drawn on the screen.
+        auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+        QAction* editMenu = bar->actions().value(0);
+        EXPECT_EQ(QApplication::focusWidget(), w->Grid());
+        EXPECT_TRUE(editMenu->isVisible());
+        const QRect title = bar->actionGeometry(editMenu).translated(bar->mapTo(w, QPoint(0, 0)));
+        ASSERT_FALSE(title.isEmpty());
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().copy(title);
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y)
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+        EXPECT_TRUE(drawn) << "the title's place is blank";
+        SaveScreenshot(w, "tfwnd_opened_with_its_menu");
         w->Grid()->setFocus();
         QApplication::processEvents();
-        QAction* editMenu = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0);
         EXPECT_TRUE(editMenu->isVisible());
         const QPoint gridAt = w->Grid()->mapTo(w, QPoint(0, 0));
         QWidget* other = nullptr;
