@@ -13,6 +13,7 @@
 #include "commonwin/CommandActions.h"
 #include "commonwin/Help.h"
 #include "commonwin/ModalRun.h"
+#include "commonwin/ProgramEnd.h"
 #include "common/MessageBox.h"
 
 #include <QAction>
@@ -129,7 +130,10 @@ void TMainForm::FormShow()
 
 bool TMainForm::FormCloseQuery()
 {
-    return true;
+    // The program's end: its other windows close first, their edits saved
+    // or refused by their own close queries; one that stays keeps the
+    // program.
+    return CloseProgramWindows(this);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

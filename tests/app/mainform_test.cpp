@@ -1,6 +1,9 @@
 #include "workbench/WorkbenchTestSupport.h"
 
 #include "LandedKinds.h"
+#include "../tableforms/TfOpenFixture.h"
+#include "ConfigParamsDouble.h"
+#include "tableformswin/CellTyping.h"
 
 #include "app/MainForm.h"
 #include "app/Program.h"
@@ -22,6 +25,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -477,4 +481,97 @@ TEST_F(MainFormTest, AboutShowsTheModuleItsVersionAndTheToolsVersion)
     form->FindAction(MainCmd::About)->trigger();
     EXPECT_EQ(seen, (QStringList{"КИС ТАЛВЕК", "ТАЛВЕК: Обновление", "12.86.03.50 (02.04.2024)",
                                  "12.86.03.50 (07.03.2024)", "", ""}));
+}
+
+namespace {
+
+// The main window with table forms open beside it, over a real Firebird.
+class MainFormWithTableForms : public tfopen::TfOpenFixture {
+protected:
+    MainFormWithTableForms() { RegisterTfWindows(); }
+    ~MainFormWithTableForms() override
+    {
+        for (const QPointer<TTfWndForm>& w : opened)
+            delete w.data();
+        ReleaseTfWindows();
+    }
+    // The form opened as a menu opens it: a window of its own, active.
+    TTfWndForm* Open(const QString& alias)
+    {
+        const TTfItemPtr item = Form(alias, "GOODS");
+        EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* w = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            opened << w;
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        }
+        return w;
+    }
+    QString ServerName(int id)
+    {
+        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
+    }
+    static void Gone()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TRegistrations mainCommands = MainFormCommands();
+    // No parameter set: no close question, the windows' own colours.
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    QList<QPointer<TTfWndForm>> opened;
+};
+
+}  // namespace
+
+// The program ends with its main window: the table forms beside it close
+// first, each through its own close query, so that what their cell editors
+// hold typed is saved; a form that cannot save keeps itself and the program
+// open.
+TEST_F(MainFormWithTableForms, TheProgramsEndClosesTheFormsWithWhatTheyHoldTyped)
+{
+    {
+        TMainForm main;
+        main.show();
+        TTfWndForm* first = Open("F1");
+        TTfWndForm* second = Open("F2");
+        ASSERT_TRUE(first && second);
+        TypeAtEnd(first, 0, "NAME", QStringLiteral(" М6"));
+        TypeAtEnd(second, 2, "NAME", QStringLiteral(" тест1"));
+        ASSERT_NE(second->Grid()->InplaceEditor(), nullptr);
+        SaveScreenshot(second, "mainform_end_with_a_cell_typed");
+        SaveScreenScreenshot("mainform_end_with_a_cell_typed_screen");
+        EXPECT_TRUE(main.close());
+        EXPECT_FALSE(main.isVisible());
+        Gone();
+        EXPECT_TRUE(opened[0].isNull() && opened[1].isNull()) << "the forms closed with the program";
+        EXPECT_EQ(ServerName(1), "Болт М6") << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(15), "Шайба тест1") << boxes.join("\n").toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    }
+    opened.clear();
+
+    TMainForm main;
+    main.show();
+    TTfWndForm* w = Open("F1");
+    ASSERT_TRUE(w);
+    TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+    EXPECT_FALSE(main.close());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << boxes[0].toStdString();
+    EXPECT_TRUE(main.isVisible()) << "the program stays";
+    EXPECT_TRUE(w->isVisible());
+    SaveScreenScreenshot("mainform_end_refused_the_program_stays");
+    EXPECT_EQ(w->DataSet()->State(), dsEdit);
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+    UndoTheRow(w);
+    boxes.clear();
+    EXPECT_TRUE(main.close());
+    Gone();
+    EXPECT_TRUE(opened[0].isNull());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
