@@ -5,6 +5,7 @@
 #include "database/MainConnection.h"
 #include "database/RecordSql.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
@@ -25,6 +26,9 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -246,8 +250,15 @@ bool GetDatFileProp(const QString& fileName, quint8& version, QString& typeSign,
         lines << QStringLiteral("GetDatFileProp: не указан путь.");
         return false;
     }
-    QFile file(fileName);
-    (void)file.open(QIODevice::ReadOnly);
+    // Only a plain file is read: a pipe or a device would hold the report.
+    QFile file;
+    const int fd = OpenPlainFile(QFile::encodeName(fileName), O_RDONLY);
+    if (const QString what = NoPlainFileText(errno); fd == -1 && !what.isEmpty()) {
+        lines << QStringLiteral("GetDatFileProp: ") + fileName + QStringLiteral(": ") + what;
+        return false;
+    }
+    if (fd != -1 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
     if (!TestDatFile(&file, blockSize, lines)) {
         lines << QStringLiteral("GetDatFileProp: ") + fileName + QStringLiteral(" не прошёл тест валидности.");
         return false;

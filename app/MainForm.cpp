@@ -6,12 +6,14 @@
 #include "app/CfgUpgradeForm.h"
 #include "workbench/KindRegistry.h"
 #include "app/Program.h"
+#include "app/MenuBarKeys.h"
 #include "app/ServiceCommands.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
 #include "commonwin/CommandActions.h"
 #include "commonwin/Help.h"
 #include "commonwin/ModalRun.h"
+#include "commonwin/ProgramEnd.h"
 #include "common/MessageBox.h"
 
 #include <QAction>
@@ -84,6 +86,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     AddCommand(help, MainCmd::Contents);
     AddCommand(help, MainCmd::About);
+    new TMenuBarKeys(this);
 
     resize(775, 431);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -127,7 +130,10 @@ void TMainForm::FormShow()
 
 bool TMainForm::FormCloseQuery()
 {
-    return true;
+    // The program's end: its other windows close first, their edits saved
+    // or refused by their own close queries; one that stays keeps the
+    // program.
+    return CloseProgramWindows(this);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 // The anchor the tool is measured against: GNU diff over the text dumps of
 // the two DAT files, as a whole process of its own; and the pieces to run
 // and time whole processes.
+#include "BenchMemory.h"
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/ConfigBaseText.h"
 #include "workbench/VersionSelection.h"
@@ -31,6 +32,10 @@
 extern char** environ;
 
 namespace benchanchor {
+
+using ::PeakBytes;
+using ::ResetPeakBytes;
+using ::StatusBytes;
 
 // One whole process: its wall and CPU seconds and what it printed.
 struct TProcessRun {
@@ -127,32 +132,6 @@ inline TDiffAnchor DiffOfDumps(const QString& newDat, const QString& curDat, int
     for (int i = 0; i < runs; ++i)
         walls.push_back(RunProcess({"diff", newText.toLocal8Bit(), curText.toLocal8Bit()}, false).Wall);
     return {Median(walls), double(QFileInfo(newText).size() + QFileInfo(curText).size())};
-}
-
-// A size line of this process's status ("VmHWM:", "VmRSS:") in bytes.
-inline double StatusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toDouble() * 1024.0;
-    return 0;
-}
-
-// The peak resident size of this process since the last ResetPeakBytes.
-inline double PeakBytes()
-{
-    return StatusBytes("VmHWM:");
-}
-
-// Lets the peak start again from the present size.
-inline void ResetPeakBytes()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 // A load and comparison run in this process (run() gives its seconds)

@@ -7,6 +7,7 @@
 // memory as the library does by default and once row by row (its
 // constant-memory mode). Each run is a process of its own, so that its peak
 // memory is its own; the counters give both and their ratios.
+#include "BenchChild.h"
 #include "exchange/OleSheet.h"
 #include "exchange/SheetModel.h"
 #include "exchange/XlsxCheck.h"
@@ -25,9 +26,6 @@
 #include <functional>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr int Rows = 100000;
@@ -36,17 +34,6 @@ constexpr int Columns = 10;
 double CellValue(int row, int col)
 {
     return row * 10.0 + col + 0.25;
-}
-
-long StatusKilobytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 struct TRun {
@@ -58,31 +45,17 @@ struct TRun {
 // Runs the writer in a child process and reports its time and peak memory.
 TRun InChild(const std::function<void(const QString&)>& write, const QString& path)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        qFatal("no pipe");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        const long before = StatusKilobytes("VmRSS:");
+    return InChildProcess<TRun>([&] {
+        const TChildPeak peak;
         QElapsedTimer clock;
         clock.start();
         write(path);
         TRun run;
         run.Seconds = double(clock.nsecsElapsed()) / 1e9;
-        run.PeakMB = double(StatusKilobytes("VmHWM:") - before) / 1024.0;
+        run.PeakMB = peak.GrownMB();
         run.FileBytes = QFile(path).size();
-        const bool sent = ::write(channel[1], &run, sizeof run) == ssize_t(sizeof run);
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    TRun run;
-    if (::read(channel[0], &run, sizeof run) != ssize_t(sizeof run))
-        qFatal("the child wrote no figures");
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return run;
+        return run;
+    });
 }
 
 void WriteThroughWrapper(const QString& path)

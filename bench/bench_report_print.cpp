@@ -3,8 +3,15 @@
 // same sheets, recorded, straight onto the PDF printer; a page turn in the
 // preview window. A print of 2,000 sheets of 100,000 lines to PDF, whole,
 // and stopped with "Прервать" half way: the time from the stop to the end.
+// The whole of that report, about 2,000 pages, printed to PDF against shown
+// in the preview: the time to the end of the print against the time to the
+// first page on the screen, and the peak memory each adds to the built and
+// counted report (aims: the first page within a quarter of the print's
+// time, the memory within 1.5 times the print's).
+#include "BenchChild.h"
 #include "BenchOffscreenMain.h"
 #include "BenchReports.h"
+#include "../tests/PdfReadBack.h"
 #include "../tests/reportswin/PdfPrinters.h"
 #include "BenchPdfPrinters.h"
 #include "commonwin/PreviewPrinter.h"
@@ -24,6 +31,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -169,6 +177,81 @@ void BM_StopPrintHalfWay(benchmark::State& state)
                        .toStdString());
 }
 BENCHMARK(BM_StopPrintHalfWay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// One run of the whole report in a process of its own.
+struct TWholeRun {
+    double Seconds = 0;          // the print to its end; the preview to its first page shown
+    double LastPageSeconds = 0;  // the preview: from the first page to the last one shown
+    double PeakMB = 0;
+    int Sheets = 0;
+};
+
+TWholeRun PrintWhole(TLongPrint& p)
+{
+    return InChildProcess<TWholeRun>([&] {
+        const TChildPeak peak;
+        QElapsedTimer clock;
+        clock.start();
+        p.Printout->Print(nullptr, false, 0, p.Pages * p.Fragments - 1);
+        TWholeRun run;
+        run.Seconds = double(clock.nsecsElapsed()) / 1e9;
+        run.PeakMB = peak.GrownMB();
+        run.Sheets = PdfPages(p.Scope.printers.File);
+        return run;
+    });
+}
+
+// From the press of "Просмотр печати..." (the printout's preview run) to the
+// first page painted in the window, then "В конец" to the last page painted.
+TWholeRun PreviewWhole(TLongPrint& p)
+{
+    return InChildProcess<TWholeRun>([&] {
+        const TChildPeak peak;
+        TWholeRun run;
+        QElapsedTimer clock;
+        p.Printout->ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+            TXRPreviewForm form(nullptr, printout.PreviewPrinter());
+            form.Printout = &printout;
+            form.resize(1200, 900);
+            form.show();
+            form.Preview->widget()->repaint();
+            run.Seconds = double(clock.nsecsElapsed()) / 1e9;
+            clock.restart();
+            form.LastBtn->click();
+            form.Preview->widget()->repaint();
+            run.LastPageSeconds = double(clock.nsecsElapsed()) / 1e9;
+            run.Sheets = form.UpDown1->value();
+        };
+        clock.start();
+        p.Printout->Print(nullptr, true, 0, p.Pages * p.Fragments - 1);
+        run.PeakMB = peak.GrownMB();
+        return run;
+    });
+}
+
+void BM_WholeReportPrintAgainstPreview(benchmark::State& state)
+{
+    TLongPrint p;
+    TWholeRun print, preview;
+    for (auto _ : state) {
+        print = PrintWhole(p);
+        preview = PreviewWhole(p);
+    }
+    state.counters["print_s"] = print.Seconds;
+    state.counters["preview_first_s"] = preview.Seconds;
+    state.counters["preview_last_s"] = preview.LastPageSeconds;
+    state.counters["first_per_print"] = preview.Seconds / std::max(print.Seconds, 1e-9);
+    state.counters["print_MB"] = print.PeakMB;
+    state.counters["preview_MB"] = preview.PeakMB;
+    state.counters["MB_per_print"] = preview.PeakMB / std::max(print.PeakMB, 1e-9);
+    state.SetLabel(QStringLiteral("%1 pages x %2 fragments; %3 sheets printed, the preview's last page %4")
+                       .arg(p.Pages)
+                       .arg(p.Fragments)
+                       .arg(print.Sheets)
+                       .arg(preview.Sheets)
+                       .toStdString());
+}
+BENCHMARK(BM_WholeReportPrintAgainstPreview)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PreviewPageTurn(benchmark::State& state)
 {

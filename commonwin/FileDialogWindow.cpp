@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -170,6 +171,35 @@ TFileNameDialog::TFileNameDialog(QWidget* parent, const QString& caption, const 
                                                    metrics.horizontalAdvance(widest[column - 1]) + margin));
         }
     }
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_namePrevious = std::exchange(m_nameNow, text);
+        });
+    // Qt applies a filter the user picks first; this comes after it.
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        connect(types, &QComboBox::activated, this, [this] {
+            MatchEveryFile();
+            // Qt gave the typed name the filter's suffix, "отчет.*" for
+            // "отчет.txt": every file keeps the name as typed.
+            auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const qsizetype dot = m_namePrevious.lastIndexOf(QLatin1Char('.'));
+            if (edit && dot > 0 && edit->text() == m_namePrevious.left(dot) + QStringLiteral(".*"))
+                edit->setText(m_namePrevious);
+        });
+}
+
+void TFileNameDialog::showEvent(QShowEvent* event)
+{
+    // The filters were given before the dialog showed.
+    MatchEveryFile();
+    QFileDialog::showEvent(event);
+}
+
+void TFileNameDialog::MatchEveryFile()
+{
+    auto* files = findChild<QFileSystemModel*>();
+    if (files && files->nameFilters().contains(QStringLiteral("*.*")))
+        files->setNameFilters({QStringLiteral("*")});
 }
 
 QStringList TFileNameDialog::ChosenFiles() const
@@ -182,13 +212,27 @@ void TFileNameDialog::accept()
     m_whole.clear();
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QString typed = edit ? edit->text() : QString();
+    const QString title = windowTitle();
+    // Asked in the program's box, which widens to the dialog's title; Qt's
+    // own would cut it.
+    const auto replaceRefused = [this, &title](const QString& path) {
+        const QFileInfo info(path);
+        return acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) && info.exists() && !info.isDir() &&
+               ShowOwnedMessageBox(this, path + QStringLiteral(" уже существует.\nЗаменить его?"), title,
+                                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES;
+    };
     if (!typed.contains(QLatin1Char('"'))) {
+        // The name Qt takes, asked about here, Qt told not to ask again.
+        if (replaceRefused(selectedFiles().value(0)))
+            return;
+        const bool confirm = !testOption(DontConfirmOverwrite);
+        setOption(DontConfirmOverwrite, true);
         QFileDialog::accept();
+        setOption(DontConfirmOverwrite, !confirm);
         return;
     }
     const bool wholly = typed.size() > 2 && typed.startsWith(QLatin1Char('"')) && typed.endsWith(QLatin1Char('"')) &&
                         typed.count(QLatin1Char('"')) == 2;
-    const QString title = windowTitle();
     const auto folderMissing = [this, &title](const QString& folder) {
         ShowOwnedMessageBox(this, folder + QStringLiteral("\nПапка не найдена.\nПроверьте правильность пути."), title,
                             MB_ICONEXCLAMATION);
@@ -229,9 +273,7 @@ void TFileNameDialog::accept()
                                 title, MB_ICONEXCLAMATION);
             return;
         }
-    } else if (info.exists() && !testOption(DontConfirmOverwrite) &&
-               ShowOwnedMessageBox(this, path + QStringLiteral(" уже существует.\nЗаменить его?"), title,
-                                   MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+    } else if (replaceRefused(path)) {
         return;
     }
     m_whole = path;

@@ -20,7 +20,9 @@ IFileDialogWindow& QFileDialogWindow();
 // A file dialog that takes a typed name whole. Qt's own reads double quotes
 // as a list of names: "a \"b\" c.txt" would choose "b", in another folder.
 // A name wholly in quotes is the name inside them.
-// Its sizes and dates read in the program's locale.
+// Its sizes and dates read in the program's locale. A filter naming *.*
+// lists every file, one without a suffix too, as on the desktop the filters
+// come from.
 class TFileNameDialog : public QFileDialog {
 public:
     explicit TFileNameDialog(QWidget* parent = nullptr, const QString& caption = QString(),
@@ -30,9 +32,16 @@ public:
 
 protected:
     void accept() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The chosen filter's *.* made every file; Qt's pattern wants a dot.
+    void MatchEveryFile();
+
     QString m_whole;
+    // The typed name before its last change and now.
+    QString m_namePrevious;
+    QString m_nameNow;
 };
 
 // QFileDialog's statics over that dialog.

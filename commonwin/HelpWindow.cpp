@@ -3,20 +3,37 @@
 #include "common/ChmFile.h"
 #include "common/MessageBox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextFormat>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kScheme = QStringLiteral("chm");
+
+// A step of the window: nothing may leave a slot, and a step that fails
+// (for want of memory too) leaves the page as it was.
+template <class Step>
+bool Guarded(Step&& step) noexcept
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QPointer<THelpWindow>& Window()
 {
@@ -103,13 +120,61 @@ bool IsPicture(const QUrl& name)
     return pictures.contains(QFileInfo(name.path(QUrl::FullyDecoded)).suffix(), Qt::CaseInsensitive);
 }
 
+// A picture of a page as its resource holds it, else the sign the text
+// draws for a missing one.
+QPixmap PagePicture(QTextDocument* doc, const QTextFormat& format)
+{
+    const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+    QPixmap picture;
+    if (data.userType() == QMetaType::QPixmap)
+        picture = data.value<QPixmap>();
+    else if (data.userType() == QMetaType::QImage)
+        picture = QPixmap::fromImage(data.value<QImage>());
+    else if (data.userType() == QMetaType::QByteArray)
+        picture.loadFromData(data.toByteArray());
+    if (picture.isNull())
+        picture = QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    return picture;
+}
+
 } // namespace
+
+QSizeF TChmPictures::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
+{
+    const QTextImageFormat image = format.toImageFormat();
+    const bool width = image.hasProperty(QTextFormat::ImageWidth);
+    const bool height = image.hasProperty(QTextFormat::ImageHeight);
+    QSizeF size(qRound(image.width()), qRound(image.height()));
+    if (width && height)
+        return size;
+    Guarded([&] {
+        // A side the page leaves out keeps the picture's proportions.
+        const QSizeF own = PagePicture(doc, format).deviceIndependentSize();
+        if (!width)
+            size.setWidth(height && own.height() > 0 ? qRound(size.height() * own.width() / own.height())
+                                                     : own.width());
+        if (!height)
+            size.setHeight(width && own.width() > 0 ? qRound(size.width() * own.height() / own.width())
+                                                    : own.height());
+    });
+    return size;
+}
+
+void TChmPictures::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
+                              const QTextFormat& format)
+{
+    Guarded([&] {
+        const QPixmap picture = PagePicture(doc, format);
+        painter->drawPixmap(rect, picture, QRectF(picture.rect()));
+    });
+}
 
 TChmBrowser::TChmBrowser(QWidget* parent) : QTextBrowser(parent)
 {
     // Links are followed by the window: the browser would hand the file's
     // own addresses to the desktop.
     setOpenLinks(false);
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, new TChmPictures(this));
 }
 
 bool TChmBrowser::Holds(const QUrl& page) const
@@ -120,18 +185,28 @@ bool TChmBrowser::Holds(const QUrl& page) const
 
 QVariant TChmBrowser::loadResource(int type, const QUrl& name)
 {
-    if (!m_file || (name.scheme() != kScheme && !name.isRelative()))
-        return QTextBrowser::loadResource(type, name);
-    QByteArray data;
-    if (!m_file->Read(TChmFile::EntryPath(name.path(QUrl::FullyDecoded)), data))
-        return QVariant();
-    // A link to a picture shows it as a page of its own.
-    if (type == QTextDocument::HtmlResource && IsPicture(name))
-        return QStringLiteral("<html><body><img src=\"%1\"></body></html>")
-            .arg(name.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toHtmlEscaped());
-    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
-        return TChmFile::DecodeText(data);
-    return data;
+    // Any other name gets an empty resource, not a null one: for a null one
+    // the document reads the name from the disk itself, files, pipes and
+    // devices alike.
+    const QVariant nothing{QByteArray()};
+    try {
+        // A picture written out in the page's own text: the document decodes it.
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+            return QVariant();
+        QByteArray data;
+        if (!m_file || (name.scheme() != kScheme && !name.isRelative()) ||
+            !m_file->Read(TChmFile::EntryPath(name.path(QUrl::FullyDecoded)), data))
+            return nothing;
+        // A link to a picture shows it as a page of its own.
+        if (type == QTextDocument::HtmlResource && IsPicture(name))
+            return QStringLiteral("<html><body><img src=\"%1\"></body></html>")
+                .arg(name.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toHtmlEscaped());
+        if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+            return TChmFile::DecodeText(data);
+        return data;
+    } catch (...) {
+        return nothing;
+    }
 }
 
 THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -145,12 +220,14 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_browser->setObjectName(QStringLiteral("HelpText"));
     back->setEnabled(false);
     forward->setEnabled(false);
-    connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
-    connect(forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(back, &QPushButton::clicked, this, [this] { Guarded([this] { m_browser->backward(); }); });
+    connect(forward, &QPushButton::clicked, this, [this] { Guarded([this] { m_browser->forward(); }); });
     // The file's start page, whatever page the window first showed.
-    connect(home, &QPushButton::clicked, this, [this] { m_browser->setSource(PageUrl(m_startPage)); });
+    connect(home, &QPushButton::clicked, this,
+            [this] { Guarded([this] { m_browser->setSource(PageUrl(m_startPage)); }); });
     // A link clicked or taken with Enter.
-    connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpWindow::FollowLink);
+    connect(m_browser, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& link) { Guarded([&] { FollowLink(link); }); });
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     auto* buttons = new QHBoxLayout;
@@ -164,20 +241,22 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(760, 560);
 }
 
-void THelpWindow::ShowPage(std::shared_ptr<TChmFile> file, const QString& path, const QString& page)
+bool THelpWindow::ShowPage(std::shared_ptr<TChmFile> file, const QString& path, const QString& page)
 {
-    const QString start = file->StartPage();
-    const QString title = file->Title().isEmpty() ? QFileInfo(path).fileName() : file->Title();
-    if (path != m_path) {
-        // Another file: its own history and start page.
-        m_browser->clear();
-        m_browser->clearHistory();
-    }
-    m_path = path;
-    m_startPage = start;
-    m_browser->SetFile(std::move(file));
-    setWindowTitle(title);
-    m_browser->setSource(PageUrl(page.isEmpty() ? start : page), QTextDocument::HtmlResource);
+    return Guarded([&] {
+        const QString start = file->StartPage();
+        const QString title = file->Title().isEmpty() ? QFileInfo(path).fileName() : file->Title();
+        if (path != m_path) {
+            // Another file: its own history and start page.
+            m_browser->clear();
+            m_browser->clearHistory();
+        }
+        m_path = path;
+        m_startPage = start;
+        m_browser->SetFile(std::move(file));
+        setWindowTitle(title);
+        m_browser->setSource(PageUrl(page.isEmpty() ? start : page), QTextDocument::HtmlResource);
+    });
 }
 
 void THelpWindow::FollowLink(const QUrl& link)
@@ -204,12 +283,10 @@ void THelpWindow::FollowLink(const QUrl& link)
     m_browser->setSource(page);
 }
 
-THelpWindow* CurrentHelpWindow()
-{
-    return Window();
-}
+namespace {
 
-bool ShowCompiledHelp(const THelpCall& call)
+// The call answered in the help window; an exception may leave it.
+bool ShowInWindow(const THelpCall& call)
 {
     std::shared_ptr<TChmFile> file = TChmFile::Open(call.Path);
     if (!file)
@@ -251,11 +328,29 @@ bool ShowCompiledHelp(const THelpCall& call)
         window->setParent(owner, Qt::Window);
         fresh = true;
     }
-    window->ShowPage(std::move(file), call.Path, page);
+    if (!window->ShowPage(std::move(file), call.Path, page)) {
+        // Half a page is no help: the window goes, and the call is refused.
+        delete window;
+        return false;
+    }
     fresh = fresh || !window->isVisible();
     window->show();
     Place(window, near, fresh);
     window->raise();
     window->activateWindow();
     return true;
+}
+
+} // namespace
+
+THelpWindow* CurrentHelpWindow()
+{
+    return Window();
+}
+
+bool ShowCompiledHelp(const THelpCall& call)
+{
+    bool shown = false;
+    Guarded([&] { shown = ShowInWindow(call); });
+    return shown;
 }

@@ -97,6 +97,9 @@ void TPreviewPrinter::Reset()
     m_painter.reset();
     m_current.reset();
     m_pages.clear();
+    m_draw = nullptr;
+    m_count = 0;
+    m_drawn.clear();
 }
 
 void TPreviewPrinter::StartPage()
@@ -135,12 +138,36 @@ void TPreviewPrinter::EndDoc()
     FinishPage();
 }
 
-const QPicture& TPreviewPrinter::Page(int n) const
+void TPreviewPrinter::SetPageSource(int count, TDrawPage draw)
 {
-    static const QPicture empty;
-    if (n < 1 || n > m_pages.size())
-        return empty;
-    return m_pages.at(n - 1);
+    Reset();
+    m_count = std::max(count, 0);
+    m_draw = std::move(draw);
+}
+
+QPicture TPreviewPrinter::Page(int n)
+{
+    if (n < 1 || n > PageCount())
+        return QPicture();
+    if (!m_draw)
+        return m_pages.at(n - 1);
+    for (auto it = m_drawn.begin(); it != m_drawn.end(); ++it)
+        if (it->first == n) {
+            // Looked at again: kept longest.
+            std::rotate(it, it + 1, m_drawn.end());
+            return m_drawn.back().second;
+        }
+    QPicture picture;
+    picture.setBoundingRect(QRect(QPoint(0, 0), m_pixels));
+    {
+        QPainter canvas(&picture);
+        m_draw(n, canvas);
+    }
+    picture.setBoundingRect(QRect(QPoint(0, 0), m_pixels));
+    if (m_drawn.size() >= kKeptPages)
+        m_drawn.pop_front();
+    m_drawn.emplace_back(n, picture);
+    return picture;
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +202,7 @@ void TKPreviewPage::paintEvent(QPaintEvent*)
         p.drawLine(L + s - 2, B + i, R + s - 2, B + i);
         p.drawLine(R + i, T + s - 2, R + i, B + s);
     }
-    const TPreviewPrinter& recorder = *m_view->m_recorder;
+    TPreviewPrinter& recorder = *m_view->m_recorder;
     const int ppi = m_view->Ppi();
     QRect area;
     try {
@@ -356,6 +383,8 @@ void TKPreview::SetPreviewPage(int n)
     if (n < 1 || n > m_recorder->PageCount())
         return;
     m_page = n;
+    // A page drawn on demand is drawn here, not in the middle of a paint.
+    m_recorder->Page(n);
     verticalScrollBar()->setValue(0);
     m_surface->update();
 }

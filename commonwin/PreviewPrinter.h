@@ -1,6 +1,8 @@
 #pragma once
 // The page recorder used in place of the printer (pages kept as pictures in
-// printer pixels) and the preview surface that shows one recorded page.
+// printer pixels) and the preview surface that shows one recorded page. A
+// long printout need not record every page before the first is shown: it
+// tells how many there are and draws each when it is looked at.
 #include <QList>
 #include <QPoint>
 #include <QPicture>
@@ -9,8 +11,10 @@
 #include <QSizeF>
 
 #include <algorithm>
-
+#include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QPainter;
 
@@ -43,9 +47,9 @@ public:
     int PageWidth(int ppi) const;
     int PageHeight(int ppi) const;
 
-    // 0 empty, 1 recording, 2 recorded.
-    int State() const { return m_painter ? 1 : (m_pages.isEmpty() ? 0 : 2); }
-    // Forgets the recorded pages.
+    // 0 empty, 1 recording, 2 recorded (or drawn on demand).
+    int State() const { return m_painter ? 1 : (m_pages.isEmpty() && !m_draw ? 0 : 2); }
+    // Forgets the recorded pages, and the pages drawn on demand.
     void Reset();
 
     // Null outside a document.
@@ -53,13 +57,20 @@ public:
     void BeginDoc();
     void NewPage();
     void EndDoc();
-    int PageCount() const { return int(m_pages.size()); }
-    // 1-based.
-    const QPicture& Page(int n) const;
+    // Pages drawn on demand in place of recorded ones: count pages, page n
+    // (1-based) drawn by draw on a fresh canvas when it is first asked for;
+    // the last few drawn are kept, so that paging back and forth and
+    // repainting draw nothing again.
+    using TDrawPage = std::function<void(int, QPainter&)>;
+    void SetPageSource(int count, TDrawPage draw);
+    int PageCount() const { return m_draw ? m_count : int(m_pages.size()); }
+    // 1-based; an empty picture outside the pages.
+    QPicture Page(int n);
 
 private:
     void StartPage();
     void FinishPage();
+    static constexpr size_t kKeptPages = 4;
 
     QSize m_pixels{4960, 7016};
     QSize m_physical;
@@ -68,6 +79,10 @@ private:
     int m_dpiX = 600;
     int m_dpiY = 600;
     QList<QPicture> m_pages;
+    int m_count = 0;
+    TDrawPage m_draw;
+    // The pages drawn on demand, the latest last.
+    std::deque<std::pair<int, QPicture>> m_drawn;
     std::unique_ptr<QPicture> m_current;
     std::unique_ptr<QPainter> m_painter;
 };

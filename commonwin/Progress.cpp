@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 
 TProgressDialog::TProgressDialog(QWidget* ownerWindow) : Form(new TProgresControlForm(ownerWindow)) {}
 
@@ -77,8 +78,76 @@ void TProgressDialog::SetShown(bool shown)
 // ---------------------------------------------------------------------------
 
 namespace {
+
 QPointer<TProgresSimpleForm> g_simple;
-}
+
+// The simple progress window stands above every window and holds the mouse,
+// so that clicks elsewhere in the program do nothing while the work runs. A
+// dialog that comes up meanwhile (an error box of the work, a question)
+// stands in front of it and takes the mouse for as long as it is up:
+// otherwise its buttons would be hidden and answer the keyboard only.
+class TMouseHold : public QObject {
+public:
+    explicit TMouseHold(QWidget* holder) : QObject(holder), m_holder(holder)
+    {
+        qApp->installEventFilter(this);
+        m_holder->grabMouse();
+    }
+    ~TMouseHold() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    TMouseHold(const TMouseHold&) = delete;
+    TMouseHold& operator=(const TMouseHold&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w != m_holder && w->isWindow() && (w->isModal() || w->windowType() == Qt::Dialog)
+                && !m_front.contains(w)) {
+                m_front.append(w);
+                // Only its address is kept: a window may go without hiding first.
+                connect(w, &QObject::destroyed, this, [this](QObject* gone) { Leave(gone); });
+                m_holder->releaseMouse();
+                // Shown before the dialog's own window: the dialog comes on top.
+                KeepOnTop(false);
+            }
+        } else if (event->type() == QEvent::Hide && m_front.contains(watched)) {
+            Leave(watched);
+        }
+        return false;
+    }
+
+private:
+    void Leave(QObject* window)
+    {
+        if (!m_front.removeOne(window))
+            return;
+        disconnect(window, &QObject::destroyed, this, nullptr);
+        if (!m_front.isEmpty() || !m_holder->isVisible())
+            return;
+        KeepOnTop(true);
+        m_holder->grabMouse();
+    }
+    // On the window itself: the widget's flags would hide it to change.
+    void KeepOnTop(bool on)
+    {
+        QWindow* window = m_holder->windowHandle();
+        if (!window)
+            return;
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+        // Still seen above the program's windows, only not above the dialog.
+        window->raise();
+    }
+
+    QWidget* m_holder;
+    QList<QObject*> m_front;
+};
+
+}  // namespace
 
 void ShowSimpleProgress(int minimum, int maximum, int step, const QString& text)
 {
@@ -95,7 +164,7 @@ void ShowSimpleProgress(int minimum, int maximum, int step, const QString& text)
             form->move(r.center() - QPoint(form->width() / 2, form->height() / 2));
         }
         form->show();
-        form->grabMouse();
+        new TMouseHold(form);
     } catch (...) {
         delete form;
         throw;

@@ -5,6 +5,7 @@
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
+#include "platform/PlainFile.h"
 #include "configbase/DatBlockFormat.h"
 #include "configbase/DatCache.h"
 #include "configbase/DatCodePage.h"
@@ -550,6 +551,12 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
 
     bool fresh = false;
     if (!JoinFile(!ReadOnly, fresh)) {
+        // A pipe, a device or a folder under the name is never waited on nor read.
+        if (const QString what = NoPlainFileText(errno); !what.isEmpty()) {
+            ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName + QStringLiteral("\n\n") + what,
+                           QString(), MB_ICONHAND);
+            return false;
+        }
         if (!create || readOnlyBefore)
             return false;
         if (FileName.contains(QLatin1String("CONFIG.DAT"), Qt::CaseInsensitive)) {
@@ -582,7 +589,10 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
                 ShowMessageBox(BusyText(), QString(), MB_ICONHAND);
                 return false;
             }
-            if (round == 3 || m_readBefore || !HotJournal(JournalPath(m_path)))
+            struct stat held;
+            const TJournalState journal =
+                ::fstat(FileHandle, &held) == 0 ? JournalState(JournalPath(m_path), held) : TJournalState::None;
+            if (round == 3 || m_readBefore || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
             if (!RecoverJournal(true))

@@ -122,18 +122,10 @@ bool NoPlainFile(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
+bool ReadWhole(int fd, std::vector<uint8_t>& out)
 {
-    // Not blocked by a pipe put under the name.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd == -1)
-        return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        ok = false;
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ELOOP;
-    }
     // Held whole, beside the file it is applied to: no more than half of
     // what the machine can still give.
     if (ok) {
@@ -160,9 +152,6 @@ bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out)
             done += size_t(n);
         }
     }
-    const int err = errno;
-    ::close(fd);
-    errno = err;
     return ok;
 }
 

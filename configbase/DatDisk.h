@@ -30,8 +30,8 @@ bool Exists(const QByteArray& path);
 // Something stands under the name that is no plain file: a link (whatever
 // it names), a folder, a device or a pipe.
 bool NoPlainFile(const QByteArray& path);
-// A plain file's bytes, never read through a link; EISDIR or ELOOP for
-// anything else, ENOMEM for one larger than memory allows.
-bool ReadWhole(const QByteArray& path, std::vector<uint8_t>& out);
+// The bytes of a plain file open at fd; ENOMEM for one larger than memory
+// allows.
+bool ReadWhole(int fd, std::vector<uint8_t>& out);
 
 } // namespace Dat

@@ -9,6 +9,7 @@
 #include "configbase/DatLock.h"
 
 #include "common/MessageBox.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -20,8 +21,11 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +58,12 @@ namespace Dat {
 // check out. Only a plain file under the name is a journal: anything else
 // (a link, whatever it names; a folder; a pipe) is never opened, read or
 // applied, and the next save removes it.
+//
+// Whoever may create files in the folder (a shared one) may put a file under
+// the journal's name: only a journal that none but the file's writers can
+// have made is read (JournalTrusted). Any other stays unread and unapplied,
+// the user is told, and the next save removes it, or is refused when it may
+// not: it never writes its journal into another's file.
 
 constexpr char JournalMagic[8] = {'T', 'V', 'D', 'A', 'T', 'J', '0', '2'};
 constexpr size_t JournalHeaderSize = 40;
@@ -89,23 +99,161 @@ uint32_t RecordCrc(uint32_t salt, const uint8_t* record, size_t dataSize)
 
 QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 
-bool HotJournal(const QByteArray& journalPath)
+namespace {
+
+// Whether the user belongs to the group: the process's own groups for its
+// own user, else the user's groups as the system lists them.
+bool UserInGroup(uid_t uid, gid_t gid)
 {
-    // What is no plain file is no journal, and is never opened.
-    if (NoPlainFile(journalPath))
+    std::vector<gid_t> groups;
+    if (uid == ::geteuid()) {
+        if (::getegid() == gid)
+            return true;
+        const int n = ::getgroups(0, nullptr);
+        groups.resize(size_t(std::max(n, 0)));
+        if (n <= 0 || ::getgroups(n, groups.data()) != n)
+            return false;
+    } else {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        std::vector<char> text(16384);
+        if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) != 0 || !found)
+            return false;
+        if (entry.pw_gid == gid)
+            return true;
+        int n = 64;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            groups.resize(size_t(std::max(n, 1)));
+            n = int(groups.size());
+            if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &n) >= 0)
+                break;
+            if (attempt == 2)
+                return false;
+        }
+        groups.resize(size_t(std::max(n, 0)));
+    }
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// Whether the user may write the file: the superuser, its owner (who may
+// change its rights), else a member of its group or anyone else as its
+// rights allow.
+bool UserMayWrite(uid_t uid, const struct stat& dat)
+{
+    if (uid == 0 || uid == dat.st_uid)
+        return true;
+    const bool group = dat.st_mode & S_IWGRP;
+    const bool others = dat.st_mode & S_IWOTH;
+    if (group == others)
+        return group;
+    return UserInGroup(uid, dat.st_gid) ? group : others;
+}
+
+QString UntrustedJournalText(const QByteArray& journalPath, const QString& fileName)
+{
+    return QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
+           QStringLiteral("\nне применен: его мог создать пользователь без права записи в файл\n") + fileName +
+           QStringLiteral("\nФайл не изменен.");
+}
+
+} // namespace
+
+bool JournalTrusted(const struct stat& journal, const struct stat& dat)
+{
+    // A second name could be another's link to a file of the owner's.
+    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || !UserMayWrite(journal.st_uid, dat))
         return false;
-    const int fd = ::open(journalPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Whoever else may write the journal may write the file.
+    const bool everyone = (dat.st_mode & (S_IWGRP | S_IWOTH)) == (S_IWGRP | S_IWOTH);
+    const bool group = everyone || (journal.st_gid == dat.st_gid && (dat.st_mode & S_IWGRP));
+    return (!(journal.st_mode & S_IWGRP) || group) && (!(journal.st_mode & S_IWOTH) || everyone);
+}
+
+int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJournalFile& found)
+{
+    // Judged by the name first: a journal this user may not even open is
+    // still told foreign or not.
+    struct stat st;
+    if (::lstat(journalPath.constData(), &st) != 0) {
+        found = errno == ENOENT || errno == ENOTDIR ? TJournalFile::Missing : TJournalFile::Unreadable;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        found = TJournalFile::NoJournal;
+        return -1;
+    }
+    if (!JournalTrusted(st, dat)) {
+        found = TJournalFile::Untrusted;
+        return -1;
+    }
+    // Then the file opened, which may stand there since.
+    const int fd = OpenPlainFile(journalPath, O_RDONLY | O_NOFOLLOW, &st);
+    if (fd == -1) {
+        found = errno == ENOENT                                         ? TJournalFile::Missing
+                : errno == ELOOP || !NoPlainFileText(errno).isEmpty() ? TJournalFile::NoJournal
+                                                                        : TJournalFile::Unreadable;
+        return -1;
+    }
+    // Removed since it was opened: the save it guarded has ended.
+    if (st.st_nlink == 0) {
+        ::close(fd);
+        found = TJournalFile::Missing;
+        return -1;
+    }
+    if (!JournalTrusted(st, dat)) {
+        ::close(fd);
+        found = TJournalFile::Untrusted;
+        return -1;
+    }
+    found = TJournalFile::Opened;
+    return fd;
+}
+
+TJournalFile ReadJournal(const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal)
+{
+    TJournalFile found;
+    const int fd = OpenJournalToRead(journalPath, dat, found);
     if (fd == -1)
-        return errno != ENOENT;  // unreadable: whoever reads it says why
+        return found;
+    const bool read = ReadWhole(fd, journal);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return read ? TJournalFile::Opened : TJournalFile::Unreadable;
+}
+
+TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat)
+{
+    TJournalFile found;
+    const int fd = OpenJournalToRead(journalPath, dat, found);
+    switch (found) {
+    case TJournalFile::Missing:
+    case TJournalFile::NoJournal: return TJournalState::None;
+    case TJournalFile::Untrusted: return TJournalState::Untrusted;
+    case TJournalFile::Unreadable: return TJournalState::Unreadable;  // whoever reads it says why
+    case TJournalFile::Opened: break;
+    }
     uint8_t h[JournalHeaderSize];
     const ssize_t n = ::pread(fd, h, sizeof h, 0);
     const int err = errno;
     ::close(fd);
     errno = err;
     if (n < 0)
-        return true;
+        return TJournalState::Unreadable;
     return n == ssize_t(sizeof h) && std::memcmp(h, JournalMagic, 8) == 0 &&
-           qFromLittleEndian<uint32_t>(h + 36) == Crc32(0, h, 36);
+                   qFromLittleEndian<uint32_t>(h + 36) == Crc32(0, h, 36)
+               ? TJournalState::Hot
+               : TJournalState::None;
+}
+
+bool HotJournal(const QByteArray& journalPath)
+{
+    struct stat dat;
+    const QByteArray path = journalPath.chopped(JournalPath(QByteArray()).size());
+    if (::stat(path.constData(), &dat) != 0)
+        return false;  // a journal without its file guards nothing
+    const TJournalState state = JournalState(journalPath, dat);
+    return state == TJournalState::Hot || state == TJournalState::Unreadable;
 }
 
 // Ends a journal found beside the file (fd locked by us). A journal
@@ -195,23 +343,27 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
 }
 
 // A journal written over in place: only a plain file of one name, never
-// opened through a link, so that nothing else is changed with it. -1 else.
-int OpenJournalInPlace(const QByteArray& journalPath)
+// opened through a link, so that nothing else is changed with it, and one
+// the file's writers alone can have made, so that the save's journal never
+// lies in a file another may change or read. -1 else.
+int OpenJournalInPlace(const QByteArray& journalPath, const struct stat& dat)
 {
-    const int fd = ::open(journalPath.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd == -1 || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1))
+    const int fd = OpenPlainFile(journalPath, O_WRONLY | O_NOFOLLOW, &st);
+    if (fd == -1 || JournalTrusted(st, dat))
         return fd;
     ::close(fd);
-    errno = ELOOP;
+    errno = EPERM;
     return -1;
 }
 
 // The journal of a save, made new under its name once whatever stood there
 // is gone; `freeing` is the cause when the name could not be freed. A plain
 // journal this user may not remove (an older save's, cleared) is written
-// over in place instead. -1 with errno.
-int OpenJournal(const QByteArray& journalPath, mode_t mode, bool& created, int& freeing)
+// over in place instead. Shared as the file is (dat: its state): with the
+// file's group, or with none of a group it has not, so that the file's other
+// writers find it theirs. -1 with errno.
+int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& created, int& freeing)
 {
     created = false;
     freeing = 0;
@@ -219,7 +371,7 @@ int OpenJournal(const QByteArray& journalPath, mode_t mode, bool& created, int& 
         if (Exists(journalPath) && !RemoveFile(journalPath)) {
             const int error = errno;
             if (error == EACCES || error == EPERM) {
-                const int fd = OpenJournalInPlace(journalPath);
+                const int fd = OpenJournalInPlace(journalPath, dat);
                 if (fd != -1)
                     return fd;
             }
@@ -230,15 +382,19 @@ int OpenJournal(const QByteArray& journalPath, mode_t mode, bool& created, int& 
         if (!Allowed(TDatDiskOp::Write, journalPath))
             return -1;
         // Something put under the name since is removed in its turn.
-        const int fd = ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              dat.st_mode & 0666);
         created = fd != -1;
+        struct stat st;
+        if (created && ::fstat(fd, &st) == 0 && st.st_gid != dat.st_gid && ::fchown(fd, uid_t(-1), dat.st_gid) != 0)
+            ::fchmod(fd, st.st_mode & 0707);
         if (fd != -1 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-bool ClearJournal(const QByteArray& journalPath, int fd)
+bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd)
 {
     // The save is over: the journal goes, so that a journal on disk always
     // means a save that did not finish. Only one that cannot be deleted has
@@ -248,7 +404,7 @@ bool ClearJournal(const QByteArray& journalPath, int fd)
     if (::unlink(journalPath.constData()) == 0 || errno == ENOENT)
         return true;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
-    const int own = fd == -1 ? OpenJournalInPlace(journalPath) : -1;
+    const int own = fd == -1 ? OpenJournalInPlace(journalPath, dat) : -1;
     const int use = fd != -1 ? fd : own;
     ssize_t n = -1;
     while (use != -1 && (n = ::pwrite(use, cleared, sizeof cleared, 0)) < 0 && errno == EINTR) {
@@ -261,12 +417,17 @@ bool ClearJournal(const QByteArray& journalPath, int fd)
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
 {
     const QByteArray journalPath = JournalPath(path);
-    // A link (whatever it names) or a folder is no journal: never read.
-    if (NoPlainFile(journalPath))
-        return TRecovery::Nothing;
+    struct stat dat;
+    if (::fstat(fd, &dat) != 0)
+        return TRecovery::Failed;
     std::vector<uint8_t> journal;
-    if (!ReadWhole(journalPath, journal))
-        return errno == ENOENT ? TRecovery::Nothing : TRecovery::Unreadable;
+    switch (ReadJournal(journalPath, dat, journal)) {
+    case TJournalFile::Missing:
+    case TJournalFile::NoJournal: return TRecovery::Nothing;  // a link or a folder is no journal: never read
+    case TJournalFile::Untrusted: return TRecovery::Untrusted;
+    case TJournalFile::Unreadable: return TRecovery::Unreadable;
+    case TJournalFile::Opened: break;
+    }
     switch (EndJournal(fd, path, journal, false)) {
     case TJournalEnd::Failed: return TRecovery::Failed;
     case TJournalEnd::Foreign:
@@ -289,7 +450,7 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
     default:
         // The file is whole again: should the clearing be lost, the next
         // opening finds it so and ends the journal once more.
-        return ClearJournal(journalPath) ? TRecovery::Ended : TRecovery::Failed;
+        return ClearJournal(journalPath, dat) ? TRecovery::Ended : TRecovery::Failed;
     }
 }
 
@@ -498,11 +659,12 @@ void TConfigBaseFile::Commit()
     // older save could not delete is written over in place.
     const QByteArray journalPath = JournalPath(m_path);
     struct stat st;
-    const mode_t mode = ::fstat(FileHandle, &st) == 0 ? (st.st_mode & 0666) : 0600;
+    if (::fstat(FileHandle, &st) != 0)
+        IoError(errno);
     bool created = false;
     int freeing = 0;
     errno = 0;
-    const int fd = OpenJournal(journalPath, mode, created, freeing);
+    const int fd = OpenJournal(journalPath, st, created, freeing);
     struct TJournalFd {
         int Fd;
         ~TJournalFd()
@@ -516,7 +678,7 @@ void TConfigBaseFile::Commit()
         ok = FlushFolder(journalPath);
     if (!ok) {
         const int code = errno;
-        ClearJournal(journalPath, fd);  // the file is untouched: the journal is just in the way
+        ClearJournal(journalPath, st, fd);  // the file is untouched: the journal is just in the way
         if (freeing)
             FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
         IoError(code ? code : EIO);
@@ -532,12 +694,12 @@ void TConfigBaseFile::Commit()
         // stays and the next opening rolls the file back.
         m_cacheStart = m_cacheSize = 0;
         if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
-            ClearJournal(journalPath, fd);
+            ClearJournal(journalPath, st, fd);
         throw;
     }
     // 3. The journal is deleted. Should that be lost, the next opening finds
     // the file holding every new block and ends the journal again.
-    ClearJournal(journalPath, fd);
+    ClearJournal(journalPath, st, fd);
     RememberSave(FileHandle, Header, m_owner);
 
     for (uint16_t block : order) {
@@ -597,11 +759,21 @@ void TConfigBaseFile::ForgetSave()
 bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
 {
     const QByteArray journalPath = JournalPath(m_path);
-    if (!HotJournal(journalPath))
+    // No file, nothing to put back; what is no plain file the opening refuses.
+    struct stat dat;
+    if (::stat(m_path.constData(), &dat) != 0 || !S_ISREG(dat.st_mode))
         return true;
+    switch (JournalState(journalPath, dat)) {
+    case TJournalState::None: return true;
+    case TJournalState::Untrusted:
+        ShowMessageBox(UntrustedJournalText(journalPath, FileName), QString(), MB_ICONEXCLAMATION);
+        return true;
+    case TJournalState::Hot:
+    case TJournalState::Unreadable: break;
+    }
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
-    const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenPlainFile(m_path, O_RDWR);
     if (fd == -1 && errno == ENOENT)
         return true;  // no file, nothing to put back
     // Ending the save writes the file and deletes the journal beside it:
@@ -638,6 +810,9 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
                            QStringLiteral("\nФайл не изменен."),
                        QString(), MB_ICONEXCLAMATION);
         return true;
+    case TRecovery::Untrusted:
+        ShowMessageBox(UntrustedJournalText(journalPath, FileName), QString(), MB_ICONEXCLAMATION);
+        return true;
     case TRecovery::Unreadable:
         ShowMessageBox(QStringLiteral("Не могу прочитать журнал незавершенного сохранения\n") +
                            QFile::decodeName(journalPath) + QStringLiteral("\nфайла ") + FileName +
@@ -654,22 +829,26 @@ bool TConfigBaseFile::ReadBefore()
 {
     // Under the readers' lock no save runs: the journal is a stopped one's.
     const QByteArray journalPath = JournalPath(m_path);
+    struct stat st;
     std::vector<uint8_t> journal;
-    // A link or a folder under the name is no journal: never read.
-    if (NoPlainFile(journalPath))
+    const TJournalFile found = ::fstat(FileHandle, &st) == 0 ? ReadJournal(journalPath, st, journal)
+                                                             : TJournalFile::Unreadable;
+    switch (found) {
+    case TJournalFile::Missing:  // ended meanwhile by someone who may
+    case TJournalFile::NoJournal: return true;  // a link or a folder under the name is no journal: never read
+    case TJournalFile::Untrusted:
+        ShowMessageBox(UntrustedJournalText(journalPath, FileName), QString(), MB_ICONEXCLAMATION);
         return true;
-    if (!ReadWhole(journalPath, journal)) {
-        if (errno == ENOENT)
-            return true;  // ended meanwhile by someone who may
+    case TJournalFile::Unreadable:
         ShowMessageBox(QStringLiteral("Не могу прочитать журнал незавершенного сохранения\n") +
                            QFile::decodeName(journalPath) + QStringLiteral("\nфайла ") + FileName +
                            QStringLiteral(":\n") + SystemErrorText(errno) + QLatin1Char('.'),
                        QString(), MB_ICONHAND);
         return false;
+    case TJournalFile::Opened: break;
     }
-    struct stat st;
     std::vector<uint8_t> bytes;
-    bool read = ::fstat(FileHandle, &st) == 0 && st.st_size <= WholeReadLimit;
+    bool read = st.st_size <= WholeReadLimit;
     if (read) {
         bytes.resize(size_t(st.st_size));
         for (size_t got = 0; read && got < bytes.size();) {

@@ -8,19 +8,43 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Dat {
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 QByteArray JournalPath(const QByteArray& path);
-// True when the journal still guards a save (its header checks out), or
-// cannot be read; false when it is missing or cleared after its save, or
-// when what stands under its name is no plain file (a link, a folder):
-// that is no journal, and is never read.
+// A journal is applied to the file, or read in its place, only when none
+// but those who may write the file can have made it or changed it since: a
+// plain file of one name, whose owner may write the file (its owner, the
+// superuser, or a member of its group or anyone else as its rights allow),
+// and that no one else may write beyond those the file lets write it. dat
+// is the file's state. Anything else under the journal's name is never
+// read: whoever may create files in the folder could have put it there.
+bool JournalTrusted(const struct stat& journal, const struct stat& dat);
+
+enum class TJournalFile { Missing, NoJournal, Untrusted, Unreadable, Opened };
+// The journal beside the file (dat: its state), opened for reading (never
+// through a link, never waiting on a pipe) only when it is a plain file the
+// file's writers alone can have made; -1 else, with why in `found` (errno
+// for Unreadable). Every reader of a journal opens it here.
+int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJournalFile& found);
+// The same, read whole into `journal`; Unreadable also when it cannot be
+// read (errno says why).
+TJournalFile ReadJournal(const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal);
+
+enum class TJournalState { None, Hot, Unreadable, Untrusted };
+// Hot when the journal still guards a save (its header checks out); None
+// when it is missing, cleared after its save, or no plain file (a link, a
+// folder: that is no journal, and is never read); Untrusted when another
+// than the file's writers can have made it (never read either).
+TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat);
+// Hot, or there but unreadable; the file beside looked at by its name.
 bool HotJournal(const QByteArray& journalPath);
 // Ends a journal whose save is over or undone: deleted, or its header
-// cleared (through fd when given) when it cannot be deleted. False when
-// neither works.
-bool ClearJournal(const QByteArray& journalPath, int fd = -1);
+// cleared (through fd when given, else only when it is trusted) when it
+// cannot be deleted. False when neither works.
+bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd = -1);
 
 enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 
@@ -30,14 +54,16 @@ enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 // save overwrote holds its old or its new contents: then it is rolled back,
 // or found done. forceBack rolls back whatever the file holds. Given
 // `before` (the file's bytes, read under a readers' lock), the roll-back is
-// made there and the file is not written.
+// made there and the file is not written. The bytes come from ReadJournal,
+// or from the save's own memory.
 TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack,
                        std::vector<uint8_t>* before = nullptr);
 
-enum class TRecovery { Nothing, Ended, SetAside, Unreadable, Failed };
+enum class TRecovery { Nothing, Ended, SetAside, Untrusted, Unreadable, Failed };
 // Ends the journal beside the file, if any; the caller holds the contents
 // lock exclusively on fd, open for writing. A journal of another file is
-// renamed to aside and the file left alone.
+// renamed to aside and the file left alone; one that another than the
+// file's writers can have made is left where it lies, unread.
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside);
 
 } // namespace Dat

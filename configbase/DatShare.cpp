@@ -5,6 +5,8 @@
 #include "configbase/DatCache.h"
 #include "configbase/DatLock.h"
 
+#include "platform/PlainFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -63,10 +65,12 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
                 file = f.get();
     fresh = file == nullptr;
     if (!file) {
-        int fd = write ? ::open(m_path.constData(), O_RDWR | O_CLOEXEC) : -1;
+        // Only a plain file: a pipe or a device under the name would hold
+        // the opening, or feed it without end.
+        int fd = write ? OpenPlainFile(m_path, O_RDWR) : -1;
         const bool writable = fd != -1;
-        if (fd == -1)
-            fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1 && (!write || NoPlainFileText(errno).isEmpty()))
+            fd = OpenPlainFile(m_path, O_RDONLY);
         if (fd == -1)
             return false;
         auto f = std::make_unique<TDatOpenFile>();
@@ -82,7 +86,7 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
         // Opened for reading first: a writer needs a description that
         // writes. The readers' lock, if ours holds it, goes with it: no save
         // of another process is under way, so the new one's comes at once.
-        const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+        const int fd = OpenPlainFile(m_path, O_RDWR);
         if (fd != -1) {
             if (file->Readers > 0)
                 LockContents(fd, TLockKind::Shared, ContentsWaitMs);

@@ -5,6 +5,7 @@
 #include "controls/EditMask.h"
 #include "controls/LookupListBox.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetLife.h"
 #include "tables/XTable.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
@@ -788,6 +791,7 @@ TXCustomDBGrid::TXCustomDBGrid(QWidget* parent) : TXCustomGrid(parent)
 
 TXCustomDBGrid::~TXCustomDBGrid()
 {
+    DropEditLink();
     m_model->SetSource(nullptr);
     // The headers read the columns while they hide: hide them while the
     // columns still exist.
@@ -795,9 +799,25 @@ TXCustomDBGrid::~TXCustomDBGrid()
     DropFrozen();
 }
 
+void TXCustomDBGrid::DropEditLink()
+{
+    // A data set gone first took its links with it.
+    if (m_editLink && !m_editLinkAlive.expired())
+        m_link.DataSet->RemoveEditLink(m_editLink);
+    m_editLink = 0;
+    m_editLinkAlive.reset();
+}
+
 void TXCustomDBGrid::SetDataSet(TDataSet* dataSet, const QString& keyFields)
 {
+    DropEditLink();
     m_link.DataSet = dataSet;
+    if (dataSet) {
+        // The cell editor's typed text goes to its field whenever the record
+        // posts or leaves editing, whoever asks.
+        m_editLink = dataSet->AddEditLink([this](TDataSet* ds) { WriteEditorText(ds); });
+        m_editLinkAlive = DataSetLifeToken(dataSet);
+    }
     m_columns.DataSet = dataSet;
     // A table's rows are known by its key, so that a selection outlives a
     // re-query; other data sets' by their bookmarks.
@@ -1245,6 +1265,15 @@ QString TXCustomDBGrid::FieldCaption(const TField* field) const
 
 void TXCustomDBGrid::UpdateData()
 {
+    try {
+        WritePendingText();
+    } catch (const std::exception& e) {
+        ShowGridError(e);
+    }
+}
+
+void TXCustomDBGrid::WritePendingText()
+{
     if (!m_link.Modified)
         return;
     TField* f = m_editColumn >= 0 && m_editColumn < m_columns.Count() ? m_columns.Items(m_editColumn)->GetField()
@@ -1255,14 +1284,29 @@ void TXCustomDBGrid::UpdateData()
         return;
     try {
         WriteText(f, m_editText);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // The field keeps its value, the row stays in editing and the text
         // is still to be written.
         m_link.Modified = true;
         m_editRefused = true;
-        ShowGridError(e);
+        viewport()->update();
+        throw;
     }
     viewport()->update();
+}
+
+void TXCustomDBGrid::WriteEditorText(TDataSet* ds)
+{
+    TXInplaceEdit* e = InplaceEditor();
+    if (m_writingEditor || ds != m_link.DataSet || !e || !e->Typed() || !m_link.Modified)
+        return;
+    // What the field's events do meanwhile may post again: the text is
+    // written once.
+    const QScopedValueRollback writing(m_writingEditor, true);
+    m_editText = e->text();
+    m_editColumn = EditorCell().column();
+    const auto column = qScopeGuard([this] { m_editColumn = -1; });
+    WritePendingText();
 }
 
 bool TXCustomDBGrid::CommitEdits()

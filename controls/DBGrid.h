@@ -295,6 +295,8 @@ public:
     // Writes pending edited text to the field; a refused text is told and
     // stays pending.
     void UpdateData();
+    // The same, a refused text raising its error.
+    void WritePendingText();
     // The cell editor's text to its field and the editor closed; false,
     // the editor kept open, when the field refused the text.
     bool CommitEdits();
@@ -365,6 +367,9 @@ private:
     // Down on the last record: a new one after it.
     bool AppendFromKey();
     void WriteText(TField* field, const QString& text);
+    // The data set's edit link: a cell editor's typed text to its field.
+    void WriteEditorText(TDataSet* dataSet);
+    void DropEditLink();
     // The title of the field's column, else the field's name.
     QString FieldCaption(const TField* field) const;
 
@@ -385,6 +390,9 @@ private:
     QPoint m_hot{-1, -1};
     bool m_appending = false;
     bool m_columnMoved = false;
+    int m_editLink = 0;
+    std::weak_ptr<const void> m_editLinkAlive;
+    bool m_writingEditor = false;
 };
 
 class TPreXDBGrid : public TXCustomDBGrid {

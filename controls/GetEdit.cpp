@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
+#include "commonwin/KeyboardPopup.h"
 #include "controls/EditMask.h"
 #include "platform/Exception.h"
 
@@ -77,8 +78,7 @@ QString PlainText(const TMValue& v)
 // key) opens the field's menu.
 bool IsMenuKey(const QKeyEvent& key)
 {
-    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
-    return key.key() == Qt::Key_F10 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier);
+    return KeyboardPopupKey(key) != TPopupKey::None;
 }
 
 }  // namespace

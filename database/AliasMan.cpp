@@ -16,7 +16,9 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +37,31 @@ QString ToIniLines(const QString& text)
 QString FromIniLines(const QString& text)
 {
     return QString(text).replace(QLatin1Char(';'), QLatin1Char('\n'));
+}
+
+// The user's folder of temporary tables, under a folder all users share:
+// only a folder of his own, never a link, is used, and it is made open to
+// no one else. One that could not be made stays missing and is not looked
+// at.
+void CheckOwnTempFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0)
+            return;
+        if (S_ISLNK(st.st_mode))
+            throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит ссылка:\n") + folder);
+        throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит файл:\n") + folder);
+    }
+    struct stat st {};
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    if (own && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+    if (!own)
+        throw Exception(QStringLiteral("Каталог временных таблиц принадлежит другому пользователю:\n") + folder);
 }
 
 bool SameNoCase(const QString& a, const QString& b)
@@ -234,17 +261,29 @@ void TAliasInfo::PrepareTempPath()
                         QStringLiteral(" нельзя использовать для временных таблиц.\nВыберите другой псевдоним."));
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('/');
-    path += Credentials.UserName;
+    const QString& user = Credentials.UserName;
+    path += user;
     const QString folder = NormalizeSysPath(path);
-    if (!QFileInfo(folder).isDir()) {
-        const QByteArray native = QFile::encodeName(folder);
-        if (::mkdir(native.constData(), 0777) != 0) {
-            if (errno == EACCES || errno == EPERM)
-                throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
-            if (errno == ENOENT)
-                throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
-        }
+    // Without a login name (one asked for at the logon) the alias's own
+    // folder serves as it is.
+    if (user.isEmpty()) {
+        SetParamValue(Database->Params, QStringLiteral("PATH"), folder);
+        return;
     }
+    // The user's folder is one step below the alias's own: a name that
+    // would lead elsewhere is refused.
+    if (user == QLatin1String(".") || user == QLatin1String("..") || user.contains(u'/') || user.contains(u'\\') ||
+        user.contains(QChar(0)))
+        throw Exception(QStringLiteral("Имя пользователя не годится для каталога временных таблиц:\n") + path);
+    const QByteArray native = QFile::encodeName(folder);
+    // The user's own from its first moment, open to no one else.
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        if (errno == EACCES || errno == EPERM)
+            throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
+        if (errno == ENOENT)
+            throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
+    }
+    CheckOwnTempFolder(folder);
     SetParamValue(Database->Params, QStringLiteral("PATH"), folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 
 #include <QDate>
@@ -88,14 +89,30 @@ void CheckDbfTarget(const QString& path, const char* what)
     }
 }
 
+// A file of a table opened as it stands, a folder, a device or a pipe
+// refused with the words of the opening ("Ошибка открытия файла ").
+int OpenTableFile(const QString& path, int flags, const char* what = "Ошибка открытия файла ")
+{
+    try {
+        return OpenPlainFileOrRaise(path, flags);
+    } catch (const ENotPlainFile& e) {
+        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") + e.Cause());
+    }
+}
+
 // The file's bytes copied into the unseen file of a whole write and opened
 // there: changes reach the file under its name only when the set is put in
 // place.
 int OpenWholeCopy(const QString& fileName, TTableFileSet& set, std::unique_ptr<TWholeFile>& whole)
 {
-    QFile source(fileName);
-    if (!source.open(QIODevice::ReadOnly))
+    QFile source;
+    const int fd = OpenTableFile(fileName, O_RDONLY);
+    if (fd < 0)
         return -1;
+    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return -1;
+    }
     whole = set.Open(fileName);
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
@@ -166,7 +183,7 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
         m_whole = m_set->Open(fileName);
     }
     m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR)
-                   : OpenFd(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+                   : OpenTableFile(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, "Ошибка создания файла ");
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
                         FileWriteFaultText(errno));
@@ -175,7 +192,8 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
         if (m_set)
             m_wholeMemo = m_set->Open(m_memoFileName);
         m_memoFd = m_wholeMemo ? OpenFd(m_wholeMemo->LibraryPath(), O_RDWR)
-                               : OpenFd(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
+                               : OpenTableFile(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                               "Ошибка создания файла ");
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
@@ -289,25 +307,28 @@ void TDBFFile::Open(const QString& fileName)
         CheckPlainFileTarget(m_fileName);
         m_set = std::make_unique<TTableFileSet>(m_fileName, DbfCompanions);
     }
-    if (!QFileInfo(m_fileName).isFile())
-        throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
+    // What the name holds is looked at once it is opened.
     m_fd = m_set ? OpenWholeCopy(m_fileName, *m_set, m_whole)
-                 : OpenFd(m_fileName, ReadOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW);
+                 : OpenTableFile(m_fileName, ReadOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW);
     if (m_fd < 0)
-        throw Exception(QStringLiteral("Ошибка открытия файла ") + m_fileName);
+        OpenFailed(errno == ENOENT ? fileName : m_fileName, errno);
     ReadHeader();
     if (MemoFlag && !ReadOnly) {
         if (m_set)
             CheckPlainFileTarget(m_memoFileName);
-        if (!QFileInfo(m_memoFileName).isFile())
-            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName +
-                            QStringLiteral(": файл не найден"));
         m_memoFd = m_set ? OpenWholeCopy(m_memoFileName, *m_set, m_wholeMemo)
-                         : OpenFd(m_memoFileName, O_RDWR | O_NOFOLLOW);
+                         : OpenTableFile(m_memoFileName, O_RDWR | O_NOFOLLOW);
         if (m_memoFd < 0)
-            throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
+            OpenFailed(m_memoFileName, errno);
         ReadMemoHeader();
     }
+}
+
+void TDBFFile::OpenFailed(const QString& fileName, int error) const
+{
+    if (error == ENOENT)
+        throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName + QStringLiteral(": файл не найден"));
+    throw Exception(QStringLiteral("Ошибка открытия файла ") + fileName);
 }
 
 void TDBFFile::ReadHeader()
@@ -582,7 +603,9 @@ void FinishDbfTableFiles(const QString& path)
 int OpenDbfToChange(const QString& path)
 {
     FinishDbfTableFiles(path);
-    if (IsLink(path) && QFileInfo(path).isFile()) {
+    // A link is never opened to be changed: the file it names is copied
+    // in its place, a pipe or a device there refused.
+    if (IsLink(path)) {
         int refused = 0;
         {
             TTableFileSet set(path, DbfCompanions);
@@ -607,7 +630,7 @@ int OpenDbfToChange(const QString& path)
             return -1;
         }
     }
-    return OpenFd(path, O_RDWR | O_NOFOLLOW);
+    return OpenTableFile(path, O_RDWR | O_NOFOLLOW);
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)

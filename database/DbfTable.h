@@ -78,6 +78,8 @@ private:
     void WriteAt(int fd, qint64 offset, const char* data, qint64 size, const QString& error);
     qint64 FileSize(int fd) const;
     [[noreturn]] void Damaged(const QString& file, const QString& why) const;
+    // A file of the table that could not be opened: missing, or the cause unsaid.
+    [[noreturn]] void OpenFailed(const QString& file, int error) const;
 
     char m_header[32] = {};
     quint32 m_nextFreeBlock = 0;

@@ -3,6 +3,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>
@@ -55,8 +57,7 @@ public:
     }
     ~TPxDoc()
     {
-        if (m_open)
-            PX_close(m_doc);
+        Close();
         PX_delete(m_doc);
     }
     TPxDoc(const TPxDoc&) = delete;
@@ -64,11 +65,17 @@ public:
 
     pxdoc_t* Doc() const { return m_doc; }
     void SetOpen() { m_open = true; }
+    // A file the document reads through, opened here: closed after the
+    // document.
+    void SetFile(FILE* file) { m_file = file; }
     void Close()
     {
         if (m_open)
             PX_close(m_doc);
         m_open = false;
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
     }
     [[noreturn]] void Fail(const QString& path) const
     {
@@ -89,6 +96,7 @@ private:
     TPxErrors m_errors;
     pxdoc_t* m_doc;
     bool m_open = false;
+    FILE* m_file = nullptr;
 };
 
 [[noreturn]] void Damaged(const QString& path)
@@ -101,10 +109,10 @@ private:
 // and a chain of data blocks that runs in a circle makes its open walk it
 // for ever. The header, the fields and the chain are checked against the
 // file's size before the library sees the file.
-void CheckParadoxFile(const QString& path)
+void CheckParadoxFile(int fd, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return;  // the library says why
     constexpr int BaseHeader = 0x58;
     constexpr int DataHeader = 0x20;  // tables of level 4 and later
@@ -192,25 +200,41 @@ void CheckParadoxFile(const QString& path)
         Damaged(path);
 }
 
-// A file to be read that is a fifo (or a link to one) would keep the reader
-// waiting for ever: a device, a folder or a link to either is refused.
-void CheckReadTarget(const QString& path)
+// A table file opened for reading as it stands: a folder, a device or a
+// pipe (or a link to one) is refused, never waited on. -1 when it is
+// missing.
+int OpenTableFile(const QString& path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw Exception(path + QStringLiteral(": ") +
-                        (S_ISDIR(st.st_mode) ? FileWriteFaultText(EISDIR)
-                                             : QStringLiteral("Это устройство, а не файл.")));
+    const int fd = OpenPlainFileOrRaise(path, O_RDONLY);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR)
+        throw Exception(path + QStringLiteral(": ") + SystemErrorText(errno) + QLatin1Char('.'));
+    return fd;
 }
 
-// Opens the checked file in the document.
+// Opens the table in the document: the very file checked is the one the
+// library reads.
 void OpenChecked(TPxDoc& px, const QString& path)
 {
     FinishParadoxTableFiles(path);
-    CheckReadTarget(path);
-    CheckParadoxFile(path);
-    const QByteArray file = QFile::encodeName(path);
-    if (PX_open_file(px.Doc(), file.constData()) < 0)
+    const int fd = OpenTableFile(path);
+    if (fd < 0)
+        throw Exception(path + QStringLiteral(": ") + SystemErrorText(ENOENT) + QLatin1Char('.'));
+    FILE* file = nullptr;
+    try {
+        CheckParadoxFile(fd, path);
+        if (::lseek(fd, 0, SEEK_SET) == 0)
+            file = ::fdopen(fd, "rb");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        throw Exception(path + QStringLiteral(": ") + SystemErrorText(error) + QLatin1Char('.'));
+    }
+    px.SetFile(file);
+    if (PX_open_fp(px.Doc(), file) < 0)
         px.Fail(path);
     px.SetOpen();
 }
@@ -417,10 +441,12 @@ TParadoxTable::TParadoxTable(const QString& path)
     const QString blobPath = BlobFilePath(path);
     QByteArray blobFile;
     if (memos) {
-        CheckReadTarget(blobPath);
-        QFile mb(blobPath);
-        if (mb.open(QIODevice::ReadOnly))
+        const int fd = OpenTableFile(blobPath);
+        QFile mb;
+        if (fd >= 0 && mb.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             blobFile = mb.readAll();
+        else if (fd >= 0)
+            ::close(fd);
     }
 
     QByteArray buffer(PX_get_recordsize(doc), '\0');

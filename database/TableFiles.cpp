@@ -188,7 +188,9 @@ void TTableFileSet::CommitFile(TWholeFile& file)
 {
     Lock();
     m_named = true;
+    SetStep(TTableFileSetStep::FileWritten);
     file.Commit();
+    m_written[file.TargetPath()] = file.Id();
 }
 
 void TTableFileSet::Commit()
@@ -214,15 +216,33 @@ void TTableFileSet::Commit()
     SetStep(TTableFileSetStep::RecordWritten);
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const QString& target = m_targets[i];
-        if (!RenameEntry(SetWorkPath(target), target)) {
-            const int error = errno;
+        const QString work = SetWorkPath(target);
+        // In a folder others may write, another hand may put its own entry
+        // under the work name, or under the target once renamed: only this
+        // very file goes in place, and the write is told failed otherwise.
+        const auto written = m_written.find(work);
+        const TFileId file = written == m_written.end() ? TFileId() : written->second;
+        QString cause;
+        if (file == TFileId() || FileIdOf(work) != file) {
+            // Never put in place, by this write or by the next use's finish.
+            RemoveWorkEntry(work);
+            cause = SwappedFileText();
+        } else {
+            SetStep(TTableFileSetStep::WorkNameChecked);
+            if (!RenameEntry(work, target))
+                cause = FileWriteFaultText(errno);
+            else if (FileIdOf(target) != file)
+                cause = SwappedFileText();
+        }
+        if (!cause.isEmpty()) {
             if (i == 0) {
-                // Nothing renamed yet: the old set stands.
+                // The old set stands, or the table is what another hand put
+                // there: the set is not finished.
                 QFile::remove(record);
                 m_recorded = false;
             }
             // Else the record stays for the next use to finish.
-            throw Exception(SetFailedText(m_table, target, FileWriteFaultText(error)));
+            throw Exception(SetFailedText(m_table, target, cause));
         }
         if (i == 0)
             SetStep(TTableFileSetStep::TableRenamed);

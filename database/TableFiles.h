@@ -3,13 +3,14 @@
 // tables' folder, files found whatever their letter case, and a table put
 // in place with the files that go with it (its memo file, its primary
 // index) as one set, so that a kill leaves the old set or the new one.
+#include "platform/WholeFile.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
-
-class TWholeFile;
 
 // A table's file name must stay inside its folder: no separators, no "..".
 void CheckTableFileName(const QString& name);
@@ -22,6 +23,10 @@ QString FindFileAnyCase(const QString& path);
 // targets ("T.DB.new"), then a record of their renames is written in one
 // step ("T.DB.set"), and only then are they renamed, the table first, and
 // the record removed. Given up before its record, a set leaves no work file.
+// Only the files the set wrote go in place: a work name that no longer
+// holds its file, or a target that does not hold it once renamed, fails
+// the set, naming the file and the table, and what another hand put there
+// is never taken for the table.
 // Work names are the set's own: whatever stands there is replaced, never
 // written through, and a target that is a link is replaced by its new file.
 // From its first work file named to its last rename the set holds a lock on
@@ -53,6 +58,7 @@ private:
     QString m_table;
     QStringList m_companions;
     std::vector<QString> m_targets;
+    std::map<QString, TFileId> m_written;  // the file under each work name
     bool m_recorded = false;
     bool m_named = false;  // a work file of the set was named
     int m_folder = -1;     // the locked folder
@@ -73,7 +79,18 @@ QString SetFailedText(const QString& table, const QString& file, const QString& 
 void FinishTableFileSet(const QString& tablePath, const QStringList& companions);
 
 // The steps of putting a set in place, each called when it is done: a test
-// ends the process there to see what a kill leaves; and a finish about to
-// wait for a set being put in place. None by default.
-enum class TTableFileSetStep { WorkFilesWritten, RecordWritten, TableRenamed, AllRenamed, FinishWaits };
+// ends the process there to see what a kill leaves, or puts an entry of
+// its own under a name of the set; and a finish about to wait for a set
+// being put in place. FileWritten comes before a file of the set takes its
+// work name, WorkNameChecked before a work file seen under its work name
+// is renamed. None by default.
+enum class TTableFileSetStep {
+    WorkFilesWritten,
+    RecordWritten,
+    TableRenamed,
+    AllRenamed,
+    FinishWaits,
+    FileWritten,
+    WorkNameChecked
+};
 extern void (*TableFileSetStepHook)(TTableFileSetStep step);

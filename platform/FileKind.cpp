@@ -1,9 +1,13 @@
 #include "platform/FileKind.h"
 
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,9 +64,14 @@ TFileKind DetectFileKind(const QString& path)
     // A device is not read: it may give bytes without end, or wait for them.
     if (!info.isFile())
         return TFileKind::Other;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    const int fd = OpenPlainFile(QFile::encodeName(path), O_RDONLY);
+    if (fd == -1)
         return TFileKind::Other;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return TFileKind::Other;
+    }
     const QByteArray bytes = f.read(SampleSize);
     if (bytes.isEmpty())
         return f.size() == 0 ? TFileKind::Empty : TFileKind::Other;

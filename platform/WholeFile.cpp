@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -26,6 +27,17 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+TFileId IdOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+TFileId IdOfDescriptor(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? IdOf(st) : TFileId();
+}
+
 // The rights of the plain file a path names, a link followed; -1 when
 // there is none.
 int PlainFileRights(const QString& path)
@@ -37,6 +49,21 @@ int PlainFileRights(const QString& path)
 }
 
 }  // namespace
+
+bool NamelessWorkFiles = true;
+
+TFileId FileIdOf(const QString& path, bool followLink)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    const int found = followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    return found == 0 ? IdOf(st) : TFileId();
+}
+
+QString SwappedFileText()
+{
+    return QStringLiteral("Во время записи файл был подменён: под его именем лежит другой файл.");
+}
 
 void SyncFolder(const QString& path)
 {
@@ -96,10 +123,8 @@ void CheckPlainFileTarget(const QString& path)
     QString cause;
     struct stat st {};
     if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            cause = FileWriteFaultText(EISDIR);
-        else if (!S_ISREG(st.st_mode))
-            cause = QStringLiteral("Это устройство, а не файл.");
+        if (!S_ISREG(st.st_mode))
+            cause = NotPlainFileText(st.st_mode);
         else if (::access(QFile::encodeName(target.absoluteFilePath()).constData(), W_OK) != 0)
             cause = QStringLiteral("Нет права на запись в этот файл.");
     } else if (path.endsWith(QLatin1Char('/')) || !QFileInfo(target.absolutePath()).isDir()) {
@@ -147,6 +172,7 @@ TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path)
     errno = 0;
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(errno ? errno : SystemErrorOfText(m_file->errorString()));
+    m_id = IdOfDescriptor(int(m_file->handle()));
 }
 
 TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
@@ -175,8 +201,8 @@ void TWholeFile::OpenWork()
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
     const int rights = PlainFileRights(m_named);
     const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
-    errno = 0;
-    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    errno = EOPNOTSUPP;  // where nameless files are not wanted, as where they cannot be made
+    int fd = NamelessWorkFiles ? ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QString name =
@@ -206,6 +232,7 @@ void TWholeFile::OpenWork()
     }
     if (fd < 0)
         Fail(errno);
+    m_id = IdOfDescriptor(fd);
     m_work = std::make_unique<QFile>();
     if (!m_work->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -225,9 +252,13 @@ void TWholeFile::KeepRights()
 void TWholeFile::PlaceWork()
 {
     const QByteArray target = QFile::encodeName(m_path);
-    const QByteArray unseen = m_workTemp.isEmpty()
-                                  ? QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()))
-                                  : QFile::encodeName(m_workTemp);
+    // The file is linked by its descriptor, never by a name that may
+    // meanwhile hold another's: the work name gets this very file. Where
+    // the file system makes no links, the fresh name goes in place instead,
+    // and the work name is looked at once it is done.
+    const QByteArray own = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()));
+    const QByteArray fresh = QFile::encodeName(m_workTemp);
+    bool linked = true;
     // Another entry may be put under the name between its removal and the
     // link: it is removed again, never written through.
     for (int attempt = 0;; ++attempt) {
@@ -236,14 +267,24 @@ void TWholeFile::PlaceWork()
         } catch (const EFileWrite& e) {
             Fail(e.Cause());
         }
-        const int placed = m_workTemp.isEmpty()
-                               ? ::linkat(AT_FDCWD, unseen.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
-                               : ::rename(unseen.constData(), target.constData());
+        int placed = linked ? ::linkat(AT_FDCWD, own.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
+                            : ::rename(fresh.constData(), target.constData());
+        if (placed != 0 && linked && errno != EEXIST && !m_workTemp.isEmpty()) {
+            linked = false;
+            placed = ::rename(fresh.constData(), target.constData());
+        }
         if (placed == 0)
             break;
         if (errno != EEXIST || attempt == 3)
             Fail(errno);
     }
+    if (!linked && FileIdOf(m_path) != m_id) {
+        // Whatever the fresh name held went under the work name: it goes.
+        RemoveWorkEntry(m_path);
+        Fail(SwappedFileText());
+    }
+    if (!m_workTemp.isEmpty() && linked)
+        ::unlink(fresh.constData());
     m_workTemp.clear();
 }
 
@@ -306,6 +347,10 @@ void TWholeFile::Commit()
         const int error = errno;
         Fail(SystemErrorOfText(m_file->errorString()) ? SystemErrorOfText(m_file->errorString()) : error);
     }
+    // The file takes the target's name under a name of its own first: what
+    // stood there meanwhile may have gone in place instead.
+    if (FileIdOf(m_path, true) != m_id)
+        Fail(SwappedFileText());
     SyncFolder(m_path);
 }
 

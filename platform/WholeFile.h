@@ -44,6 +44,25 @@ void ClearWorkName(const QString& path, const QString& named);
 // ClearWorkName's refusal, for writers that raise their own.
 QString WorkEntryFaultText(const QString& path, int error);
 
+// A file as the system knows it, its device and number: two names hold the
+// same file when these are the same.
+struct TFileId {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const TFileId&) const = default;
+};
+// The file a name holds, the last step of the name not followed unless
+// asked; none (zero) when there is none.
+TFileId FileIdOf(const QString& path, bool followLink = false);
+
+// The cause of a write whose name, when it was put in place, held another
+// file than the one written: one put there by another hand meanwhile.
+QString SwappedFileText();
+
+// Work files are made nameless where the file system can; a test clears
+// this to have them made under fresh names, as where it cannot.
+extern bool NamelessWorkFiles;
+
 // The fault of a file written whole; the message names the file and the cause.
 class EFileWrite : public Exception {
 public:
@@ -80,8 +99,11 @@ public:
     // A name by which a library that opens files itself writes the unseen
     // file (the same file, not a copy).
     QString LibraryPath() const;
-    // Syncs the contents and puts them under the target's name.
+    // Syncs the contents and puts them under the target's name: this very
+    // file, or a fault when the name holds another once it is done.
     void Commit();
+    // The file written.
+    TFileId Id() const { return m_id; }
     // Drops what was written and raises the message for the cause.
     [[noreturn]] void Fail(const QString& cause);
     [[noreturn]] void Fail(int error);
@@ -104,6 +126,7 @@ private:
     // RemoveEndedWorkTemp.
     std::unique_ptr<QFile> m_work;
     QString m_workTemp;
+    TFileId m_id;
     QByteArray m_buffer;
 };
 

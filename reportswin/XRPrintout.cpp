@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QPrinter>
 
+#include <algorithm>
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -361,21 +361,34 @@ void TXRPrintoutXRepImpl::Finish()
     m_report->SetState(2);
 }
 
-void TXRPrintoutXRepImpl::Prepare(int32_t& pages, int32_t& fragments)
+void TXRPrintoutXRepImpl::PrepareSettings(bool lines)
 {
-    m_report->SetState(3);
-    m_view->KeepGroups = m_settings.KeepGroups;
     try {
         m_settings.Prepare();
+        if (lines)
+            LineWidth(SettingsMetrics(m_settings));
     } catch (...) {
         Finish();
         throw;
     }
+}
+
+TPreviewPrinter& TXRPrintoutXRepImpl::MeasuredPreviewPrinter()
+{
     if (!m_previewPrinter)
         m_previewPrinter = std::make_unique<TPreviewPrinter>();
-    // Counted on the preview's page: nothing reaches a printer.
     SetPreviewPage(*m_previewPrinter, m_settings);
-    m_previewPrinter->BeginDoc();
+    return *m_previewPrinter;
+}
+
+void TXRPrintoutXRepImpl::Prepare(int32_t& pages, int32_t& fragments)
+{
+    m_previewNext = -1;
+    m_report->SetState(3);
+    m_view->KeepGroups = m_settings.KeepGroups;
+    PrepareSettings(false);
+    // Counted on the preview's page: nothing reaches a printer.
+    MeasuredPreviewPrinter().BeginDoc();
     m_settings.SetPreviewFlag();
     Set(sPreview, true);
     try {
@@ -421,15 +434,15 @@ void TXRPrintoutXRepImpl::Print(QWidget* owner, bool preview, int32_t first, int
     m_cancelled = false;
     if (last - first + 1 <= 0)
         return;
-    // The hourglass while the preview records, put back however it ends.
-    std::optional<TWaitCursor> cursor;
-    if (preview)
-        cursor.emplace();
-    PrintRun(owner, preview, first, last);
-    if (!preview)
+    if (!preview) {
+        PrintRun(owner, first, last);
         return;
-    Set(sPreview, false);
-    cursor.reset();
+    }
+    {
+        // The hourglass while the preview is made ready, put back however it ends.
+        const TWaitCursor cursor;
+        StartPreview(first, last);
+    }
     QString message;
     try {
         if (ShowPreview)
@@ -439,76 +452,160 @@ void TXRPrintoutXRepImpl::Print(QWidget* owner, bool preview, int32_t first, int
     } catch (...) {
         message = QStringLiteral("Неизвестная ошибка.") + kTooLarge;
     }
-    m_previewPrinter->Reset();
+    EndPreview();
     if (!message.isEmpty())
         ShowMessageBox(message, QStringLiteral("Ошибка предпросмотра"), MB_ICONHAND);
 }
 
-void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, int32_t last)
+void TXRPrintoutXRepImpl::OutputLaidOut(int32_t index)
+{
+    int32_t rows = m_layouts.Rows(index);
+    int32_t columns = m_layouts.Columns(index);
+    OutputPageIndex(index, rows, columns);
+}
+
+int32_t TXRPrintoutXRepImpl::SkipSilently(int32_t index, int32_t end)
+{
+    Set(sSilent, true);
+    for (; index < end && HasMore(); ++index)
+        OutputLaidOut(index);
+    Set(sSilent, false);
+    return index;
+}
+
+void TXRPrintoutXRepImpl::DrawSeparatedTitle()
+{
+    TXRBrowse& view = *m_view;
+    int32_t y0 = view.PageY;
+    if (m_numberHeight > 0) {
+        PrintPageNumber(1, 1);
+        y0 += m_numberHeight + view.Gap;
+    } else {
+        SetPageNumberText(1, 1);
+    }
+    SelectBandFont(pftReportHeader);
+    m_report->OnDrawBand(*m_report, 0, view.PageX, y0);
+}
+
+void TXRPrintoutXRepImpl::StartPreview(int32_t first, int32_t last)
 {
     TXReport& report = *m_report;
-    Set(sPreview, preview);
+    report.SetState(5);
+    PrepareSettings(true);  // refused before anything is drawn
+    if (m_layouts.Count() == 0) {
+        // The sheets are those counting finds.
+        int32_t pages = 0, fragments = 0;
+        Prepare(pages, fragments);
+        report.SetState(5);
+    }
+    TPreviewPrinter& recorder = MeasuredPreviewPrinter();
+    m_previewFirst = first;
+    m_previewTitle = first == 0 && m_titleSeparated > 0;
+    m_previewNext = -1;
+    const int32_t sheets = std::clamp(m_titleSeparated + m_layouts.Count() - first, 0, last - first + 1);
+    recorder.SetPageSource(sheets, [this](int page, QPainter& dc) { DrawPreviewSheet(page - 1, dc); });
+    if (report.OnStartPrinting)
+        report.OnStartPrinting(report);
+}
+
+void TXRPrintoutXRepImpl::RestartPreview(QPainter& dc)
+{
+    m_report->SetState(5);
+    m_settings.SetPreviewFlag();
+    Set(sPreview, true);
+    SetupPage(dc);
+    m_previewNext = 0;
+}
+
+void TXRPrintoutXRepImpl::DrawPreviewSheet(int32_t sheet, QPainter& dc)
+{
+    // Far from the sheet drawn last the rows before it are laid out again.
+    const TWaitCursor cursor;
+    try {
+        const int32_t sheetIndex = m_previewFirst + sheet;
+        if (m_previewTitle && sheetIndex == 0) {
+            RestartPreview(dc);
+            DrawSeparatedTitle();
+            return;
+        }
+        const int32_t index = sheetIndex - m_titleSeparated;
+        if (m_previewNext < 0 || index < m_previewNext)
+            RestartPreview(dc);
+        else
+            m_view->SetPreviewContext(dc, m_settings);
+        m_previewNext = SkipSilently(m_previewNext, index);
+        if (m_previewNext != index || !HasMore())
+            return;  // past the end the count found: a blank sheet
+        OutputLaidOut(index);
+        ++m_previewNext;
+    } catch (const std::bad_alloc&) {
+        m_previewNext = -1;
+        Set(sSilent, false);
+        ShowMessageBox(QStringLiteral("Недостаточно памяти") + kTooLarge, QStringLiteral("Ошибка печати"), MB_ICONHAND);
+    } catch (const std::exception& e) {
+        m_previewNext = -1;
+        Set(sSilent, false);
+        ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("Ошибка печати"), MB_ICONHAND);
+    }
+}
+
+void TXRPrintoutXRepImpl::EndPreview()
+{
+    m_previewPrinter->Reset();
+    m_previewNext = -1;
+    Set(sPreview | sSilent, false);
+    Finish();
+    if (m_report->OnStopPrinting)
+        m_report->OnStopPrinting(*m_report);
+}
+
+void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, int32_t first, int32_t last)
+{
+    TXReport& report = *m_report;
+    // The preview's run, if one is shown, starts again after this one.
+    m_previewNext = -1;
+    Set(sPreview, false);
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<TPrintFileWhole> printFile;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TProgressDialog> progress;
-    QPainter* dc = nullptr;
-    if (preview) {
-        report.SetState(5);
-        try {
-            m_settings.Prepare();
-            LineWidth(SettingsMetrics(m_settings));  // refused before anything is recorded
-        } catch (...) {
-            Finish();
-            throw;
-        }
-        if (!m_previewPrinter)
-            m_previewPrinter = std::make_unique<TPreviewPrinter>();
-        SetPreviewPage(*m_previewPrinter, m_settings);
-        m_previewPrinter->BeginDoc();
-        m_settings.SetPreviewFlag();
-        dc = m_previewPrinter->Canvas();
-    } else {
-        report.SetState(4);
-        try {
-            m_settings.Prepare();
-            LineWidth(SettingsMetrics(m_settings));  // refused before the printer is touched
-            printer = MakePrinter(m_settings);
-            printer->setDocName(report.Title);
-            // A PDF file asks for its name; copies and range are the caller's.
-            if (!AskPrintDestination(owner, *printer)) {
-                m_cancelled = true;
-                Finish();
-                return;
-            }
-            // A PDF file is written whole or not at all.
-            printFile = std::make_unique<TPrintFileWhole>(*printer);
-        } catch (...) {
-            Finish();
-            throw;
-        }
-        progress = std::make_unique<TProgressDialog>(owner);
-        progress->SetCaption(QStringLiteral("Печать документа"));
-        progress->SetMin(1);
-        progress->SetMax(last - first + 1);
-        progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
-        progress->SetShown(true);
-        painter = std::make_unique<QPainter>();
-        // A document that does not start leaves no file behind.
-        if (!printer->isValid() || !painter->begin(printer.get())) {
-            painter.reset();
-            printFile.reset();
-            progress.reset();
-            ShowMessageBox(QStringLiteral("Не удалось начать печать документа"), QStringLiteral("Ошибка печати"),
-                           MB_ICONHAND);
+    report.SetState(4);
+    PrepareSettings(true);  // refused before the printer is touched
+    try {
+        printer = MakePrinter(m_settings);
+        printer->setDocName(report.Title);
+        // A PDF file asks for its name; copies and range are the caller's.
+        if (!AskPrintDestination(owner, *printer)) {
+            m_cancelled = true;
             Finish();
             return;
         }
-        dc = painter.get();
+        // A PDF file is written whole or not at all.
+        printFile = std::make_unique<TPrintFileWhole>(*printer);
+    } catch (...) {
+        Finish();
+        throw;
     }
+    progress = std::make_unique<TProgressDialog>(owner);
+    progress->SetCaption(QStringLiteral("Печать документа"));
+    progress->SetMin(1);
+    progress->SetMax(last - first + 1);
+    progress->SetText(QStringLiteral("Отчет:  ") + report.Title);
+    progress->SetShown(true);
+    painter = std::make_unique<QPainter>();
+    // A document that does not start leaves no file behind.
+    if (!printer->isValid() || !painter->begin(printer.get())) {
+        painter.reset();
+        printFile.reset();
+        progress.reset();
+        ShowMessageBox(QStringLiteral("Не удалось начать печать документа"), QStringLiteral("Ошибка печати"),
+                       MB_ICONHAND);
+        Finish();
+        return;
+    }
+    QPainter* dc = painter.get();
 
     const int32_t n = last - first + 1;
-    int32_t skip = std::max(0, first - m_titleSeparated);
     bool stopped = false;
     // The document ended: a PDF file of the sheets done takes its name
     // (not after a stop, which leaves nothing).
@@ -522,66 +619,34 @@ void TXRPrintoutXRepImpl::PrintRun(QWidget* owner, bool preview, int32_t first, 
     };
     try {
         SetupPage(*dc);
-        Set(sSilent, true);
-        int32_t i = 0;
-        for (; skip > 0 && HasMore(); --skip, ++i) {
-            int32_t rows = m_layouts.Rows(i);
-            int32_t columns = m_layouts.Columns(i);
-            OutputPageIndex(i, rows, columns);
-        }
-        Set(sSilent, false);
+        int32_t i = SkipSilently(0, std::max(0, first - m_titleSeparated));
         if (report.OnStartPrinting)
             report.OnStartPrinting(report);
         bool firstSheet = true;
         if (first == 0 && m_titleSeparated > 0) {
-            TXRBrowse& view = *m_view;
-            int32_t y0 = view.PageY;
-            if (m_numberHeight > 0) {
-                PrintPageNumber(1, 1);
-                y0 += m_numberHeight + view.Gap;
-            } else {
-                SetPageNumberText(1, 1);
-            }
-            SelectBandFont(pftReportHeader);
-            report.OnDrawBand(report, 0, view.PageX, y0);
+            DrawSeparatedTitle();
             firstSheet = false;
         }
         for (int32_t j = firstSheet ? 0 : m_titleSeparated; j < n && HasMore(); ++j) {
-            if (progress) {
-                progress->SetPosition(j + 1);
-                if (progress->IsStopped()) {
-                    printer->abort();
-                    stopped = true;
-                    break;
-                }
+            progress->SetPosition(j + 1);
+            if (progress->IsStopped()) {
+                printer->abort();
+                stopped = true;
+                break;
             }
             if (!firstSheet) {
-                if (preview) {
-                    m_previewPrinter->NewPage();
-                    dc = m_previewPrinter->Canvas();
-                } else {
-                    printer->newPage();
-                }
+                printer->newPage();
                 m_view->SetPreviewContext(*dc, m_settings);
             }
-            int32_t rows = m_layouts.Rows(i);
-            int32_t columns = m_layouts.Columns(i);
-            OutputPageIndex(i, rows, columns);
+            OutputLaidOut(i);
             ++i;
             firstSheet = false;
         }
-        if (preview)
-            m_previewPrinter->EndDoc();
-        else
-            endDocument();
+        endDocument();
     } catch (const std::bad_alloc&) {
-        if (preview)
-            m_previewPrinter->Reset();
         EndAfterError(endDocument);
         ShowMessageBox(QStringLiteral("Недостаточно памяти") + kTooLarge, QStringLiteral("Ошибка печати"), MB_ICONHAND);
     } catch (const std::exception& e) {
-        if (preview)
-            m_previewPrinter->EndDoc();
         EndAfterError(endDocument);
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("Ошибка печати"), MB_ICONHAND);
     }

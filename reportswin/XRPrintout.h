@@ -2,8 +2,10 @@
 // The printout of a built report: counts its pages and horizontal
 // fragments, places the title, the footers, the page header and the
 // page-number line around the rows the report view lays out, and prints a
-// range of sheets to the printer or records them for the preview. Counting,
+// range of sheets to the printer or shows them in the preview. Counting,
 // printing and the preview draw through the same view on the same canvas.
+// The preview draws a sheet only when it is looked at: the count says how
+// many there are, and a long report shows its first page at once.
 #include "reports/XRPrintPlan.h"
 #include "reportswin/BandCanvas.h"
 
@@ -26,7 +28,8 @@ public:
 
     TXRBrowse& View() { return *m_view; }
     TXReport& Report() { return *m_report; }
-    // Created on the first preview or count.
+    // Created on the first preview or count; while the preview is shown its
+    // pages are drawn when they are asked for.
     TPreviewPrinter* PreviewPrinter() const { return m_previewPrinter.get(); }
     const TXRPageLayouts& PageLayouts() const { return m_layouts; }
     int32_t TitleSeparated() const { return m_titleSeparated; }
@@ -54,7 +57,25 @@ private:
     void RecordsPrinted();
     bool HasMore() const;
     void Finish();
-    void PrintRun(QWidget* owner, bool preview, int32_t first, int32_t last);
+    // The settings measured for a run, with the width of the rules when
+    // lines; a refusal ends the run and passes on.
+    void PrepareSettings(bool lines);
+    // The preview's recorder, made when missing, its page as the settings say.
+    TPreviewPrinter& MeasuredPreviewPrinter();
+    // The sheet of a page index with the rows and columns counting found.
+    void OutputLaidOut(int32_t index);
+    // Lays out the page indexes from index up to before end without drawing;
+    // answers the index reached (less at the report's end).
+    int32_t SkipSilently(int32_t index, int32_t end);
+    // The title on a sheet of its own.
+    void DrawSeparatedTitle();
+    void PrintRun(QWidget* owner, int32_t first, int32_t last);
+    void StartPreview(int32_t first, int32_t last);
+    // Sheet n (0-based) of the preview range drawn on dc: on from the sheet
+    // drawn last, or laid out again from the start for a sheet before it.
+    void DrawPreviewSheet(int32_t sheet, QPainter& dc);
+    void RestartPreview(QPainter& dc);
+    void EndPreview();
 
     std::unique_ptr<TXRBrowse> m_view;
     TXReport* m_report;
@@ -76,6 +97,12 @@ private:
     bool m_footerDeferred = false;
     bool m_cancelled = false;
     TXRPageLayouts m_layouts;
+    // The preview range's first sheet index; whether its first sheet is the
+    // separated title; the next page index its run lays out (-1: the run
+    // starts again, as after a count or a print from the preview).
+    int32_t m_previewFirst = 0;
+    bool m_previewTitle = false;
+    int32_t m_previewNext = -1;
 };
 
 // What callers make: the report engine's own printout, or the engine

@@ -297,6 +297,18 @@ bool TFilterPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit && event->type() == QEvent::FocusOut)
         ApplyPending();
+    // Esc is the reset item's key while the edit has a text, before any key
+    // of the window: it resets the filter at once.
+    if (watched == m_edit && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            !m_edit->text().isEmpty()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                ClearFilter(true);
+            return true;
+        }
+    }
     return TCustomFilterPanel::eventFilter(watched, event);
 }
 

@@ -27,6 +27,7 @@
 #include "admin/Access.h"
 #include "admin/UserList.h"
 #include "commonwin/Help.h"
+#include "commonwin/KeyboardPopup.h"
 #include "configbase/ConfigBase.h"
 #include "database/ConfigDB.h"
 #include "database/RecordSql.h"
@@ -2075,6 +2076,8 @@ void TTfWndForm::showEvent(QShowEvent* event)
     if (!m_dataSet || m_shown)
         return;
     m_shown = true;
+    // The window opens in its grid, and with it its menu "Правка".
+    m_grid->setFocus(Qt::ActiveWindowFocusReason);
     // The saved bounds: a child window's own, a modal window's when they lie
     // on the screen.
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1280, 1024);
@@ -2118,6 +2121,29 @@ void TTfWndForm::showEvent(QShowEvent* event)
         const QSignalBlocker block(m_schemas);
         m_schemas->setCurrentIndex(m_schemas->findText(m_dataSet->FilterGroup.Name, Qt::MatchFixedString));
     }
+}
+
+void TTfWndForm::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+F10 opens the pop-up of whatever has the focus, as the Menu key
+    // does; F10 an edit field's own (the cell editor's, the filter's), and
+    // elsewhere the window's menu, "Правка" while the grid has the focus.
+    const TPopupKey key = KeyboardPopupKey(*event);
+    QWidget* focus = QApplication::focusWidget();
+    if (key == TPopupKey::None || !focus || !isAncestorOf(focus)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (key == TPopupKey::ShiftF10 || qobject_cast<QLineEdit*>(focus)) {
+        OpenKeyboardPopup(focus);
+        return;
+    }
+    for (QAction* menu : m_menuBar->actions())
+        if (menu->isVisible() && menu->isEnabled() && menu->menu()) {
+            m_menuBar->setActiveAction(menu);
+            return;
+        }
 }
 
 bool TTfWndForm::event(QEvent* event)

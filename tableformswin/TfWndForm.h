@@ -188,6 +188,8 @@ protected:
     // The slave forms follow the master's current row.
     void FollowMasterRow();
     void showEvent(QShowEvent* event) override;
+    // The pop-up keys no control of the window took.
+    void keyPressEvent(QKeyEvent* event) override;
     // The component's key handler sees the grid's keys first.
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;

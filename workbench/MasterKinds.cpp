@@ -156,23 +156,31 @@ QString MasterDefaultDatFile(MasterKind kind)
     return kind < DatMasterKindCount ? QString::fromLatin1(DefaultDats[kind]) : QString();
 }
 
-bool CheckDatVersions(const QString& installedPath, const QString& newPath, MasterKind kind,
-                      const QString& programVersion, std::uint8_t& installedVersion,
-                      std::uint8_t& newVersion)
+bool CheckNewDatFile(const QString& newPath, MasterKind kind, std::uint8_t& newVersion)
 {
-    const QString expected = MasterTypeCode(kind);
-
     QString typeCode;
     if (!ReadDatHeader(newPath, newVersion, typeCode))
         return false;
-    if (!typeCode.isEmpty() && typeCode != expected) {
+    if (!typeCode.isEmpty() && typeCode != MasterTypeCode(kind)) {
         CloseWaitWindow();
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + newPath +
                            QStringLiteral(".\nТип файла новой версии не соответствует ожидаемому."),
                        QString(), MB_OK);
         return false;
     }
+    return true;
+}
 
+bool CheckDatVersions(const QString& installedPath, const QString& newPath, MasterKind kind,
+                      const QString& programVersion, std::uint8_t& installedVersion,
+                      std::uint8_t& newVersion)
+{
+    const QString expected = MasterTypeCode(kind);
+
+    if (!CheckNewDatFile(newPath, kind, newVersion))
+        return false;
+
+    QString typeCode;
     if (!ReadDatHeader(installedPath, installedVersion, typeCode))
         return false;
     if (!typeCode.isEmpty() && typeCode != expected) {

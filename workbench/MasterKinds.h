@@ -143,6 +143,9 @@ QString MasterDefaultDatFile(MasterKind kind);
 // The menu caption of the registered kind's master ("Мастер таблиц").
 QString MasterCaption(MasterKind kind);
 
+// True when the new version's file opens and is of the kind (or of none);
+// shows its own message otherwise.
+bool CheckNewDatFile(const QString& newPath, MasterKind kind, std::uint8_t& newVersion);
 // True when both files may be compared; shows its own messages otherwise.
 bool CheckDatVersions(const QString& installedPath, const QString& newPath, MasterKind kind,
                       const QString& programVersion, std::uint8_t& installedVersion,

@@ -17,9 +17,15 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace {
 constexpr int EntryRole = Qt::UserRole + 1;
+// An entry is drawn this far into its column, past the check box, and ends
+// this far short of the column's end.
+constexpr int kFirstIndent = 17;
+constexpr int kTextInset = 2;
 
 // Draws an entry's columns at the header's section positions.
 class TSelObjDelegate : public QStyledItemDelegate {
@@ -45,8 +51,8 @@ public:
                                                                               : QPalette::Text));
         const int sections = m_twoColumns ? 2 : 1;
         for (int s = 0; s < sections && s < m_header->count(); ++s) {
-            const int left = m_header->sectionViewportPosition(s) + (s == 0 ? 17 : 2);
-            const int right = m_header->sectionViewportPosition(s) + m_header->sectionSize(s) - 2;
+            const int left = m_header->sectionViewportPosition(s) + (s == 0 ? kFirstIndent : kTextInset);
+            const int right = m_header->sectionViewportPosition(s) + m_header->sectionSize(s) - kTextInset;
             if (right <= left)
                 continue;
             const QString text = s == 0 ? entry->Alias : entry->Description;
@@ -94,6 +100,7 @@ TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), Choi
 
     rclbSelObj = new QListWidget(this);
     rclbSelObj->setUniformItemSizes(true);
+    rclbSelObj->viewport()->installEventFilter(this);
     root->addWidget(rclbSelObj, 1);
 
     lSelect = new QLabel(this);
@@ -125,7 +132,11 @@ TSelObjComp::TSelObjComp(QWidget* owner, MasterKind kind) : QDialog(owner), Choi
     connect(rclbSelObj, &QListWidget::itemChanged, this, &TSelObjComp::rclbSelObjClickCheck);
     connect(rclbSelObj, &QListWidget::itemDoubleClicked, this, &TSelObjComp::rclbSelObjDblClick);
     connect(Header, &QHeaderView::sectionClicked, this, &TSelObjComp::HeaderSectionClick);
-    connect(Header, &QHeaderView::sectionResized, this, [this] { HeaderSectionResize(); });
+    connect(Header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0 && !m_fitting)
+            m_sizedByUser = true;
+        HeaderSectionResize();
+    });
 }
 
 TSelObjComp::~TSelObjComp() = default;
@@ -145,6 +156,21 @@ void TSelObjComp::ShowRows()
     }
     m_updating = was;
     ShowCounter();
+    FitColumns();
+}
+
+void TSelObjComp::FitColumns()
+{
+    if (m_sizedByUser || !Choice.Describes() || Header->isSectionHidden(1))
+        return;
+    const QFontMetrics metrics(rclbSelObj->font());
+    int widest = Header->sectionSizeHint(0);
+    for (int r = 0; r < Choice.Count(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(Choice.Item(r)->Alias) + kFirstIndent + kTextInset + 6);
+    const int available = rclbSelObj->viewport()->width() - Header->sectionSizeHint(1);
+    m_fitting = true;
+    Header->resizeSection(0, std::max(Header->minimumSectionSize(), std::min(widest, available)));
+    m_fitting = false;
 }
 
 void TSelObjComp::ShowCounter()
@@ -250,6 +276,15 @@ void TSelObjComp::HeaderSectionClick(int section)
 void TSelObjComp::HeaderSectionResize()
 {
     rclbSelObj->viewport()->update();
+}
+
+bool TSelObjComp::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list's width decides the columns: the window sized, a scroll bar
+    // come or gone.
+    if (watched == rclbSelObj->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSelObjComp::resizeEvent(QResizeEvent* event)

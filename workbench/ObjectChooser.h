@@ -62,10 +62,14 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The choice's rows and counter onto the list.
     void ShowRows();
+    // The first column as wide as its longest entry within the list, the
+    // description keeping room for its title; until the user sizes it.
+    void FitColumns();
     void ShowCounter();
 
     MasterKind m_kind;
@@ -74,4 +78,6 @@ private:
     bool m_scrollPending = false;
     QStandardItemModel* m_headerModel = nullptr;
     bool m_updating = false;
+    bool m_fitting = false;
+    bool m_sizedByUser = false;
 };

@@ -209,6 +209,12 @@ bool TWorkbench::SelectVersions(const QString& title, const QString& defaultFile
             NewCaption += QStringLiteral(" (версия - ") + QString::number(NewVersionByte) + QLatin1Char(')');
         if (CurVersionByte != 0)
             CurCaption += QStringLiteral(" (версия - ") + QString::number(CurVersionByte) + QLatin1Char(')');
+    } else if (IsDatMasterKind(Kind)) {
+        // Beside a configuration the new version is still a DAT file of the
+        // kind: a wrong one is refused here, in one box, before it is read.
+        std::uint8_t newVersion = 0;
+        if (!CheckNewDatFile(newPath, Kind, newVersion))
+            return false;
     }
 
     Caption += QStringLiteral(" - ") + title;

@@ -554,6 +554,38 @@ void TDataSet::RemoveScrollListener(int id)
     std::erase_if(m_scrollListeners, [id](const auto& entry) { return entry.first == id; });
 }
 
+int TDataSet::AddEditLink(std::function<void(TDataSet*)> link)
+{
+    const int id = m_nextListener++;
+    m_editLinks.emplace_back(id, std::move(link));
+    return id;
+}
+
+void TDataSet::RemoveEditLink(int id)
+{
+    std::erase_if(m_editLinks, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TDataSet::UpdateRecord()
+{
+    CheckActive();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    // A link may remove itself or others while it writes: each is looked
+    // up again before it runs.
+    std::vector<int> ids;
+    for (const auto& entry : m_editLinks)
+        ids.push_back(entry.first);
+    for (int id : ids) {
+        const auto at = std::find_if(m_editLinks.begin(), m_editLinks.end(),
+                                     [id](const auto& entry) { return entry.first == id; });
+        if (at == m_editLinks.end())
+            continue;
+        const auto link = at->second;
+        link(this);
+    }
+}
+
 void TDataSet::CheckBrowseState(const char* what) const
 {
     CheckActive();
@@ -863,6 +895,9 @@ void TDataSet::Post()
     CheckActive();
     if ((m_state != dsEdit && m_state != dsInsert) || m_cancelling)
         return;
+    UpdateRecord();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
     DoBeforePost();
     CheckOperation([this] { PostRecord(); }, OnPostError);
     DoAfterPost();
@@ -955,6 +990,9 @@ void TDataSet::CheckBrowseMode()
 {
     CheckActive();
     if ((m_state == dsEdit || m_state == dsInsert) && !m_cancelling) {
+        UpdateRecord();
+        if (m_state != dsEdit && m_state != dsInsert)
+            return;
         if (m_modified)
             Post();
         else

@@ -277,8 +277,17 @@ public:
     // that is told of it tries to move the cursor or post meanwhile.
     void Cancel();
     void Delete();
-    void CheckBrowseMode();  // post when modified, else cancel
+    // Post when modified, else cancel; the edit links write their text first.
+    void CheckBrowseMode();
     bool Modified() const { return m_modified; }
+    // Controls holding edited text that is not in its field yet (a grid's
+    // cell editor) write it when the record posts or leaves editing, as
+    // typed text is never dropped unseen; a text the field refuses raises,
+    // and the record stays in editing. Returns the id that removes the link.
+    int AddEditLink(std::function<void(TDataSet*)> link);
+    void RemoveEditLink(int id);
+    // The edit links write their text into the current record's fields.
+    void UpdateRecord();
 
     bool CachedUpdates = false;
     TUpdateSQL* UpdateObject = nullptr;
@@ -473,6 +482,7 @@ private:
     TDataSetState m_state = dsInactive;
     TBookmark m_nextId = 1;
     std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_scrollListeners;
+    std::vector<std::pair<int, std::function<void(TDataSet*)>>> m_editLinks;
     int m_nextListener = 1;
     int m_controlsDisabled = 0;
     std::unique_ptr<TDataSetObserver> m_observer;

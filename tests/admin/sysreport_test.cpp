@@ -2,6 +2,7 @@
 // progress, indentation and failures, the save names, and the providers
 // over DAT files, /proc and /sys fixtures and a real Firebird log.
 #include "EventLogFixture.h"
+#include "../ChildAnswer.h"
 
 #include "admin/SysReport.h"
 #include "configbase/ConfigBaseFile.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -270,6 +273,20 @@ TEST(SysReportProviders, DatFileProperties)
     lines.clear();
     EXPECT_FALSE(GetDatFileProp(QStringLiteral("  "), version, sign, block, lines));
     EXPECT_EQ(lines, QStringList{QStringLiteral("GetDatFileProp: не указан путь.")});
+
+    // A pipe under a DAT file's name is told at once, never waited on: in a
+    // child that a wait cannot hold.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const TChildAnswer child = AnswerOfAChild([&] {
+        ::alarm(60);
+        QStringList told;
+        const bool read = GetDatFileProp(pipe, version, sign, block, told);
+        return ((read ? QStringLiteral("read|") : QString()) + told.join(QLatin1Char('|'))).toUtf8();
+    });
+    ASSERT_TRUE(WIFEXITED(child.Status)) << "ended by signal " << WTERMSIG(child.Status);
+    EXPECT_EQ(QString::fromUtf8(child.Answer),
+              QStringLiteral("GetDatFileProp: ") + pipe + QStringLiteral(": Это устройство, а не файл."));
 }
 
 TEST(SysReportProviders, SmallTexts)

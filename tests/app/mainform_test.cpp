@@ -1,6 +1,9 @@
 #include "workbench/WorkbenchTestSupport.h"
 
 #include "LandedKinds.h"
+#include "../tableforms/TfOpenFixture.h"
+#include "ConfigParamsDouble.h"
+#include "tableformswin/CellTyping.h"
 
 #include "app/MainForm.h"
 #include "app/Program.h"
@@ -21,9 +24,12 @@
 #include "database/DatFilePath.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -86,6 +92,91 @@ TEST_F(MainFormTest, CaptionAndMenus)
             EXPECT_EQ(CommandAction(a->objectName()), a) << a->text().toStdString();
         }
     EXPECT_EQ(form->Tag(), 1);
+}
+
+// The menu bar takes the keyboard as on the desktop the users come from: F10
+// or a lone Alt selects its first menu, the arrows and Enter go on, Alt with
+// the first letter of a caption opens that menu.
+TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QMenuBar* bar = form->menuBar();
+    QAction* upgrade = bar->actions().at(0);
+    QAction* service = bar->actions().at(1);
+    // Keys go where the window system sends them: to the focused widget.
+    const auto target = [this]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : form.get();
+    };
+    const auto closeMenus = [&] {
+        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || bar->activeAction()); ++i) {
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : target(), Qt::Key_Escape);
+        }
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_EQ(bar->activeAction(), nullptr);
+    };
+
+    // F10: the first menu stands selected, not yet open; Right goes to the
+    // next, Down opens it.
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Seen selected: drawn in the highlight colour.
+    const auto highlighted = [bar](QAction* menu) {
+        const QImage picture = bar->grab(bar->actionGeometry(menu)).toImage();
+        const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += picture.pixel(x, y) == highlight;
+        return count > picture.width() * picture.height() / 4;
+    };
+    EXPECT_TRUE(highlighted(upgrade));
+    EXPECT_FALSE(highlighted(service));
+    SaveScreenScreenshot(QStringLiteral("mainform-f10"));
+    QTest::keyClick(target(), Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), service);
+    QTest::keyClick(target(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget(), service->menu());
+    closeMenus();
+    // F10 again leaves the bar.
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    QTest::keyClick(target(), Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+
+    // A lone Alt, pressed and let go, does the same; Enter opens the menu.
+    QTest::keyPress(target(), Qt::Key_Alt);
+    QTest::keyRelease(target(), Qt::Key_Alt);
+    EXPECT_EQ(bar->activeAction(), upgrade);
+    EXPECT_TRUE(highlighted(upgrade));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(target(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), upgrade->menu());
+    closeMenus();
+
+    // Alt with a caption's first letter opens that menu, the captions as
+    // they are.
+    const struct {
+        Qt::Key key;
+        QString text;
+        QAction* menu;
+        QString shot;
+    } letters[] = {{Qt::Key(0x041E), QStringLiteral("о"), upgrade, QStringLiteral("o")},
+                   {Qt::Key(0x0421), QStringLiteral("с"), service, QStringLiteral("s")}};
+    for (const auto& l : letters) {
+        SCOPED_TRACE(l.text.toStdString());
+        QTest::sendKeyEvent(QTest::Click, target(), l.key, l.text, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), l.menu->menu());
+        EXPECT_EQ(l.menu->menu()->activeAction(), l.menu->menu()->actions().first());
+        SaveScreenScreenshot(QStringLiteral("mainform-alt-") + l.shot);
+        closeMenus();
+    }
+    EXPECT_EQ(upgrade->text(), "Обновление");
+    EXPECT_EQ(service->text(), "Сервис");
 }
 
 TEST_F(MainFormTest, EveryMasterCommandStartsItsKind)
@@ -390,4 +481,97 @@ TEST_F(MainFormTest, AboutShowsTheModuleItsVersionAndTheToolsVersion)
     form->FindAction(MainCmd::About)->trigger();
     EXPECT_EQ(seen, (QStringList{"КИС ТАЛВЕК", "ТАЛВЕК: Обновление", "12.86.03.50 (02.04.2024)",
                                  "12.86.03.50 (07.03.2024)", "", ""}));
+}
+
+namespace {
+
+// The main window with table forms open beside it, over a real Firebird.
+class MainFormWithTableForms : public tfopen::TfOpenFixture {
+protected:
+    MainFormWithTableForms() { RegisterTfWindows(); }
+    ~MainFormWithTableForms() override
+    {
+        for (const QPointer<TTfWndForm>& w : opened)
+            delete w.data();
+        ReleaseTfWindows();
+    }
+    // The form opened as a menu opens it: a window of its own, active.
+    TTfWndForm* Open(const QString& alias)
+    {
+        const TTfItemPtr item = Form(alias, "GOODS");
+        EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* w = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            opened << w;
+            w->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        }
+        return w;
+    }
+    QString ServerName(int id)
+    {
+        return Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = %1").arg(id)).toString();
+    }
+    static void Gone()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TRegistrations mainCommands = MainFormCommands();
+    // No parameter set: no close question, the windows' own colours.
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    QList<QPointer<TTfWndForm>> opened;
+};
+
+}  // namespace
+
+// The program ends with its main window: the table forms beside it close
+// first, each through its own close query, so that what their cell editors
+// hold typed is saved; a form that cannot save keeps itself and the program
+// open.
+TEST_F(MainFormWithTableForms, TheProgramsEndClosesTheFormsWithWhatTheyHoldTyped)
+{
+    {
+        TMainForm main;
+        main.show();
+        TTfWndForm* first = Open("F1");
+        TTfWndForm* second = Open("F2");
+        ASSERT_TRUE(first && second);
+        TypeAtEnd(first, 0, "NAME", QStringLiteral(" М6"));
+        TypeAtEnd(second, 2, "NAME", QStringLiteral(" тест1"));
+        ASSERT_NE(second->Grid()->InplaceEditor(), nullptr);
+        SaveScreenshot(second, "mainform_end_with_a_cell_typed");
+        SaveScreenScreenshot("mainform_end_with_a_cell_typed_screen");
+        EXPECT_TRUE(main.close());
+        EXPECT_FALSE(main.isVisible());
+        Gone();
+        EXPECT_TRUE(opened[0].isNull() && opened[1].isNull()) << "the forms closed with the program";
+        EXPECT_EQ(ServerName(1), "Болт М6") << boxes.join("\n").toStdString();
+        EXPECT_EQ(ServerName(15), "Шайба тест1") << boxes.join("\n").toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    }
+    opened.clear();
+
+    TMainForm main;
+    main.show();
+    TTfWndForm* w = Open("F1");
+    ASSERT_TRUE(w);
+    TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+    EXPECT_FALSE(main.close());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << boxes[0].toStdString();
+    EXPECT_TRUE(main.isVisible()) << "the program stays";
+    EXPECT_TRUE(w->isVisible());
+    SaveScreenScreenshot("mainform_end_refused_the_program_stays");
+    EXPECT_EQ(w->DataSet()->State(), dsEdit);
+    EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+    UndoTheRow(w);
+    boxes.clear();
+    EXPECT_TRUE(main.close());
+    Gone();
+    EXPECT_TRUE(opened[0].isNull());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }

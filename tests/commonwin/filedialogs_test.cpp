@@ -3,17 +3,24 @@
 #include "commonwin/CommonWindows.h"
 #include "commonwin/FileDialogWindow.h"
 #include "common/MessageBox.h"
+#include "commonwin/WindowPlacement.h"
+#include "Screenshots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 
@@ -238,5 +245,147 @@ TEST(FileDialogs, RealSaveDialogGivesTheTypedNameWithTheDefaultExtension)
             EXPECT_EQ(name, c.chosen);
         else
             EXPECT_TRUE(boxes.value(0).contains(QStringLiteral("Папка не найдена"))) << boxes.join('|').toStdString();
+    }
+}
+
+// "Все файлы (*.*)" means every file, as on the desktop the filters come
+// from: a file without a suffix is listed and taken by its name, also where
+// *.* stands beside other patterns, and the other entries keep to theirs.
+TEST(FileDialogs, AllFilesListsAndTakesAFileWithoutASuffix)
+{
+    TCommonWindowsScope windows;
+    QTemporaryDir dir;
+    for (const char* name : {"readme", "a.txt", "b.dat"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("text");
+    }
+    const QString texts = QStringLiteral("Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*");
+    const QStringList every{QStringLiteral("a.txt"), QStringLiteral("b.dat"), QStringLiteral("readme")};
+    // Each through the program's open dialog and through the one that takes
+    // only a file that is there.
+    const struct {
+        QString filter;
+        int index;
+        QStringList listed;
+    } cases[] = {
+        {texts, 2, every},
+        {QStringLiteral("Данные|*.dat;*.*"), 1, every},
+        {texts, 1, {QStringLiteral("a.txt")}},
+    };
+    for (const auto& c : cases)
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE((c.filter + QLatin1Char(' ') + QString::number(c.index) + (existing ? " existing" : ""))
+                             .toStdString());
+            QStringList listed;
+            bool openEnabled = false;
+            OnModal<QFileDialog>([&](QFileDialog* d) {
+                auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+                ASSERT_TRUE(view);
+                const auto names = [view] {
+                    QStringList found;
+                    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                        found << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                    found.sort();
+                    return found;
+                };
+                // The folder is read aside: the list fills as it comes in.
+                QTest::qWaitFor([&] { return names() == c.listed; }, 5000);
+                listed = names();
+                if (c.index == 2 && !existing)
+                    SaveScreenshot(d, QStringLiteral("filedialog-all-files"));
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(edit);
+                edit->setText(QStringLiteral("readme"));
+                auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                ASSERT_TRUE(buttons);
+                openEnabled = buttons->button(QDialogButtonBox::Open)->isEnabled();
+                QMetaObject::invokeMethod(d, "accept");
+                if (d->isVisible())
+                    d->reject();
+            });
+            QString chosen;
+            if (existing) {
+                QString selected = FileDialogFilters(c.filter).at(c.index - 1);
+                chosen = ChooseOpenFileName(nullptr, QStringLiteral("Открыть"), dir.path(),
+                                            FileDialogFilters(c.filter).join(QStringLiteral(";;")), &selected);
+            } else {
+                ExecuteOpenFileDialog(nullptr, chosen, QStringLiteral("Открыть"), OFN_FILEMUSTEXIST, dir.path(),
+                                      c.filter, c.index);
+            }
+            EXPECT_EQ(listed, c.listed);
+            if (c.listed == every) {
+                EXPECT_TRUE(openEnabled);
+                EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("readme"));
+            }
+        }
+
+    // Turning to every file in the save dialog keeps the typed name's suffix.
+    QString typed;
+    OnModal<QFileDialog>([&](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(edit && types);
+        edit->setText(QStringLiteral("отчет.txt"));
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        typed = edit->text();
+        d->reject();
+    });
+    QString name;
+    EXPECT_FALSE(ExecuteSaveFileDialog(nullptr, name, QStringLiteral("Сохранить"), OFN_OVERWRITEPROMPT, dir.path(),
+                                       texts, 1, QStringLiteral("txt")));
+    EXPECT_EQ(typed, QStringLiteral("отчет.txt"));
+}
+
+// Saving over a file asks in the program's own box, titled as the dialog and
+// wide enough for the title: "Сохранить документ в файл PDF" reads whole.
+// "Нет" keeps the dialog open, "Да" takes the file.
+TEST(FileDialogs, TheReplaceQuestionShowsTheDialogsTitleWhole)
+{
+    TCommonWindowsScope windows;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("Счет.pdf"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-");
+    }
+    const QString title = QStringLiteral("Сохранить документ в файл PDF");
+    for (const QString& typed : {QStringLiteral("Счет.pdf"), QStringLiteral("Счет"), existing}) {
+        SCOPED_TRACE(typed.toStdString());
+        QStringList asked;
+        OnModal<QFileDialog>([&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+                edit->setText(typed);
+                QTimer::singleShot(0, d, [&asked, answer] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    for (int i = 0; i < 5; ++i)
+                        QApplication::processEvents();
+                    asked << box->windowTitle() + QLatin1Char('|') + box->text();
+                    EXPECT_GE(box->width(), TitleWidthOnScreen(box)) << "the title is read whole";
+                    if (answer == QMessageBox::No)
+                        SaveScreenScreenshot(QStringLiteral("replace-question"));
+                    box->button(answer)->click();
+                });
+                QMetaObject::invokeMethod(d, "accept");
+                EXPECT_EQ(d->isVisible(), answer == QMessageBox::No);
+            }
+            if (d->isVisible())
+                d->reject();
+        });
+        QString name = QStringLiteral("Документ.pdf");
+        EXPECT_TRUE(ExecuteSaveFileDialog(nullptr, name, title,
+                                          OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN, dir.path(),
+                                          QStringLiteral("Документ PDF (*.pdf)|*.pdf"), 1, QStringLiteral("pdf")));
+        EXPECT_EQ(name, existing);
+        EXPECT_EQ(asked.join(QLatin1Char('#')).toStdString(),
+                  QStringList(2, title + QLatin1Char('|') + existing + QStringLiteral(" уже существует.\nЗаменить его?"))
+                      .join(QLatin1Char('#'))
+                      .toStdString());
     }
 }

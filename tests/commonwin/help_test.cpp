@@ -4,6 +4,7 @@
 #include "common/ChmFile.h"
 #include "ChmFixture.h"
 #include "Screenshots.h"
+#include "../HugeClaim.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,17 @@
 
 #include <mspack.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -478,6 +488,285 @@ TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
     ClickLink(window, QStringLiteral("Проводки"));
     SaveScreenshot(window, QStringLiteral("help-link"));
     SaveScreenScreenshot(QStringLiteral("help-link-screen"));
+}
+
+namespace {
+
+// The files of a folder opened since the last look, as the kernel tells.
+class TOpenedFiles {
+public:
+    explicit TOpenedFiles(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
+    }
+    ~TOpenedFiles()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TOpenedFiles(const TOpenedFiles&) = delete;
+    TOpenedFiles& operator=(const TOpenedFiles&) = delete;
+    bool Watching() const { return m_watching; }
+    QStringList Names()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (const char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len)
+                    names.append(QFile::decodeName(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// A pipe nobody writes to, opened and closed again and again once the time
+// is up, so that whoever waits on it sees it empty and goes on: a wait on it
+// fails its case instead of holding the tests for good.
+class TPipeRelease {
+public:
+    TPipeRelease(const QString& pipe, std::chrono::seconds after) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this, after] {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, after, [this] { return m_stop; }))
+                return;
+            m_released = true;
+            while (!m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop; })) {
+                const int fd = ::open(m_pipe.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    ~TPipeRelease()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    TPipeRelease(const TPipeRelease&) = delete;
+    TPipeRelease& operator=(const TPipeRelease&) = delete;
+    bool Released()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+
+private:
+    const QByteArray m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+// Whether a resource holds anything: a picture, bytes or text.
+bool HoldsSomething(const QVariant& resource)
+{
+    switch (resource.userType()) {
+    case QMetaType::QPixmap:
+        return !resource.value<QPixmap>().isNull();
+    case QMetaType::QImage:
+        return !resource.value<QImage>().isNull();
+    case QMetaType::QByteArray:
+        return !resource.toByteArray().isEmpty();
+    case QMetaType::QString:
+        return !resource.toString().isEmpty();
+    default:
+        return resource.isValid();
+    }
+}
+
+bool Shows(const QImage& shown, const QColor& color)
+{
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+QByteArray Png(const QColor& color)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+// A page's pictures and style sheets come from its own help file only: one
+// that names a file on the disk, by a "file:" address, a path of its own or
+// one going up out of the file, a pipe, a device or the program's resources,
+// gets nothing, nothing there is opened, and the page shows with its text
+// and with the file's own picture and style sheet.
+TEST_F(CompiledHelpTest, APageTakesPicturesAndStylesFromItsOwnFileOnly)
+{
+    TBoxRecorder boxes;
+    QTemporaryDir outside;
+    const QString out = outside.path();
+    ASSERT_TRUE(out.startsWith(u'/'));
+    ASSERT_TRUE(WriteChm(out + QStringLiteral("/outside.png"), Png(Qt::green)));
+    ASSERT_TRUE(WriteChm(out + QStringLiteral("/outside.css"), "p { background-color: #00ff00; }"));
+    ASSERT_TRUE(WriteChm(out + QStringLiteral("/hostname"), "talvek-host\n"));
+    const QString fifo = out + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString address = QStringLiteral("file://") + out;
+    // Up out of the help file and of any folder the program runs in.
+    const QString up = QStringLiteral("../").repeated(40) + out.mid(1);
+    TOpenedFiles opened(out);
+    ASSERT_TRUE(opened.Watching());
+
+    constexpr int kPicture = QTextDocument::ImageResource;
+    constexpr int kStyle = QTextDocument::StyleSheetResource;
+    const struct {
+        const char* name;
+        int type;
+        QString source;
+    } cases[] = {
+        {"a picture by its file address", kPicture, address + QStringLiteral("/outside.png")},
+        {"a style sheet by its file address", kStyle, address + QStringLiteral("/outside.css")},
+        {"a picture by its path", kPicture, out + QStringLiteral("/outside.png")},
+        {"a style sheet by its path", kStyle, out + QStringLiteral("/outside.css")},
+        {"a text file as a picture by its address", kPicture, address + QStringLiteral("/hostname")},
+        {"a text file as a picture by its path", kPicture, out + QStringLiteral("/hostname")},
+        {"a picture up out of the file", kPicture, up + QStringLiteral("/outside.png")},
+        {"a style sheet up out of the file", kStyle, up + QStringLiteral("/outside.css")},
+        {"a text file up out of the file", kPicture, up + QStringLiteral("/hostname")},
+        {"a picture of the program's resources", kPicture,
+         QStringLiteral("qrc:/qt-project.org/styles/commonstyle/images/file-16.png")},
+        {"a pipe as a picture by its address", kPicture, QStringLiteral("file://") + fifo},
+        {"a pipe as a picture by its path", kPicture, fifo},
+        {"a pipe as a style sheet by its address", kStyle, QStringLiteral("file://") + fifo},
+        {"a pipe as a picture up out of the file", kPicture, up + QStringLiteral("/fifo")},
+        {"a device as a picture by its address", kPicture, QStringLiteral("file:///dev/zero")},
+        {"a device as a picture by its path", kPicture, QStringLiteral("/dev/zero")},
+        {"a device as a style sheet by its address", kStyle, QStringLiteral("file:///dev/zero")},
+    };
+    const QByteArray ownPicture = Png(Qt::red);
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString named = c.source.toHtmlEscaped();
+        const QString style = QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">");
+        const QString markup = (c.type == kPicture ? QStringLiteral("<p><img src=\"%1\"></p>") : style).arg(named);
+        const QString page =
+            QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                           "%1%2</head><body><h1>Страница справки</h1><p><img src=\"pic/own.png\"></p>%3"
+                           "<p>Текст страницы.</p></body></html>")
+                .arg(style.arg(QStringLiteral("own.css")), c.type == kStyle ? markup : QString(),
+                     c.type == kPicture ? markup : QString());
+        TChmEntries entries = SampleChmEntries();
+        for (auto& [name, data] : entries) {
+            if (name == "/index.htm")
+                data = page.toUtf8();
+        }
+        entries.push_back({"/pic/own.png", ownPicture});
+        entries.push_back({"/own.css", "h1 { color: #0000ff; }"});
+        const QString file = QStringLiteral("page%1.chm").arg(++number);
+        ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/") + file), MakeChm(entries)));
+        opened.Names();
+
+        bool shown = false;
+        bool thrown = false;
+        QImage drawn;
+        QVariant resource;
+        {
+            TPipeRelease release(fifo, std::chrono::seconds(5));
+            // The process may take a gigabyte more meanwhile.
+            const TMemoryBound bound(rlim_t(1) << 30);
+            try {
+                shown = OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\") + file), HH_DISPLAY_TOPIC, 0);
+                if (THelpWindow* window = CurrentHelpWindow()) {
+                    drawn = window->Browser()->viewport()->grab().toImage();
+                    resource = window->Browser()->document()->resource(c.type, QUrl(c.source));
+                }
+            } catch (...) {
+                thrown = true;
+            }
+            EXPECT_FALSE(release.Released()) << "the page waited on the pipe";
+        }
+        EXPECT_FALSE(thrown) << "an exception left the help window";
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(opened.Names(), QStringList()) << "files opened outside the help file";
+        EXPECT_FALSE(HoldsSomething(resource)) << "the resource named";
+        THelpWindow* window = CurrentHelpWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Browser()->source().path(), QStringLiteral("/index.htm"));
+        const QString text = window->Browser()->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("Страница справки")) &&
+                    text.contains(QStringLiteral("Текст страницы.")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("talvek-host")));
+        const QTextCharFormat heading = window->Browser()->document()->firstBlock().begin().fragment().charFormat();
+        EXPECT_EQ(heading.foreground().color(), QColor(Qt::blue)) << "the file's own style sheet";
+        EXPECT_TRUE(Shows(drawn, Qt::red)) << "the file's own picture";
+        EXPECT_FALSE(Shows(drawn, Qt::green)) << "a picture or style from outside the file";
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// A picture of the file too large for the memory left: the page it is on
+// shows without it, and the window goes on.
+TEST_F(CompiledHelpTest, APictureTooLargeForTheMemoryLeftIsLeftOut)
+{
+    TBoxRecorder boxes;
+    // More than the memory allocator can still find room for once the
+    // process may take no more.
+    constexpr qsizetype kLarge = qsizetype(80) << 20;
+    TChmEntries entries = SampleChmEntries();
+    for (auto& [name, data] : entries) {
+        if (name == "/index.htm")
+            data = QStringLiteral("<html><body><p><a href=\"large.htm\">Рисунок</a></p></body></html>").toUtf8();
+    }
+    entries.push_back({"/large.htm", QStringLiteral("<html><body><h1>Большой рисунок</h1>"
+                                                    "<p><img src=\"large.png\"></p><p>Текст под рисунком.</p>"
+                                                    "</body></html>").toUtf8()});
+    entries.push_back({"/large.png", QByteArray(kLarge, '\x7F')});
+    ASSERT_TRUE(WriteChm(Real(QStringLiteral("help/large.chm")), MakeChm(entries)));
+    entries.clear();
+    ASSERT_TRUE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\large.chm")), HH_DISPLAY_TOPIC, 0));
+    THelpWindow* window = CurrentHelpWindow();
+    ASSERT_NE(window, nullptr);
+
+    bool thrown = false;
+    {
+        // Room for the page, not for a copy of the picture.
+        const TMemoryBound bound(rlim_t(kLarge / 2));
+        try {
+            ClickLink(window, QStringLiteral("Рисунок"));
+            window->Browser()->viewport()->grab();
+        } catch (...) {
+            thrown = true;
+        }
+    }
+    EXPECT_FALSE(thrown) << "an exception left the help window";
+    EXPECT_EQ(Shown(), QStringLiteral("/large.htm"));
+    const QString text = window->Browser()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Большой рисунок")) &&
+                text.contains(QStringLiteral("Текст под рисунком.")))
+        << text.toStdString();
+    EXPECT_FALSE(HoldsSomething(window->Browser()->document()->resource(QTextDocument::ImageResource,
+                                                                        QUrl(QStringLiteral("large.png")))))
+        << "what the page got for the picture";
+    EXPECT_TRUE(boxes.Boxes.empty());
 }
 
 // Damaged files: headers, the directory's chunks and their chain, the

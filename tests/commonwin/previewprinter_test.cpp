@@ -1,6 +1,6 @@
 // The page recorder and the preview surface: the measurements and their
-// refusals, recording again, pages out of range, the layouts by mode kept
-// on resizes.
+// refusals, recording again, pages out of range, pages drawn on demand, the
+// layouts by mode kept on resizes.
 #include "commonwin/PreviewPrinter.h"
 #include "platform/Exception.h"
 
@@ -82,6 +82,37 @@ TEST(PreviewPrinter, RecordingAgainStartsEmptyAndPagesOutOfRangeAreIgnored)
     EXPECT_EQ(view.GetPreviewPage(), 2);
     Record(p, 1);
     EXPECT_EQ(p.PageCount(), 1);
+    p.Reset();
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_EQ(p.PageCount(), 0);
+}
+
+// Pages drawn on demand: none before one is shown, each when it is shown;
+// the last four shown are kept, an older one is drawn again; repaints draw
+// nothing; the count is the source's, pages outside it are not drawn.
+TEST(PreviewPrinter, PagesDrawnWhenTheyAreShown)
+{
+    TPreviewPrinter p;
+    A4(p);
+    QList<int> drawn;
+    p.SetPageSource(2000, [&](int n, QPainter& canvas) {
+        drawn << n;
+        canvas.drawText(100, 100, QStringLiteral("лист %1").arg(n));
+    });
+    EXPECT_EQ(p.State(), 2);
+    EXPECT_EQ(p.PageCount(), 2000);
+    EXPECT_TRUE(drawn.isEmpty());
+    TKPreview view(nullptr, &p);
+    view.resize(400, 300);
+    view.show();
+    for (int n : {1, 2000, 1999, 3, 1, 2, 2000})
+        view.SetPreviewPage(n);
+    view.widget()->repaint();
+    EXPECT_EQ(drawn, (QList<int>{1, 2000, 1999, 3, 2, 2000}));
+    EXPECT_EQ(p.Page(2).boundingRect(), QRect(0, 0, 4724, 6780));
+    EXPECT_TRUE(p.Page(2001).isNull());
+    EXPECT_TRUE(p.Page(0).isNull());
+    EXPECT_EQ(drawn.size(), 6);
     p.Reset();
     EXPECT_EQ(p.State(), 0);
     EXPECT_EQ(p.PageCount(), 0);

@@ -3,13 +3,20 @@
 #include "platform/SystemError.h"
 #include "common/Version.h"
 #include "DatTestUtil.h"
+#include "../ChildAnswer.h"
 #include "configbase/CfgRecordIO.h"
+#include "configbase/DatOpen.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <cstring>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -683,6 +690,67 @@ TEST_F(ConfigBaseFileTest, OpenChecksFileKindAndPriority)
         EXPECT_EQ(messages, QStringList{FileErrorText(shortFile, SystemErrorText(ENODATA) + ".")});
         base.Close();
     }
+}
+
+// What stands under the file's name but is no plain file (a pipe, a link to
+// one, a device, a folder) is refused at once in the user's words, naming
+// the file, whether opened for reading or for writing: never waited on nor
+// read. The facade raises nothing more. In a child that a wait on the pipe
+// cannot hold.
+TEST_F(ConfigBaseFileTest, NoPlainFileUnderTheNameIsRefusedAtOnce)
+{
+    const QString pipe = Path("pipe.dat");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    const QString pipeLink = Path("link.dat");
+    ASSERT_TRUE(QFile::link(pipe, pipeLink));
+    const QString device = Path("zero.dat");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString folder = Path("folder.dat");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const struct {
+        const char* Name;
+        QString File, What;
+    } cases[] = {
+        {"pipe", pipe, QStringLiteral("Это устройство, а не файл.")},
+        {"link to a pipe", pipeLink, QStringLiteral("Это устройство, а не файл.")},
+        {"device", device, QStringLiteral("Это устройство, а не файл.")},
+        {"folder", folder, QStringLiteral("Это папка, а не файл.")},
+    };
+    for (const auto& c : cases) {
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (readOnly ? ", read-only" : ", for writing"));
+            const TChildAnswer child = AnswerOfAChild([&] {
+                ::alarm(60);
+                QStringList out;
+                messages.clear();
+                TConfigBaseFile base;
+                out << (base.OpenReadOnly(readOnly, c.File, false, QString(), 0) ? QStringLiteral("opened")
+                                                                                 : QStringLiteral("refused"));
+                base.Close();
+                out << messages;
+                messages.clear();
+                TConfigBase facade;
+                try {
+                    OpenDatFile(facade, c.File, {QStringLiteral("TB"), true, readOnly});
+                    out << QStringLiteral("opened");
+                } catch (const EAbort&) {
+                    out << QStringLiteral("reported");
+                } catch (const Exception& e) {
+                    out << e.Message();
+                }
+                out << messages;
+                return out.join(QLatin1Char('|')).toUtf8();
+            });
+            ASSERT_TRUE(WIFEXITED(child.Status)) << "ended by signal " << WTERMSIG(child.Status);
+            const QString refusal = QStringLiteral("Не могу открыть файл \n") + c.File + QStringLiteral("\n\n") + c.What;
+            EXPECT_EQ(child.Answer.toStdString(),
+                      QStringList({QStringLiteral("refused"), refusal, QStringLiteral("reported"), refusal})
+                          .join(QLatin1Char('|'))
+                          .toStdString());
+        }
+    }
+    EXPECT_EQ(QFileInfo(pipe).isFile(), false);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST_F(ConfigBaseFileTest, ReadOnlyBaseRefusesWrites)

@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,56 @@ private:
     TDatDiskFaults m_hook;
 };
 
+// In a child: becomes the user, with the groups and the file mask given.
+bool BecomeUser(uid_t uid, gid_t gid, std::vector<gid_t> groups = {}, mode_t mask = 022)
+{
+    ::umask(mask);
+    if (groups.empty())
+        groups.push_back(gid);
+    return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+void PutU32(QByteArray& b, qsizetype at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A journal as anyone who may read the file can write it: the header (the
+// file's block size, the sizes given, `count` records claimed) and a record
+// per block given, which holds the bytes given as the block's old ones and,
+// for its new ones, the checksum of what the file holds there now. It passes
+// for the journal of a save of this very file.
+QByteArray ForgedJournal(const QByteArray& file, qint64 oldSize, qint64 newSize, uint32_t count,
+                         const std::map<int, QByteArray>& oldBlocks = {})
+{
+    const int b = U16(file, 4);
+    const uint32_t salt = 0x5EEDu;
+    QByteArray j("TVDATJ02");
+    j.resize(40, '\0');
+    PutU32(j, 8, salt);
+    PutU32(j, 12, uint32_t(b));
+    PutU32(j, 16, uint32_t(oldSize));
+    PutU32(j, 24, uint32_t(newSize));
+    PutU32(j, 32, count);
+    const auto crc = [](uint32_t from, const QByteArray& bytes) {
+        return Dat::Crc32(from, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    };
+    PutU32(j, 36, crc(0, j.left(36)));
+    for (const auto& [block, bytes] : oldBlocks) {
+        QByteArray record(16, '\0');
+        PutU32(record, 0, uint32_t(block));
+        PutU32(record, 4, 1);
+        PutU32(record, 8, crc(salt, file.mid(qsizetype(block) * b, b)));
+        const QByteArray old = bytes.leftJustified(b, '\0', true);
+        QByteArray head(4, '\0');
+        PutU32(head, 0, salt);
+        PutU32(record, 12, crc(crc(0, head + record.left(12)), old));
+        j += record + old;
+    }
+    return j;
+}
+
 class DatSaveTest : public DatFixture {
 protected:
     QString path = Path(QStringLiteral("TBLMAN.DAT"));
@@ -72,6 +124,15 @@ protected:
     void LinkJournal(const QString& to) const
     {
         ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(journal).constData()), 0);
+    }
+
+    // The store's words for a journal beside the file that another than the
+    // file's writers can have made.
+    QString UntrustedJournalText() const
+    {
+        return QStringLiteral("Журнал незавершенного сохранения\n") + journal +
+               QStringLiteral("\nне применен: его мог создать пользователь без права записи в файл\n") + path +
+               QStringLiteral("\nФайл не изменен.");
     }
 
 public:
@@ -144,12 +205,15 @@ public:
     }
 
     // A save killed right after its first write into the file itself, by
-    // another process: its journal stays.
-    void KillSaveAfterFirstFileWrite()
+    // another process (that becomes the user `become` makes it first): its
+    // journal stays.
+    void KillSaveAfterFirstFileWrite(const std::function<bool()>& become = {})
     {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (become && !become())
+                ::_exit(2);
             bool written = false;
             TDatDiskFaults stop([&](TDatDiskOp op, const QString& p) {
                 if (written)
@@ -510,33 +574,59 @@ TEST_F(DatSaveTest, WhateverStandsUnderTheJournalsNameGivesWayToASave)
     }
 }
 
-// Another user's link under the journal's name in a shared sticky folder,
-// which this user may not remove: the save is refused, and neither the file
-// nor the file the link names changes.
-TEST_F(DatSaveTest, AnotherUsersLinkUnderTheJournalsNameRefusesTheSave)
+// Under the journal's name in a shared sticky folder, what this user may not
+// remove: another user's link, or another user's file that this user may
+// write but that another than the file's writers can have made, which the
+// save's journal would share with them. The save is refused, and neither
+// the file nor what stands under the name (nor what a link names) changes.
+TEST_F(DatSaveTest, AnotherUsersEntryUnderTheJournalsNameRefusesTheSave)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user is needed";
-    MakeBefore();
-    const QByteArray before = ReadAll(path);
     QTemporaryDir outside;
     const QString letter = QDir(outside.path()).filePath(QStringLiteral("letter.txt"));
     const QByteArray kept("a letter anyone may write");
-    WriteAll(letter, kept);
     const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
                                    QFile::ReadOther | QFile::WriteOther;
     const QFile::Permissions through = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | through);
-    QFile::setPermissions(letter, all);
-    QFile::setPermissions(path, all);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-    LinkJournal(letter);
-    const int status = SaveAsNobody();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 4) << "the save is refused";
-    EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(ReadAll(letter), kept);
-    EXPECT_TRUE(QFileInfo(journal).isSymLink());
+    const struct {
+        const char* Name;
+        uid_t FileOwner;
+        QFile::Permissions FileRights;
+        std::function<void()> Plant;
+    } cases[] = {
+        {"another user's link", 0, all, [&] { LinkJournal(letter); }},
+        {"another user's file", 65534, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
+         [&] {
+             WriteClearedJournal(1);
+             QFile::setPermissions(journal, all);
+             ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 1, 1), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+        QFile::remove(journal);
+        MakeBefore();
+        const QByteArray before = ReadAll(path);
+        WriteAll(letter, kept);
+        QFile::setPermissions(outside.path(), QFile::ReadOwner | QFile::WriteOwner | through);
+        QFile::setPermissions(letter, all);
+        QFile::setPermissions(path, c.FileRights);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.FileOwner, c.FileOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        c.Plant();
+        const QByteArray planted = QFileInfo(journal).isSymLink() ? QByteArray() : ReadAll(journal);
+        const int status = SaveAsNobody();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 4) << "the save is refused";
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(ReadAll(letter), kept);
+        if (planted.isEmpty())
+            EXPECT_TRUE(QFileInfo(journal).isSymLink());
+        else
+            EXPECT_EQ(ReadAll(journal), planted);
+    }
 }
 
 // A caller that fails half-way through its save (an exception leaves the
@@ -927,6 +1017,39 @@ QString StoreView(TConfigBaseFile& base)
     return view.join(QLatin1Char(';'));
 }
 
+// What a reader of the store sees in the file as it opens read-only now.
+QString ViewOfFile(const QString& path)
+{
+    TConfigBaseFile base;
+    return base.OpenReadOnly(true, path, false, QString(), 0) ? StoreView(base) : QStringLiteral("refused");
+}
+
+// What a user sees who opens the file (for writing, or read-only), in a
+// child process of theirs: the view, then the messages shown, one a line.
+std::string SeenBy(uid_t user, const QString& path, bool forWriting, QStringList& messages)
+{
+    const TChildAnswer child = AnswerOfAChild([&] {
+        if (user != ::geteuid() && !BecomeUser(user, user))
+            return QByteArrayLiteral("no user");
+        messages.clear();
+        TConfigBaseFile base;
+        const bool opened =
+            forWriting ? base.Open(path, false, QString(), 0) : base.OpenReadOnly(true, path, false, QString(), 0);
+        const QString view = opened ? StoreView(base) : QStringLiteral("refused");
+        base.Close();
+        return (QStringList(view) + messages).join(QLatin1Char('\n')).toUtf8();
+    });
+    return child.ExitedNormally() ? child.Answer.toStdString() : "ended with status " + std::to_string(child.Status);
+}
+
+// The store's words to a user who reads the state before a stopped save.
+QString UnfinishedSaveText(const QString& path)
+{
+    return QStringLiteral("Сохранение файла\n") + path +
+           QStringLiteral("\nне завершено: файл прочитан в состоянии до сохранения. Завершить "
+                          "сохранение может пользователь с правом записи в файл и папку.");
+}
+
 // A user who may not end a stopped save (no right to write the file, or
 // the folder that holds its journal) reads the state the journal protects,
 // is told that the save waits for someone who may, and writes nothing.
@@ -934,15 +1057,8 @@ TEST_F(DatSaveTest, StoppedSaveIsReadAsBeforeByAUserWhoMayNotEndIt)
 {
     MakeBefore();
     const QByteArray before = ReadAll(path);
-    QString beforeView;
-    {
-        TConfigBaseFile base;
-        ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
-        beforeView = StoreView(base);
-    }
-    const QString unfinished = QStringLiteral("Сохранение файла\n") + path +
-                               QStringLiteral("\nне завершено: файл прочитан в состоянии до сохранения. Завершить "
-                                              "сохранение может пользователь с правом записи в файл и папку.");
+    const QString beforeView = ViewOfFile(path);
+    const QString unfinished = UnfinishedSaveText(path);
     const struct {
         const char* Name;
         QFile::Permissions File, Folder;
@@ -1133,6 +1249,138 @@ TEST_F(DatSaveTest, JournalNameHoldingNoPlainFileIsNeverReadOnOpen)
         EXPECT_EQ(LeftOver().filter(QStringLiteral("-journal-")), QStringList());
         QFile::remove(journal);
     }
+}
+
+// Whoever may create files in the file's folder (a shared one) may put a
+// journal beside the file that no save of its writers made, one that would
+// cut the file short, write chosen bytes into it, or show an older catalogue
+// as the state before a save. Another than the file's writers can have made
+// it: it is never applied nor read, neither by the file's owner opening it
+// for writing nor by a user who may only read the file, who are told so
+// and read the file as it lies. File and journal stay byte for byte. Where
+// the test cannot be another user, a journal that anyone may write stands
+// for one of another's.
+TEST_F(DatSaveTest, JournalAnotherUserCanHaveMadeIsNeverApplied)
+{
+    const uid_t self = ::geteuid();
+    MakeBefore();
+    const QByteArray older = ReadAll(path);
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        WriteTable(base, "T7", 2, 10);
+        base.Close();
+    }
+    const QByteArray real = ReadAll(path);
+    ASSERT_LE(older.size(), real.size());
+    const QString realView = ViewOfFile(path);
+    ASSERT_TRUE(realView.contains(QStringLiteral("T7=")));
+    const int b = 128;
+    ASSERT_EQ(U16(real, 4), b);
+    // The blocks the older catalogue had otherwise.
+    std::map<int, QByteArray> olderBlocks;
+    for (int block = 0; qsizetype(block) * b < older.size(); ++block)
+        if (older.mid(qsizetype(block) * b, b) != real.mid(qsizetype(block) * b, b))
+            olderBlocks[block] = older.mid(qsizetype(block) * b, b);
+    ASSERT_FALSE(olderBlocks.empty());
+    const QByteArray headerOnly = ForgedJournal(real, 10, real.size(), 1);
+    const QByteArray chosenBlock = ForgedJournal(real, real.size(), real.size() + b, 1, {{2, QByteArray(b, 'X')}});
+    const QByteArray olderCatalogue =
+        ForgedJournal(real, older.size(), real.size() + b, uint32_t(olderBlocks.size()), olderBlocks);
+
+    const struct {
+        const char* Name;
+        QByteArray Journal;
+        mode_t Folder, JournalRights;
+    } cases[] = {
+        {"header only, shared folder", headerOnly, 01777, 0644},
+        {"header only, shared folder, read-only journal", headerOnly, 01777, 0444},
+        {"header only, folder open to all", headerOnly, 0777, 0644},
+        {"chosen bytes for block 2", chosenBlock, 01777, 0644},
+        {"an older catalogue", olderCatalogue, 01777, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.Folder), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        WriteAll(path, real);
+        QFile::remove(journal);
+        // Planted by another user, while no save runs.
+        const TChildAnswer planted = AnswerOfAChild([&] {
+            if (self == 0 && !BecomeUser(65534, 65534))
+                return QByteArrayLiteral("no user");
+            const int fd = ::open(QFile::encodeName(journal).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool written =
+                fd != -1 && ::write(fd, c.Journal.constData(), size_t(c.Journal.size())) == ssize_t(c.Journal.size());
+            const bool rights = fd != -1 && ::fchmod(fd, self == 0 ? c.JournalRights : 0666) == 0;
+            ::close(fd);
+            return written && rights ? QByteArrayLiteral("planted") : QByteArrayLiteral("not planted");
+        });
+        ASSERT_EQ(planted.Answer, QByteArrayLiteral("planted"));
+
+        // A user who may read the file but not write it (this user, when
+        // the file is read-only and rights bind this user), then the file's
+        // owner, who may write it.
+        const struct {
+            const char* Name;
+            uid_t User;
+            mode_t FileRights;
+            bool ForWriting;
+        } openers[] = {{"a reader", self == 0 ? uid_t(2) : self, self == 0 ? 0644u : 0444u, false},
+                       {"the file's owner", self, 0644, true}};
+        for (const auto& o : openers) {
+            SCOPED_TRACE(o.Name);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), o.FileRights), 0);
+            EXPECT_EQ(SeenBy(o.User, path, o.ForWriting, messages),
+                      (realView + QLatin1Char('\n') + UntrustedJournalText()).toStdString());
+            EXPECT_EQ(ReadAll(path), real);
+            EXPECT_EQ(ReadAll(journal), c.Journal);
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+}
+
+// A journal the file's own writers left when a kill stopped their save is
+// still applied: one of the file's owner in a shared folder, one of a member
+// of the file's group (its journal shared with that group, also when the
+// writer's own group is another). A user who may only read the file reads
+// the state before the save; the next who may write it ends the save.
+TEST_F(DatSaveTest, JournalTheFilesWritersLeftIsApplied)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    const struct {
+        const char* Name;
+        uid_t Owner;
+        mode_t Rights;
+        std::function<bool()> Writer;
+    } cases[] = {
+        {"the file's owner", 65534, 0644, [] { return BecomeUser(65534, 65534); }},
+        {"a member of the file's group", 0, 0664, [] { return BecomeUser(65534, 65534, {}, 002); }},
+        {"a member whose own group is another", 0, 0664, [] { return BecomeUser(65534, 1, {1, 65534}, 002); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        QFile::remove(path);
+        MakeBefore();
+        const QByteArray before = ReadAll(path);
+        const QString beforeView = ViewOfFile(path);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.Owner, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.Rights), 0);
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite(c.Writer));
+        ASSERT_NE(ReadAll(path), before);
+
+        EXPECT_EQ(SeenBy(2, path, false, messages),
+                  (beforeView + QLatin1Char('\n') + UnfinishedSaveText(path)).toStdString());
+
+        messages.clear();
+        Reopen();
+        EXPECT_EQ(messages, QStringList());
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(LeftOver(), QStringList());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
 }
 
 // A Create that a kill stopped left its temporary file; the next Create of

@@ -383,6 +383,59 @@ TEST_F(DBGrid_, EditingCases)
              EXPECT_EQ(t.State(), dsEdit);
              EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 1")), before);
          }},
+        {"the data set's check of browse mode takes the text the open editor holds typed",
+         [this](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(1, 2));
+             Key(&g, Qt::Key_F2);
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             Key(e, Qt::Key_End);
+             Type(e, QStringLiteral(" тест1"));
+             boxes.clear();
+             t.CheckBrowseMode();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(ServerText(QStringLiteral("SELECT NAME FROM W WHERE ID = 2")), QStringLiteral("два тест1"));
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+             // Written once: closing the editor writes nothing more.
+             g.SetEditorMode(false);
+             EXPECT_EQ(t.State(), dsBrowse);
+         }},
+        {"a typed text the field refuses raises from the check and keeps the row in editing",
+         [this](TXCustomDBGrid& g, TXTable& t) {
+             g.setCurrentIndex(g.Model()->index(1, 3));
+             const QString before = ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 2"));
+             Type(&g, QStringLiteral("1"));
+             TXInplaceEdit* e = Editor(g);
+             ASSERT_NE(e, nullptr);
+             Type(e, QStringLiteral("e5"));
+             boxes.clear();
+             try {
+                 t.CheckBrowseMode();
+                 ADD_FAILURE() << "no error";
+             } catch (const std::exception& error) {
+                 EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Поле \"QTY\": '1e5' не является целым числом."));
+             }
+             EXPECT_TRUE(boxes.isEmpty()) << "the caller tells it";
+             EXPECT_EQ(t.State(), dsEdit);
+             ASSERT_EQ(Editor(g), e);
+             EXPECT_EQ(e->text(), QStringLiteral("1e5"));
+             EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 2")), before);
+             // Mended, the same check saves it.
+             e->setText(QStringLiteral("15"));
+             t.CheckBrowseMode();
+             EXPECT_EQ(t.State(), dsBrowse);
+             EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 2")), QStringLiteral("15"));
+         }},
+        {"a data set gone before its grid leaves the grid nothing to unlink",
+         [this](TXCustomDBGrid& g, TXTable& t) {
+             {
+                 TXTable other;
+                 OpenW(other);
+                 g.SetDataSet(&other);
+             }
+             g.SetDataSet(&t);
+             EXPECT_EQ(g.Model()->rowCount(), t.RecordCount());
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,14 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -284,6 +292,85 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     info.PrepareTempPath();
     EXPECT_EQ(ParamValue(info.Database->Params, "PATH"), base + "/ivan");
     EXPECT_TRUE(QDir(base + "/ivan").exists());
+    auto rights = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    EXPECT_EQ(rights(base + "/ivan"), mode_t(0700)) << "the user's own, open to no one else";
+    // One of his own made open to others before is his alone again.
+    ASSERT_EQ(::chmod(QFile::encodeName(base + "/ivan").constData(), 0777), 0);
+    info.Database->Params.clear();
+    info.PrepareTempPath();
+    EXPECT_EQ(rights(base + "/ivan"), mode_t(0700));
+
+    // Under the shared folder, whatever stands under the user's name is
+    // used only when it is a folder of his own: another user's folder, a
+    // link (to a folder of his own too, another user's link too) or a file
+    // is refused, naming the folder, and left as it was. A user's name
+    // never leads out of the shared folder.
+    const QString aside = Dir.path() + "/aside";
+    ASSERT_TRUE(QDir().mkpath(aside));
+    const uid_t nobody = 65534;
+    const struct {
+        const char* User;
+        std::function<bool(const QString& at)> Plant;  // none: nothing stands there
+        const char* Message;
+        bool Other = false;  // needs the superuser to plant
+    } refused[] = {
+        {"petr", [&](const QString& at) { return QDir().mkdir(at) && ::chown(QFile::encodeName(at), nobody, nobody) == 0; },
+         "Каталог временных таблиц принадлежит другому пользователю:\n", true},
+        {"olga", [&](const QString& at) { return QFile::link(aside, at); },
+         "Вместо каталога временных таблиц стоит ссылка:\n"},
+        {"oleg", [&](const QString& at) {
+             return QFile::link(aside, at) && ::lchown(QFile::encodeName(at), nobody, nobody) == 0;
+         }, "Вместо каталога временных таблиц стоит ссылка:\n", true},
+        {"anna", [&](const QString& at) { return QFile::link(base + "/nowhere", at); },
+         "Вместо каталога временных таблиц стоит ссылка:\n"},
+        {"inna", [&](const QString& at) { return QFile(at).open(QIODevice::WriteOnly); },
+         "Вместо каталога временных таблиц стоит файл:\n"},
+        {"a/b", {}, "Имя пользователя не годится для каталога временных таблиц:\n"},
+        {"a\\b", {}, "Имя пользователя не годится для каталога временных таблиц:\n"},
+        {"..", {}, "Имя пользователя не годится для каталога временных таблиц:\n"},
+        {"../x", {}, "Имя пользователя не годится для каталога временных таблиц:\n"},
+        {".", {}, "Имя пользователя не годится для каталога временных таблиц:\n"},
+    };
+    const QStringList outsideBefore = QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList planted{"ivan"};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.User);
+        if (c.Other && ::geteuid() != 0) {
+            std::cout << "[ SKIPPED  ] " << c.User << ": another user's entry needs the superuser\n";
+            continue;
+        }
+        const QString at = base + "/" + c.User;
+        if (c.Plant) {
+            ASSERT_TRUE(c.Plant(at));
+            planted << c.User;
+        }
+        const QFileInfo before(at);
+        info.Credentials.UserName = c.User;
+        info.Database->Params = QStringList{"PATH=" + base};
+        try {
+            info.PrepareTempPath();
+            ADD_FAILURE() << "used: " << ParamValue(info.Database->Params, "PATH").toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message) + (c.Plant ? at : base + "/" + c.User));
+        }
+        EXPECT_EQ(ParamValue(info.Database->Params, "PATH"), base) << "the folder is not taken";
+        if (c.Plant) {
+            const QFileInfo after(at);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            EXPECT_EQ(after.ownerId(), before.ownerId());
+        }
+    }
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore)
+        << "nothing made beside the shared folder";
+    planted.sort();
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), planted)
+        << "nothing made inside it";
+    EXPECT_TRUE(QDir(aside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    info.Credentials.UserName = "ivan";
 
     // Without a folder anywhere the alias cannot serve.
     AddEngineAlias("NOPATH", "STANDARD");

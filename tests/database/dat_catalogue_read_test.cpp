@@ -207,6 +207,6 @@ TEST(DatCatalogueRead, LoadsWhileAnotherProcessSaves)
     EXPECT_TRUE(out.contains("refused saves: 0")) << out.toStdString() << saver.readAllStandardError().toStdString();
     EXPECT_EQ(refused, 0) << "of " << loads << " loads; " << messages.join(u'\n').toStdString();
     EXPECT_EQ(mixed, 0) << "of " << loads << " loads";
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     EXPECT_GT(loads, 10);
 }

@@ -27,11 +27,13 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1003,6 +1005,111 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
             }
 }
 
+namespace {
+
+// Another hand in a folder all may write: at a step of a set's write it
+// moves the file found under a name of the set aside and puts an entry of
+// its own there.
+struct TPlanter {
+    QString Folder;
+    QString Aside;          // where the file found goes
+    QString File;           // the file of the set whose name it takes
+    int Order = 0;          // that file's place among the renames, the table's first
+    TTableFileSetStep At = TTableFileSetStep::RecordWritten;
+    int Checked = 0;        // work names seen checked so far
+    bool Planted = false;
+};
+TPlanter Planter;
+const QByteArray PlantedBytes = "another hand's entry";
+
+void PlantUnder(const QString& name)
+{
+    const QString path = Planter.Folder + u'/' + name;
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(Planter.Aside).constData()) != 0)
+        return;
+    WriteBytes(path, PlantedBytes);
+    Planter.Planted = true;
+}
+
+void PlantAtTheStep(TTableFileSetStep step)
+{
+    if (Planter.Planted || step != Planter.At)
+        return;
+    const QString work = Planter.File + QStringLiteral(".new");
+    if (step == TTableFileSetStep::FileWritten) {
+        // The fresh name a work file takes where files are made with names.
+        for (const QString& entry : Entries(Planter.Folder))
+            if (IsWorkTempOf(entry, work))
+                PlantUnder(entry);
+    } else if (step == TTableFileSetStep::RecordWritten) {
+        PlantUnder(work);
+    } else if (Planter.Checked++ == Planter.Order) {
+        PlantUnder(work);
+    }
+}
+
+}  // namespace
+
+// An entry put by another hand under a name of a table's set while the set
+// is written: under the fresh name a work file takes where files are made
+// with names, under a work name before the set is put in place, or under
+// it once it is seen to hold the set's file and before it is renamed. The
+// set puts in place only the files it wrote: the entry is never taken for
+// a file of the set, and the write is told failed, naming the file and the
+// table, unless the set's own file could still go in place. Nothing of the
+// write stays behind after the next use.
+TEST_F(FileTables, AnEntryPutUnderANameOfTheSetIsNeverTakenForAFileOfIt)
+{
+    QTemporaryDir outside;
+    Planter.Folder = dir.path();
+    Planter.Aside = QDir(outside.path()).filePath("aside");
+    TableFileSetStepHook = PlantAtTheStep;
+    const auto noHook = qScopeGuard([] {
+        TableFileSetStepHook = nullptr;
+        NamelessWorkFiles = true;
+    });
+    for (const TTableSetCase& c : TableSetCases())
+        for (const bool nameless : {true, false})
+            for (const QString& file : c.Files)
+                for (const TTableFileSetStep at : {TTableFileSetStep::FileWritten, TTableFileSetStep::RecordWritten,
+                                                   TTableFileSetStep::WorkNameChecked}) {
+                    if (at == TTableFileSetStep::FileWritten && nameless)
+                        continue;  // a nameless work file has no name to take
+                    SCOPED_TRACE(testing::Message() << c.Name << ", " << file.toStdString() << ", step " << int(at)
+                                                    << (nameless ? "" : ", work files with names"));
+                    const QString table = Path(c.Table);
+                    for (const QString& entry : Entries(dir.path()))
+                        QFile::remove(Path(entry));
+                    QFile::remove(Planter.Aside);
+                    c.Make(table);
+                    NamelessWorkFiles = nameless;
+                    Planter.File = file;
+                    Planter.Order = file == c.Table ? 0 : 1;
+                    Planter.At = at;
+                    Planter.Checked = 0;
+                    Planter.Planted = false;
+                    const QString message = WriteMessage([&] { c.Write(table, Words[1]); });
+                    NamelessWorkFiles = true;
+                    ASSERT_TRUE(Planter.Planted) << "nothing planted";
+                    if (at == TTableFileSetStep::FileWritten) {
+                        // Linked by its descriptor, the set's own file took the work name.
+                        EXPECT_EQ(message, QString());
+                        EXPECT_EQ(c.Holds(table), Words[1]);
+                    } else {
+                        EXPECT_EQ(message, SetFailedText(table, Path(file), SwappedFileText()));
+                        if (at == TTableFileSetStep::RecordWritten && file == c.Table)
+                            EXPECT_EQ(c.Holds(table), Words[0]) << "the old set stands";
+                        else
+                            c.Holds(table);  // the next use
+                    }
+                    EXPECT_EQ(Entries(dir.path()), c.Files);
+                    for (const QString& f : c.Files)
+                        EXPECT_EQ(FileBytes(Path(f)) == PlantedBytes,
+                                  at == TTableFileSetStep::WorkNameChecked && f == file)
+                            << f.toStdString();
+                }
+}
+
 // A table that is a link to a fifo (the test's own) is refused before it is
 // read or written: nothing waits for a writer of the fifo.
 TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
@@ -1074,6 +1181,95 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
         EXPECT_EQ(message, blobs + QStringLiteral(": Это устройство, а не файл.")) << message.toStdString();
         ASSERT_TRUE(QFile::remove(blobs));
     }
+}
+
+// What stands under the name of a table's file (a Paradox table, its blob
+// file, its primary index, a dBase table, its memo file) is looked at once
+// it is opened: a pipe, a link to one, a device or a folder is refused by
+// every opening at once, naming the file, and nothing waits on a pipe.
+TEST_F(FileTables, EveryOpeningOfATableFileRefusesWhatIsNoPlainFile)
+{
+    QTemporaryDir outside;
+    const QString fifo = QDir(outside.path()).filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = QStringLiteral("Это устройство, а не файл.");
+    const QString folder = QStringLiteral("Это папка, а не файл.");
+    const struct {
+        const char* Name;
+        std::function<bool(const QString& at)> Plant;
+        const QString& Cause;
+    } kinds[] = {
+        {"a pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }, device},
+        {"a link to a pipe", [&](const QString& at) { return QFile::link(fifo, at); }, device},
+        {"a device", [](const QString& at) {
+             return ::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         }, device},
+        {"a folder", [](const QString& at) { return QDir().mkdir(at); }, folder},
+    };
+    const std::vector<TParadoxFieldDef> memoFields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
+    const struct {
+        const char* Name;
+        const char* File;                       // the name something else stands under
+        std::function<void()> Make;             // the files beside it
+        std::function<void()> Open;
+    } openings[] = {
+        {"a paradox table read", "T.DB", [] {}, [&] { TParadoxTable t(Path("T.DB")); }},
+        {"a paradox table's fields", "T.DB", [] {}, [&] { ReadParadoxFields(Path("T.DB")); }},
+        {"a primary index's fields", "T.PX", [] {}, [&] { ReadParadoxFields(Path("T.PX")); }},
+        {"a paradox blob file", "M.MB",
+         [&] { WriteParadoxTable(Path("M.DB"), memoFields, {{1, QString(100, u'x')}}, 866); },
+         [&] { TParadoxTable t(Path("M.DB")); }},
+        {"a dbase table's columns", "T.DBF", [] {}, [&] { ReadDbfColumns(Path("T.DBF")); }},
+        {"a dbase table opened to be added to", "T.DBF", [] {},
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "T.DBF";
+             t.OpenTable(true);
+         }},
+        {"a dbase table made", "T.DBF", [] {},
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "T.DBF";
+             t.AddFieldDef(Descriptor("A", 'C', 5).constData());
+             t.CreateTable();
+         }},
+        {"a dbase table's header changed", "T.DBF", [] {}, [&] {
+             const int fd = OpenDbfToChange(Path("T.DBF"));
+             if (fd >= 0)
+                 ::close(fd);
+         }},
+        {"a dbase memo file", "N.dbt", [&] { WriteDbfNotes(Path("N.DBF"), Words[0], true); },
+         [&] {
+             TDBFTable t;
+             t.Folder = dir.path() + u'/';
+             t.TableName = "N.DBF";
+             t.OpenTable(true);
+         }},
+    };
+    for (const auto& o : openings)
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(testing::Message() << o.Name << ", " << k.Name);
+            for (const QString& entry : Entries(dir.path()))
+                QFile::remove(Path(entry)) || QDir().rmdir(Path(entry));
+            o.Make();
+            const QString at = Path(QString::fromLatin1(o.File));
+            QFile::remove(at);
+            if (!k.Plant(at)) {
+                std::cout << "[ SKIPPED  ] " << o.Name << ", " << k.Name << ": cannot be made here\n";
+                continue;
+            }
+            const TChildAnswer child = AnswerOfAChild([&] {
+                ::alarm(20);  // an opening waiting on the pipe fails here
+                return WriteMessage(o.Open).toUtf8();
+            });
+            EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+            const QString message = QString::fromUtf8(child.Answer);
+            EXPECT_TRUE(message.contains(at) && message.contains(k.Cause)) << message.toStdString();
+            const QFileInfo standing(at);
+            EXPECT_TRUE(standing.exists() || standing.isSymLink()) << "what stood there stays";
+        }
 }
 
 TEST_F(FileTables, DropClearAndRenameWorkOnTheFileSet)

@@ -1,10 +1,14 @@
 // The business-procedure master: its tree and texts, which procedures
 // correspond, and every command on the installed file, read back afresh.
 #include "QryMasterFixture.h"
+#include "MasterFixtureBase.h"
 
 #include "workbench/NodeFlags.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
+#include "commonwin/ModalRun.h"
+#include "common/Version.h"
+#include "workbench/VersionDialog.h"
 
 #include <QFile>
 
@@ -301,4 +305,64 @@ TEST_F(BPMasterTest, TextsOfACatalogueReadSideBySide)
     ASSERT_TRUE(wb->ReplaceNode(NewNode(textNode(QStringLiteral("G0.P350"))), true, true));
     EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P350"))->Text, text(350, QStringLiteral("end")));
     EXPECT_EQ(InstalledProcedure(QStringLiteral("G0.P0"))->Text, text(0, QStringLiteral("end")));
+}
+
+// A file that holds no business procedures, chosen as the new version beside
+// an installed configuration, is refused in one box that says why, as beside
+// an installed DAT file; nothing is read from it.
+TEST_F(BPMasterTest, AWrongNewFileIsRefusedInOneBox)
+{
+    TProgramVersion version{QStringLiteral("10.86")};
+    TServiceScope<TProgramVersion> versionScope{&version};
+    TCfgInstallation cfg(dir, QStringLiteral("BP.DAT"), QStringLiteral("Бизнес-процедуры"));
+    WriteProcedures(cfg.SystemPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"))});
+    curPath = dir.filePath(QStringLiteral("cur/BP.DAT"));
+    WriteProcedures(curPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("P1"))});
+    const QString damaged = dir.filePath(QStringLiteral("new/readme.dat"));
+    QDir().mkpath(QFileInfo(damaged).path());
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello world\n");
+    }
+    const QString tables = dir.filePath(QStringLiteral("new/TBLMAN.DAT"));
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(tables, 512));
+        base.SetVersion(10, QStringLiteral("TB"));
+        base.Close();
+    }
+    const QString damagedText =
+        QStringLiteral("Не могу открыть файл \n") + damaged + QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
+    const QString tablesText =
+        QStringLiteral("Не могу открыть файл ") + tables + QStringLiteral(".\nТип файла новой версии не соответствует ожидаемому.");
+    const struct {
+        QString wrong, installed, text;
+    } cases[] = {
+        {damaged, cfg.CfgPath, damagedText},
+        {tables, cfg.CfgPath, tablesText},
+        {damaged, curPath, damagedText},
+        {tables, curPath, tablesText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.wrong + QStringLiteral(" / ") + c.installed).toStdString());
+        boxes.clear();
+        const QByteArray before = FileBytes(c.wrong);
+        int workbenches = 0;
+        TModalPresenterScope modal([&](QDialog& d) {
+            if (auto* versions = qobject_cast<TKGDialog*>(&d)) {
+                versions->SetFileType(c.installed.endsWith(QStringLiteral(".cfg")) ? 1 : 0);
+                versions->SetPaths(c.wrong, c.installed);
+                versions->accept();
+                return versions->result();
+            }
+            ++workbenches;
+            return int(QDialog::Rejected);
+        });
+        UpgradeBP(c.wrong, c.installed);
+        EXPECT_EQ(workbenches, 0);
+        EXPECT_EQ(boxes.size(), 1u) << QStringList(boxes.begin(), boxes.end()).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(boxes.empty() ? QString() : boxes.front(), c.text);
+        EXPECT_EQ(FileBytes(c.wrong), before);
+    }
 }

@@ -6,11 +6,13 @@
 // on leaving changed settings.
 #include "../PdfReadBack.h"
 #include "../Screenshots.h"
+#include "../commonwin/WindowTestUtils.h"
 #include "PdfPrinters.h"
 #include "../tables/StructureFixture.h"
 
 #include "common/Guards.h"
 #include "common/SysUtils.h"
+#include "commonwin/MessageBoxWindow.h"
 #include "commonwin/ProgresSimpleForm.h"
 #include "commonwin/Progress.h"
 #include "configbase/ConfigBase.h"
@@ -33,10 +35,14 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -80,6 +86,17 @@ public:
                              .arg(form->ProgressBar->maximum());
         return false;
     }
+};
+
+// An error box that comes up while the report is built ("Деление на ноль"
+// of a column's formula) over "Минуточку, строится отчет...": what the
+// click on its OK did, and who held the mouse meanwhile and after.
+struct TBoxDuringBuild {
+    bool ProgressUp = false;
+    bool ClosedByClick = false;
+    bool HeldWhileBoxUp = true;
+    QWidget* HeldAfter = nullptr;
+    int Boxes = 0;
 };
 
 class GridPrintPdfTest : public TStructureFixture {
@@ -130,6 +147,40 @@ protected:
     {
         ReleaseReportPrintWindows();
         SetAppPrinter(nullptr);
+    }
+
+    // The grid report built with the box shown at its last row; click
+    // answers the box as the user would.
+    TBoxDuringBuild ErrorBoxDuringTheBuild(const std::function<void(QMessageBox*, QAbstractButton*)>& click)
+    {
+        TTfReportForm form(Owner, QStringLiteral("PRICES"), QString());
+        form.Setup().StoreFile = Store;
+        form.ShowForm();
+        form.show();
+        TBoxDuringBuild seen;
+        const TMessageBoxPresenterScope onScreen([&](const TMessageBoxRequest& request) {
+            ++seen.Boxes;
+            OnModal<QMessageBox>([&](QMessageBox* box) {
+                seen.ProgressUp = SimpleProgressForm() && SimpleProgressForm()->isVisible();
+                seen.HeldWhileBoxUp = QWidget::mouseGrabber() != nullptr;
+                click(box, box->button(QMessageBox::Ok));
+                seen.ClosedByClick = !box->isVisible();
+                if (!seen.ClosedByClick)  // only the keyboard reaches it
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            return ShowWindowMessageBox(request);
+        });
+        Table.AfterScroll = [&](TDataSet*) {
+            if (SimpleProgressForm() && Table.FieldByName(QStringLiteral("ID"))->AsInteger() == 3) {
+                ShowMessageBox(QStringLiteral("Деление на ноль"), QString(), MB_OK | MB_ICONHAND);
+                seen.HeldAfter = QWidget::mouseGrabber();
+            }
+        };
+        form.PrintReport = [](TXReport&) {};
+        const bool printed = form.PrintBtnClick();
+        Table.AfterScroll = nullptr;
+        EXPECT_TRUE(printed);
+        return seen;
     }
 
     // What the window would have saved: PRICE with its total, then NAME,
@@ -244,6 +295,45 @@ TEST_F(GridPrintPdfTest, WithoutSettingsEveryColumnAndNoColumnNoPrint)
     EXPECT_EQ(Boxes[0].text, "Не выбрано ни одной колонки для печати");
     EXPECT_EQ(Boxes[0].caption, "Сообщение");
     EXPECT_EQ(printed, 0);
+}
+
+void ExpectTheBoxTookTheClick(const TBoxDuringBuild& seen)
+{
+    EXPECT_EQ(seen.Boxes, 1);
+    EXPECT_TRUE(seen.ProgressUp) << "the box stands over the report's progress window";
+    EXPECT_TRUE(seen.ClosedByClick) << "a click on OK closes the box";
+    EXPECT_FALSE(seen.HeldWhileBoxUp) << "nothing holds the mouse while the box is up";
+    EXPECT_NE(seen.HeldAfter, nullptr) << "the progress window holds the mouse again";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "and lets it go when the report is built";
+}
+
+// The box takes the user's click on its OK, as a box over any wait window
+// does; once it is gone the progress window holds the mouse again.
+TEST_F(GridPrintPdfTest, AnErrorBoxDuringTheBuildTakesTheClick)
+{
+    ExpectTheBoxTookTheClick(ErrorBoxDuringTheBuild([](QMessageBox* box, QAbstractButton* ok) {
+        // Through the window system's entry, as the user's click comes.
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+    }));
+}
+
+// The same click from the X server at the spot where OK is seen: the box
+// must stand above the always-on-top progress window, and no grab of the
+// pointer may take the click away from it.
+TEST_F(GridPrintPdfTest, UnderAWindowManagerTheErrorBoxTakesARealClick)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    ExpectTheBoxTookTheClick(ErrorBoxDuringTheBuild([](QMessageBox* box, QAbstractButton* ok) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        // The window manager's frame and stacking come a moment after the window.
+        QTest::qWait(300);
+        SaveScreenScreenshot(QStringLiteral("grid-print-error-box-over-progress"));
+        const QPoint at = ok->mapToGlobal(ok->rect().center());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                      QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+    }));
 }
 
 // Leaving after a change asks "Сохранить настройки?": cancel stays, no

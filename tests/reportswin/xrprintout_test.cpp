@@ -495,6 +495,101 @@ TEST_F(XRPrintoutTest, PreviewRecordsTheSheetsAndTheWindowPagesAndZooms)
     EXPECT_TRUE(PdfText(pdf.File, 1).contains(QStringLiteral("стр. 2 / %1").arg(pages)));
 }
 
+// The preview of a long report draws no sheet before its window: the first
+// sheet as the window opens, any other when it is looked at, and each the
+// same whatever the order the user pages in (on, to the end, back, into the
+// middle) as in the run from the first sheet to the last.
+TEST_F(XRPrintoutTest, PreviewDrawsEachSheetWhenItIsLookedAt)
+{
+    struct Case {
+        const char* What;
+        bool ThreeFragments;
+        bool TitleSeparated;
+        int32_t First;  // the range's first sheet index
+    } const cases[] = {
+        {"one fragment", false, false, 0},
+        {"three fragments", true, false, 0},
+        {"the title on a sheet of its own", false, true, 0},
+        {"from the third sheet on", false, false, 2},
+    };
+    constexpr double kScale = 0.15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXReport one;
+        TXRInfo oneInfo;
+        SalesTemplate(oneInfo, [&c](TXRInfo& i) {
+            i.Alias = QStringLiteral("BIG_REP");
+            i.TableAlias = QStringLiteral("BIG");
+            if (c.ThreeFragments)
+                for (int col : {0, 1, 2, 3})
+                    i.Columns.GetItem(col)->Width = col < 2 ? 80 : 30;
+        });
+        one.SetTemplate(oneInfo);
+        one.OutputFormat = 0;
+        ASSERT_TRUE(Build(one));
+        one.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+        one.Options &= TXROptions(~XROption(xoNoPageNumber));
+        if (c.TitleSeparated) {
+            one.Options |= XROption(xoTitleBand) | XROption(xoTitleSeparated);
+            one.OnMeasureBand = [](TXReport&, TXRBandType, int& height) { height = 300; };
+            one.OnDrawBand = [](TXReport& r, TXRBandType, int x, int y) {
+                r.DrawText(QStringLiteral("ЗАГОЛОВОК"), QRect(x, y, r.BandWidth, 0));
+            };
+        }
+        int drawn = 0;
+        one.OnFrgmBegin = [&drawn](TXReport&) { ++drawn; };
+        TXRPrintoutXRepImpl p(one);
+        p.Prepare(pages, fragments);
+        const int32_t last = p.PageToIndex(pages, fragments);
+        ASSERT_GE(last, 5);
+        const int sheets = last - c.First + 1;
+        int drawnWhenShown = -1;
+        QList<QImage> inOrder, paged;
+        p.ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+            TPreviewPrinter& recorder = *printout.PreviewPrinter();
+            const auto image = [&](int n) {
+                QImage page((QSizeF(recorder.PagePixels()) * kScale).toSize(), QImage::Format_RGB32);
+                page.fill(Qt::white);
+                QPainter painter(&page);
+                painter.scale(kScale, kScale);
+                painter.drawPicture(0, 0, recorder.Page(n));
+                return page;
+            };
+            TXRPreviewForm form(nullptr, &recorder);
+            form.Printout = &printout;
+            form.resize(800, 600);
+            form.show();
+            QApplication::processEvents();
+            drawnWhenShown = drawn;
+            EXPECT_EQ(form.lbNumPage->text(), QStringLiteral("из %1").arg(sheets));
+            // Paged about: the end, back one, the middle, on one, the start.
+            for (int n : {sheets, sheets - 1, sheets / 2, sheets / 2 + 1, 2, 1}) {
+                form.UpDown1->setValue(n);
+                form.Preview->widget()->repaint();
+                paged << image(n);
+                if (n == sheets && &c == &cases[1]) {
+                    SaveScreenshot(&form, QStringLiteral("report-preview-drawn-when-looked-at"));
+                    SaveScreenScreenshot(QStringLiteral("report-preview-drawn-when-looked-at-screen"));
+                }
+            }
+            // In order, as the whole run draws them.
+            for (int n = 1; n <= sheets; ++n)
+                inOrder << image(n);
+        };
+        p.Print(nullptr, true, c.First, last);
+        ASSERT_EQ(inOrder.size(), sheets);
+        const bool titleFirst = c.TitleSeparated && c.First == 0;
+        EXPECT_EQ(drawnWhenShown, titleFirst ? 0 : 1) << "only the first sheet is drawn before it is looked at";
+        const int order[] = {sheets, sheets - 1, sheets / 2, sheets / 2 + 1, 2, 1};
+        for (int k = 0; k < paged.size(); ++k)
+            EXPECT_TRUE(paged[k] == inOrder[order[k] - 1]) << "sheet " << order[k];
+        // The sheets differ: a blank or repeated one would compare equal above.
+        EXPECT_FALSE(inOrder[1] == inOrder[2]);
+        EXPECT_FALSE(inOrder[sheets - 1] == inOrder[sheets - 2]);
+        one.Release();
+    }
+}
+
 TEST_F(XRPrintoutTest, PreviewOfOnePage)
 {
     BuildSales();

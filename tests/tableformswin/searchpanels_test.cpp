@@ -9,6 +9,7 @@
 #include "controls/KGetForm.h"
 #include "tableformswin/SearchPanels.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -175,6 +177,29 @@ TEST_F(SearchPanels_, FilterPanelWaitsThenResetsAtOnce)
     EXPECT_FALSE(panel.Filter().Filter()->Active);
     EXPECT_EQ(T.RecordCount(), 5);
     EXPECT_FALSE(panel.PendingApply());
+
+    // Esc is the reset item's key: at once too, before any key of the host;
+    // with nothing typed the key goes on.
+    Type(panel.Edit(), "al");
+    EXPECT_TRUE(panel.PendingApply());
+    int hostEsc = 0;
+    QAction esc(&host);
+    esc.setShortcut(QKeySequence(Qt::Key_Escape));
+    esc.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    host.addAction(&esc);
+    QObject::connect(&esc, &QAction::triggered, [&hostEsc] { ++hostEsc; });
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    panel.Edit()->setFocus();
+    QTest::keyClick(panel.Edit(), Qt::Key_Escape);
+    EXPECT_EQ(panel.Edit()->text(), "");
+    EXPECT_FALSE(panel.PendingApply());
+    EXPECT_EQ(closes, 3);
+    EXPECT_EQ(T.RecordCount(), 5);
+    EXPECT_EQ(hostEsc, 0);
+    QTest::keyClick(panel.Edit(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 3);
+    EXPECT_EQ(hostEsc, 1);
 }
 
 TEST_F(SearchPanels_, TheSwitchShowsOneOfTheTwo)

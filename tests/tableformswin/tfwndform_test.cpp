@@ -8,6 +8,7 @@
 #include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
 #include "../tableforms/TfOpenFixture.h"
+#include "CellTyping.h"
 #include "ReportConditions.h"
 
 #include "common/ChoiceRequest.h"
@@ -147,16 +148,6 @@ QAction* PopupItem(TTfWndForm* w, const QString& text)
         if (a->text() == text)
             return a;
     return nullptr;
-}
-
-// The grid's column of a field.
-int ColumnOf(TTfWndForm* w, const QString& field)
-{
-    TXDBGrid* g = w->Grid();
-    for (int i = 0; i < g->Columns().Count(); ++i)
-        if (TField* f = g->Columns().Items(i)->GetField(); f && f->FieldName() == field)
-            return i;
-    return -1;
 }
 
 }  // namespace
@@ -372,9 +363,23 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         w->show();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QApplication::processEvents();
+        // The window opens in its grid, "Правка" drawn on the screen.
+        auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+        QAction* editMenu = bar->actions().value(0);
+        EXPECT_EQ(QApplication::focusWidget(), w->Grid());
+        EXPECT_TRUE(editMenu->isVisible());
+        const QRect title = bar->actionGeometry(editMenu).translated(bar->mapTo(w, QPoint(0, 0)));
+        ASSERT_FALSE(title.isEmpty());
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().copy(title);
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; ++y)
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+        EXPECT_TRUE(drawn) << "the title's place is blank";
+        SaveScreenshot(w, "tfwnd_opened_with_its_menu");
         w->Grid()->setFocus();
         QApplication::processEvents();
-        QAction* editMenu = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0);
         EXPECT_TRUE(editMenu->isVisible());
         const QPoint gridAt = w->Grid()->mapTo(w, QPoint(0, 0));
         QWidget* other = nullptr;
@@ -618,6 +623,25 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
+
+    // Esc in the filter field is its "Сбросить фильтр": the rows come back at
+    // once. With the field empty Esc is the window's again: the row's edit is
+    // cancelled.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    panel->Edit()->setFocus();
+    QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+    EXPECT_EQ(panel->Edit()->text(), "");
+    EXPECT_FALSE(panel->PendingApply());
+    EXPECT_EQ(Rows(w), (QStringList{"1", "2", "15"}));
+    TXTable* d = w->DataSet();
+    d->First();
+    d->Edit();
+    d->FieldByName("NAME")->SetValue(QStringLiteral("Болт М8"));
+    QTest::keyClick(panel->Edit(), Qt::Key_Escape);
+    EXPECT_EQ(d->State(), dsBrowse);
+    EXPECT_EQ(ServerName(1), "Болт");
+    EXPECT_TRUE(w->isVisible());
 }
 
 // Day, week, swapped custom and "Пусто" over the dated rows.
@@ -1295,26 +1319,6 @@ TEST_F(TfWndForm_, TheMenusLaunchOpensWithTheMarksItLeft)
     delete window;
 }
 
-namespace {
-
-// Types into a cell as a user does: the first character opens the editor.
-void TypeInto(TTfWndForm* w, int row, const QString& field, const QString& text)
-{
-    TXDBGrid* g = w->Grid();
-    g->setFocus();
-    g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, field)));
-    QTest::keyClick(g, Qt::Key_F2);
-    TXInplaceEdit* e = g->InplaceEditor();
-    ASSERT_NE(e, nullptr);
-    e->selectAll();
-    // Characters as the keyboard gives them, Cyrillic ones too.
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &press);
-    }
-}
-
-}  // namespace
 
 // Esc, the cancel button and "&Отменить" undo an edited row once and the
 // window stays; Ctrl+S and the save button write the cell being typed
@@ -1659,4 +1663,174 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
     QTest::keyClick(g, Qt::Key_Escape);
     EXPECT_EQ(d->State(), dsBrowse);
     EXPECT_EQ(ServerName(1), "Саморез");
+}
+
+// A window closed while its cell editor holds typed text saves the text as
+// Enter would have: by the window's own close (Alt+F4, its title's button)
+// and by "Закрыть форму"; a text the field refuses is told and keeps the
+// window open with the row in editing.
+TEST_F(TfWndForm_, ClosingSavesTheCellBeingTyped)
+{
+    const TTfItemPtr item = Form("F1", "GOODS");
+    struct TClose {
+        const char* Name;
+        std::function<void(TTfWndForm*)> Close;
+    };
+    const TClose closes[] = {
+        {"the window's close", [](TTfWndForm* w) { w->windowHandle()->close(); }},
+        {"Закрыть форму", [](TTfWndForm* w) { w->Button("CloseBtn")->click(); }},
+    };
+    QString name = ServerName(15);
+    ASSERT_EQ(name, "Шайба");
+    int n = 0;
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        TTfWndForm* w = OpenActive(item);
+        ASSERT_TRUE(w);
+        const QString typed = QStringLiteral(" тест%1").arg(++n);
+        // The third row, "Наименование".
+        TypeAtEnd(w, 2, "NAME", typed);
+        ASSERT_EQ(w->Grid()->InplaceEditor()->text(), name + typed);
+        c.Close(w);
+        QApplication::processEvents();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->DataSet() && w->DataSet()->Active());
+        name += typed;
+        EXPECT_EQ(ServerName(15), name) << boxes.join("\n").toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+
+    // Opened again, the form shows what was typed; a text its field cannot
+    // take keeps the window, and the table keeps what it had.
+    TTfWndForm* w = OpenActive(item);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Grid()->Model()->CellText(2, ColumnOf(w, "NAME")), name);
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+        c.Close(w);
+        QApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << boxes[0].toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->DataSet()->State(), dsEdit);
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
+        EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+    }
+    boxes.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(ServerName(15), name);
+}
+
+// The pop-ups from the keyboard, at the focus (the current cell, the
+// caret): Shift+F10 and the Menu key open the pop-up of what has the focus;
+// F10 opens an edit field's own pop-up, and over the grid the window's menu
+// "Правка".
+TEST_F(TfWndForm_, PopupsFromTheKeyboard)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    w->StartSubFilter("NAME");
+    auto* filter = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(filter);
+    QMenu* edit = w->findChild<QMenuBar*>("MainMenu1")->actions().value(0)->menu();
+    ASSERT_TRUE(edit);
+
+    enum TWhere { Grid, Editor, Filter };
+    // The focus as the user gives it; the control that has it.
+    const auto focusOn = [&](TWhere where) -> QWidget* {
+        // Offscreen the closed pop-up gives the activation back to no one.
+        QApplication::setActiveWindow(w);
+        if (where == Filter) {
+            filter->Edit()->setFocus();
+            if (filter->Edit()->text().isEmpty())
+                filter->Edit()->setText("Гай");
+            filter->Edit()->setCursorPosition(1);
+            return filter->Edit();
+        }
+        if (g->InplaceEditor())
+            QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        if (where == Grid)
+            return g;
+        QTest::keyClick(g, Qt::Key_F2);
+        TXInplaceEdit* e = g->InplaceEditor();
+        EXPECT_NE(e, nullptr);
+        if (e)
+            e->setCursorPosition(2);
+        return e;
+    };
+    // Where a keyboard pop-up belongs: the current cell's middle, the caret's.
+    const auto focusPoint = [&](TWhere where) {
+        if (where == Grid)
+            return g->viewport()->mapToGlobal(g->visualRect(g->currentIndex()).center());
+        QLineEdit* e = where == Filter ? filter->Edit() : static_cast<QLineEdit*>(g->InplaceEditor());
+        return e->mapToGlobal(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    };
+    // The Menu key as the window system hands it over: a keyboard
+    // context-menu event to the window, which the focused control takes.
+    const auto menuKey = [&](QWidget*) {
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(w->windowHandle(), &key);
+    };
+    const auto shiftF10 = [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_F10, Qt::ShiftModifier); };
+    const auto f10 = [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_F10); };
+    struct TCase {
+        const char* Name;
+        TWhere Where;
+        std::function<void(QWidget*)> Press;
+        bool WindowMenu;  // "Правка", else the focused control's pop-up
+    };
+    const TCase cases[] = {
+        {"Shift+F10 over the grid", Grid, shiftF10, false},
+        {"the Menu key over the grid", Grid, menuKey, false},
+        {"F10 over the grid", Grid, f10, true},
+        {"Shift+F10 in a cell editor", Editor, shiftF10, false},
+        {"the Menu key in a cell editor", Editor, menuKey, false},
+        {"F10 in a cell editor", Editor, f10, false},
+        {"Shift+F10 in the filter field", Filter, shiftF10, false},
+        {"the Menu key in the filter field", Filter, menuKey, false},
+        {"F10 in the filter field", Filter, f10, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget* focus = focusOn(c.Where);
+        ASSERT_TRUE(focus);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        const QPoint at = focusPoint(c.Where);
+        c.Press(focus);
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!shown) {
+            ADD_FAILURE() << "no pop-up";
+            continue;
+        }
+        if (c.WindowMenu) {
+            EXPECT_EQ(shown, edit);
+        } else if (c.Where == Filter) {
+            EXPECT_EQ(shown->actions().last()->text(), "Сбросить фильтр");
+            EXPECT_TRUE(shown->actions().last()->isEnabled());
+            EXPECT_EQ(shown->pos(), at);
+        } else {
+            EXPECT_EQ(shown, w->PopupMenu());
+            // Over a cell editor the pop-up has the cell's clipboard items.
+            EXPECT_EQ(w->Action(QStringLiteral("miCopy"))->isVisible(), c.Where == Editor);
+            EXPECT_EQ(shown->pos(), at);
+        }
+        const QMap<QString, QString> pictures = {{"F10 over the grid", "tfwnd_f10_over_the_grid"},
+                                                 {"Shift+F10 in a cell editor", "tfwnd_shift_f10_in_a_cell_editor"},
+                                                 {"Shift+F10 in the filter field", "tfwnd_shift_f10_in_the_filter_field"}};
+        if (const QString picture = pictures.value(QString::fromUtf8(c.Name)); !picture.isEmpty()) {
+            SaveScreenshot(shown, picture);
+            SaveScreenScreenshot(picture + "_screen");
+        }
+        shown->close();
+        QApplication::processEvents();
+    }
+    if (g->InplaceEditor())
+        QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
 }

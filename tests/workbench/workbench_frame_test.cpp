@@ -245,6 +245,57 @@ TEST_F(WorkbenchFrameTest, ObjectChoiceNarrowsTheOtherVersionAndIsRemembered)
     again.FreeItems();
 }
 
+// The chooser's first column is as wide as its longest entry, within the
+// list, and the description takes what is left: "CFGDB_DSC - [Описания
+// параметров конфигурации]" reads whole beside its description.
+TEST_F(WorkbenchFrameTest, TheChoosersFirstColumnShowsItsEntriesWhole)
+{
+    const QString longest = QStringLiteral("CFGDB_DSC - [Описания параметров конфигурации]");
+    const struct {
+        QStringList texts;
+        bool whole;
+    } cases[] = {
+        {{longest, QStringLiteral("CFGDB_VAL - [Значения]"), QStringLiteral("GOODS - [Товары]")}, true},
+        {{QStringLiteral("AAA"), QStringLiteral("BBB")}, true},
+        // Longer than the list: the first column stays within it and the
+        // description keeps room for its title.
+        {{longest.repeated(4)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.first().toStdString());
+        TSelObjComp chooser(nullptr, Rep);
+        chooser.Choice.NaimComp = [](const QString&, const TObjectHandle&) {
+            return QStringLiteral("Описания параметров конфигурации");
+        };
+        TObjectList list;
+        int objects[4] = {};
+        for (int i = 0; i < c.texts.size(); ++i)
+            list.Add(c.texts[i], &objects[i]);
+        chooser.Fill(&list);
+        chooser.show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = chooser.Header;
+        const int available = chooser.rclbSelObj->viewport()->width();
+        const QFontMetrics metrics(chooser.rclbSelObj->font());
+        int widest = 0;
+        for (const QString& text : c.texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        // The entry is drawn past its check box, 17 pixels in, to 2 short of
+        // the column's end.
+        if (c.whole) {
+            EXPECT_GE(header->sectionSize(0) - 19, widest);
+            EXPECT_LE(header->sectionSize(0), std::max(widest + 40, header->sectionSizeHint(0)));
+        } else {
+            EXPECT_LE(header->sectionSize(0), available - header->sectionSizeHint(1));
+        }
+        EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+        EXPECT_GE(header->sectionSize(0) + header->sectionSize(1), available);
+        if (c.texts.first() == longest)
+            SaveScreenshot(&chooser, QStringLiteral("object-chooser-columns"));
+        chooser.FreeItems();
+    }
+}
+
 TEST_F(WorkbenchFrameTest, CancellingTheObjectChooserStopsThePreparation)
 {
     TWorkbench wb(Rep);

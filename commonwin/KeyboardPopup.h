@@ -1,0 +1,16 @@
+#pragma once
+// Pop-up menus from the keyboard. The window system turns the Menu key into
+// a context-menu event for the focused control at its focus point; Shift+F10
+// opens the same pop-up the same way, and so does F10 in an input field.
+class QKeyEvent;
+class QWidget;
+
+enum class TPopupKey { None, F10, ShiftF10 };
+
+// F10 alone or with Shift (the keypad's mark aside); None for any other key.
+TPopupKey KeyboardPopupKey(const QKeyEvent& key);
+
+// Sends the control a keyboard context-menu event at its focus point (the
+// current cell of a grid, the caret of an edit), as the Menu key does; true
+// when the control took it.
+bool OpenKeyboardPopup(QWidget* control);
