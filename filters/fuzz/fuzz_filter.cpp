@@ -220,6 +220,7 @@ struct TValue {
     __int128 Units = 0;
     int Scale = 0;
     double Real = 0;
+    bool HasReal = false;  // an exact column's value as the double it is read as
     QString String;
     qint64 Day = 0;
     int Ms = 0;
@@ -468,6 +469,8 @@ private:
             v.Kind = TValue::Exact;
             v.Scale = field.Precision();
             v.Units = std::llround(cell.toDouble() * std::pow(10.0, field.Precision()));
+            v.Real = cell.toDouble();
+            v.HasReal = true;
             break;
         case ftFloat:
             v.Kind = TValue::Double;
@@ -533,11 +536,12 @@ private:
         if ((a.Kind == TValue::Exact || a.Kind == TValue::Double) &&
             (b.Kind == TValue::Exact || b.Kind == TValue::Double)) {
             const auto real = [this](const TValue& v) {
-                if (v.Kind == TValue::Double)
+                if (v.Kind == TValue::Double || v.HasReal)
                     return v.Real;
-                // A double column meets whole numbers the double holds exactly.
-                if (v.Scale != 0 || v.Units > (__int128(1) << 53) || v.Units < -(__int128(1) << 53))
-                    m_reader.Bad("an exact number compared with a double");
+                // A column of whole numbers is read as the nearest double;
+                // a literal is a whole number the double holds exactly.
+                if (v.Scale != 0)
+                    m_reader.Bad("a number with decimals compared with a double");
                 return double(qint64(v.Units));
             };
             const double x = real(a), y = real(b);
