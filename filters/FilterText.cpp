@@ -285,7 +285,9 @@ QString FixedSql(TTruth truth)
 QString PlacedSql(const QString& column, TRelation relation, TGridPlace::TWhere where, const QString& low,
                   const QString& high)
 {
-    const auto side = [&](const char* op, const QString& value) { return column + u' ' + QLatin1String(op) + u' ' + value; };
+    const auto side = [&](const char* op, const QString& value) {
+        return column + u' ' + QLatin1String(op) + u' ' + value;
+    };
     switch (where) {
     case TGridPlace::On: return side(RelationText(relation), low);
     case TGridPlace::Between:
@@ -542,7 +544,8 @@ private:
         TConstant a, b;
         if (!ReadConstant(left, n.Kind, nullptr, a) || !ReadConstant(right, n.Kind, nullptr, b))
             return mismatch();
-        const int order = n.Kind == TKind::Text ? CompareCodePoints(a.Text, b.Text, false) : CompareDecimals(a.Number, b.Number);
+        const int order =
+            n.Kind == TKind::Text ? CompareCodePoints(a.Text, b.Text, false) : CompareDecimals(a.Number, b.Number);
         n.Fixed = TruthOfOrder(n.Relation, order);
         return true;
     }

@@ -236,7 +236,8 @@ int Sign(__int128 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 bool ReadMoment(const QString& literal, TValue& value)
 {
     static const QRegularExpression moment(QStringLiteral(
-        "^([0-9]{1,2})-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-([0-9]{4})( ([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.([0-9]{3}))?)?$"));
+        "^([0-9]{1,2})-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-([0-9]{4})"
+        "( ([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.([0-9]{3}))?)?$"));
     static const QRegularExpression time(QStringLiteral("^([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.([0-9]{3}))?$"));
     static const QStringList months = QStringLiteral("JAN FEB MAR APR MAY JUN JUL AUG SEP OCT NOV DEC").split(u' ');
     value.Kind = TValue::Moment;
