@@ -28,6 +28,42 @@ TExprParser::TExprParser(TDataSet*, uint8_t, const QString& text)
         throw EDatabaseError(QStringLiteral("Filter expression incorrectly terminated"));
 }
 
+namespace {
+
+// Only the ASCII digits: a number of other scripts' digits reads as no
+// number anywhere else.
+bool IsDecimalDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+bool IsWellFormedNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && IsDecimalDigit(text[i]))
+            ++i;
+        return i > from;
+    };
+    if (i < n && text[i] == u'-')
+        ++i;
+    if (!digits())
+        return false;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        digits();
+    }
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
 void TExprParser::NextToken()
 {
     const int n = int(m_text.size());
@@ -66,13 +102,18 @@ void TExprParser::NextToken()
     } else if (c == u'(' || c == u')') {
         m_token = c == u'(' ? tkLParen : tkRParen;
         ++m_pos;
-    } else if (c == u'-' || c.isDigit()) {
+    } else if (c == u'-' || IsDecimalDigit(c)) {
         ++m_pos;
-        while (m_pos < n && (m_text[m_pos].isDigit() || m_text[m_pos] == u'+' || m_text[m_pos] == u'-'
+        while (m_pos < n && (IsDecimalDigit(m_text[m_pos]) || m_text[m_pos] == u'+' || m_text[m_pos] == u'-'
                              || m_text[m_pos] == u'.' || m_text[m_pos] == u'E' || m_text[m_pos] == u'e'))
             ++m_pos;
+        // The run is taken whole, and must be one number: a constant goes
+        // on as the number it reads, and "--" or "1-2" reads as none.
+        const QString number = m_text.mid(start, m_pos - start);
+        if (!IsWellFormedNumber(number))
+            throw EDatabaseError(QStringLiteral("Выражение фильтра: '%1' не является числом").arg(number));
         m_token = tkLiteral;
-        m_tokenValue = m_text.mid(start, m_pos - start);
+        m_tokenValue = number;
     } else if (c == u'<') {
         ++m_pos;
         m_token = tkLT;

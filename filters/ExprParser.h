@@ -81,6 +81,11 @@ private:
     int m_depth = 0;           // parentheses open around the scan position
 };
 
+// A number as a constant of the text is written: an optional "-", digits,
+// optionally "." and more digits, optionally an exponent ("E", a sign,
+// digits). Nothing else, not even blanks.
+bool IsWellFormedNumber(QStringView text);
+
 // Locates the first record whose field at that index of the data set's
 // field list equals the value; true when found.
 bool LocateByFieldNo(TDataSet* dataSet, uint8_t fieldNo, const QString& value);

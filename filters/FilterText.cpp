@@ -1,26 +1,43 @@
 #include "filters/FilterText.h"
 
-#include "common/FmtSQL.h"
 #include "common/SqlNames.h"
-#include "common/SysUtils.h"
 #include "filters/ExprParser.h"
+#include "filters/FilterValues.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QRegularExpression>
-#include <QTime>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace filtertext {
+
+using namespace filtervalues;
 
 enum class TType : uint8_t { Or, And, Not, Compare, Field, Constant };
 enum class TRelation : uint8_t { Eq, Ne, Ge, Le, Gt, Lt };
 // What a comparison compares; None for a field no comparison takes (a BLOB).
 enum class TKind : uint8_t { None, Number, Text, Date, DateTime, Time, Logical };
 enum class TTruth : uint8_t { False, True, Unknown };
+// How a bound comparison is made: its truth known once bound (no field in
+// it), a field against NULL, two fields, a field against a constant.
+enum class TForm : uint8_t { Fixed, NullTest, Fields, FieldConstant };
+
+// A constant in the kind of the field it is compared with.
+struct TConstant {
+    QString Text;
+    QByteArray Bytes;   // the text in the field's code page
+    bool Logical = false;
+    TMoment Moment;     // a date (Ms 0), a moment, a time (Day 0)
+    // A number: exactly, as a double, and where it falls among the values
+    // of a column of whole numbers or of fixed decimals.
+    TDecimal Number;
+    double Double = 0;
+    TGridPlace Place;
+};
 
 struct TNode {
     TType Type = TType::Constant;
@@ -33,19 +50,28 @@ struct TNode {
     QVariant Literal;  // a constant's text; null for NULL
     bool Quoted = false;
 
-    // Bound to a data set: a field's field and kind; a comparison's kind,
-    // its constants in that kind, and whether it asks for a null value.
+    // Bound to a data set. A field: its field, kind and (a text) order.
     const TField* Field = nullptr;
     TKind Kind = TKind::None;
-    QVariant LeftValue;
-    QVariant RightValue;
-    bool NullTest = false;
+    TTextOrder Order;
+    // A comparison: its kind and form; with a field, that field's side,
+    // the relation read from that side, and the constant.
+    TForm Form = TForm::Fixed;
+    TTruth Fixed = TTruth::Unknown;
+    const TNode* FieldSide = nullptr;
+    TRelation FieldRelation = TRelation::Eq;
+    TConstant Constant;
+    // False when the server would compare otherwise than the rows are (a
+    // text in a collation the program does not reproduce).
+    bool ServerAgrees = true;
 };
 
 bool IsCondition(const TNode& n)
 {
     return n.Type == TType::Or || n.Type == TType::And || n.Type == TType::Not || n.Type == TType::Compare;
 }
+
+bool IsNullConstant(const TNode& n) { return n.Type == TType::Constant && n.Literal.isNull(); }
 
 QString Described(const TNode& n)
 {
@@ -69,6 +95,18 @@ const char* RelationText(TRelation r)
     return "=";
 }
 
+// The relation with its sides swapped: 5 < N is N > 5.
+TRelation Mirrored(TRelation r)
+{
+    switch (r) {
+    case TRelation::Ge: return TRelation::Le;
+    case TRelation::Le: return TRelation::Ge;
+    case TRelation::Gt: return TRelation::Lt;
+    case TRelation::Lt: return TRelation::Gt;
+    default: return r;
+    }
+}
+
 TKind KindOfField(TFieldType type)
 {
     switch (type) {
@@ -88,82 +126,66 @@ TKind KindOfField(TFieldType type)
     }
 }
 
-// A date text in the short date format, or written as yyyy-mm-dd.
-bool ReadDateTime(const QString& text, QDateTime& value)
+bool IsWholeField(TFieldType type) { return type == ftSmallint || type == ftInteger || type == ftLargeint; }
+
+// The decimals of a number field's values: none for whole numbers, the
+// declared ones for fixed decimals (the server's NUMERIC and DECIMAL); -1
+// for a double.
+int DecimalsOf(const TField& field)
 {
-    TDateTime read(0.0);
-    if (TryStrToDateTime(text, read)) {
-        value = DateTimeToQDateTime(read);
-        return value.isValid();
-    }
-    value = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-    if (!value.isValid())
-        if (const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate); date.isValid())
-            value = date.startOfDay();
-    return value.isValid();
+    if (IsWholeField(field.DataType()))
+        return 0;
+    if (field.DataType() == ftBCD && field.Precision() > 0)
+        return std::min(field.Precision(), 18);
+    return -1;
 }
 
-// A constant in the kind it is compared in; an invalid value when it does
-// not read so.
-QVariant ConstantAs(const TNode& constant, TKind kind)
+// A number as a constant writes it; a quoted one may have a comma and
+// blanks around it.
+bool ReadNumber(const TNode& constant, TDecimal& value)
+{
+    QString number = constant.Literal.toString();
+    if (constant.Quoted) {
+        number = number.trimmed();
+        number.replace(u',', u'.');
+        if (number.startsWith(u'+'))
+            number.remove(0, 1);
+    }
+    return ReadDecimal(number, value);
+}
+
+// The constant in the kind it is compared in, for that field when there is
+// one; false when it does not read so, or is a value the field cannot hold.
+bool ReadConstant(const TNode& constant, TKind kind, const TNode* field, TConstant& out)
 {
     const QString text = constant.Literal.toString();
     switch (kind) {
-    case TKind::Text: return text;
-    case TKind::Number: {
-        QString number = text.trimmed();
-        number.replace(u',', u'.');
-        bool ok = false;
-        if (const qlonglong whole = number.toLongLong(&ok); ok)
-            return whole;
-        if (const double value = number.toDouble(&ok); ok)
-            return value;
-        return {};
-    }
+    case TKind::Text:
+        out.Text = text;
+        return EncodeForOrder(field ? field->Order : TTextOrder(), text, out.Bytes);
+    case TKind::Number:
+        if (!ReadNumber(constant, out.Number))
+            return false;
+        out.Double = DoubleOf(out.Number);
+        if (field && DecimalsOf(*field->Field) >= 0)
+            out.Place = PlaceOnGrid(out.Number, DecimalsOf(*field->Field));
+        return true;
     case TKind::Logical: {
         const QString word = text.trimmed().toUpper();
-        if (word == u"T" || word == u"TRUE" || word == u"1" || word == u"Y")
-            return true;
-        if (word == u"F" || word == u"FALSE" || word == u"0" || word == u"N")
-            return false;
-        return {};
+        out.Logical = word == u"T" || word == u"TRUE" || word == u"1" || word == u"Y";
+        return out.Logical || word == u"F" || word == u"FALSE" || word == u"0" || word == u"N";
     }
     case TKind::Date:
-    case TKind::DateTime: {
-        QDateTime value;
-        if (!constant.Quoted || !ReadDateTime(text, value))
-            return {};
-        return kind == TKind::Date ? QVariant(value.date()) : QVariant(value);
-    }
-    case TKind::Time: {
-        QTime value = QTime::fromString(text.trimmed(), QStringLiteral("H:m:s"));
-        if (!value.isValid())
-            value = QTime::fromString(text.trimmed(), QStringLiteral("H:m"));
-        return constant.Quoted && value.isValid() ? QVariant(value) : QVariant();
-    }
+        // A date field takes the day of a moment.
+        if (!constant.Quoted || !ReadDateTime(text, out.Moment))
+            return false;
+        out.Moment.Ms = 0;
+        return true;
+    case TKind::DateTime: return constant.Quoted && ReadDateTime(text, out.Moment);
+    case TKind::Time: return constant.Quoted && ReadTime(text, out.Moment.Ms);
     case TKind::None: break;
     }
-    return {};
-}
-
-QDateTime AsDateTime(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-}
-
-bool IsWhole(const QVariant& v)
-{
-    const int type = v.typeId();
-    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short ||
-           type == QMetaType::UInt;
-}
-
-QStringView WithoutTrailingBlanks(const QString& text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u' ')
-        --end;
-    return QStringView(text).left(end);
+    return false;
 }
 
 template <typename T>
@@ -172,24 +194,165 @@ int Order(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int CompareValues(TKind kind, const QVariant& a, const QVariant& b)
+TTruth TruthOf(bool value) { return value ? TTruth::True : TTruth::False; }
+
+TTruth TruthOfOrder(TRelation relation, int order)
+{
+    switch (relation) {
+    case TRelation::Eq: return TruthOf(order == 0);
+    case TRelation::Ne: return TruthOf(order != 0);
+    case TRelation::Ge: return TruthOf(order >= 0);
+    case TRelation::Le: return TruthOf(order <= 0);
+    case TRelation::Gt: return TruthOf(order > 0);
+    case TRelation::Lt: return TruthOf(order < 0);
+    }
+    return TTruth::Unknown;
+}
+
+// Two fields' values of one kind; texts in the order both share.
+int CompareCells(TKind kind, const TTextOrder& order, const QVariant& a, const QVariant& b)
 {
     switch (kind) {
-    case TKind::Number:
-        if (IsWhole(a) && IsWhole(b))
+    case TKind::Number: {
+        const auto whole = [](const QVariant& v) {
+            const int type = v.typeId();
+            return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short ||
+                   type == QMetaType::UInt;
+        };
+        if (whole(a) && whole(b))
             return Order(a.toLongLong(), b.toLongLong());
         return Order(a.toDouble(), b.toDouble());
-    case TKind::Text: return WithoutTrailingBlanks(a.toString()).compare(WithoutTrailingBlanks(b.toString()));
+    }
+    case TKind::Text: {
+        QByteArray bytes;
+        const QString right = b.toString();
+        EncodeForOrder(order, right, bytes);
+        return CompareInOrder(order, a.toString(), right, bytes);
+    }
     case TKind::Date:
-    case TKind::DateTime: return Order(AsDateTime(a), AsDateTime(b));
-    case TKind::Time: return Order(a.toTime(), b.toTime());
+    case TKind::DateTime:
+    case TKind::Time: return CompareMoments(MomentOf(a), MomentOf(b));
     case TKind::Logical: return Order(a.toBool(), b.toBool());
     case TKind::None: break;
     }
     return 0;
 }
 
-TTruth TruthOf(bool value) { return value ? TTruth::True : TTruth::False; }
+// A field's value against the constant bound for it.
+int CompareToConstant(TKind kind, const TNode& field, const QVariant& cell, const TConstant& c)
+{
+    switch (kind) {
+    case TKind::Number: {
+        const int decimals = DecimalsOf(*field.Field);
+        int64_t units = 0;
+        if (decimals == 0 && IsWholeField(field.Field->DataType()))
+            units = cell.toLongLong();
+        else if (decimals < 0 || !UnitsOfDouble(cell.toDouble(), decimals, units))
+            return Order(cell.toDouble(), c.Double);
+        return CompareToPlace(units, c.Place);
+    }
+    case TKind::Text: return CompareInOrder(field.Order, cell.toString(), c.Text, c.Bytes);
+    case TKind::Date:
+    case TKind::DateTime: return CompareMoments(MomentOf(cell), c.Moment);
+    case TKind::Time: return Order(MomentOf(cell).Ms, c.Moment.Ms);
+    case TKind::Logical: return Order(cell.toBool(), c.Logical);
+    case TKind::None: break;
+    }
+    return 0;
+}
+
+QString QuotedText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QLatin1String("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString FixedSql(TTruth truth)
+{
+    switch (truth) {
+    case TTruth::True: return QStringLiteral("(1 = 1)");
+    case TTruth::False: return QStringLiteral("(1 = 0)");
+    case TTruth::Unknown: break;
+    }
+    return QStringLiteral("(1 = NULL)");
+}
+
+// A column against a constant that falls on, between or beyond the values
+// the column holds, written with those values only: low the one at or
+// below the constant, high the next; beyond them all, low is the last
+// (above) or the first (below) of them.
+QString PlacedSql(const QString& column, TRelation relation, TGridPlace::TWhere where, const QString& low,
+                  const QString& high)
+{
+    const auto side = [&](const char* op, const QString& value) {
+        return column + u' ' + QLatin1String(op) + u' ' + value;
+    };
+    switch (where) {
+    case TGridPlace::On: return side(RelationText(relation), low);
+    case TGridPlace::Between:
+        switch (relation) {
+        case TRelation::Eq: return u'(' + side(">", low) + QStringLiteral(" AND ") + side("<", high) + u')';
+        case TRelation::Ne: return u'(' + side("<=", low) + QStringLiteral(" OR ") + side(">=", high) + u')';
+        case TRelation::Lt:
+        case TRelation::Le: return side("<=", low);
+        case TRelation::Gt:
+        case TRelation::Ge: return side(">=", high);
+        }
+        break;
+    case TGridPlace::Above:
+        return relation == TRelation::Lt || relation == TRelation::Le || relation == TRelation::Ne ? side("<=", low)
+                                                                                                   : side(">", low);
+    case TGridPlace::Below:
+        return relation == TRelation::Gt || relation == TRelation::Ge || relation == TRelation::Ne ? side(">=", low)
+                                                                                                   : side("<", low);
+    }
+    return side(RelationText(relation), low);
+}
+
+QString NumberSql(const QString& column, TRelation relation, const TNode& field, const TConstant& c)
+{
+    const int decimals = DecimalsOf(*field.Field);
+    if (decimals < 0) {
+        constexpr double kMax = std::numeric_limits<double>::max();
+        if (std::isfinite(c.Double))
+            return PlacedSql(column, relation, TGridPlace::On, DoubleLiteral(c.Double), QString());
+        return c.Double > 0 ? PlacedSql(column, relation, TGridPlace::Above, DoubleLiteral(kMax), QString())
+                            : PlacedSql(column, relation, TGridPlace::Below, DoubleLiteral(-kMax), QString());
+    }
+    switch (c.Place.Where) {
+    case TGridPlace::On:
+    case TGridPlace::Between:
+        return PlacedSql(column, relation, c.Place.Where, ExactLiteral(c.Place.Floor, decimals),
+                         ExactLiteral(c.Place.Floor + (c.Place.Where == TGridPlace::Between ? 1 : 0), decimals));
+    case TGridPlace::Above:
+        return PlacedSql(column, relation, c.Place.Where, ExactLiteral(std::numeric_limits<int64_t>::max(), decimals),
+                         QString());
+    case TGridPlace::Below:
+        return PlacedSql(column, relation, c.Place.Where, ExactLiteral(std::numeric_limits<int64_t>::min(), decimals),
+                         QString());
+    }
+    return QString();
+}
+
+// A constant of a text not bound to fields: as it reads, or nothing.
+QString UnboundLiteral(const TNode& constant)
+{
+    if (constant.Literal.isNull())
+        return QStringLiteral("NULL");
+    if (constant.Quoted)
+        return QuotedText(constant.Literal.toString());
+    TDecimal number;
+    if (!ReadNumber(constant, number))
+        return QString();
+    // Exactly when it has the digits of a 64-bit number, else the nearest double.
+    const int decimals = int(std::clamp<int64_t>(-number.Exponent, 0, 18));
+    const TGridPlace place = PlaceOnGrid(number, decimals);
+    if (place.Where == TGridPlace::On)
+        return ExactLiteral(place.Floor, decimals);
+    const double value = DoubleOf(number);
+    return std::isfinite(value) ? DoubleLiteral(value) : QString();
+}
 
 using TColumnOf = std::function<QString(const QString& fieldName)>;
 
@@ -216,7 +379,8 @@ public:
     void Bind(const TDataSet& dataSet) override { BindTo(dataSet); }
     bool Accept() const override { return m_bound && Truth(*m_root) == TTruth::True; }
 
-    // The condition as SQL; false when a field is none of the columns.
+    // The condition as SQL; false when a field is none of the columns, or
+    // the server would not compare as the rows are compared.
     bool Sql(QString& out, const QString& alias, const TColumnOf& columnOf) const
     {
         return SqlOf(*m_root, out, alias, columnOf);
@@ -286,6 +450,7 @@ private:
             return false;
         }
         n.Kind = KindOfField(n.Field->DataType());
+        n.Order = n.Kind == TKind::Text ? dataSet.TextOrder(*n.Field) : TTextOrder();
         return true;
     }
 
@@ -299,7 +464,7 @@ private:
                     return false;
             return true;
         case TType::Not: return BindCondition(*n.Left, dataSet, error);
-        case TType::Compare: return BindComparison(n, dataSet, error);
+        case TType::Compare: return BindComparison(n, &dataSet, error);
         case TType::Field:
             if (!BindField(n, dataSet, error))
                 return false;
@@ -312,7 +477,8 @@ private:
         return false;
     }
 
-    static bool BindComparison(TNode& n, const TDataSet& dataSet, QString& error)
+    // Without a data set only the comparisons of constants are bound.
+    static bool BindComparison(TNode& n, const TDataSet* dataSet, QString& error)
     {
         TNode& left = *n.Left;
         TNode& right = *n.Right;
@@ -323,18 +489,26 @@ private:
         };
         if (IsCondition(left) || IsCondition(right))
             return mismatch();
-        for (TNode* side : {&left, &right})
-            if (side->Type == TType::Field && !BindField(*side, dataSet, error))
-                return false;
-        const auto isNull = [](const TNode& side) { return side.Type == TType::Constant && side.Literal.isNull(); };
-        n.NullTest = isNull(left) || isNull(right);
-        n.LeftValue = n.RightValue = QVariant();
-        if (n.NullTest) {
-            n.LeftValue = left.Type == TType::Constant ? left.Literal : QVariant();
-            n.RightValue = right.Type == TType::Constant ? right.Literal : QVariant();
+        if (dataSet)
+            for (TNode* side : {&left, &right})
+                if (side->Type == TType::Field && !BindField(*side, *dataSet, error))
+                    return false;
+        n.ServerAgrees = true;
+        n.FieldSide = left.Type == TType::Field ? &left : (right.Type == TType::Field ? &right : nullptr);
+        n.FieldRelation = n.FieldSide == &right ? Mirrored(n.Relation) : n.Relation;
+        if (IsNullConstant(left) || IsNullConstant(right)) {
+            // "=" and "<>" ask whether the other side is null; any other
+            // comparison with NULL is neither true nor false.
+            const TNode& other = IsNullConstant(left) ? right : left;
+            n.Form = n.FieldSide ? TForm::NullTest : TForm::Fixed;
+            if (n.Relation != TRelation::Eq && n.Relation != TRelation::Ne)
+                n.Fixed = TTruth::Unknown;
+            else
+                n.Fixed = TruthOf(IsNullConstant(other) == (n.Relation == TRelation::Eq));
             return true;
         }
         if (left.Type == TType::Field && right.Type == TType::Field) {
+            n.Form = TForm::Fields;
             if (left.Kind == right.Kind)
                 n.Kind = left.Kind;
             else if ((left.Kind == TKind::Date || left.Kind == TKind::DateTime) &&
@@ -342,33 +516,38 @@ private:
                 n.Kind = TKind::DateTime;
             else
                 n.Kind = TKind::None;
+            // Texts of two orders are compared by code points; the server
+            // would compare them some other way.
+            if (n.Kind == TKind::Text)
+                n.ServerAgrees = left.Order == right.Order && left.Order.Kind != TTextOrder::Unknown;
             return n.Kind == TKind::None ? mismatch() : true;
         }
-        if (left.Type == TType::Field || right.Type == TType::Field) {
-            const TNode& field = left.Type == TType::Field ? left : right;
-            const TNode& constant = left.Type == TType::Field ? right : left;
+        if (n.FieldSide) {
+            const TNode& field = *n.FieldSide;
+            const TNode& constant = n.FieldSide == &left ? right : left;
+            n.Form = TForm::FieldConstant;
             n.Kind = field.Kind;
             if (n.Kind == TKind::None)
                 return mismatch();
-            const QVariant value = ConstantAs(constant, n.Kind);
-            if (!value.isValid()) {
+            n.Constant = TConstant();
+            if (!ReadConstant(constant, n.Kind, &field, n.Constant)) {
                 error = QStringLiteral("Выражение фильтра: значение %1 не подходит полю '%2'")
                             .arg(constant.Written, field.Name);
                 return false;
             }
-            (left.Type == TType::Field ? n.RightValue : n.LeftValue) = value;
+            n.ServerAgrees = n.Kind != TKind::Text || field.Order.Kind != TTextOrder::Unknown;
             return true;
         }
         // Two constants: texts as texts, anything else as numbers.
+        n.Form = TForm::Fixed;
         n.Kind = left.Quoted && right.Quoted ? TKind::Text : TKind::Number;
-        n.LeftValue = ConstantAs(left, n.Kind);
-        n.RightValue = ConstantAs(right, n.Kind);
-        return n.LeftValue.isValid() && n.RightValue.isValid() ? true : mismatch();
-    }
-
-    static const QVariant& Operand(const TNode& side, const QVariant& constant)
-    {
-        return side.Type == TType::Field ? side.Field->CurrentCell() : constant;
+        TConstant a, b;
+        if (!ReadConstant(left, n.Kind, nullptr, a) || !ReadConstant(right, n.Kind, nullptr, b))
+            return mismatch();
+        const int order =
+            n.Kind == TKind::Text ? CompareCodePoints(a.Text, b.Text, false) : CompareDecimals(a.Number, b.Number);
+        n.Fixed = TruthOfOrder(n.Relation, order);
+        return true;
     }
 
     static TTruth Truth(const TNode& n)
@@ -398,29 +577,47 @@ private:
         case TType::Compare: break;
         case TType::Constant: return TTruth::Unknown;
         }
-        const QVariant& a = Operand(*n.Left, n.LeftValue);
-        const QVariant& b = Operand(*n.Right, n.RightValue);
-        if (n.NullTest) {
-            // The side that is not NULL, or NULL itself for NULL = NULL.
-            const bool null = n.Left->Type == TType::Constant && n.Left->Literal.isNull() ? b.isNull() : a.isNull();
-            if (n.Relation == TRelation::Eq)
-                return TruthOf(null);
-            if (n.Relation == TRelation::Ne)
-                return TruthOf(!null);
-            return TTruth::Unknown;
+        switch (n.Form) {
+        case TForm::Fixed: return n.Fixed;
+        case TForm::NullTest: {
+            if (n.Relation != TRelation::Eq && n.Relation != TRelation::Ne)
+                return TTruth::Unknown;
+            const bool null = n.FieldSide->Field->CurrentCell().isNull();
+            return TruthOf(null == (n.Relation == TRelation::Eq));
         }
-        if (a.isNull() || b.isNull())
-            return TTruth::Unknown;
-        const int order = CompareValues(n.Kind, a, b);
-        switch (n.Relation) {
-        case TRelation::Eq: return TruthOf(order == 0);
-        case TRelation::Ne: return TruthOf(order != 0);
-        case TRelation::Ge: return TruthOf(order >= 0);
-        case TRelation::Le: return TruthOf(order <= 0);
-        case TRelation::Gt: return TruthOf(order > 0);
-        case TRelation::Lt: return TruthOf(order < 0);
+        case TForm::Fields: {
+            const QVariant& a = n.Left->Field->CurrentCell();
+            const QVariant& b = n.Right->Field->CurrentCell();
+            if (a.isNull() || b.isNull())
+                return TTruth::Unknown;
+            return TruthOfOrder(n.Relation, CompareCells(n.Kind, n.Left->Order, a, b));
+        }
+        case TForm::FieldConstant: {
+            const QVariant& cell = n.FieldSide->Field->CurrentCell();
+            if (cell.isNull())
+                return TTruth::Unknown;
+            return TruthOfOrder(n.FieldRelation, CompareToConstant(n.Kind, *n.FieldSide, cell, n.Constant));
+        }
         }
         return TTruth::Unknown;
+    }
+
+    static bool ColumnSql(const TNode& n, QString& out, const QString& alias, const TColumnOf& columnOf)
+    {
+        if (columnOf) {
+            out = columnOf(n.Field ? n.Field->FieldName() : n.Name);
+            return !out.isEmpty();
+        }
+        // The bound field's own name, not the text's spelling of it.
+        QString name;
+        if (n.Field) {
+            name = SqlColumnName(n.Field->FieldName());
+        } else {
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+            name = plain.match(n.Name).hasMatch() ? n.Name : QuotedSqlName(n.Name);
+        }
+        out = alias.isEmpty() ? name : alias + u'.' + name;
+        return true;
     }
 
     bool SqlOf(const TNode& n, QString& out, const QString& alias, const TColumnOf& columnOf) const
@@ -444,66 +641,84 @@ private:
             out = QStringLiteral("NOT (") + inner + u')';
             return true;
         }
-        case TType::Field: {
-            if (columnOf) {
-                out = columnOf(n.Field ? n.Field->FieldName() : n.Name);
-                return !out.isEmpty();
-            }
-            // The bound field's own name, not the text's spelling of it.
-            QString name;
-            if (n.Field) {
-                name = SqlColumnName(n.Field->FieldName());
-            } else {
-                static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-                name = plain.match(n.Name).hasMatch() ? n.Name : u'"' + n.Name + u'"';
-            }
-            out = alias.isEmpty() ? name : alias + u'.' + name;
-            return true;
-        }
-        case TType::Constant:
-            out = n.Written;
-            return true;
+        case TType::Field: return ColumnSql(n, out, alias, columnOf);
+        case TType::Constant: return false;  // never a condition of its own
         case TType::Compare: break;
         }
-        QString left, right;
-        if (!SqlOf(*n.Left, left, alias, columnOf) || !SqlOf(*n.Right, right, alias, columnOf))
+        if (!m_bound)
+            return UnboundSql(n, out, alias, columnOf);
+        if (!n.ServerAgrees)
             return false;
-        if (m_bound && !n.NullTest) {
-            if (n.Left->Type == TType::Constant)
-                left = Literal(n.LeftValue, n.Kind);
-            if (n.Right->Type == TType::Constant)
-                right = Literal(n.RightValue, n.Kind);
-        }
-        if (n.NullTest && (n.Relation == TRelation::Eq || n.Relation == TRelation::Ne)) {
-            const bool leftNull = n.Left->Type == TType::Constant && n.Left->Literal.isNull();
-            out = (leftNull ? right : left) +
-                  (n.Relation == TRelation::Eq ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"));
+        // Every constant is written from the value read, never as typed.
+        QString column;
+        if (n.Form != TForm::Fixed && !ColumnSql(*(n.FieldSide ? n.FieldSide : n.Left), column, alias, columnOf))
+            return false;
+        switch (n.Form) {
+        case TForm::Fixed: out = FixedSql(n.Fixed); return true;
+        case TForm::NullTest:
+            out = column + (n.Relation == TRelation::Eq   ? QStringLiteral(" IS NULL")
+                            : n.Relation == TRelation::Ne ? QStringLiteral(" IS NOT NULL")
+                                                          : u' ' + QLatin1String(RelationText(n.FieldRelation)) +
+                                                                QStringLiteral(" NULL"));
+            return true;
+        case TForm::Fields: {
+            QString right;
+            if (!ColumnSql(*n.Right, right, alias, columnOf))
+                return false;
+            out = column + u' ' + QLatin1String(RelationText(n.Relation)) + u' ' + right;
             return true;
         }
-        out = left + u' ' + QLatin1String(RelationText(n.Relation)) + u' ' + right;
-        return true;
-    }
-
-    static QString Literal(const QVariant& value, TKind kind)
-    {
-        switch (kind) {
-        case TKind::Number: return VariantToSqlText(value);
-        case TKind::Logical: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case TKind::Date:
-        case TKind::DateTime: {
-            const QDateTime moment = AsDateTime(value);
-            QString date = FmtSQL(TMValue(DateTimeFromQDate(moment.date())), true);
-            if (kind == TKind::DateTime && moment.time() != QTime(0, 0))
-                date.insert(date.size() - 1, u' ' + moment.time().toString(QStringLiteral("HH:mm:ss")));
-            return date;
+        case TForm::FieldConstant: break;
         }
-        case TKind::Time: return u'\'' + value.toTime().toString(QStringLiteral("HH:mm:ss")) + u'\'';
-        case TKind::Text:
+        const TConstant& c = n.Constant;
+        const auto compared = [&](const QString& value) {
+            return column + u' ' + QLatin1String(RelationText(n.FieldRelation)) + u' ' + value;
+        };
+        switch (n.Kind) {
+        case TKind::Number: out = NumberSql(column, n.FieldRelation, *n.FieldSide, c); return true;
+        case TKind::Text: out = compared(QuotedText(c.Text)); return true;
+        case TKind::Logical: out = compared(c.Logical ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); return true;
+        case TKind::Date: out = compared(DateLiteral(c.Moment.Day)); return true;
+        case TKind::DateTime: out = compared(MomentLiteral(c.Moment)); return true;
+        case TKind::Time: out = compared(TimeLiteral(c.Moment.Ms)); return true;
         case TKind::None: break;
         }
-        QString text = value.toString();
-        text.replace(u'\'', QLatin1String("''"));
-        return u'\'' + text + u'\'';
+        return false;
+    }
+
+    // A text of a data set without fields yet: constants written from
+    // what they read, their kinds unknown.
+    static bool UnboundSql(const TNode& n, QString& out, const QString& alias, const TColumnOf& columnOf)
+    {
+        const TNode& left = *n.Left;
+        const TNode& right = *n.Right;
+        if (IsCondition(left) || IsCondition(right))
+            return false;
+        if (left.Type != TType::Field && right.Type != TType::Field) {
+            TNode fixed = n;
+            QString error;
+            if (!BindComparison(fixed, nullptr, error))
+                return false;
+            out = FixedSql(fixed.Fixed);
+            return true;
+        }
+        QString sides[2];
+        for (int i = 0; i < 2; ++i) {
+            const TNode& side = i == 0 ? left : right;
+            sides[i] = side.Type == TType::Field ? (ColumnSql(side, sides[i], alias, columnOf) ? sides[i] : QString())
+                                                 : UnboundLiteral(side);
+            if (sides[i].isEmpty())
+                return false;
+        }
+        if (IsNullConstant(left) || IsNullConstant(right)) {
+            if (n.Relation == TRelation::Eq || n.Relation == TRelation::Ne) {
+                out = sides[IsNullConstant(left) ? 1 : 0] +
+                      (n.Relation == TRelation::Eq ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"));
+                return true;
+            }
+        }
+        out = sides[0] + u' ' + QLatin1String(RelationText(n.Relation)) + u' ' + sides[1];
+        return true;
     }
 
     std::vector<std::unique_ptr<TNode>> m_nodes;

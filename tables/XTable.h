@@ -224,6 +224,13 @@ public:
     // clientPart, when given, says whether some of them is left to the
     // client: a text the server cannot test, or code filters that give no SQL.
     QString BuildFilterWhere(int kind, const QString& alias, bool* clientPart = nullptr) const;
+    // A filter text as the condition the server tests; empty when the
+    // client alone can test it. Raises for a text the table cannot apply.
+    QString FilterTextCondition(const QString& text, const QString& alias) const;
+    // The text's condition goes to the server with the counts, totals and
+    // searches: one the server refuses raises here, before the grid shows
+    // rows the server would never agree with.
+    void CheckFilterTextOnServer(const QString& text) const;
     int GetRecordCount();
     // The table's column names as the server reports them.
     virtual void GetServerColumns(QStringList& list);
@@ -714,6 +721,9 @@ private:
         QString Text;
         QStringList Names;
     } m_filterTextNames;
+    // The last filter condition the server took: set again (a saved filter
+    // put back), it is not asked for again.
+    mutable QString m_conditionServerTook;
     void ReportCalcFailure(const TField* field, const std::exception& error);
     void ShowCalcFailures();
     QSet<QString> m_changedFields;

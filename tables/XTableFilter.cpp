@@ -98,6 +98,7 @@ void TXTable::SetClientFilter(bool on)
 
 void TXTable::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
 {
+    CheckFilterTextOnServer(text);
     // A column left out of loading is null in every row but the current.
     bool reread = false;
     if (Active() && !LoadAllFields)

@@ -196,6 +196,49 @@ QString TXTable::BuildAllFieldsCondition(bool skipNull, const QString& alias) co
     return items.join(QStringLiteral(" AND "));
 }
 
+QString TXTable::FilterTextCondition(const QString& text, const QString& alias) const
+{
+    return FilterTextToSql(*this, text, QString(), [this, &alias](const QString& name) {
+        const TField* field = FindField(name);
+        const TTblField* described = field && !field->Calculated() ? GetTblField(field) : nullptr;
+        if (!described || TblFieldKind(*described) != 0)
+            return QString();
+        // Named as the data set's own statements name the column.
+        return ColumnReference(described->FieldName, alias, !alias.trimmed().isEmpty());
+    });
+}
+
+void TXTable::CheckFilterTextOnServer(const QString& text) const
+{
+    if (text.trimmed().isEmpty() || FieldCount() == 0 || !m_server)
+        return;
+    QString condition;
+    try {
+        condition = FilterTextCondition(text, QString());
+    } catch (const std::exception&) {
+        // A text the data set cannot apply is refused by its compiling.
+        return;
+    }
+    if (condition.isEmpty())
+        return;
+    // Prepared as the count prepares it, not run.
+    const QString statement =
+        m_server->MakeSelectSql(QStringLiteral("COUNT(*)"), GetFromText(Main, true, false, true), condition);
+    if (statement == m_conditionServerTook)
+        return;
+    TKQuery check;
+    check.DatabaseName = DatabaseName;
+    check.SetSQL(statement);
+    try {
+        check.Prepare();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        throw EDatabaseError(QStringLiteral("Сервер не принял выражение фильтра:\n") +
+                             (own ? own->Message() : QString::fromUtf8(e.what())));
+    }
+    m_conditionServerTook = statement;
+}
+
 QString TXTable::BuildFilterWhere(int kind, const QString& alias, bool* clientPart) const
 {
     bool onClient = false;
@@ -203,14 +246,7 @@ QString TXTable::BuildFilterWhere(int kind, const QString& alias, bool* clientPa
     // The text filters the rows only while the data set is filtered.
     if (Filtered() && !FilterText().trimmed().isEmpty()) {
         try {
-            where = FilterTextToSql(*this, FilterText(), QString(), [this, &alias](const QString& name) {
-                const TField* field = FindField(name);
-                const TTblField* described = field && !field->Calculated() ? GetTblField(field) : nullptr;
-                if (!described || TblFieldKind(*described) != 0)
-                    return QString();
-                // Named as the data set's own statements name the column.
-                return ColumnReference(described->FieldName, alias, !alias.trimmed().isEmpty());
-            });
+            where = FilterTextCondition(FilterText(), alias);
         } catch (const std::exception&) {
             where.clear();
         }

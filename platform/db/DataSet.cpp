@@ -292,6 +292,8 @@ void TDataSet::DefineFields(const std::vector<TFieldDef>& defs)
         for (size_t i = 0; i < defs.size(); ++i) {
             m_fields[i]->m_size = defs[i].Size;
             m_fields[i]->m_precision = defs[i].Precision;
+            m_fields[i]->m_originTable.clear();
+            m_fields[i]->m_originColumn.clear();
         }
         return;
     }
@@ -649,6 +651,18 @@ void TDataSet::StoreFilterText(const QString& text, std::shared_ptr<TRecordTest>
 {
     m_filterText = text;
     m_filterTest = text.isEmpty() ? nullptr : std::move(test);
+}
+
+void TDataSet::SetFieldOrigin(int index, const QString& table, const QString& column)
+{
+    TField* field = Fields(index);
+    field->m_originTable = table;
+    field->m_originColumn = column;
+}
+
+TTextOrder TDataSet::TextOrder(const TField&) const
+{
+    return {};
 }
 
 void TDataSet::Refilter()
@@ -1681,6 +1695,77 @@ void TQuery::ExecSQL()
     m_query->finish();
 }
 
+TTextOrder TQuery::TextOrder(const TField& field) const
+{
+    TDatabase* db = Database();
+    const TFbConnection* fb = db ? db->Firebird() : nullptr;
+    // The other drivers' columns are compared as they always were.
+    if (!fb)
+        return {};
+    TTextOrder unknown;
+    unknown.Kind = TTextOrder::Unknown;
+    if (field.OriginTable().isEmpty() || field.Calculated())
+        return unknown;
+    const QString key = field.OriginTable() + u'\n' + field.OriginColumn();
+    if (const auto found = m_textOrders.constFind(key); found != m_textOrders.cend())
+        return *found;
+    if (m_textOrderTables.contains(field.OriginTable()))
+        return unknown;
+    m_textOrderTables.insert(field.OriginTable());
+    // A column's own collation, else its domain's. The server compares a
+    // column with a constant of the statement in the column's own order
+    // when both are of the connection's character set (a column of NONE
+    // takes the constant's); which set wins for others is the server's
+    // choice, and those are left to the client.
+    TQuery q;
+    q.DatabaseName = DatabaseName;
+    q.SetSQL(QStringLiteral(
+        "select rf.RDB$FIELD_NAME, cs.RDB$CHARACTER_SET_NAME, co.RDB$COLLATION_NAME "
+        "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+        "left join RDB$COLLATIONS co on co.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+        "and co.RDB$COLLATION_ID = coalesce(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0) "
+        "where rf.RDB$RELATION_NAME = :TABLE_NAME"));
+    q.ParamByName(QStringLiteral("TABLE_NAME"))->SetValue(field.OriginTable());
+    try {
+        q.Open();
+    } catch (const std::exception&) {
+        return unknown;
+    }
+    // The system tables' names are blank-padded.
+    const auto name = [&q](int i) {
+        QString text = q.Fields(i)->AsString();
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    };
+    const QString& connection = fb->CharSetName();
+    for (q.First(); !q.Eof(); q.Next()) {
+        QString charSet = name(1);
+        QString collation = name(2);
+        if (charSet == u"NONE")
+            charSet = collation = connection;
+        TTextOrder order = unknown;
+        if (charSet == connection) {
+            // The binary orders, as the server has them: the single-byte
+            // sets' and UCS_BASIC leave trailing blanks out, UTF8's and
+            // UNICODE_FSS's pad with them.
+            const QByteArray codePage = TFbConnection::CodePageOfCharSet(charSet);
+            if ((charSet == u"UTF8" || charSet == u"UNICODE_FSS") && collation == charSet) {
+                order.Kind = TTextOrder::CodePoints;
+                order.PadSpace = true;
+            } else if (charSet == u"UTF8" && collation == u"UCS_BASIC") {
+                order.Kind = TTextOrder::CodePoints;
+            } else if (collation == charSet && !codePage.isEmpty() && codePage != "UTF-8") {
+                order.Kind = TTextOrder::Bytes;
+                order.CodePage = codePage;
+            }
+        }
+        m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);
+    }
+    return m_textOrders.value(key, unknown);
+}
+
 std::vector<TColumnInfo> TQuery::DescribeColumns()
 {
     std::vector<TColumnInfo> columns;
@@ -1715,6 +1800,10 @@ void TQuery::InternalOpen()
         for (const TFbStatement::TColumn& c : m_fb->Columns())
             defs.push_back({c.Name, c.Type, c.Size, c.Precision});
         DefineFields(defs);
+        for (size_t i = 0; i < m_fb->Columns().size(); ++i)
+            SetFieldOrigin(int(i), m_fb->Columns()[i].OriginTable, m_fb->Columns()[i].OriginColumn);
+        m_textOrders.clear();
+        m_textOrderTables.clear();
         m_rowsPending = false;
         m_rowsAffected = -1;
         m_rowsAffected = int(m_fb->Open(work, FbValues(m_params, m_occurrence), [this] { return AppendRowCells(); }));

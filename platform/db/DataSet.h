@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +44,24 @@ bool IsTextField(TFieldType type);
 // full, logicals "True"/"False"; null empty.
 QString FieldValueText(TFieldType type, const QVariant& value);
 
+// How the database compares a text field's values, as its column's
+// character set and collation order them: by code points (the binary orders
+// of the Unicode sets, and data sets the program fills itself), by the bytes
+// of a single-byte code page (that set's binary order), or Unknown: an order
+// the program does not reproduce (a dictionary, case- or accent-blind
+// collation, a column of another character set than the connection's, a
+// value the statement computes). Trailing blanks are left out, the shorter
+// of two texts otherwise equal coming first; or, for PadSpace, the shorter
+// is padded with blanks ("ab" after "ab" followed by a control character).
+struct TTextOrder {
+    enum TKind : uint8_t { CodePoints, Bytes, Unknown };
+    TKind Kind = CodePoints;
+    QByteArray CodePage;  // the code page's name, for Bytes
+    bool PadSpace = false;
+
+    bool operator==(const TTextOrder& other) const = default;
+};
+
 class TField {
 public:
     TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0,
@@ -74,6 +94,11 @@ public:
     QByteArray AsBytes() const;
     // The text shown when the field is edited.
     QString Text() const { return AsString(); }
+    // The table (or view) and column the field reads, as the database names
+    // them; empty for a value the statement computes and for data sets
+    // filled by the program.
+    const QString& OriginTable() const { return m_originTable; }
+    const QString& OriginColumn() const { return m_originColumn; }
 
     // Writes need edit or insert state; they run OnValidate, then OnChange.
     void SetValue(const QVariant& value);
@@ -100,6 +125,8 @@ private:
     int m_precision;
     TFieldKind m_kind;
     QVariant m_null;  // the field's null value, read where there is no cell
+    QString m_originTable;
+    QString m_originColumn;
 };
 
 // Reads or writes a blob field as a byte stream; a write stream stores its
@@ -325,6 +352,9 @@ public:
     virtual void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test);
     // Tests every row again and goes to the first one kept.
     void Refilter();
+    // The order in which the database compares the text field's values
+    // (code points here: the rows are the program's own).
+    virtual TTextOrder TextOrder(const TField& field) const;
 
     // Told of every move of the cursor, after AfterScroll: data sets that
     // follow this one (details of a master) listen here. Returns the id that
@@ -367,6 +397,8 @@ protected:
     // Sets the fields; field objects of the same names and types are kept, so
     // that pointers to them and their settings live through a reopen.
     void DefineFields(const std::vector<TFieldDef>& defs);
+    // The table and column a data field reads (OriginTable, OriginColumn).
+    void SetFieldOrigin(int index, const QString& table, const QString& column);
     void AppendRow(QVector<QVariant>&& values);
     // A new row at the end whose FieldCount() cells the caller fills; they
     // live in large blocks shared by the rows read, so that reading
@@ -556,6 +588,9 @@ public:
     void ExecSQL();
     // The columns the statement gives, without fetching a row.
     std::vector<TColumnInfo> DescribeColumns();
+    // A Firebird column's character set and collation, read from the
+    // database once for each table of the result an open reads.
+    TTextOrder TextOrder(const TField& field) const override;
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const;
@@ -581,6 +616,10 @@ private:
     // Asked of the engine only when wanted: most executions never are.
     mutable int m_rowsAffected = -1;
     mutable bool m_rowsPending = false;
+    // The text orders of the columns read, by "TABLE\nCOLUMN"; emptied at
+    // each open, the tables may have changed since.
+    mutable QHash<QString, TTextOrder> m_textOrders;
+    mutable QSet<QString> m_textOrderTables;
 };
 
 // Three statements that write a cached change: ":NAME" stands for the new

@@ -227,6 +227,14 @@ EDatabaseError FbError(const FbException& e, const QString& statement, TDbErrorK
     return MakeError(e.getStatus()->getErrors(), nullptr, statement, true, kind);
 }
 
+QByteArray TFbConnection::CodePageOfCharSet(const QString& name)
+{
+    for (const TCharSet& c : kCharSets)
+        if (name == QLatin1String(c.Name))
+            return c.CodePage;
+    return {};
+}
+
 int TFbConnection::BytesPerChar(unsigned charSetId)
 {
     switch (charSetId) {

@@ -97,6 +97,10 @@ public:
 
     // Bytes of one character of a Firebird character set, by its number.
     static int BytesPerChar(unsigned charSetId);
+    // The code page of a character set a connection may speak, by its
+    // Firebird name ("WIN1251": "windows-1251"); empty for any other.
+    static QByteArray CodePageOfCharSet(const QString& name);
+    const QByteArray& CodePage() const { return m_codePage; }
 
     // Cancels the statement each attachment of the process is running, from
     // another thread than the one waiting in it: the statement fails with

@@ -319,6 +319,11 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
             }
             if (c.Type == ftBCD)
                 c.Precision = -s.Scale;
+            if (c.Type == ftString || c.Type == ftMemo) {
+                c.OriginTable = connection.Decode(QByteArrayView(m_outMeta->getRelation(&st, i)));
+                if (!c.OriginTable.isEmpty())
+                    c.OriginColumn = connection.Decode(QByteArrayView(m_outMeta->getField(&st, i)));
+            }
             s.FieldType = c.Type;
             s.Chars = c.Type == ftString ? c.Size : int(s.Length);
             s.Null = QVariant(MetaTypeOfField(c.Type));

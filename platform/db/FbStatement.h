@@ -17,6 +17,9 @@ public:
         TFieldType Type = ftUnknown;
         int Size = 0;
         int Precision = 0;
+        // The table and column a text column reads; empty for others.
+        QString OriginTable;
+        QString OriginColumn;
     };
     // One value for each "?" of the statement, in order, with the name
     // that errors give for it.

@@ -27,9 +27,31 @@ protected:
         };
         for (const char* row : rows)
             fb->Exec(QString("insert into T values (%1)").arg(row));
+        // Texts of the database's WIN1251 (its order is the bytes'), of UTF8
+        // (code points) and of a dictionary collation; numbers beyond a
+        // double's digits; moments between whole seconds.
+        fb->Exec("create table U (ID integer not null primary key, S varchar(10), W varchar(10) character set UTF8, "
+                 "P varchar(10) collate PXW_CYRL, BI bigint, NM numeric(18,4), DP double precision, TS timestamp)");
+        const char* more[] = {
+            "1, 'ё', 'ё', 'ё', 9007199254740992, 1, 0.1, '2024-03-05 10:00:00'",
+            "2, 'Ё', 'Ё', 'Ё', 9007199254740993, 12345678901.2345, "
+            "cast(5404319552844596 as double precision) * power(2, -54), '2024-03-05 10:00:00.5'",
+            "3, 'я', 'я', 'я', -9223372036854775808, 1.0001, 0.3, '2024-03-05 10:00:00.25'",
+            "4, 'а', 'а', 'а', 9223372036854775807, -0.0001, -2, '2024-03-05 09:59:59.999'",
+            "5, 'Я', 'Я', 'Я', 0, null, null, null",
+            "6, 'А', 'А', 'А', null, null, null, null",
+            "7, 'е', 'е', 'е', null, null, null, null",
+            "8, 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), null, null, null, null",
+            "9, 'ab', 'ab', 'ab', null, null, null, null",
+        };
+        for (const char* row : more)
+            fb->Exec(QString("insert into U values (%1)").arg(row));
+        // The same file over a UTF8 connection.
+        TSession::Default().AddAlias({"FILTERTEXT_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
     }
     static void TearDownTestSuite()
     {
+        TSession::Default().DeleteAlias("FILTERTEXT_UTF8");
         delete fb;
         fb = nullptr;
     }
@@ -41,11 +63,11 @@ protected:
             ids << q.FieldByName("ID")->AsString();
         return ids.join(',');
     }
-    QString ServerRows(const QString& where)
+    QString ServerRows(const QString& where, const QString& from = "T", const QString& database = QString())
     {
         TQuery q;
-        q.DatabaseName = fb->Alias;
-        q.SetSQL("select ID from T" + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
+        q.DatabaseName = database.isEmpty() ? fb->Alias : database;
+        q.SetSQL("select ID from " + from + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
         q.Open();
         return Ids(q);
     }
@@ -75,6 +97,9 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     const struct {
         const char* text;
         const char* rows;
+        const char* table = "T";
+        // False: the server would compare otherwise, the client alone filters.
+        bool server = true;
     } cases[] = {
         {"S = 'abc'", "1,2"},
         {"s <> 'abc'", "3,4,5,7"},
@@ -103,17 +128,88 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         // be read in capitals.
         {"mixed >= 40", "4,5,6,7"},
         {"ID = 5 AND (S = NULL OR S = '')", "5"},
+        // Comparisons without a field: known once read, the server told so.
+        {"ID = 1 OR 5 = NULL", "1"},
+        {"ID = 2 AND NULL = NULL", "2"},
+        {"'b' > 'a' AND ID = 3", "3"},
+        {"2 > 10 OR ID = 4", "4"},
+        {"NOT (N < NULL) OR ID = 5", "5"},
+        {"99999999999999999999 > 1 AND ID = 6", "6"},
+        // Texts in their column's order: WIN1251 orders its bytes (Ё, ё,
+        // А..Я, а..я) leaving trailing blanks out; over a UTF8 connection a
+        // UTF8 column orders code points (Ё, А..Я, а..я, ё), the shorter
+        // padded with blanks. A column of another character set than the
+        // connection's, or of a dictionary collation, is the client's alone.
+        {"S > 'я'", "", "U"},
+        {"S >= 'ё'", "1,3,4,5,6,7", "U"},
+        {"S < 'ё'", "2,8,9", "U"},
+        {"S > 'Ё' AND S < 'А'", "1", "U"},
+        {"S > 'а' AND S < 'я'", "7", "U"},
+        {"S = 'ё  '", "1", "U"},
+        {"S > 'ab'", "1,2,3,4,5,6,7,8", "U"},
+        {"W > 'я'", "1", "U8"},
+        {"W >= 'Ё' AND W < 'А'", "2", "U8"},
+        {"W < 'ab'", "8", "U8"},
+        {"W = 'ab  '", "9", "U8"},
+        {"W > 'я'", "1", "U", false},
+        {"S > 'я' OR ID = 3", "1,3", "U8", false},
+        {"P > 'я'", "1", "U", false},
+        {"P = 'ё' OR ID = 2", "1,2", "U", false},
+        // Every digit of a number reaches the server.
+        {"BI = 9007199254740993.0", "2", "U"},
+        {"BI = 9007199254740992", "1", "U"},
+        {"BI > 9007199254740992.5", "2,4", "U"},
+        {"BI = 9007199254740992.5", "", "U"},
+        {"NOT BI = 9007199254740992.5", "1,2,3,4,5", "U"},
+        {"9007199254740992.5 > BI", "1,3,5", "U"},
+        {"BI <= -9223372036854775808.0", "3", "U"},
+        {"BI < -9223372036854775808", "", "U"},
+        {"BI >= 9223372036854775807", "4", "U"},
+        {"BI < 1e30 AND BI > -1e30", "1,2,3,4,5", "U"},
+        {"BI <> 1e30", "1,2,3,4,5", "U"},
+        {"NM = 12345678901.23451", "", "U"},
+        {"NM < 12345678901.23451", "1,2,3,4", "U"},
+        {"NM > 1.00005", "2,3", "U"},
+        {"NM = -0.0001", "4", "U"},
+        {"NM = '1,0001'", "3", "U"},
+        {"DP = 0.30000000000000004", "2", "U"},
+        {"DP = 0.3", "3", "U"},
+        {"DP > 0.3", "2", "U"},
+        {"DP < 1e400 AND DP > -1e400", "1,2,3,4", "U"},
+        // Fractions of a second reach the server.
+        {"TS = '2024-03-05T10:00:00.5'", "2", "U"},
+        {"TS = '05.03.2024 10:00:00.5'", "2", "U"},
+        {"TS = '2024-03-05 10:00:00.250'", "3", "U"},
+        {"TS > '2024-03-05 10:00:00'", "2,3", "U"},
+        {"TS < '2024-03-05 10:00'", "4", "U"},
+        {"TS >= '2024-03-05 09:59:59.999'", "1,2,3,4", "U"},
     };
     OpenAll();
     table.SetFiltered(true);
+    TQuery u;
+    u.DatabaseName = fb->Alias;
+    u.SetSQL("select * from U order by ID");
+    u.Open();
+    u.SetFiltered(true);
+    TQuery u8;
+    u8.DatabaseName = "FILTERTEXT_UTF8";
+    u8.SetSQL("select * from U order by ID");
+    u8.Open();
+    u8.SetFiltered(true);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        SetDataSetFilter(table, c.text);
-        EXPECT_EQ(table.FilterText(), c.text);
-        EXPECT_EQ(Ids(table), c.rows);
-        EXPECT_EQ(table.RecordCount(), QString(c.rows).count(',') + 1);
-        const QString where = FilterTextToSql(table, c.text, "T");
-        EXPECT_EQ(ServerRows(where), c.rows) << where.toStdString();
+        SCOPED_TRACE(QString::fromUtf8(c.text).toStdString());
+        const QString on = c.table;
+        TQuery& data = on == "U" ? u : on == "U8" ? u8 : table;
+        const QString text = QString::fromUtf8(c.text);
+        SetDataSetFilter(data, text);
+        EXPECT_EQ(data.FilterText(), text);
+        EXPECT_EQ(Ids(data), QString(c.rows));
+        EXPECT_EQ(data.RecordCount(), *c.rows ? QString(c.rows).count(',') + 1 : 0);
+        const QString where = FilterTextToSql(data, text, on.left(1));
+        if (c.server)
+            EXPECT_EQ(ServerRows(where, on.left(1), data.DatabaseName), QString(c.rows)) << where.toStdString();
+        else
+            EXPECT_EQ(where, "") << "left to the client";
     }
     QStringList many(5000, "ID = 1000");
     many << "ID = 7 AND N > 0";
@@ -164,6 +260,19 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
         {"S = N", "Выражение фильтра: несовместимые типы в сравнении S = N"},
         {"S = 'abc' AND", "Expression expected but nothing found"},
         {"S # 1", "Invalid filter expression character: '#'"},
+        // A constant is a number as a whole or none: nothing of it can end
+        // the server's statement.
+        {"ID = 1 OR -- = NULL", "Выражение фильтра: '--' не является числом"},
+        {"ID = 1 OR ID = 2 --", "Выражение фильтра: '--' не является числом"},
+        {"N = --1", "Выражение фильтра: '--1' не является числом"},
+        {"N = 1-2", "Выражение фильтра: '1-2' не является числом"},
+        {"N = 1e", "Выражение фильтра: '1e' не является числом"},
+        {"N = 1.5.5", "Выражение фильтра: '1.5.5' не является числом"},
+        // A value the column cannot hold, nor the rows as read.
+        {"S = 'ü'", "Выражение фильтра: значение 'ü' не подходит полю 'S'"},
+        {"TS = '2024-03-05 10:00:00.0005'",
+         "Выражение фильтра: значение '2024-03-05 10:00:00.0005' не подходит полю 'TS'"},
+        {"D = '01.01.10000'", "Выражение фильтра: значение '01.01.10000' не подходит полю 'D'"},
         {deep.c_str(), "Выражение фильтра слишком сложное"},
         {hidden.c_str(), "Выражение фильтра слишком сложное"},
         {negated.c_str(), "Выражение фильтра слишком сложное"},
@@ -184,6 +293,9 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
     closed.SetSQL("select * from T order by ID");
     SetDataSetFilter(closed, "S = 'abc'");
     EXPECT_THROW(SetDataSetFilter(closed, "S ="), EDatabaseError);
+    // Its SQL writes the constants from what they read all the same.
+    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR N >= 2.50 OR 1 < 2 OR [a\"b] = NULL", "T"),
+              "(T.S = 'O''Neil' OR T.N >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL)");
     EXPECT_EQ(closed.FilterText(), "S = 'abc'");
     closed.SetFiltered(true);
     closed.Open();

@@ -126,13 +126,30 @@ TEST_F(TfWndProcedureMembers, AProcedureFiltersTheWindowsRows)
     EXPECT_EQ(grid->Model()->CellText(1, name), "Шайба");
     SaveScreenshot(window, QStringLiteral("131_procedure_filters_rows"));
 
-    boxes.clear();
-    EXPECT_EQ(run("UsedObject.Filter = \"GRUPPA = 2\""), 1);
-    EXPECT_EQ(boxes,
-              QStringList{QCoreApplication::applicationName() + "|Ошибка в строке 1:\nПоле 'GRUPPA' не найдено"});
-    EXPECT_EQ(table->FilterText(), "GRP = 2 AND NAME <> 'Болт'");
-    EXPECT_TRUE(table->Filtered());
-    EXPECT_EQ(grid->Model()->rowCount(), 2) << "the rows as they were";
+    // A constant that is no number, and a condition the server refuses (a
+    // text longer than its statements take), are refused before the grid
+    // shows a row the server never agrees with.
+    const QString longText(70000, u'x');
+    const struct {
+        QString text;
+        QString told;
+    } refused[] = {
+        {"GRUPPA = 2", "Поле 'GRUPPA' не найдено"},
+        {"ID = 1 OR -- = NULL", "Выражение фильтра: '--' не является числом"},
+        {"ID = 1 OR GRP = 2 --", "Выражение фильтра: '--' не является числом"},
+        {"NAME <> '" + longText + "'", "Сервер не принял выражение фильтра:\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        boxes.clear();
+        EXPECT_EQ(run(("UsedObject.Filter = \"" + c.text + "\"").toUtf8().constData()), 1);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QCoreApplication::applicationName() + "|Ошибка в строке 1:\n" + c.told))
+            << boxes[0].left(300).toStdString();
+        EXPECT_EQ(table->FilterText(), "GRP = 2 AND NAME <> 'Болт'");
+        EXPECT_TRUE(table->Filtered());
+        EXPECT_EQ(grid->Model()->rowCount(), 2) << "the rows as they were";
+    }
 
     EXPECT_EQ(run("UsedObject.Filter = \"\"\nL.Add UsedObject.CountWithFilter", &seen), 0);
     EXPECT_EQ(seen, QStringList{"3"}) << "an empty text lets every row through";
