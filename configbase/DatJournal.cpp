@@ -182,6 +182,11 @@ int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJo
         found = TJournalFile::NoJournal;
         return -1;
     }
+    // A name being removed can show no links left: the save has ended.
+    if (st.st_nlink == 0) {
+        found = TJournalFile::Missing;
+        return -1;
+    }
     if (!JournalTrusted(st, dat)) {
         found = TJournalFile::Untrusted;
         return -1;
