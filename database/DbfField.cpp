@@ -30,6 +30,31 @@ QByteArray FixedText(double value, int precision, int decimals)
     return QByteArray::number(rounded, 'f', decimals);
 }
 
+// The text in code page 866, at most `width` bytes of it (-1: all). A
+// character that has neither its place nor a nearest one there, within
+// what is kept, refuses the value: written, it would stand as a control
+// byte in place of a letter.
+QByteArray OemBytes(const QString& text, qsizetype width = -1)
+{
+    bool complete = true;
+    QByteArray bytes = ToCp866(text, &complete);
+    if (width >= 0 && bytes.size() > width)
+        bytes.truncate(width);
+    if (complete)
+        return bytes;
+    // Each character is one byte, a pair of surrogates too.
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < text.size() && (width < 0 || at < width); ++at) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView character = QStringView(text).sliced(i, length);
+        i += length;
+        ToCp866(character, &complete);
+        if (!complete)
+            throw EConvertError(NotInCodePageText(text, character.toString(), QStringLiteral("CP866")));
+    }
+    return bytes;
+}
+
 void SetNullParam(TParam& param, TFieldType type)
 {
     param.DataType = type;
@@ -120,7 +145,7 @@ void TDBFFieldString::CopyToParam(TParam& param) const
 
 void TDBFFieldString::SetFromField(const TField& field)
 {
-    Text = ToCp866(field.AsString());
+    Converting([&] { Text = OemBytes(field.AsString(), Width); });
     FitWidth();
 }
 
@@ -329,7 +354,7 @@ void TDBFFieldMemo::SetFromField(const TField& field)
 {
     // Binary data stays as it is; only texts take the file's code page.
     if (field.DataType() == ftMemo || field.DataType() == ftString)
-        Data = ToCp866(field.AsString());
+        Converting([&] { Data = OemBytes(field.AsString()); });
     else
         Data = field.AsBytes();
 }

@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -37,9 +38,30 @@ const TByteTables& Cp1251()
     return tables;
 }
 
+// Characters of the Windows texts that code page 866 lacks, written as
+// their nearest one, as the Windows conversion to the OEM code page does:
+// quotes, dashes and spaces of print, and letters that look the same. One
+// character for one, and never a control byte: a character without a
+// nearest one stays missing.
+constexpr std::pair<char16_t, char16_t> kCp866Nearest[] = {
+    {u'«', u'"'}, {u'»', u'"'}, {u'“', u'"'}, {u'”', u'"'}, {u'„', u'"'}, {u'‟', u'"'}, {u'″', u'"'},
+    {u'‘', u'\''}, {u'’', u'\''}, {u'‚', u'\''}, {u'‛', u'\''}, {u'′', u'\''},
+    {u'‹', u'<'}, {u'›', u'>'},
+    {u'\u00AD', u'-'}, {u'‐', u'-'}, {u'‑', u'-'}, {u'‒', u'-'}, {u'–', u'-'}, {u'—', u'-'}, {u'―', u'-'}, {u'−', u'-'},
+    {u'\u2002', u' '}, {u'\u2003', u' '}, {u'\u2009', u' '}, {u'\u202F', u'\u00A0'},
+    {u'¦', u'|'}, {u'•', u'∙'},
+    {u'І', u'I'}, {u'і', u'i'}, {u'Ј', u'J'}, {u'ј', u'j'}, {u'Ѕ', u'S'}, {u'ѕ', u's'}, {u'Ґ', u'Г'}, {u'ґ', u'г'},
+};
+
 const TByteTables& Cp866()
 {
-    static const TByteTables tables("IBM866");
+    static const TByteTables tables = [] {
+        TByteTables t("IBM866");
+        for (const auto& [missing, nearest] : kCp866Nearest)
+            if (t.FromUnicode[missing] == 0)
+                t.FromUnicode[missing] = nearest < 0x80 ? static_cast<unsigned char>(nearest) : t.FromUnicode[nearest];
+        return t;
+    }();
     return tables;
 }
 
@@ -103,7 +125,7 @@ void AppendCp1251(QByteArray& out, QStringView text)
 
 QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
 
-QByteArray ToCp866(QStringView text) { return ToTable(Cp866(), text, nullptr); }
+QByteArray ToCp866(QStringView text, bool* complete) { return ToTable(Cp866(), text, complete); }
 
 QString FromCp866(QByteArrayView bytes) { return FromTable(Cp866(), bytes); }
 

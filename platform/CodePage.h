@@ -11,7 +11,10 @@ QByteArray ToCp1251(QStringView text, bool* complete = nullptr);
 // The same bytes added to the end of out, for texts written piece by piece.
 void AppendCp1251(QByteArray& out, QStringView text);
 QString FromCp1251(QByteArrayView bytes);
-QByteArray ToCp866(QStringView text);
+// Code page 866 takes the nearest character for what it lacks where there
+// is one (« and » as ", dashes as -), as the Windows conversion does; any
+// other missing character becomes 0x1A and clears `complete`.
+QByteArray ToCp866(QStringView text, bool* complete = nullptr);
 QString FromCp866(QByteArrayView bytes);
 
 // Any code page by its IANA name ("windows-1251", "UTF-8", "KOI8-R"); false
