@@ -36,22 +36,18 @@ QByteArray FixedText(double value, int precision, int decimals)
 // byte in place of a letter.
 QByteArray OemBytes(const QString& text, qsizetype width = -1)
 {
-    bool complete = true;
-    QByteArray bytes = ToCp866(text, &complete);
-    if (width >= 0 && bytes.size() > width)
-        bytes.truncate(width);
-    if (complete)
-        return bytes;
     // Each character is one byte, a pair of surrogates too.
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < text.size() && (width < 0 || at < width); ++at) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QStringView character = QStringView(text).sliced(i, length);
-        i += length;
-        ToCp866(character, &complete);
-        if (!complete)
-            throw EConvertError(NotInCodePageText(text, character.toString(), QStringLiteral("CP866")));
+    QStringView kept(text);
+    if (width >= 0) {
+        qsizetype units = 0;
+        for (qsizetype bytes = 0; units < kept.size() && bytes < width; ++bytes)
+            units += kept[units].isHighSurrogate() && units + 1 < kept.size() && kept[units + 1].isLowSurrogate() ? 2 : 1;
+        kept = kept.first(units);
     }
+    bool complete = true;
+    QByteArray bytes = ToCp866(kept, &complete);
+    if (!complete)
+        throw EConvertError(NotInCodePageText(text, MissingCp866Character(kept), QStringLiteral("CP866")));
     return bytes;
 }
 

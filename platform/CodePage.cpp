@@ -99,6 +99,18 @@ QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
     return out;
 }
 
+QString MissingCharacter(const TByteTables& t, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || t.FromUnicode[c])
+            continue;
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return text.sliced(i, pair ? 2 : 1).toString();
+    }
+    return QString();
+}
+
 QString FromTable(const TByteTables& t, QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
@@ -116,11 +128,13 @@ bool IsCp1251Name(const QByteArray& name) { return name.compare("windows-1251", 
 
 QByteArray ToCp1251(QStringView text, bool* complete) { return ToTable(Cp1251(), text, complete); }
 
-void AppendCp1251(QByteArray& out, QStringView text)
+bool AppendCp1251(QByteArray& out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size());
-    out.truncate(at + ToTableAt(Cp1251(), text, out.data() + at, nullptr));
+    bool complete = true;
+    out.truncate(at + ToTableAt(Cp1251(), text, out.data() + at, &complete));
+    return complete;
 }
 
 QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
@@ -128,6 +142,10 @@ QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
 QByteArray ToCp866(QStringView text, bool* complete) { return ToTable(Cp866(), text, complete); }
 
 QString FromCp866(QByteArrayView bytes) { return FromTable(Cp866(), bytes); }
+
+QString MissingCp1251Character(QStringView text) { return MissingCharacter(Cp1251(), text); }
+
+QString MissingCp866Character(QStringView text) { return MissingCharacter(Cp866(), text); }
 
 bool IsCodePage(const QByteArray& name)
 {
