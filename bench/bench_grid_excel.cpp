@@ -4,7 +4,9 @@
 // writing the same cells straight, in the mode the export's writer uses
 // (rows streamed to a temporary file beside the target), with the same
 // values (dates as day numbers, as the export writes them) and a format per
-// column. Goal: the export within 1.3 times the anchor. BM_GridExportAgainstAnchor
+// column. From its second run on the export finds its workbook and writes
+// into it: the sheet of its name cleared and refilled, the rest of the file
+// kept. Goal: the export within 1.2 times the anchor. BM_GridExportAgainstAnchor
 // alternates the two and gives medians of wall and process CPU seconds.
 #include "BenchFirebird.h"
 #include "exchange/GridExcel.h"

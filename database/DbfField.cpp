@@ -30,6 +30,27 @@ QByteArray FixedText(double value, int precision, int decimals)
     return QByteArray::number(rounded, 'f', decimals);
 }
 
+// The text in code page 866, at most `width` bytes of it (-1: all). A
+// character that has neither its place nor a nearest one there, within
+// what is kept, refuses the value: written, it would stand as a control
+// byte in place of a letter.
+QByteArray OemBytes(const QString& text, qsizetype width = -1)
+{
+    // Each character is one byte, a pair of surrogates too.
+    QStringView kept(text);
+    if (width >= 0) {
+        qsizetype units = 0;
+        for (qsizetype bytes = 0; units < kept.size() && bytes < width; ++bytes)
+            units += kept[units].isHighSurrogate() && units + 1 < kept.size() && kept[units + 1].isLowSurrogate() ? 2 : 1;
+        kept = kept.first(units);
+    }
+    bool complete = true;
+    QByteArray bytes = ToCp866(kept, &complete);
+    if (!complete)
+        throw EConvertError(NotInCodePageText(text, MissingCp866Character(kept), QStringLiteral("CP866")));
+    return bytes;
+}
+
 void SetNullParam(TParam& param, TFieldType type)
 {
     param.DataType = type;
@@ -120,7 +141,7 @@ void TDBFFieldString::CopyToParam(TParam& param) const
 
 void TDBFFieldString::SetFromField(const TField& field)
 {
-    Text = ToCp866(field.AsString());
+    Converting([&] { Text = OemBytes(field.AsString(), Width); });
     FitWidth();
 }
 
@@ -329,7 +350,7 @@ void TDBFFieldMemo::SetFromField(const TField& field)
 {
     // Binary data stays as it is; only texts take the file's code page.
     if (field.DataType() == ftMemo || field.DataType() == ftString)
-        Data = ToCp866(field.AsString());
+        Converting([&] { Data = OemBytes(field.AsString()); });
     else
         Data = field.AsBytes();
 }

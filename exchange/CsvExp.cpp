@@ -1,5 +1,6 @@
 #include "exchange/CsvExp.h"
 
+#include "common/ConvertTexts.h"
 #include "common/Guards.h"
 #include "common/SysUtils.h"
 #include "platform/CodePage.h"
@@ -92,20 +93,28 @@ void TCSVExp::Write(const QString& value)
         if (c == m_separator || c == u'\r' || c == u'\n')
             quote = true;
     }
+    // A character code page 1251 has no place for refuses the value: it
+    // would stand in the file as a control byte.
+    const qsizetype start = m_buffer.size();
+    bool complete = true;
     if (m_valuesInLine > 0)
         AppendCp1251(m_buffer, QStringView(&m_separator, 1));
     if (!quote) {
-        AppendCp1251(m_buffer, value);
+        complete = AppendCp1251(m_buffer, value);
     } else {
         m_buffer += '"';
         if (quotes) {
             QString text = value;
             text.replace(u'"', QStringLiteral("\"\""));
-            AppendCp1251(m_buffer, text);
+            complete = AppendCp1251(m_buffer, text);
         } else {
-            AppendCp1251(m_buffer, value);
+            complete = AppendCp1251(m_buffer, value);
         }
         m_buffer += '"';
+    }
+    if (!complete) {
+        m_buffer.truncate(start);
+        throw EConvertError(NotInCodePageText(value, MissingCp1251Character(value), QStringLiteral("CP1251")));
     }
     ++m_valuesInLine;
     FlushFull();

@@ -29,6 +29,8 @@ public:
     TCSVExp(const TCSVExp&) = delete;
     TCSVExp& operator=(const TCSVExp&) = delete;
 
+    // A text with a character code page 1251 has no place for is refused
+    // (EConvertError, NotInCodePageText) and nothing of it written.
     void Write(const QString& value);
     void Write(const char* value) { Write(QString::fromUtf8(value)); }
     void Write(qint32 value);

@@ -27,6 +27,13 @@ QString FieldError(const QString& name)
     return QStringLiteral("Ошибка при обработке поля ") + name;
 }
 
+// A value the file cannot take, named by its column: "Ошибка при обработке
+// поля <caption> (<reason>)".
+[[noreturn]] void RefuseValue(const QString& caption, const QString& reason)
+{
+    throw Exception(FieldError(caption) + QStringLiteral(" (") + reason + u')');
+}
+
 // Qt's date letters in the program's: months are "m" there, and "/" and
 // ":" stand for the program's separators unless quoted.
 QString ProgramDateFormat(const QString& qtFormat)
@@ -56,6 +63,22 @@ bool ContainsNoCase(const QStringList& list, const QString& name, int* index = n
 }
 
 }  // namespace
+
+QString ExportRowName(TDataSet& table, int row)
+{
+    QString name = QStringLiteral("запись ") + QString::number(row);
+    auto* described = dynamic_cast<TXTable*>(&table);
+    if (!described)
+        return name;
+    try {
+        for (const QString& key : described->GetKeyFields())
+            if (const TField* field = described->FindField(key))
+                name += QStringLiteral(", ") + key + QStringLiteral(" = ") + field->AsString();
+    } catch (const std::exception&) {
+        // No key: the number alone.
+    }
+    return name;
+}
 
 TCsvLocale CsvLocaleOf(const QLocale& locale)
 {
@@ -271,7 +294,11 @@ bool TCsvExport::Export(const TCsvLocale& locale)
         TCSVExp writer(FileName, locale.Separator, locale.DecimalSeparator, locale.DateFormat, int(ticked.size()));
         if (IncludeCaptions) {
             for (const TCsvExportRow* row : ticked)
-                writer.Write(row->Caption);
+                try {
+                    writer.Write(row->Caption);
+                } catch (const EConvertError& e) {
+                    RefuseValue(row->Caption, e.Message());
+                }
             writer.EndLine();
         }
         // A field without its data-set field fails at the first record: an
@@ -284,9 +311,13 @@ bool TCsvExport::Export(const TCsvLocale& locale)
                     throw Exception(FieldError(row->Caption));
                 fields.push_back(row->Field->DataField);
             }
-        for (; !table->Eof(); table->Next()) {
-            for (const TField* field : fields)
-                writer.Write(*field);
+        for (int record = 1; !table->Eof(); table->Next(), ++record) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                try {
+                    writer.Write(*fields[i]);
+                } catch (const EConvertError& e) {
+                    RefuseValue(ticked[i]->Caption, e.Message() + QStringLiteral("; ") + ExportRowName(*table, record));
+                }
             writer.EndLine();
         }
         writer.Close();

@@ -13,8 +13,13 @@
 #include <vector>
 
 class TConfigBase;
+class TDataSet;
 class TTblField;
 class TXTable;
+
+// The row a refused value stands in, for the user to find it: "запись " and
+// its number and, for a table with a key, the key's values.
+QString ExportRowName(TDataSet& table, int row);
 
 struct TCsvExportRow {
     // The name in the header line; the physical name at first.

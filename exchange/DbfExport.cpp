@@ -138,24 +138,6 @@ TField* SourceField(const TCsvExportRow& row)
     return row.Field->DataField;
 }
 
-// The row a refused value stands in, for the user to find it: its number
-// and, for a table with a key, the key's values.
-QString RowName(TDataSet& table, int row)
-{
-    QString name = QStringLiteral("запись ") + QString::number(row);
-    auto* described = dynamic_cast<TXTable*>(&table);
-    if (!described)
-        return name;
-    try {
-        for (const QString& key : described->GetKeyFields())
-            if (const TField* field = described->FindField(key))
-                name += QStringLiteral(", ") + key + QStringLiteral(" = ") + field->AsString();
-    } catch (const std::exception&) {
-        // No key: the number alone.
-    }
-    return name;
-}
-
 void CopyRows(TDataSet& table, TDBFTable& dbf, const TDbfColumnSources& pairs)
 {
     int row = 0;
@@ -166,7 +148,7 @@ void CopyRows(TDataSet& table, TDBFTable& dbf, const TDbfColumnSources& pairs)
             for (const auto& [name, field] : pairs)
                 dbf.SetFieldValue(name, *field);
         } catch (const EDbfFieldError& e) {
-            throw EDbfFieldError(e.Field, e.Reason + QStringLiteral("; ") + RowName(table, row));
+            throw EDbfFieldError(e.Field, e.Reason + QStringLiteral("; ") + ExportRowName(table, row));
         }
         dbf.Post();
     }

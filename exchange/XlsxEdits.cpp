@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -396,12 +398,15 @@ bool TrueBytes(QByteArrayView value)
 // data are stepped over. With used: A1 to the last cell in use, the last row
 // and column that hold a cell, a row's own settings or a merge. With rows:
 // the start tags of the rows, every one or those with an outline or format
-// of their own. Raises Exception for a part that is no XML.
-TTree ScanTree(QByteArrayView xml, TArea* used, std::vector<TRowTag>* rows = nullptr, bool everyRow = false)
+// of their own. A part this program wrote (ownPart) is not checked, and
+// its cell data is stepped over when neither is asked. Raises Exception for
+// a part that is no XML.
+TTree ScanTree(QByteArrayView xml, TArea* used, std::vector<TRowTag>* rows = nullptr, bool everyRow = false,
+               bool ownPart = false)
 {
     const char* s = xml.data();
     const qsizetype n = xml.size();
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = 0; i < n && !ownPart; ++i)
         if (const auto c = uchar(s[i]); c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             Unreadable(i);
     TTree tree;
@@ -594,6 +599,14 @@ TTree ScanTree(QByteArrayView xml, TArea* used, std::vector<TRowTag>* rows = nul
         if (!closed)
             open.push_back(name);
         p = q;
+        // The cells of a part this program wrote are stepped over to the
+        // end of their element when nothing is asked of them.
+        if (ownPart && !closed && !used && !rows && IsBytes(LocalBytes(name), "sheetData")) {
+            const qsizetype end = xml.indexOf("</" + name.toByteArray() + '>', q);
+            if (end < 0)
+                Unreadable(n);
+            p = end;
+        }
     }
     if (!rootSeen || !open.empty() || tree.RootClose < 0)
         Unreadable(n);
@@ -602,9 +615,13 @@ TTree ScanTree(QByteArrayView xml, TArea* used, std::vector<TRowTag>* rows = nul
     return tree;
 }
 
+// An edit's new bytes, or what writes them where they go: a large part
+// goes into the result without a copy of its own.
 struct TByteEdit {
     qsizetype Begin, End;
     QByteArray Text;
+    std::function<void(QByteArray& out)> Write = {};
+    qsizetype WriteSize = 0;  // about what Write puts
 };
 
 // The bytes with the edits made, as Applied makes them in a text.
@@ -615,17 +632,67 @@ QByteArray AppliedBytes(QByteArrayView bytes, std::vector<TByteEdit> edits)
     });
     qsizetype size = bytes.size();
     for (const TByteEdit& e : edits)
-        size += e.Text.size() - (e.End - e.Begin);
+        size += (e.Write ? e.WriteSize : e.Text.size()) - (e.End - e.Begin);
     QByteArray out;
     out.reserve(std::max<qsizetype>(size, 0));
     qsizetype at = 0;
     for (const TByteEdit& e : edits) {
         if (e.Begin > at)
             out.append(bytes.sliced(at, e.Begin - at));
-        out.append(e.Text);
+        if (e.Write)
+            e.Write(out);
+        else
+            out.append(e.Text);
         at = std::max(at, e.End);
     }
     return out.append(bytes.sliced(at));
+}
+
+// MoveSheetStyles into out. Only the start tags of cells and rows and the
+// first view change: other tags are not read to their end.
+void AppendMovedStyles(QByteArray& out, QByteArrayView bytes, int offset, bool& viewSeen)
+{
+    const char* s = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype copied = 0;  // what has gone into the output
+    qsizetype at = 0;      // where the search goes on
+    char number[16];
+    while (at < n) {
+        const auto* lt = static_cast<const char*>(std::memchr(s + at, '<', size_t(n - at)));
+        if (!lt)
+            break;
+        const qsizetype begin = lt - s;
+        const QByteArrayView rest = bytes.sliced(begin);
+        const bool cell = rest.startsWith("<c ") || rest.startsWith("<row ");
+        const bool view = !cell && !viewSeen && rest.startsWith("<sheetView ");
+        if (!cell && !view) {
+            at = begin + 1;
+            continue;
+        }
+        const auto* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(n - begin)));
+        if (!gt)
+            break;
+        const qsizetype end = gt - s;
+        const QByteArrayView tag = bytes.sliced(begin, end - begin + 1);
+        if (cell) {
+            const qsizetype style = tag.indexOf(" s=\"");
+            const qsizetype close = style < 0 ? -1 : tag.indexOf('"', style + 4);
+            if (close >= 0) {
+                const int value = tag.sliced(style + 4, close - style - 4).toInt();
+                const auto made = std::to_chars(number, number + sizeof number, value + offset);
+                out.append(bytes.sliced(copied, begin + style + 4 - copied));
+                out.append(number, made.ptr - number);
+                copied = begin + close;
+            }
+        } else {
+            viewSeen = true;
+            out.append(bytes.sliced(copied, begin - copied));
+            out.append(tag.toByteArray().replace(" tabSelected=\"1\"", ""));
+            copied = end + 1;
+        }
+        at = end + 1;
+    }
+    out.append(bytes.sliced(copied));
 }
 
 // ---- pieces of the refilled sheet
@@ -1673,18 +1740,33 @@ QString RenameTableColumnsInFormula(const QString& formula, const QList<TTableCo
     return out;
 }
 
+QByteArray MoveSheetStyles(QByteArrayView sheet, int offset)
+{
+    QByteArray out;
+    out.reserve(sheet.size() + sheet.size() / 16);
+    bool viewSeen = false;
+    AppendMovedStyles(out, sheet, offset, viewSeen);
+    return out;
+}
+
 QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& writtenBytes, const TSheetSettingsSet& set,
-                           QStringList& droppedRelations)
+                           QStringList& droppedRelations, int styleOffset)
 {
     // Read as bytes: the cells are most of both parts, and those of the
-    // written part go over as they stand. The other children are small and
-    // edited as text.
+    // written part go over as they stand, their formats moved on the way.
+    // The other children are small and edited as text.
     const QByteArray old = PartBytes(oldBytes);
-    const QByteArray written = PartBytes(writtenBytes);
     TArea cleared;
     std::vector<TRowTag> ownRows, writtenRows;
     const TTree o = ScanTree(old, &cleared, &ownRows);
-    const TTree w = ScanTree(written, nullptr, ownRows.empty() ? nullptr : &writtenRows, true);
+    // Old rows with settings of their own go in among the written ones,
+    // whose formats are then moved first: the old rows' stay.
+    const bool moveOnTheWay = ownRows.empty();
+    const QByteArray written =
+        moveOnTheWay ? PartBytes(writtenBytes) : MoveSheetStyles(PartBytes(writtenBytes), styleOffset);
+    // The written part is this program's own: its cells need no reading
+    // unless the old rows go in among them.
+    const TTree w = ScanTree(written, nullptr, ownRows.empty() ? nullptr : &writtenRows, true, true);
     auto bytesOf = [](const QByteArray& xml, const TNode& n) { return QByteArrayView(xml).sliced(n.Begin, n.End - n.Begin); };
     auto tagOf = [](const QByteArray& xml, const TNode& n) {
         return QString::fromUtf8(QByteArrayView(xml).sliced(n.Begin, n.TagEnd - n.Begin));
@@ -1711,7 +1793,27 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
     };
     auto writtenBytesOf = [&](const QString& name) {
         const TNode* n = w.Child(name);
-        return n ? adoptBytes(bytesOf(written, *n)) : QByteArray();
+        if (!n)
+            return QByteArray();
+        return moveOnTheWay ? MoveSheetStyles(adoptBytes(bytesOf(written, *n)), styleOffset)
+                            : adoptBytes(bytesOf(written, *n));
+    };
+    // The written cell data goes into the result as it is made.
+    auto writtenData = [&](qsizetype begin, qsizetype end) {
+        const QByteArrayView element = bytesOf(written, *w.Child(QStringLiteral("sheetData")));
+        TByteEdit edit{begin, end, QByteArray()};
+        edit.WriteSize = element.size() + element.size() / 16 + declaration.size();
+        edit.Write = [&, element](QByteArray& out) {
+            qsizetype nameEnd = 1;
+            while (!sameNamespace && nameEnd < element.size() && !IsXmlBlank(element[nameEnd]) &&
+                   element[nameEnd] != '/' && element[nameEnd] != '>')
+                ++nameEnd;
+            if (!sameNamespace)
+                out.append(element.first(nameEnd)).append(declaration);
+            bool viewSeen = false;
+            AppendMovedStyles(out, sameNamespace ? element : element.sliced(nameEnd), styleOffset, viewSeen);
+        };
+        return edit;
     };
     auto fromWritten = [&](const QString& name) {
         const TNode* n = w.Child(name);
@@ -1735,8 +1837,11 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
             // The cleared cells and their merges: the written ones instead.
             // The rows themselves keep their outline and format.
             const TNode* data = n.Name == QLatin1String("sheetData") ? w.Child(n.Name) : nullptr;
-            QByteArray now = data && !ownRows.empty() ? adoptBytes(WithOwnRows(written, *data, writtenRows, ownRows))
-                                                      : writtenBytesOf(n.Name);
+            if (data && moveOnTheWay) {
+                edits.push_back(writtenData(n.Begin, n.End));
+                continue;
+            }
+            QByteArray now = data ? adoptBytes(WithOwnRows(written, *data, writtenRows, ownRows)) : writtenBytesOf(n.Name);
             if (now != bytes)
                 edits.push_back({n.Begin, n.End, std::move(now)});
             continue;
@@ -1803,7 +1908,9 @@ QByteArray RefillSheetPart(const QByteArray& oldBytes, const QByteArray& written
         const QString child = QString::fromLatin1(name);
         if (!wanted || o.Child(child) || !w.Child(child))
             continue;
-        edits.push_back({InsertPoint(o, child), InsertPoint(o, child), writtenBytesOf(child)});
+        const qsizetype at = InsertPoint(o, child);
+        edits.push_back(child == QLatin1String("sheetData") && moveOnTheWay ? writtenData(at, at)
+                                                                            : TByteEdit{at, at, writtenBytesOf(child)});
     }
     if (set.Orientation && !o.Child(QStringLiteral("pageSetup")) && !w.Child(QStringLiteral("pageSetup")))
         edits.push_back({InsertPoint(o, QStringLiteral("pageSetup")), InsertPoint(o, QStringLiteral("pageSetup")),

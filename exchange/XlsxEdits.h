@@ -39,9 +39,15 @@ struct TSheetSettingsSet {
 // own. Everything else of the old part (pictures, drawings, the rest of
 // the page setup, the view) stays; notes and tables are
 // ClearSheetAttachments' own. The ids of the relationships that only
-// dropped links used are added to droppedRelations.
+// dropped links used are added to droppedRelations. The written part's
+// formats go in moved by styleOffset, as MoveSheetStyles moves them.
 QByteArray RefillSheetPart(const QByteArray& old, const QByteArray& written, const TSheetSettingsSet& set,
-                           QStringList& droppedRelations);
+                           QStringList& droppedRelations, int styleOffset = 0);
+
+// A written sheet for a workbook whose own cell formats come first: the
+// formats of its cells and rows moved by the offset, and not selected (the
+// sheet the workbook opens on is chosen last).
+QByteArray MoveSheetStyles(QByteArrayView sheet, int offset);
 
 // The columns of a table renamed (old name, new name); the table by the
 // name formulas give it.

@@ -365,47 +365,6 @@ TStyleJoin JoinStyles(const QString& base, const QString& written)
     return join;
 }
 
-// A written sheet for the workbook: its cell and row formats moved by the
-// offset, and not selected: the sheet the workbook opens on is chosen last.
-QByteArray MoveSheetStyles(const QByteArray& sheet, int offset)
-{
-    QByteArray out;
-    out.reserve(sheet.size() + sheet.size() / 16);
-    const QByteArrayView bytes(sheet);
-    qsizetype copied = 0;  // what has gone into the output
-    qsizetype at = 0;      // where the search goes on
-    bool viewSeen = false;
-    char number[16];
-    while (true) {
-        const qsizetype lt = bytes.indexOf('<', at);
-        if (lt < 0)
-            break;
-        const qsizetype gt = bytes.indexOf('>', lt);
-        if (gt < 0)
-            break;
-        // Tags are copied as they stand unless they change.
-        const QByteArrayView tag = bytes.sliced(lt, gt - lt + 1);
-        if (tag.startsWith("<c ") || tag.startsWith("<row ")) {
-            const qsizetype s = tag.indexOf(" s=\"");
-            const qsizetype end = s < 0 ? -1 : tag.indexOf('"', s + 4);
-            if (end >= 0) {
-                const int style = tag.sliced(s + 4, end - s - 4).toInt();
-                const auto made = std::to_chars(number, number + sizeof number, style + offset);
-                out.append(bytes.sliced(copied, lt + s + 4 - copied));
-                out.append(number, made.ptr - number);
-                copied = lt + end;
-            }
-        } else if (!viewSeen && tag.startsWith("<sheetView ")) {
-            viewSeen = true;
-            out.append(bytes.sliced(copied, lt - copied));
-            out.append(tag.toByteArray().replace(" tabSelected=\"1\"", ""));
-            copied = gt + 1;
-        }
-        at = gt + 1;
-    }
-    return out.append(bytes.sliced(copied));
-}
-
 QString FreePartName(const TXlsxPackage& package, const QString& folder)
 {
     for (int n = 1;; ++n) {
@@ -754,13 +713,13 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& source, co
     for (const TSheetEntry& s : book.Sheets)
         nextSheetId = std::max(nextSheetId, s.SheetId + 1);
     for (const TSheetEntry& sheet : made.Sheets) {
-        const QByteArray contents = MoveSheetStyles(source.Read(sheet.Part), offset);
+        const QByteArray written = source.Read(sheet.Part);
         const auto same = std::find_if(book.Sheets.begin(), book.Sheets.end(),
                                        [&](const TSheetEntry& s) { return s.Name == sheet.Name; });
         if (same != book.Sheets.end() && !same->Part.isEmpty() && base.Has(same->Part)) {
             QStringList dropped;
             const QByteArray old = base.Read(same->Part);
-            QByteArray refilled = RefillSheetPart(old, contents, settings.value(sheet.Name), dropped);
+            QByteArray refilled = RefillSheetPart(old, written, settings.value(sheet.Name), dropped, offset);
             // What hangs on the sheet (pictures, drawings) stays; the links
             // and notes of the cleared cells go, tables over them are named
             // by their new header cells.
@@ -778,7 +737,7 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& source, co
                                     .arg(sheet.Name, s.Name));
         const QString part = FreePartName(base, (bookFolder.isEmpty() ? QString() : bookFolder + u'/') +
                                                     QStringLiteral("worksheets"));
-        base.Put(part, contents);
+        base.Put(part, MoveSheetStyles(written, offset));
         const QString id = FreeRelationId(relations);
         relations.push_back({id, WorksheetType, part});
         newRelations += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
@@ -841,76 +800,26 @@ qsizetype FormatAttributePlace(QByteArrayView xml)
 
 }  // namespace
 
-namespace {
-
-// The cells' XML with every number the library wrote as the shortest text
-// that reads back as the same number.
-void AppendMended(QByteArray& out, QByteArrayView xml, const std::function<bool(int, int, double&)>& numberAt)
-{
-    qsizetype at = 0;      // where the search goes on
-    qsizetype copied = 0;  // what has gone into the output
-    while (numberAt) {
-        const qsizetype cell = xml.indexOf("<c r=\"", at);
-        if (cell < 0)
-            break;
-        const qsizetype tagEnd = xml.indexOf('>', cell);
-        if (tagEnd < 0)
-            break;
-        at = tagEnd + 1;
-        const QByteArrayView tag = xml.sliced(cell, tagEnd - cell);
-        if (tag.contains(" t=\"") || xml.at(tagEnd - 1) == '/' || !xml.sliced(tagEnd + 1).startsWith("<v>"))
-            continue;
-        const qsizetype valueBegin = tagEnd + 4;
-        const qsizetype valueEnd = xml.indexOf('<', valueBegin);
-        if (valueEnd < 0)
-            break;
-        at = valueEnd;
-        // The address: letters, then digits.
-        int col = 0, row = 0;
-        qsizetype p = cell + 6;
-        while (p < tagEnd && xml.at(p) >= 'A' && xml.at(p) <= 'Z')
-            col = col * 26 + (xml.at(p++) - 'A' + 1);
-        while (p < tagEnd && xml.at(p) >= '0' && xml.at(p) <= '9')
-            row = row * 10 + (xml.at(p++) - '0');
-        double number = 0;
-        if (!numberAt(row, col, number))
-            continue;
-        char text[32];
-        const auto result = std::to_chars(text, text + sizeof text, number);
-        const QByteArrayView shortest(text, result.ptr - text);
-        if (result.ec != std::errc() || shortest == xml.sliced(valueBegin, valueEnd - valueBegin))
-            continue;
-        out.append(xml.sliced(copied, valueBegin - copied));
-        out.append(shortest);
-        copied = valueEnd;
-    }
-    out.append(xml.sliced(copied));
-}
-
-}  // namespace
-
-QByteArray MendWrittenSheet(QByteArrayView part, QByteArrayView rows,
-                            const std::function<bool(int, int, double&)>& numberAt, const QByteArray& defaultColumnWidth)
+QByteArray MendWrittenSheet(QByteArrayView part, const std::function<void(QByteArray& out)>& rows,
+                            const QByteArray& defaultColumnWidth)
 {
     QByteArray out;
-    out.reserve(part.size() + rows.size() + 64);
+    out.reserve(part.size() + 64);
     qsizetype copied = 0;  // what of the part has gone into the output
     if (const qsizetype place = defaultColumnWidth.isEmpty() ? -1 : FormatAttributePlace(part); place >= 0) {
         out.append(part.first(place));
         out.append(" defaultColWidth=\"" + defaultColumnWidth + '"');
         copied = place;
     }
-    if (rows.isEmpty()) {
-        AppendMended(out, part.sliced(copied), numberAt);
-        return out;
-    }
-    // The rows kept apart go into the cell data the library left empty.
+    if (!rows)
+        return out.append(part.sliced(copied));
+    // The rows go into the cell data the library left empty.
     const qsizetype data = part.indexOf("<sheetData>");
     if (data < copied)
         throw Exception(QStringLiteral("лист записан без места для строк"));
     const qsizetype place = data + qsizetype(std::strlen("<sheetData>"));
     out.append(part.sliced(copied, place - copied));
-    AppendMended(out, rows, numberAt);
+    rows(out);
     return out.append(part.sliced(place));
 }
 

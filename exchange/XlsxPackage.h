@@ -103,14 +103,10 @@ QByteArray SpliceXlsxSheets(const QByteArray& workbook, const QByteArray& writte
 QByteArray SpliceXlsxSheets(const QByteArray& workbook, TXlsxPackage& written, const QString& fileName,
                             const QHash<QString, TSheetSettingsSet>& settings = {}, const QString& select = QString());
 
-// What the library leaves out of a sheet part it wrote, put in. The rows,
-// when the library wrote them apart, go into its cell data. Number cells
-// carry 16 digits there: with numberAt each is rewritten as the shortest
-// text that reads back as the same number (numberAt answers the number of a
-// cell, row and column from 1, false for a cell that holds none). With a
-// default column width (the attribute's text) the sheet gets it.
-QByteArray MendWrittenSheet(QByteArrayView part, QByteArrayView rows,
-                            const std::function<bool(int row, int column, double& number)>& numberAt,
+// What the library leaves out of a sheet part it wrote, put in: with
+// rows, they write the cells into the cell data the library left room for;
+// with a default column width (the attribute's text) the sheet gets it.
+QByteArray MendWrittenSheet(QByteArrayView part, const std::function<void(QByteArray& out)>& rows,
                             const QByteArray& defaultColumnWidth);
 
 // Refuses, before anything is written, an existing workbook that may not

@@ -170,59 +170,261 @@ QString HeaderPart(const QString& code, const QString& text)
     return part;
 }
 
-// The rows of a sheet as the library writes them, kept in memory by a
-// stream of ours that stands in for the library's file of rows: the cells
-// are then packed once, after their numbers are mended, instead of packed
-// by the library, unpacked and packed again.
-struct TRowsCapture {
-    QByteArray Rows;
-    FILE* Stream = nullptr;  // none: the library kept its own file
-    bool Closed = false;
-    // A write that failed, remembered past the library's close of the
-    // stream: it writes its last row and closes without looking.
-    bool Failed = false;
+// What the rows of the written sheets need once the library has closed
+// the workbook: the cells are written here, not by the library, straight
+// into the sheet part it leaves them room in (TSheetRows).
+struct TRowsPlan {
+    // The library's format index of each style of the book, -1 while no
+    // cell took it: given out by the library in the order the cells take
+    // them, as when it writes them itself.
+    std::vector<int32_t> Formats;
+    // By written sheet: whether it has rows, that is cell data to fill.
+    std::vector<bool> HasRows;
 };
 
-ssize_t CaptureWrite(void* cookie, const char* data, size_t size)
+// Whether the library writes an element for the cell: a value always (an
+// empty text as a blank cell, as the texts go with a format), a blank cell
+// or a number the file cannot hold only with a style of its own.
+bool CellWritten(const TSheetCell& cell)
 {
-    try {
-        static_cast<TRowsCapture*>(cookie)->Rows.append(data, qsizetype(size));
-        return ssize_t(size);
-    } catch (...) {
-        static_cast<TRowsCapture*>(cookie)->Failed = true;
-        errno = ENOMEM;
-        return -1;
+    switch (cell.Kind) {
+    case TCellKind::Text:
+        return true;
+    case TCellKind::Number:
+    case TCellKind::Date:
+        if (std::isfinite(cell.Number))
+            return true;
+        [[fallthrough]];
+    case TCellKind::Empty:
+        break;
     }
+    return cell.Style != 0;
 }
 
-// The library copies its file of rows into the sheet part: it finds
-// nothing there, the rows go in afterwards.
-ssize_t CaptureRead(void*, char*, size_t)
-{
-    return 0;
-}
+// The rows of a sheet as the library writes them into its file of rows,
+// made here: the library formats every value through printf, which with
+// the mending of its 16-digit numbers afterwards cost more than the whole
+// rest of the save. Byte for byte its rows (the row tags, inline texts with
+// their escapes, dates as its day numbers), but every number as the
+// shortest text that reads back as the same number. They go at the end of
+// out, written through a cursor: a call of the array's own per byte would
+// cost as much as the rest.
+class TSheetRows {
+public:
+    TSheetRows(const TWorkbookModel& book, const std::vector<int32_t>& formats, QByteArray& out)
+        : m_book(book), m_formats(formats), m_out(out), m_used(out.size())
+    {
+    }
+    ~TSheetRows() { m_out.truncate(m_used); }
+    TSheetRows(const TSheetRows&) = delete;
+    TSheetRows& operator=(const TSheetRows&) = delete;
 
-// Only the library's rewind before the copy.
-int CaptureSeek(void*, off64_t* offset, int whence)
-{
-    if (whence == SEEK_SET && *offset == 0)
-        return 0;
-    errno = EINVAL;
-    return -1;
-}
+    void Append(const TWorksheetModel& sheet)
+    {
+        // A row without its own height has the sheet's until a row is given
+        // one; from then on the library's 15 points, which it leaves unsaid.
+        const double sheetHeight = sheet.DefaultRowHeight > 0 ? sheet.DefaultRowHeight : LXW_DEF_ROW_HEIGHT;
+        bool heightGiven = false;
+        const std::vector<TSheetRow>& rows = sheet.Rows();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const TSheetRow& row = rows[r];
+            const auto first = std::find_if(row.Cells.begin(), row.Cells.end(), CellWritten);
+            if (row.Height <= 0 && first == row.Cells.end())
+                continue;
+            heightGiven = heightGiven || row.Height > 0;
+            const double height = row.Height > 0 ? row.Height : heightGiven ? LXW_DEF_ROW_HEIGHT : sheetHeight;
+            char number[24];
+            const QByteArrayView rowNumber(number, std::to_chars(number, number + sizeof number, r + 1).ptr - number);
+            Put("<row r=\"");
+            Put(rowNumber);
+            Put("\"");
+            if (height != LXW_DEF_ROW_HEIGHT) {
+                Put(" ht=\"");
+                Put(HeightText(height));
+                Put("\" customHeight=\"1\"");
+            }
+            if (first == row.Cells.end()) {
+                Put("/>");
+                continue;
+            }
+            Put(">");
+            for (auto cell = first; cell != row.Cells.end(); ++cell)
+                if (CellWritten(*cell))
+                    PutCell(*cell, rowNumber);
+            Put("</row>");
+        }
+    }
 
-int CaptureClose(void* cookie)
-{
-    static_cast<TRowsCapture*>(cookie)->Closed = true;
-    return 0;
-}
+private:
+    // Room for n more bytes at the cursor, the array grown in place by
+    // doubling.
+    char* Room(qsizetype n)
+    {
+        if (m_out.size() - m_used < n)
+            m_out.resize(std::max(2 * m_out.size(), m_used + n + 65536));
+        return m_out.data() + m_used;
+    }
+    void Put(QByteArrayView bytes)
+    {
+        std::memcpy(Room(bytes.size()), bytes.data(), size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+    // A number as the library prints it ("%.16G"), in the notation of the
+    // process's locale as its own.
+    static QByteArrayView Printed(double value, char (&text)[40])
+    {
+        const int n = std::snprintf(text, sizeof text, "%.16G", value);
+        return QByteArrayView(text, n > 0 && n < int(sizeof text) ? n : 0);
+    }
+
+    // Rows mostly share their height: its text is kept.
+    QByteArrayView HeightText(double height)
+    {
+        if (height != m_height || m_heightText.isEmpty()) {
+            char text[40];
+            m_height = height;
+            m_heightText = Printed(height, text).toByteArray();
+        }
+        return m_heightText;
+    }
+
+    void PutCell(const TSheetCell& cell, QByteArrayView rowNumber)
+    {
+        Put("<c r=\"");
+        char letters[4];
+        int n = 0;
+        for (int col = cell.Col; col > 0 && n < 4; col = (col - 1) / 26)
+            letters[n++] = char('A' + (col - 1) % 26);
+        char* at = Room(n);
+        for (int i = 0; i < n; ++i)
+            at[i] = letters[n - 1 - i];
+        m_used += n;
+        Put(rowNumber);
+        Put("\"");
+        if (const int32_t format = m_formats[cell.Style]; format != 0) {
+            char text[16];
+            Put(" s=\"");
+            Put(QByteArrayView(text, std::to_chars(text, text + sizeof text, format).ptr - text));
+            Put("\"");
+        }
+        switch (cell.Kind) {
+        case TCellKind::Number:
+            if (std::isfinite(cell.Number)) {
+                char text[32];
+                Put("><v>");
+                Put(QByteArrayView(text, std::to_chars(text, text + sizeof text, cell.Number).ptr - text));
+                Put("</v></c>");
+                return;
+            }
+            break;
+        case TCellKind::Date:
+            if (std::isfinite(cell.Number)) {
+                char text[40];
+                Put("><v>");
+                Put(Printed(LibraryDate(cell.Number), text));
+                Put("</v></c>");
+                return;
+            }
+            break;
+        case TCellKind::Text:
+            if (PutText(m_book.Text(cell.Text)))
+                return;
+            break;
+        case TCellKind::Empty:
+            break;
+        }
+        Put("/>");
+    }
+
+    // The library's day number of a date, taken from the calendar date and
+    // time of day it is given.
+    static double LibraryDate(double serial)
+    {
+        quint16 y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+        DecodeDate(serial, y, m, d);
+        DecodeTime(serial, h, n, s, ms);
+        lxw_datetime dt{int(y), int(m), int(d), int(h), int(n), s + ms / 1000.0};
+        return lxw_datetime_to_excel_datetime(&dt);
+    }
+
+    // A text cell's value and end: the text as XML holds it (XmlText), in
+    // UTF-8 with "&", "<" and ">" as entities and a carriage return as
+    // "_x000D_", blanks at either end kept by xml:space. False for a text
+    // with nothing left: the library makes that a blank cell.
+    bool PutText(const QString& text)
+    {
+        static constexpr QByteArrayView open(" t=\"inlineStr\"><is><t>");
+        static constexpr QByteArrayView preserve(" xml:space=\"preserve\"");
+        const qsizetype tag = m_used;
+        Put(open);
+        const qsizetype begin = m_used;
+        // At most 7 bytes for a unit ("_x000D_"), 4 for a pair of them.
+        char* const start = Room(text.size() * 7 + preserve.size());
+        char* o = start;
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                if (c == u'&') {
+                    std::memcpy(o, "&amp;", 5);
+                    o += 5;
+                } else if (c == u'<' || c == u'>') {
+                    std::memcpy(o, c == u'<' ? "&lt;" : "&gt;", 4);
+                    o += 4;
+                } else if (c >= 0x20 || c == 0x09 || c == 0x0A) {
+                    *o++ = char(c);
+                } else if (c == 0x0D) {
+                    std::memcpy(o, "_x000D_", 7);
+                    o += 7;
+                }
+            } else if (c < 0x800) {
+                *o++ = char(0xC0 | c >> 6);
+                *o++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(u[i + 1])) {
+                const char32_t p = QChar::surrogateToUcs4(c, u[++i]);
+                *o++ = char(0xF0 | p >> 18);
+                *o++ = char(0x80 | (p >> 12 & 0x3F));
+                *o++ = char(0x80 | (p >> 6 & 0x3F));
+                *o++ = char(0x80 | (p & 0x3F));
+            } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+                *o++ = char(0xE0 | c >> 12);
+                *o++ = char(0x80 | (c >> 6 & 0x3F));
+                *o++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        if (o == start) {
+            m_used = tag;
+            return false;
+        }
+        if (std::isspace(uchar(start[0])) || std::isspace(uchar(o[-1]))) {
+            std::memmove(start + preserve.size() - 1, start - 1, size_t(o - start + 1));
+            std::memcpy(start - 1, preserve.data(), size_t(preserve.size()));
+            o += preserve.size();
+        }
+        m_used = begin + (o - start);
+        Put("</t></is></c>");
+        return true;
+    }
+
+    const TWorkbookModel& m_book;
+    const std::vector<int32_t>& m_formats;
+    QByteArray& m_out;
+    qsizetype m_used;
+    double m_height = 0;
+    QByteArray m_heightText;
+};
 
 class TXlsxWriter {
 public:
-    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb, const QString& folder,
-                std::deque<TRowsCapture>* captures = nullptr)
-        : m_book(book), m_wb(wb), m_folder(folder), m_formats(book.StyleCount(), nullptr), m_captures(captures)
+    // With a plan, the cells are left to TSheetRows: the library is told
+    // the formats they take and the area they cover.
+    TXlsxWriter(const TWorkbookModel& book, lxw_workbook* wb, const QString& folder, TRowsPlan* plan = nullptr)
+        : m_book(book), m_wb(wb), m_folder(folder), m_formats(book.StyleCount(), nullptr), m_plan(plan)
     {
+        if (m_plan)
+            m_plan->Formats.assign(book.StyleCount(), -1);
     }
 
     void WriteSheet(const TWorksheetModel& sheet, bool active)
@@ -231,14 +433,16 @@ public:
         if (!ws)
             Fail(QStringLiteral("недопустимое имя листа \"%1\"").arg(sheet.Name));
         m_sheets.push_back(ws);
-        if (m_captures)
-            Capture(ws, m_captures->emplace_back());
         if (active)
             worksheet_activate(ws);
         WriteColumns(sheet, ws);
         WritePage(sheet.Page, ws);
         if (sheet.DefaultRowHeight > 0)
             worksheet_set_default_row(ws, sheet.DefaultRowHeight, LXW_FALSE);
+        if (m_plan) {
+            PlanRows(sheet, ws);
+            return;
+        }
         const std::vector<TSheetRow>& rows = sheet.Rows();
         for (size_t r = 0; r < rows.size(); ++r) {
             // A row's height goes before its cells: rows leave the library
@@ -264,18 +468,41 @@ public:
     }
 
 private:
-    // The sheet's rows into the capture, where the library keeps them in a
-    // file of its own that also takes its writes, as its versions do.
-    static void Capture(lxw_worksheet* ws, TRowsCapture& capture)
+    // What the library would learn from the cells written through it: each
+    // format's index, given out in the order the cells take them, and the
+    // area of the sheet in use (a row of its own height counts as a cell in
+    // its first column), which decides whether it leaves room for rows.
+    void PlanRows(const TWorksheetModel& sheet, lxw_worksheet* ws)
     {
-        if (!ws->optimize_tmpfile || ws->file != ws->optimize_tmpfile)
+        lxw_row_t rowMin = LXW_ROW_MAX, rowMax = 0;
+        lxw_col_t colMin = LXW_COL_MAX, colMax = 0;
+        auto take = [&](size_t row, int col) {
+            rowMin = std::min(rowMin, lxw_row_t(row));
+            rowMax = std::max(rowMax, lxw_row_t(row));
+            colMin = std::min(colMin, lxw_col_t(col));
+            colMax = std::max(colMax, lxw_col_t(col));
+        };
+        const std::vector<TSheetRow>& rows = sheet.Rows();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].Height > 0)
+                take(r, 0);
+            for (const TSheetCell& cell : rows[r].Cells) {
+                if (!CellWritten(cell))
+                    continue;
+                take(r, cell.Col - 1);
+                int32_t& format = m_plan->Formats[cell.Style];
+                if (format < 0)
+                    format = lxw_format_get_xf_index(Format(cell.Style));
+            }
+        }
+        const bool hasRows = rowMin != LXW_ROW_MAX;
+        m_plan->HasRows.push_back(hasRows);
+        if (!hasRows)
             return;
-        const cookie_io_functions_t io{CaptureRead, CaptureWrite, CaptureSeek, CaptureClose};
-        capture.Stream = fopencookie(&capture, "w+", io);
-        if (!capture.Stream)
-            Fail(QStringLiteral("недостаточно памяти"));
-        std::fclose(ws->optimize_tmpfile);
-        ws->optimize_tmpfile = ws->file = capture.Stream;
+        ws->dim_rowmin = std::min(ws->dim_rowmin, rowMin);
+        ws->dim_rowmax = std::max(ws->dim_rowmax, rowMax);
+        ws->dim_colmin = std::min(ws->dim_colmin, colMin);
+        ws->dim_colmax = std::max(ws->dim_colmax, colMax);
     }
 
     const char* Keep(QByteArray bytes)
@@ -408,7 +635,7 @@ private:
     std::vector<lxw_format*> m_formats;
     std::deque<QByteArray> m_kept;
     std::vector<lxw_worksheet*> m_sheets;
-    std::deque<TRowsCapture>* m_captures;
+    TRowsPlan* m_plan;
 };
 
 }  // namespace
@@ -416,9 +643,10 @@ private:
 namespace {
 
 // The library's writing of the workbook into the named file, its own
-// temporary files in the folder.
+// temporary files in the folder. With a plan, the cells are not written:
+// TSheetRows writes them into the parts afterwards.
 void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder,
-                   std::deque<TRowsCapture>* captures = nullptr)
+                   TRowsPlan* plan = nullptr)
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -429,16 +657,8 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
     lxw_workbook* wb = workbook_new_opt(fileName.constData(), &options);
     if (!wb)
         Fail(QStringLiteral("недостаточно памяти"));
-    // The library closes a stream of rows once it has copied it; one it
-    // never copied (a sheet without cells, a failed save) is closed here.
-    auto closeStreams = [captures] {
-        if (captures)
-            for (TRowsCapture& c : *captures)
-                if (c.Stream && !c.Closed)
-                    std::fclose(c.Stream);
-    };
     try {
-        TXlsxWriter writer(book, wb, folder, captures);
+        TXlsxWriter writer(book, wb, folder, plan);
         int index = 0;
         for (const auto& sheet : book.Sheets)
             if (!sheet->FromFile)
@@ -451,35 +671,14 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
             Fail(FileWriteFaultText(error));
     } catch (...) {
         workbook_close(wb);
-        closeStreams();
         throw;
     }
     const lxw_error closed = workbook_close(wb);
-    closeStreams();
     // The library names its archive's failure, not the disk's or the limit's.
     if (closed != LXW_NO_ERROR)
         if (const int error = LikelyWriteError(folder))
             Fail(FileWriteFaultText(error));
     Check(closed);
-    if (captures && std::any_of(captures->begin(), captures->end(), [](const TRowsCapture& c) { return c.Failed; }))
-        Fail(QStringLiteral("недостаточно памяти"));
-}
-
-// The library writes numbers with 16 digits: 89.9 comes out as
-// 89.90000000000001, and a number that needs 17 reads back as another one.
-bool NeedsShorterNumbers(const TWorksheetModel& sheet)
-{
-    char shortest[32], library[32];
-    for (const TSheetRow& row : sheet.Rows())
-        for (const TSheetCell& cell : row.Cells) {
-            if (cell.Kind != TCellKind::Number || !std::isfinite(cell.Number))
-                continue;
-            const auto a = std::to_chars(shortest, shortest + sizeof shortest, cell.Number);
-            const auto b = std::to_chars(library, library + sizeof library, cell.Number, std::chars_format::general, 16);
-            if (a.ptr - shortest != b.ptr - library || std::memcmp(shortest, library, size_t(a.ptr - shortest)) != 0)
-                return true;
-        }
-    return false;
 }
 
 // A column width in characters as the library writes it into the file:
@@ -505,35 +704,26 @@ std::vector<const TWorksheetModel*> WrittenSheets(const TWorkbookModel& book)
     return written;
 }
 
-// What the library cannot write into the sheets put in afterwards: their
-// rows kept apart, every number as the shortest text that reads back the
-// same, each sheet's default column width. Each sheet part changed is put
-// into the package; false when none changed.
-bool MendPackage(const TWorkbookModel& book, TXlsxPackage& zip, std::deque<TRowsCapture>& captures)
+// What the library does not write into the sheets put in afterwards:
+// their rows (TSheetRows) and each sheet's default column width. Each sheet
+// part changed is put into the package; false when none changed.
+bool MendPackage(const TWorkbookModel& book, TXlsxPackage& zip, const TRowsPlan& plan)
 {
     const std::vector<const TWorksheetModel*> written = WrittenSheets(book);
     bool changed = false;
     for (size_t i = 0; i < written.size(); ++i) {
         const TWorksheetModel& sheet = *written[i];
         const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
-        const bool captured = i < captures.size() && captures[i].Stream;
+        const bool hasRows = i < plan.HasRows.size() && plan.HasRows[i];
         const double width = FileColumnWidth(sheet.DefaultColumnWidth);
         const QByteArray widthText = width > 0 ? QByteArray::number(width, 'g', 16) : QByteArray();
-        if (!captured && widthText.isEmpty() && !NeedsShorterNumbers(sheet))
+        if (!hasRows && widthText.isEmpty())
             continue;
         if (!zip.Has(part))
             Fail(QStringLiteral("нет части %1").arg(part));
-        auto numberAt = [&sheet](int row, int col, double& number) {
-            const TSheetCell* cell = sheet.FindCell(row, col);
-            if (!cell || cell->Kind != TCellKind::Number)
-                return false;
-            number = cell->Number;
-            return true;
-        };
+        const auto rows = [&](QByteArray& out) { TSheetRows(book, plan.Formats, out).Append(sheet); };
         const QByteArray before = zip.Read(part);
-        const QByteArray after = MendWrittenSheet(before, captured ? captures[i].Rows : QByteArray(), numberAt, widthText);
-        if (captured)
-            captures[i].Rows = QByteArray();
+        const QByteArray after = MendWrittenSheet(before, hasRows ? rows : std::function<void(QByteArray&)>(), widthText);
         if (after == before)
             continue;
         zip.Put(part, after);
@@ -543,15 +733,12 @@ bool MendPackage(const TWorkbookModel& book, TXlsxPackage& zip, std::deque<TRows
 }
 
 // The library's file made whole in place.
-void MendSheets(const TWorkbookModel& book, TWholeFile& file, std::deque<TRowsCapture>& captures)
+void MendSheets(const TWorkbookModel& book, TWholeFile& file, const TRowsPlan& plan)
 {
     const std::vector<const TWorksheetModel*> written = WrittenSheets(book);
-    const bool anyCaptured =
-        std::any_of(captures.begin(), captures.end(), [](const TRowsCapture& c) { return c.Stream != nullptr; });
     const bool widths = std::any_of(written.begin(), written.end(),
                                     [](const TWorksheetModel* sheet) { return sheet->DefaultColumnWidth > 0; });
-    if (!anyCaptured && !widths &&
-        std::none_of(written.begin(), written.end(), [](const TWorksheetModel* sheet) { return NeedsShorterNumbers(*sheet); }))
+    if (!widths && std::none_of(plan.HasRows.begin(), plan.HasRows.end(), [](bool rows) { return rows; }))
         return;
     QFile library(file.LibraryPath());
     errno = 0;
@@ -562,7 +749,7 @@ void MendSheets(const TWorkbookModel& book, TWholeFile& file, std::deque<TRowsCa
     QByteArray fixed;
     try {
         TXlsxPackage zip(bytes);
-        if (!MendPackage(book, zip, captures))
+        if (!MendPackage(book, zip, plan))
             return;
         fixed = zip.Finish();
     } catch (const ESaveFailed&) {
@@ -593,9 +780,9 @@ void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& s
     try {
         WriteFileWholeBy(path, [&](TWholeFile& file) {
             const QString folder = QFileInfo(path).absolutePath();
-            std::deque<TRowsCapture> captures;
-            WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder, &captures);
-            MendSheets(book, file, captures);
+            TRowsPlan plan;
+            WriteWorkbook(book, QFile::encodeName(file.LibraryPath()), folder, &plan);
+            MendSheets(book, file, plan);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
             const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
@@ -661,8 +848,8 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
         SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     try {
-        std::deque<TRowsCapture> captures;
-        WriteWorkbook(book, QFile::encodeName(path), work.path(), &captures);
+        TRowsPlan plan;
+        WriteWorkbook(book, QFile::encodeName(path), work.path(), &plan);
         // A part cut short by a failed write of the library still makes a
         // valid archive: every part is read back.
         if (const QString damaged = CheckXlsxArchive(path); !damaged.isEmpty()) {
@@ -677,7 +864,7 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
         if (file.error() != QFileDevice::NoError)
             Fail(DeviceFaultText(file, errno, UnreadBook));
         auto package = std::make_unique<TXlsxPackage>(bytes);
-        MendPackage(book, *package, captures);
+        MendPackage(book, *package, plan);
         return package;
     } catch (const Exception& e) {
         SaveFailed(shown, e.Message());

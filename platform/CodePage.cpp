@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -37,9 +38,30 @@ const TByteTables& Cp1251()
     return tables;
 }
 
+// Characters of the Windows texts that code page 866 lacks, written as
+// their nearest one, as the Windows conversion to the OEM code page does:
+// quotes, dashes and spaces of print, and letters that look the same. One
+// character for one, and never a control byte: a character without a
+// nearest one stays missing.
+constexpr std::pair<char16_t, char16_t> kCp866Nearest[] = {
+    {u'«', u'"'}, {u'»', u'"'}, {u'“', u'"'}, {u'”', u'"'}, {u'„', u'"'}, {u'‟', u'"'}, {u'″', u'"'},
+    {u'‘', u'\''}, {u'’', u'\''}, {u'‚', u'\''}, {u'‛', u'\''}, {u'′', u'\''},
+    {u'‹', u'<'}, {u'›', u'>'},
+    {u'\u00AD', u'-'}, {u'‐', u'-'}, {u'‑', u'-'}, {u'‒', u'-'}, {u'–', u'-'}, {u'—', u'-'}, {u'―', u'-'}, {u'−', u'-'},
+    {u'\u2002', u' '}, {u'\u2003', u' '}, {u'\u2009', u' '}, {u'\u202F', u'\u00A0'},
+    {u'¦', u'|'}, {u'•', u'∙'},
+    {u'І', u'I'}, {u'і', u'i'}, {u'Ј', u'J'}, {u'ј', u'j'}, {u'Ѕ', u'S'}, {u'ѕ', u's'}, {u'Ґ', u'Г'}, {u'ґ', u'г'},
+};
+
 const TByteTables& Cp866()
 {
-    static const TByteTables tables("IBM866");
+    static const TByteTables tables = [] {
+        TByteTables t("IBM866");
+        for (const auto& [missing, nearest] : kCp866Nearest)
+            if (t.FromUnicode[missing] == 0)
+                t.FromUnicode[missing] = nearest < 0x80 ? static_cast<unsigned char>(nearest) : t.FromUnicode[nearest];
+        return t;
+    }();
     return tables;
 }
 
@@ -77,6 +99,18 @@ QByteArray ToTable(const TByteTables& t, QStringView text, bool* complete)
     return out;
 }
 
+QString MissingCharacter(const TByteTables& t, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || t.FromUnicode[c])
+            continue;
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return text.sliced(i, pair ? 2 : 1).toString();
+    }
+    return QString();
+}
+
 QString FromTable(const TByteTables& t, QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
@@ -94,18 +128,24 @@ bool IsCp1251Name(const QByteArray& name) { return name.compare("windows-1251", 
 
 QByteArray ToCp1251(QStringView text, bool* complete) { return ToTable(Cp1251(), text, complete); }
 
-void AppendCp1251(QByteArray& out, QStringView text)
+bool AppendCp1251(QByteArray& out, QStringView text)
 {
     const qsizetype at = out.size();
     out.resize(at + text.size());
-    out.truncate(at + ToTableAt(Cp1251(), text, out.data() + at, nullptr));
+    bool complete = true;
+    out.truncate(at + ToTableAt(Cp1251(), text, out.data() + at, &complete));
+    return complete;
 }
 
 QString FromCp1251(QByteArrayView bytes) { return FromTable(Cp1251(), bytes); }
 
-QByteArray ToCp866(QStringView text) { return ToTable(Cp866(), text, nullptr); }
+QByteArray ToCp866(QStringView text, bool* complete) { return ToTable(Cp866(), text, complete); }
 
 QString FromCp866(QByteArrayView bytes) { return FromTable(Cp866(), bytes); }
+
+QString MissingCp1251Character(QStringView text) { return MissingCharacter(Cp1251(), text); }
+
+QString MissingCp866Character(QStringView text) { return MissingCharacter(Cp866(), text); }
 
 bool IsCodePage(const QByteArray& name)
 {

@@ -61,6 +61,15 @@ inline QByteArray FileBytes(const QString& path)
     return f.readAll();
 }
 
+// The records of a DBF file's bytes: after the header, before the end mark.
+inline QByteArray DbfRecordBytes(const QByteArray& file)
+{
+    if (file.size() < 32)
+        return QByteArray();
+    const int header = uchar(file[8]) | uchar(file[9]) << 8;
+    return file.mid(header, file.size() - header - 1);
+}
+
 inline void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -109,6 +109,18 @@ TEST(CsvWriter, CasesOfOneTable)
          },
          "2024-03-05 09:05:07,2024-03-05 10:20:30\r\n", {}},
         {"close ends a full pending line", u',', 1, [](TCSVExp& w) { w.Write("v"); }, "v\r\n", {}},
+        {"a character code page 1251 lacks refuses the value, nothing of it written", u';', 2,
+         [](TCSVExp& w) {
+             w.Write("a");
+             try {
+                 w.Write("12 м²");
+             } catch (...) {
+                 w.Write("b");
+                 w.EndLine();
+                 throw;
+             }
+         },
+         "a;b\r\n", QString::fromUtf8("'12 м²' содержит знак '²', которого нет в кодировке CP1251")},
     };
     for (const TWriterCase& c : cases) {
         SCOPED_TRACE(c.What);

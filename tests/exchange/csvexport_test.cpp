@@ -206,6 +206,25 @@ TEST_F(CsvExportTest, AnUnboundFieldFailsAndLeavesNoFile)
     EXPECT_EQ(Written(), ToCp1251(QStringLiteral("ID;NAME;Цена;D\r\n")));
 }
 
+// The file is in code page 1251: a header name with a character it has no
+// place for is refused, naming the column, and no file is left; written,
+// the character would stand as a control byte.
+TEST_F(CsvExportTest, AHeaderNameTheCodePageLacksIsRefused)
+{
+    TCsvExport exp;
+    Prepare(exp);
+    exp.IncludeCaptions = true;
+    Row(exp, "PRICE").Caption = QStringLiteral("Площадь, м²");
+    try {
+        exp.Export(Russian());
+        ADD_FAILURE() << "exported: " << Written().toHex().toStdString();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не удалось выполнить экспорт в CSV\nОшибка при обработке поля Площадь, м² ('Площадь, "
+                               "м²' содержит знак '²', которого нет в кодировке CP1251)");
+    }
+    EXPECT_EQ(Written(), QByteArray("<none>"));
+}
+
 TEST_F(CsvExportTest, AnExistingFileAnsweredNoStaysAsItWas)
 {
     {

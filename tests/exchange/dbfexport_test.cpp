@@ -11,6 +11,7 @@
 #include "database/ConfigDB.h"
 #include "database/DbfTable.h"
 #include "exchange/DbfExport.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 
 #include <QFile>
@@ -249,6 +250,41 @@ TEST_F(DbfExportTest, ADateWithATimeOfDayNamesItsRowAndWritesNothing)
                   "Ошибка заполнения поля 'D_POST' ('05.03.2024 10:30:00' не является датой; запись 3, ID = 17)");
     }
     EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(Log.Events.size(), 1) << "no event for the refused export";
+}
+
+// DBF texts are in code page 866: printed quotes and dashes, which it
+// lacks, go as their nearest characters, as the Windows conversion writes
+// them; a character with no nearest one stops the export with the field and
+// the row, the file as it was, instead of a control byte in its place.
+TEST_F(DbfExportTest, TextsTakeTheNearestOemCharacterOrAreRefused)
+{
+    Table.Close();
+    Db.Exec("UPDATE T_CSV SET NAME = 'Болт «оцинкованный»' WHERE ID = 1");
+    Db.Exec("UPDATE T_CSV SET NAME = 'Шайба – 10 ‘М’' WHERE ID = 2");
+    Table.Open();
+    TDbfExport exp;
+    Prepare(exp);
+    const QString path = dir.filePath("OEM.DBF");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    const QByteArray written = FileBytes(path);
+    EXPECT_TRUE(written.contains(ToCp866(u"Болт \"оцинкованный\""))) << written.toHex().toStdString();
+    EXPECT_TRUE(written.contains(ToCp866(u"Шайба - 10 'М'"))) << written.toHex().toStdString();
+    EXPECT_FALSE(DbfRecordBytes(written).contains('\x1A')) << "no control byte for a letter";
+    EXPECT_EQ(Records("OEM.DBF", {"NAME"}), (QStringList{"Болт \"оцинкованный\"", "Шайба - 10 'М'", "Кавычка \""}));
+    EXPECT_EQ(Log.Events.size(), 1);
+
+    Table.Close();
+    Db.Exec("UPDATE T_CSV SET NAME = 'ГОСТ § 7798' WHERE ID = 2");
+    Table.Open();
+    try {
+        exp.ExportNew(path);
+        ADD_FAILURE() << "a character without its place in the code page was written";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Ошибка заполнения поля 'NAME' ('ГОСТ § 7798' содержит знак '§', которого нет в "
+                               "кодировке CP866; запись 2, ID = 2)");
+    }
+    EXPECT_EQ(FileBytes(path), written);
     EXPECT_EQ(Log.Events.size(), 1) << "no event for the refused export";
 }
 

@@ -3,8 +3,13 @@
 #include "SheetFixture.h"
 
 #include "common/Guards.h"
+#include "common/SysUtils.h"
+#include "exchange/XlsxWrite.h"
 #include "platform/Exception.h"
 
+#include <QRegularExpression>
+
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -288,4 +293,108 @@ TEST_F(TSheetTest, NoRangeAndAChangedBufferWidth)
     sheet->Finish();
     EXPECT_EQ(ValueAt(*sheet, 1, 1), "1");
     EXPECT_EQ(ValueAt(*sheet, 2, 2), "2");
+}
+
+namespace {
+
+// A sheet part with every number cell's value as the shortest text that
+// reads back the same, as the save writes them; the library writes 16
+// digits. The cells' kinds come from the sheet.
+QByteArray ShortestNumbers(const QByteArray& part, const TWorksheetModel& sheet)
+{
+    static const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)(\\d+)\"( s=\"\\d+\")?><v>([^<]*)</v>"));
+    const QString text = QString::fromUtf8(part);
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = cell.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int col = 0;
+        for (const QChar c : m.captured(1))
+            col = col * 26 + (c.unicode() - u'A' + 1);
+        const TSheetCell* found = sheet.FindCell(m.captured(2).toInt(), col);
+        if (!found || found->Kind != TCellKind::Number)
+            continue;
+        char shortest[32];
+        const auto end = std::to_chars(shortest, shortest + sizeof shortest, found->Number).ptr;
+        out += text.mid(copied, m.capturedStart(4) - copied) + QString::fromLatin1(shortest, end - shortest);
+        copied = m.capturedEnd(4);
+    }
+    return (out + text.mid(copied)).toUtf8();
+}
+
+}  // namespace
+
+// The save writes the cells itself, not through the library: the sheets
+// and the formats are byte for byte what the library writes (row tags and
+// heights, blank cells, texts with their escapes and kept blanks, dates as
+// its day numbers, format numbers in the order of use), the numbers as
+// their shortest texts.
+TEST_F(TSheetTest, CellsAreWrittenAsTheLibraryWritesThem)
+{
+    auto ole = MakeSheet();
+    TWorkbookModel& book = *ole->Workbook;
+    book.DefaultFontName = QStringLiteral("MS Sans Serif");
+    book.DefaultFontSize = 9;
+    TWorksheetModel& sheet = *ole->Worksheet;
+    sheet.DefaultRowHeight = 12.75;
+    auto put = [&](int row, int col, const TSheetValue& v) { sheet.SetValue({row, col, row, col}, v); };
+    auto text = [](const QString& t) { return TSheetValue::OfText(t); };
+    sheet.SetTextProperty({{1, 1, 40, 3}}, TCellProperty::NumberFormat, QStringLiteral("@"));
+    const QString texts[] = {
+        QStringLiteral("plain"), QStringLiteral(" lead"), QStringLiteral("trail "), QStringLiteral("\ttab"),
+        QStringLiteral("a\nb"), QStringLiteral("\n"), QStringLiteral("a\rb\r"), QStringLiteral("\r"),
+        QStringLiteral("&<>\"' &amp;"), QStringLiteral("_x000D_"), QStringLiteral("Привет, мир"),
+        QString::fromUtf16(u"\U0001F600 emoji"), QString(QChar(0xD800)) + QStringLiteral("lone"),
+        QStringLiteral("x") + QChar(0xDC00), QString::fromUtf16(u"a\uFFFEb\uFFFF"), QString(QChar(1)),
+        QStringLiteral("\x7f") + QChar(2), QString::fromUtf16(u"\u00A0nbsp\u00A0"), QString::fromUtf16(u"\u2028"),
+        QString::fromUtf16(u"\uE000\uFFFD"), QString(32767, u'я'), QStringLiteral("12345"), QStringLiteral("   "),
+    };
+    int row = 1;
+    for (const QString& t : texts)
+        put(row++, 2, text(t));
+    const double numbers[] = {0, -0.0, 0.1, 89.9, 1.0 / 3, 1e20, 1e-7, 123456789012345678.0, 9007199254740993.0,
+                              -1.5e300, 5e-324, 2.5, -42, std::nan(""), HUGE_VAL};
+    row = 1;
+    for (const double n : numbers)
+        put(row++, 4, TSheetValue::OfNumber(n));
+    sheet.SetProperty({{14, 4, 14, 4}}, TCellProperty::Bold, 1);  // NaN with a style: a blank cell
+    const double dates[] = {45356.43767939815, 45356.4375, 2.5, 1, 60.25, 61, 0.75, 2958465.999988426,
+                            EncodeDate(2024, 3, 5) + EncodeTime(23, 59, 59, 999), 36526.000011574};
+    row = 1;
+    for (const double d : dates)
+        put(row++, 5, TSheetValue::OfDate(d));
+    sheet.SetProperty({{3, 7, 6, 8}}, TCellProperty::BorderTop, bwThin);  // styled blanks
+    sheet.SetProperty({{20, 9, 20, 9}}, TCellProperty::Italic, 1);
+    put(20, 16384, TSheetValue::OfNumber(7));
+    put(21, 703, text(QStringLiteral("AAA")));
+    put(22, 27, TSheetValue::OfNumber(1));
+    const std::pair<int, double> heights[] = {{2, 12.75}, {3, 15}, {4, 35}, {5, 1.0 / 3}, {6, 409.5},
+                                              {30, 12.75}, {31, 15}, {45, 1e-5}, {50, 13.5}};
+    for (const auto& [r, h] : heights)
+        sheet.SetRowHeight(r, r, h);
+    // A second sheet takes the formats on from the first; an empty third
+    // one has no cell data at all.
+    auto second = book.NewSheet();
+    book.Sheets.push_back(second);
+    second->SetProperty({{2, 2, 3, 3}}, TCellProperty::Underline, 2);
+    second->SetValue({2, 2, 2, 2}, TSheetValue::OfNumber(3.25));
+    second->SetValue({5, 1, 5, 1}, text(QStringLiteral("b")));
+    book.Sheets.push_back(book.NewSheet());
+    book.Sheets.back()->SetRowHeight(4, 4, 20);
+    book.Sheets.push_back(book.NewSheet());
+
+    const QString ours = Dir.filePath(QStringLiteral("ours.xlsx"));
+    const QString library = Dir.filePath(QStringLiteral("library.xlsx"));
+    WriteXlsxFile(book, ours);
+    WriteXlsxFileInPlace(book, library);
+    EXPECT_EQ(xlsxread::TBook::Part(ours, QStringLiteral("xl/styles.xml")),
+              xlsxread::TBook::Part(library, QStringLiteral("xl/styles.xml")));
+    for (size_t i = 0; i < book.Sheets.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+        const QByteArray written = xlsxread::TBook::Part(ours, part);
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(written, ShortestNumbers(xlsxread::TBook::Part(library, part), *book.Sheets[i]));
+    }
+    EXPECT_TRUE(xlsxread::TBook::Part(ours, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<v>89.9</v>"));
 }

@@ -29,6 +29,7 @@
 #include "exchange/OleSheet.h"
 #include "exchangewin/ExchangeWindows.h"
 #include "exchangewin/FrmXLPro.h"
+#include "platform/CodePage.h"
 #include "tableforms/GridOwner.h"
 
 #include <QCheckBox>
@@ -624,6 +625,37 @@ TEST_F(DbfWindowTest, NewFileNamesAndTheRun)
     w.deTableKeyEnter();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(QFile::exists(dir.filePath("OUT.dbf")));
+}
+
+// A text the file's code page cannot hold is told in the window, naming
+// the field and the row; the window stays open, so no success is reported,
+// and the file is not written.
+TEST_F(DbfWindowTest, ATextTheCodePageCannotHoldIsToldNotWritten)
+{
+    Table.Close();
+    Db.Exec("UPDATE T_CSV SET NAME = 'Болт «оцинкованный»' WHERE ID = 1");
+    Db.Exec("UPDATE T_CSV SET NAME = 'Гайка ± 0,5' WHERE ID = 3");
+    Table.Open();
+    TfrmExp w;
+    Open(w);
+    w.deTable->setText(QStringLiteral("OEM"));
+    w.deTableKeyEnter();
+    EXPECT_EQ(Boxes, QStringList{"Ошибка заполнения поля 'NAME' ('Гайка ± 0,5' содержит знак '±', которого нет в "
+                                 "кодировке CP866; запись 3, ID = 3)."});
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(w.OkBtn->isEnabled()) << "the user may change the rows and try again";
+    EXPECT_FALSE(QFile::exists(dir.filePath("OEM.dbf")));
+
+    Table.Close();
+    Db.Exec("UPDATE T_CSV SET NAME = 'Гайка' WHERE ID = 3");
+    Table.Open();
+    Boxes.clear();
+    w.OkBtn->click();
+    EXPECT_EQ(Boxes, QStringList());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const QByteArray written = FileBytes(dir.filePath("OEM.dbf"));
+    EXPECT_TRUE(written.contains(ToCp866(u"Болт \"оцинкованный\""))) << written.toHex().toStdString();
+    EXPECT_FALSE(DbfRecordBytes(written).contains('\x1A'));
 }
 
 TEST_F(DbfWindowTest, ExistingFileMappedByHand)

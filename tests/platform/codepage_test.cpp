@@ -62,3 +62,34 @@ TEST(CodePage, OtherCodePagesByName)
     EXPECT_TRUE(IsCodePage("windows-1251"));
     EXPECT_FALSE(IsCodePage("no-such-page"));
 }
+
+// Code page 866 lacks the printed quotes and dashes of Windows texts: they
+// go as their nearest characters, as the Windows conversion writes them.
+// A character without a nearest one is missing, never a control byte that
+// stands for a letter.
+TEST(CodePage, Cp866TakesTheNearestCharacterOrTellsItMissing)
+{
+    struct Case {
+        const char* text;
+        QByteArray bytes;
+        bool complete;
+    } cases[] = {
+        {"«»“”„", "\"\"\"\"\"", true},
+        {"‘’‚", "'''", true},
+        {"‹›", "<>", true},
+        {"–—−\u00AD", "----", true},
+        {"a\u2009b\u202Fc", "a b\xFF" "c", true},
+        {"•¦", "\xF9|", true},
+        {"ІіЈјЅѕ", "IiJjSs", true},
+        {"Ґґ", "\x83\xA3", true},
+        {"Ёё№°\u00A0", "\xF0\xF1\xFC\xF8\xFF", true},
+        {"§", "\x1A", false},
+        {"±€‰…", "\x1A\x1A\x1A\x1A", false},
+        {"😀Ж", "\x1A\x86", false},
+    };
+    for (const Case& c : cases) {
+        bool complete = !c.complete;
+        EXPECT_EQ(ToCp866(QString::fromUtf8(c.text), &complete), c.bytes) << c.text;
+        EXPECT_EQ(complete, c.complete) << c.text;
+    }
+}
