@@ -727,6 +727,9 @@ TEST_F(CompiledHelpTest, APageTakesPicturesAndStylesFromItsOwnFileOnly)
 // shows without it, and the window goes on.
 TEST_F(CompiledHelpTest, APictureTooLargeForTheMemoryLeftIsLeftOut)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no bound on memory under the address sanitizer";
+#endif
     TBoxRecorder boxes;
     // More than the memory allocator can still find room for once the
     // process may take no more.
