@@ -22,13 +22,6 @@ QString DateLiteral(TDateTime value)
     return QString::number(d) + month + FormatDateTime(QStringLiteral("yyyy"), value);
 }
 
-QString DoubleQuotes(const QString& text)
-{
-    QString out = text;
-    out.replace(u'\'', QLatin1String("''"));
-    return out;
-}
-
 // Names come from table descriptions; one that could end the statement or
 // open a comment is refused rather than pasted into the text.
 void CheckSqlName(const QString& name)
@@ -55,6 +48,16 @@ void CheckOperator(const QString& op)
         throw Exception(QStringLiteral("Недопустимая операция сравнения: '%1'").arg(op));
 }
 }  // namespace
+
+QString DoubleQuotes(const QString& text)
+{
+    QString out = text;
+    out.replace(u'\'', QLatin1String("''"));
+    return out;
+}
+
+QString SqlTextLiteral(const QString& text) { return u'\'' + DoubleQuotes(text) + u'\''; }
+
 
 QString FmtSQL(const TMValue& value, bool quoted)
 {
@@ -119,7 +122,7 @@ QString VariantToSqlText(const Variant& value)
     case varString: {
         QString text = VarToString(value);
         text.replace(QChar(0), QLatin1String("\r\n"));
-        return u'\'' + DoubleQuotes(text) + u'\'';
+        return SqlTextLiteral(text);
     }
     default:
         return QString();

@@ -15,6 +15,10 @@ QString FmtSQL(const TMValue& value, bool quoted = true);
 // A variant's literal: NULL for Null and for the empty date; texts quoted.
 QString VariantToSqlText(const Variant& value);
 QString FieldToSqlText(const TField& field, bool oldValue);
+// The text with its single quotes doubled, and in quotes: 'O''Brien'.
+QString SqlTextLiteral(const QString& text);
+// The same without the outer quotes, for a text set inside a literal.
+QString DoubleQuotes(const QString& text);
 
 // What the builders need of a table description.
 class ISqlTableDescription {

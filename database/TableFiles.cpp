@@ -1,6 +1,7 @@
 #include "database/TableFiles.h"
 
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -309,19 +310,10 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     const QString recordPath = folder + record;
     int recordFile = -1;
     if (!record.isEmpty()) {
-        struct stat st {};
-        bool plain = IsPlainEntry(recordPath);
-        if (plain) {
-            recordFile =
-                ::open(QFile::encodeName(recordPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (recordFile < 0 && errno != ELOOP)
+        recordFile = OpenPlainFile(QFile::encodeName(recordPath), O_RDONLY | O_NOFOLLOW);
+        if (recordFile < 0) {
+            if (errno != ENOENT && errno != ELOOP && NoPlainFileText(errno).isEmpty())
                 FinishFailed(shownTable, SystemErrorText(errno) + QLatin1Char('.'));
-            plain = recordFile >= 0 && ::fstat(recordFile, &st) == 0 && S_ISREG(st.st_mode);
-        }
-        if (!plain) {
-            if (recordFile >= 0)
-                ::close(recordFile);
-            recordFile = -1;
             RemoveWorkEntry(recordPath);
             record.clear();
         }

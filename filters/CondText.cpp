@@ -23,13 +23,6 @@ QString TrimBlanksRight(const QString& text)
     return text.left(end);
 }
 
-QString DoubleQuotes(const QString& text)
-{
-    QString out = text;
-    out.replace(u'\'', QStringLiteral("''"));
-    return out;
-}
-
 // A text literal of the formatter, quotes doubled; a blank text stays " ".
 QString TextLiteral(const QString& text)
 {

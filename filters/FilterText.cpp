@@ -1,5 +1,6 @@
 #include "filters/FilterText.h"
 
+#include "common/FmtSQL.h"
 #include "common/SqlNames.h"
 #include "filters/ExprParser.h"
 #include "filters/FilterValues.h"
@@ -261,13 +262,6 @@ int CompareToConstant(TKind kind, const TNode& field, const QVariant& cell, cons
     return 0;
 }
 
-QString QuotedText(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(u'\'', QLatin1String("''"));
-    return u'\'' + quoted + u'\'';
-}
-
 QString FixedSql(TTruth truth)
 {
     switch (truth) {
@@ -341,7 +335,7 @@ QString UnboundLiteral(const TNode& constant)
     if (constant.Literal.isNull())
         return QStringLiteral("NULL");
     if (constant.Quoted)
-        return QuotedText(constant.Literal.toString());
+        return SqlTextLiteral(constant.Literal.toString());
     TDecimal number;
     if (!ReadNumber(constant, number))
         return QString();
@@ -676,7 +670,7 @@ private:
         };
         switch (n.Kind) {
         case TKind::Number: out = NumberSql(column, n.FieldRelation, *n.FieldSide, c); return true;
-        case TKind::Text: out = compared(QuotedText(c.Text)); return true;
+        case TKind::Text: out = compared(SqlTextLiteral(c.Text)); return true;
         case TKind::Logical: out = compared(c.Logical ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); return true;
         case TKind::Date: out = compared(DateLiteral(c.Moment.Day)); return true;
         case TKind::DateTime: out = compared(MomentLiteral(c.Moment)); return true;

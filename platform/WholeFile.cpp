@@ -435,11 +435,14 @@ int RemoveEndedWorkTemp(const QString& path)
         return RemoveWorkEntry(path);
     // Opened as it stands: no link followed, no wait on a pipe. A file this
     // user may not open stays: whether its writer lives cannot be told.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int fd = OpenPlainFile(name, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP || !NoPlainFileText(errno).isEmpty())
+            return RemoveWorkEntry(path);  // put there since it was looked at
         return errno == ENOENT ? 0 : errno;
+    }
     int error = 0;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         error = RemoveWorkEntry(path);
     ::close(fd);
     return error;
