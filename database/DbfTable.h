@@ -62,6 +62,8 @@ public:
 
 private:
     void InitHeader();
+    // The table's name for the memo file's header, in code page 866.
+    QByteArray MemoName() const;
     void WriteHeader(const TDBFFieldMap& fields);
     void BuildDescriptors(const TDBFFieldMap& fields);
     void WriteDescriptors();

@@ -89,12 +89,16 @@ TIniText Load(const QString& fileName)
 
 void Save(const QString& fileName, const TIniText& ini)
 {
-    QString text;
+    QByteArray bytes;
     for (const TIniLine& l : ini.lines) {
-        text += l.text;
-        text += ini.eol;
+        // Lines read keep their bytes, written ones were fitted: this holds.
+        QString missing;
+        if (!AppendToCodePage(bytes, l.text, TCodePage::Cp1251, &missing))
+            throw Exception(QStringLiteral("Файл \"%1\": %2")
+                                .arg(fileName, NotInCodePageText(l.text, missing, CodePageCaption(TCodePage::Cp1251))));
+        AppendToCodePage(bytes, ini.eol, TCodePage::Cp1251);
     }
-    WriteFileWhole(fileName, ToCp1251(text));
+    WriteFileWhole(fileName, bytes);
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -135,6 +139,31 @@ qsizetype FindKey(const TIniText& ini, const QString& section, const QString& ke
 bool HasLineBreak(const QString& s)
 {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+// A name or value as the file's code page holds it: a character it lacks as
+// its nearest one, looked at so by the checks below ("＝" is written "=").
+// One without refuses the write, naming the text.
+QString Fitted(const QString& text, const QString& what)
+{
+    QString missing;
+    QString fitted = FitToCodePage(text, TCodePage::Cp1251, &missing);
+    if (!missing.isEmpty())
+        throw Exception(what + QStringLiteral(": ") +
+                        NotInCodePageText(text, missing, CodePageCaption(TCodePage::Cp1251)));
+    return fitted;
+}
+
+// The section, key and value as written, each fitted; refused as a whole.
+struct TIniEntry {
+    QString section, key, value;
+};
+
+TIniEntry FittedEntry(const QString& fileName, const QString& section, const QString& key, const QString& value)
+{
+    return {Fitted(section, QStringLiteral("Имя секции \"%1\" в файле \"%2\"").arg(section, fileName)),
+            Fitted(key, QStringLiteral("Имя ключа \"%1\" в файле \"%2\"").arg(key, fileName)),
+            Fitted(value, QStringLiteral("Значение ключа \"%1\" в файле \"%2\"").arg(key, fileName))};
 }
 
 void CheckWritable(const QString& fileName, const QString& section, const QString& key, const QString& value)
@@ -265,9 +294,10 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    CheckWritable(m_fileName, section, key, value);
+    const TIniEntry e = FittedEntry(m_fileName, section, key, value);
+    CheckWritable(m_fileName, e.section, e.key, e.value);
     TIniText ini = Load(m_fileName);
-    SetKey(ini, section, key, value);
+    SetKey(ini, e.section, e.key, e.value);
     Save(m_fileName, ini);
 }
 
@@ -348,8 +378,9 @@ bool TMemIniFile::ValueExists(const QString& section, const QString& key) const
 
 void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    CheckWritable(m_fileName, section, key, value);
-    SetKey(*m_text, section, key, value);
+    const TIniEntry e = FittedEntry(m_fileName, section, key, value);
+    CheckWritable(m_fileName, e.section, e.key, e.value);
+    SetKey(*m_text, e.section, e.key, e.value);
 }
 
 void TMemIniFile::EraseSection(const QString& section) { RemoveSection(*m_text, section); }

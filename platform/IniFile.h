@@ -5,7 +5,9 @@
 // code page 1251. Every read looks at the file as it is now; every write
 // rewrites it at once, keeping the order of sections, keys, comments and
 // unknown lines, through a temporary file so that a failure never leaves
-// half a file behind.
+// half a file behind. A character code page 1251 lacks is written as its
+// nearest one (and so read back); one without refuses the write, naming the
+// key, and the file stays as it was.
 #include <QString>
 #include <QStringList>
 

@@ -371,13 +371,13 @@ void SaveListFile(const QStringList& lines, const QString& fileName)
         total += line.size() + 2;
     bytes.reserve(total);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        bool complete = true;
-        bytes += ToCp1251(lines[i], &complete);
-        if (!complete)
+        // A character the code page lacks goes as its nearest one.
+        QString missing;
+        if (!AppendToCodePage(bytes, lines[i], TCodePage::Cp1251, &missing))
             throw Exception(QStringLiteral("Строку %1 списка \"%2\" нельзя записать в файл %3: в кодировке "
-                                           "Windows-1251 нет некоторых ее символов")
+                                           "CP1251 нет знака '%4'")
                                 .arg(i)
-                                .arg(lines[i], fileName));
+                                .arg(lines[i], fileName, missing));
         bytes += "\r\n";
     }
     try {

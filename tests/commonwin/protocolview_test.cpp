@@ -118,6 +118,36 @@ TEST_F(ProtocolTest, SavingWritesHeaderAndLinesAsUtf8WithLfOrAsTheWindowsFormWhe
     EXPECT_FALSE(got.contains('\xD0')) << "not UTF-8";
 }
 
+// The Windows form is code page 1251: a character it lacks goes as its
+// nearest one, and a line with one that has none is refused, naming the
+// line, with the file as it was and the protocol still unsaved.
+TEST_F(ProtocolTest, TheWindowsFormTakesTheNearestCharacterOrRefusesTheLine)
+{
+    QStringList lines{QStringLiteral("Поле Café → готово"), QStringLiteral("Сумма 10 €")};
+    TBoxRecorder boxes;
+    TCashBookProtocolDlg dlg;
+    dlg.SetProtocol(lines, QStringLiteral("Протокол"), QString());
+    ChosenFile = TempFile(QStringLiteral("p.txt"));
+    ChosenFilter = 2;
+    dlg.SaveBtnClick();
+    EXPECT_EQ(dlg.SaveBtnTag(), 1);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    const QByteArray saved = ReadAll(ChosenFile);
+    EXPECT_EQ(saved, QByteArray(QStringEncoder("windows-1251").encode(
+                         QStringLiteral("Протокол\r\n\r\nПоле Cafe > готово\r\nСумма 10 €\r\n"))));
+
+    lines << QStringLiteral("Склад 名");
+    TCashBookProtocolDlg again;
+    again.SetProtocol(lines, QStringLiteral("Протокол"), QString());
+    again.SaveBtnClick();
+    EXPECT_EQ(again.SaveBtnTag(), 0);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, QStringLiteral("Невозможно создать файл \"") + ChosenFile +
+                                       QStringLiteral("\". Строка 5: 'Склад 名' содержит знак '名', которого нет в "
+                                                      "кодировке CP1251."));
+    EXPECT_EQ(ReadAll(ChosenFile), saved);
+}
+
 TEST_F(ProtocolTest, EmptyProtocolWithoutDateSavesCaptionAndOneEmptyLine)
 {
     const QStringList none;

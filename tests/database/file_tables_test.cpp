@@ -1520,6 +1520,61 @@ TEST_F(FileTables, GetTableColumnNamesOfAParadoxAndADBaseTable)
     EXPECT_THROW(GetTableColumnNames("FILES", "NOTHERE", names, true), Exception);
 }
 
+// Paradox texts and field names are in the table's code page: a character
+// it lacks goes as its nearest one there, the soft hyphen leaves 866 texts,
+// and a character with no nearest one refuses the write, naming the table,
+// the field and the record, with the table as it was, where it was written
+// as a control byte and success reported.
+TEST_F(FileTables, ParadoxTextsTakeTheNearestCharacterOrAreRefused)
+{
+    const QString table = Path("CP.DB");
+    const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NAME", pxfAlpha, 20}, {"NOTE", pxfMemoBLOb, 15}};
+    WriteParadoxTable(table, fields, {{1, QStringLiteral("Café → «x»"), QStringLiteral("пере\u00ADнос – €")}}, 1251);
+    TParadoxTable read(table);
+    ASSERT_EQ(read.Rows.size(), 1u);
+    EXPECT_EQ(read.Rows[0].mid(1), (QStringList{"Cafe > «x»", "пере\u00ADнос – €"}));
+    WriteParadoxTable(table, fields, {{1, QStringLiteral("Café → «x»"), QStringLiteral("пере\u00ADнос – ☺")}}, 866);
+    read = TParadoxTable(table);
+    ASSERT_EQ(read.Rows.size(), 1u);
+    EXPECT_EQ(read.Rows[0].mid(1), (QStringList{"Cafe > \"x\"", "перенос - O"}));
+    CreateParadoxTable(table, {"ИМЯ", "Café"}, {4, 2}, {{"Ёлка", "Ａ☺Ω"}, {"Ёж", "ok"}}, QString(), 1251);
+    read = TParadoxTable(table);
+    EXPECT_EQ(read.FieldNames, (QStringList{"ИМЯ", "Cafe"}));
+    ASSERT_EQ(read.Rows.size(), 2u);
+    EXPECT_EQ(read.Rows[0], (QStringList{"Ёлка", "AO"})) << "a character past the width is not looked at";
+
+    const QByteArray before = FileBytes(table);
+    struct Case {
+        const char* What;
+        std::function<void()> Write;
+        QString Refusal;
+    } cases[] = {
+        {"a text", [&] { WriteParadoxTable(table, fields, {{1, QStringLiteral("a"), QVariant()}, {2, QStringLiteral("Ω-метр"), QVariant()}}, 1251); },
+         table + ", поле NAME: 'Ω-метр' содержит знак 'Ω', которого нет в кодировке CP1251; запись 2"},
+        {"a memo", [&] { WriteParadoxTable(table, fields, {{1, QStringLiteral("a"), QStringLiteral("10 €")}}, 866); },
+         table + ", поле NOTE: '10 €' содержит знак '€', которого нет в кодировке CP866; запись 1"},
+        {"a field name", [&] { WriteParadoxTable(table, {{"Цена €", pxfAlpha, 10}}, {}, 866); },
+         table + ": имя поля 'Цена €' содержит знак '€', которого нет в кодировке CP866"},
+        {"a text of a table of texts",
+         [&] { CreateParadoxTable(table, {"A"}, {10}, {{"ok"}, {"ok"}, {"😀"}}, QString(), 1251); },
+         table + ", поле A: '😀' содержит знак '😀', которого нет в кодировке CP1251; запись 3"},
+        {"a column's name", [&] { CreateParadoxTable(table, {"名"}, {10}, {}, QString(), 1251); },
+         table + ": имя поля '名' содержит знак '名', которого нет в кодировке CP1251"},
+        {"an added column", [&] { AddParadoxAlphaField(table, QStringLiteral("Ω"), 5); },
+         table + ": имя поля 'Ω' содержит знак 'Ω', которого нет в кодировке CP1251"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        try {
+            c.Write();
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Таблица " + c.Refusal);
+        }
+        EXPECT_EQ(FileBytes(table), before);
+    }
+}
+
 TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)
 {
     CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"b", "two"}, {"a", "one"}, {"c", "three"}},

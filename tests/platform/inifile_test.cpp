@@ -175,6 +175,58 @@ TEST_F(IniFileTest, BadWritesFailClearlyAndChangeNothing)
     }
 }
 
+// The file is in code page 1251: a character it lacks is written as its
+// nearest one, and the checks look at what is written, so a fullwidth "＝"
+// or "］" cannot make another key or section. A character with no nearest
+// one refuses the write, naming the key, and the file stays as it was; so
+// does a memory copy, which keeps what reaches its file.
+TEST_F(IniFileTest, ACharacterTheCodePageLacksIsWrittenAsItsNearestOrRefused)
+{
+    WriteFile("[S]\r\nA=1\r\n");
+    TIniFile ini(path);
+    ini.WriteString("S", "B", QStringLiteral("Café → ＡＢ"));
+    ini.WriteString(QStringLiteral("Ｔ"), QStringLiteral("Ｋ"), QStringLiteral("€ № «x»"));
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "Cafe > AB");
+    EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=Cafe > AB\r\n\r\n[T]\r\nK=" + ToCp1251(u"€ № «x»") + "\r\n");
+    const QByteArray before = FileBytes();
+
+    struct Case {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+        const char* Refusal;
+    } cases[] = {
+        {"S", "C", "Ω-метр",
+         "Значение ключа \"C\" в файле \"%1\": 'Ω-метр' содержит знак 'Ω', которого нет в кодировке CP1251"},
+        {"S", "名", "1", "Имя ключа \"名\" в файле \"%1\": '名' содержит знак '名', которого нет в кодировке CP1251"},
+        {"😀", "A", "1", "Имя секции \"😀\" в файле \"%1\": '😀' содержит знак '😀', которого нет в кодировке CP1251"},
+        {"S", "K＝V", "x", "Недопустимое имя ключа \"K=V\" в файле \"%1\""},
+        {"S］", "A", "x", "Недопустимое имя секции \"S]\" в файле \"%1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const QString refusal = QString::fromUtf8(c.Refusal).arg(path);
+        try {
+            ini.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString::fromUtf8(c.Value));
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), refusal);
+        }
+        EXPECT_EQ(FileBytes(), before);
+
+        TMemIniFile copy(path);
+        EXPECT_THROW(copy.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString::fromUtf8(c.Value)),
+                     Exception);
+        copy.UpdateFile();
+        EXPECT_EQ(FileBytes(), before) << "nothing of it in the memory copy";
+    }
+    TMemIniFile copy(path);
+    copy.WriteString("S", "D", QStringLiteral("ÿ"));
+    EXPECT_EQ(copy.ReadString("S", "D", ""), "y");
+    copy.UpdateFile();
+    EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=Cafe > AB\r\nD=y\r\n\r\n[T]\r\nK=" + ToCp1251(u"€ № «x»") + "\r\n");
+}
+
 TEST_F(IniFileTest, DamagedFileNeverCrashes)
 {
     QByteArray junk;
