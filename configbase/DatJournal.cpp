@@ -387,8 +387,7 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
         if (!Allowed(TDatDiskOp::Write, journalPath))
             return -1;
         // Something put under the name since is removed in its turn.
-        const int fd = ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              dat.st_mode & 0666);
+        const int fd = CreateNewFile(journalPath, O_WRONLY, dat.st_mode & 0666);
         created = fd != -1;
         struct stat st;
         if (created && ::fstat(fd, &st) == 0 && st.st_gid != dat.st_gid && ::fchown(fd, uid_t(-1), dat.st_gid) != 0)

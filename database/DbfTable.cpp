@@ -49,7 +49,7 @@ quint32 GetU32(const char* at)
 
 int OpenFd(const QString& name, int flags)
 {
-    return ::open(QFile::encodeName(name).constData(), flags | O_CLOEXEC, 0666);
+    return OpenPlainFile(QFile::encodeName(name), flags);
 }
 
 qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)

@@ -77,6 +77,8 @@ void SyncFolder(const QString& path)
 
 QString FileWriteFaultText(int error)
 {
+    if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())
+        return noPlainFile;
     switch (error) {
     case ENOSPC:
     case EDQUOT: return QStringLiteral("Нет места на диске.");
@@ -84,7 +86,6 @@ QString FileWriteFaultText(int error)
     case EACCES:
     case EPERM: return QStringLiteral("Нет права на запись в эту папку.");
     case EROFS: return QStringLiteral("Диск доступен только для чтения.");
-    case EISDIR: return QStringLiteral("Это папка, а не файл.");
     case ENOENT:
     case ENOTDIR: return QStringLiteral("Папка не найдена.");
     default: {
