@@ -30,22 +30,36 @@ protected:
         // Texts of the database's WIN1251 (its order is the bytes'), of UTF8
         // (code points) and of a dictionary collation; numbers beyond a
         // double's digits; moments between whole seconds.
+        // Text BLOBs of UTF8, of the database's set and of NONE, a text of
+        // NONE, and numbers of two decimals.
         fb->Exec("create table U (ID integer not null primary key, S varchar(10), W varchar(10) character set UTF8, "
-                 "P varchar(10) collate PXW_CYRL, BI bigint, NM numeric(18,4), DP double precision, TS timestamp)");
+                 "P varchar(10) collate PXW_CYRL, BI bigint, NM numeric(18,4), DP double precision, TS timestamp, "
+                 "N92 numeric(9,2), MU blob sub_type text character set UTF8, MW blob sub_type text, "
+                 "MN blob sub_type text character set NONE, NN varchar(10) character set NONE)");
         const char* more[] = {
-            "1, 'ё', 'ё', 'ё', 9007199254740992, 1, 0.1, '2024-03-05 10:00:00'",
+            "1, 'ё', 'ё', 'ё', 9007199254740992, 1, 0.1, '2024-03-05 10:00:00', 1.5, "
+            "'ab' || ascii_char(9), 'ab' || ascii_char(9), 'ab' || ascii_char(9), 'ё'",
             "2, 'Ё', 'Ё', 'Ё', 9007199254740993, 12345678901.2345, "
-            "cast(5404319552844596 as double precision) * power(2, -54), '2024-03-05 10:00:00.5'",
-            "3, 'я', 'я', 'я', -9223372036854775808, 1.0001, 0.3, '2024-03-05 10:00:00.25'",
-            "4, 'а', 'а', 'а', 9223372036854775807, -0.0001, -2, '2024-03-05 09:59:59.999'",
-            "5, 'Я', 'Я', 'Я', 0, null, null, null",
-            "6, 'А', 'А', 'А', null, null, null, null",
-            "7, 'е', 'е', 'е', null, null, null, null",
-            "8, 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), null, null, null, null",
-            "9, 'ab', 'ab', 'ab', null, null, null, null",
+            "cast(5404319552844596 as double precision) * power(2, -54), '2024-03-05 10:00:00.5', -3, "
+            "'ab' || ascii_char(10), 'ab' || ascii_char(10), 'ab' || ascii_char(10), 'Ё'",
+            "3, 'я', 'я', 'я', -9223372036854775808, 1.0001, 0.3, '2024-03-05 10:00:00.25', 0.01, "
+            "'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'я'",
+            "4, 'а', 'а', 'а', 9223372036854775807, -0.0001, -2, '2024-03-05 09:59:59.999', 99.99, "
+            "'ab', 'ab', 'ab', 'а'",
+            "5, 'Я', 'Я', 'Я', 0, null, null, null, 0, 'ab ', 'ab ', 'ab ', 'ab' || ascii_char(1)",
+            "6, 'А', 'А', 'А', null, null, null, null, null, 'я', 'я', 'я', 'ab'",
+            "7, 'е', 'е', 'е', null, null, null, null, null, 'ё', 'ё', 'ё', null",
+            "8, 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), null, null, null, null, null, "
+            "'Ё', 'Ё', 'Ё', null",
+            "9, 'ab', 'ab', 'ab', null, null, null, null, null, null, null, null, null",
         };
         for (const char* row : more)
             fb->Exec(QString("insert into U values (%1)").arg(row));
+        // Columns named as words of SQL.
+        fb->Exec("create table W (ID integer not null primary key, \"USER\" varchar(10), \"CURRENT_DATE\" date, "
+                 "\"ORDER\" integer)");
+        fb->Exec("insert into W values (1, 'SYSDBA', '2024-01-01', 1)");
+        fb->Exec("insert into W values (2, 'x', '2024-02-02', 2)");
         // The same file over a UTF8 connection.
         TSession::Default().AddAlias({"FILTERTEXT_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
     }
@@ -68,7 +82,12 @@ protected:
         TQuery q;
         q.DatabaseName = database.isEmpty() ? fb->Alias : database;
         q.SetSQL("select ID from " + from + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
-        q.Open();
+        // A condition the server took must also run.
+        try {
+            q.Open();
+        } catch (const EDatabaseError& e) {
+            return "failed: " + e.Message();
+        }
         return Ids(q);
     }
     void OpenAll()
@@ -183,6 +202,37 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         {"TS > '2024-03-05 10:00:00'", "2,3", "U"},
         {"TS < '2024-03-05 10:00'", "4", "U"},
         {"TS >= '2024-03-05 09:59:59.999'", "1,2,3,4", "U"},
+        // A whole number against one with decimals as the client compares
+        // them, as doubles: never brought to the other's decimals, where a
+        // BIGINT overflows when the statement runs.
+        {"BI > N92", "1,2,4", "U"},
+        {"N92 <= BI", "1,2,4,5", "U"},
+        {"BI <> N92", "1,2,3,4", "U8"},
+        {"NM >= BI", "3", "U"},
+        {"NM > N92", "2,3", "U"},
+        {"DP < N92", "1,4", "U"},
+        // A text BLOB: of UTF8 by code points, trailing blanks left out
+        // (not padded as a VARCHAR of UTF8 is); of WIN1251 by its bytes; of
+        // NONE by the bytes, padded with blanks.
+        {"MU > 'ab'", "1,2,3,6,7,8", "U8"},
+        {"MU = 'ab  '", "4,5", "U8"},
+        {"MU < 'ё'", "1,2,3,4,5,6,8", "U8"},
+        {"MU > 'ab'", "1,2,3,6,7,8", "U", false},
+        {"MW > 'ab'", "1,2,3,6,7,8", "U"},
+        {"MW < 'ё'", "1,2,3,4,5,8", "U"},
+        {"MN > 'ab'", "6,7,8", "U"},
+        {"MN < 'ab'", "1,2,3", "U"},
+        {"MN = 'ab'", "4,5", "U"},
+        {"MN = 'ab'", "4,5", "U8", false},
+        // A text of NONE is the connection's bytes over a single-byte
+        // connection, and of no known set over UTF8.
+        {"NN > 'ab'", "1,2,3,4,5", "U"},
+        {"NN < 'а'", "1,2,5,6", "U"},
+        {"NN = 'ab'", "6", "U8", false},
+        // Names that are words of SQL are names all the same.
+        {"USER = 'x'", "2", "W"},
+        {"CURRENT_DATE = '01.01.2024'", "1", "W"},
+        {"[ORDER] > 1 OR USER = NULL", "2", "W"},
     };
     OpenAll();
     table.SetFiltered(true);
@@ -196,10 +246,15 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     u8.SetSQL("select * from U order by ID");
     u8.Open();
     u8.SetFiltered(true);
+    TQuery words;
+    words.DatabaseName = fb->Alias;
+    words.SetSQL("select * from W order by ID");
+    words.Open();
+    words.SetFiltered(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf8(c.text).toStdString());
         const QString on = c.table;
-        TQuery& data = on == "U" ? u : on == "U8" ? u8 : table;
+        TQuery& data = on == "U" ? u : on == "U8" ? u8 : on == "W" ? words : table;
         const QString text = QString::fromUtf8(c.text);
         SetDataSetFilter(data, text);
         EXPECT_EQ(data.FilterText(), text);
@@ -209,12 +264,23 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         if (c.server)
             EXPECT_EQ(ServerRows(where, on.left(1), data.DatabaseName), QString(c.rows)) << where.toStdString();
         else
-            EXPECT_EQ(where, "") << "left to the client";
+            EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
     }
-    QStringList many(5000, "ID = 1000");
-    many << "ID = 7 AND N > 0";
-    SetDataSetFilter(table, many.join(" OR "));
-    EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
+    // A run of ORs goes to the server while the engine takes it; a longer
+    // one is the client's (the engine's parse of it would end the process).
+    for (const int terms : {3000, 25000}) {
+        SCOPED_TRACE(terms);
+        QStringList many(terms - 1, "ID = 1000");
+        many << "ID = 7 AND N > 0";
+        const QString text = many.join(" OR ");
+        SetDataSetFilter(table, text);
+        EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
+        const QString where = FilterTextToSql(table, text, "T");
+        if (terms <= 3000)
+            EXPECT_EQ(ServerRows(where), "7");
+        else
+            EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
+    }
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
@@ -294,8 +360,8 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
     SetDataSetFilter(closed, "S = 'abc'");
     EXPECT_THROW(SetDataSetFilter(closed, "S ="), EDatabaseError);
     // Its SQL writes the constants from what they read all the same.
-    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR N >= 2.50 OR 1 < 2 OR [a\"b] = NULL", "T"),
-              "(T.S = 'O''Neil' OR T.N >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL)");
+    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR n >= 2.50 OR 1 < 2 OR [a\"b] = NULL OR user <> NULL", "T"),
+              "(T.\"S\" = 'O''Neil' OR T.\"N\" >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL OR T.\"USER\" IS NOT NULL)");
     EXPECT_EQ(closed.FilterText(), "S = 'abc'");
     closed.SetFiltered(true);
     closed.Open();
