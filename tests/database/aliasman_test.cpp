@@ -28,6 +28,17 @@ namespace {
 
 using AliasMan_ = AliasFixture;
 
+// The temporary-tables logical database in terminal mode on the engine's
+// alias "PDX", for the user.
+void TerminalTempAlias(TAliasInfo& info, const QString& user)
+{
+    info.Name = TempAliasName;
+    info.BdeAlias = "PDX";
+    info.TerminalMode = true;
+    info.Credentials.UserName = user;
+    info.Database = std::make_unique<TDatabase>();
+}
+
 // Whether two paths reach the same file or folder.
 bool SameEntry(const QString& a, const QString& b)
 {
@@ -299,11 +310,7 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     ASSERT_TRUE(QDir().mkpath(base));
     AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
     TAliasInfo info;
-    info.Name = TempAliasName;
-    info.BdeAlias = "PDX";
-    info.TerminalMode = true;
-    info.Credentials.UserName = "ivan";
-    info.Database = std::make_unique<TDatabase>();
+    TerminalTempAlias(info, "ivan");
     info.PrepareTempPath();
     EXPECT_TRUE(SameEntry(ParamValue(info.Database->Params, "PATH"), base + "/ivan"))
         << ParamValue(info.Database->Params, "PATH").toStdString();
@@ -481,11 +488,7 @@ TEST_F(AliasMan_, TemporaryTablesFolderCannotBeSwappedInAFolderAllMayChange)
         if (::setgid(User) != 0 || ::setuid(User) != 0)
             return QByteArray("no user");
         TAliasInfo info;
-        info.Name = TempAliasName;
-        info.BdeAlias = "PDX";
-        info.TerminalMode = true;
-        info.Credentials.UserName = "ivan";
-        info.Database = std::make_unique<TDatabase>();
+        TerminalTempAlias(info, "ivan");
         int made = 0, refused = 0;
         QStringList wrong;
         for (int i = 0; i < 1000; ++i) {
