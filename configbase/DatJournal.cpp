@@ -125,7 +125,8 @@ QString JournalOwnerText(const QByteArray& journalPath)
 // neither delete nor clear it (error: why).
 QString KeptJournalText(const QByteArray& journalPath, int error)
 {
-    const QString head = QStringLiteral("Журнал этого сохранения\n") + QFile::decodeName(journalPath) + QLatin1Char('\n');
+    const QString head =
+        QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) + QLatin1Char('\n');
     if (error == EPERM || error == EACCES)
         return head + QStringLiteral("остается: удалить его может только ") + JournalOwnerText(journalPath) +
                QStringLiteral(", и до тех пор файл нельзя сохранить.");
@@ -389,7 +390,11 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
         }
         if (!Allowed(TDatDiskOp::Write, journalPath))
             return -1;
-        int fd = ::open(FolderOf(journalPath).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Named later through its descriptor's path, where the system has one.
+        errno = EOPNOTSUPP;
+        int fd = ::access("/proc/self/fd", X_OK) == 0
+                     ? ::open(FolderOf(journalPath).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                     : -1;
         unnamed = fd != -1;
         if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // Something put under the name since is removed in its turn.

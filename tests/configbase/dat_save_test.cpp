@@ -1476,7 +1476,7 @@ TEST_F(DatSaveTest, KilledSaveInASharedStickyFolderIsEndedByTheOtherWriterOfItsG
     const std::function<bool()> reader = [] { return BecomeUser(Reader, Reader, {Reader}, 022); };
     const std::function<bool()> stranger = [] { return BecomeUser(Stranger, Stranger, {Stranger}, 022); };
     const QByteArray journalName = QFile::encodeName(journal);
-    const QString keptTail = QStringLiteral("Журнал этого сохранения\n") + journal +
+    const QString keptTail = QStringLiteral("Журнал незавершенного сохранения\n") + journal +
                              QStringLiteral("\nостается: удалить его может только его владелец (4242) или "
                                             "администратор, и до тех пор файл нельзя сохранить.");
     const QString rolledBackKept = QStringLiteral("Сохранение файла\n") + path +
