@@ -405,6 +405,7 @@ void TConfigBaseFile::ResetSession()
     m_creating = false;
     m_busy = false;
     m_readBefore = false;
+    m_journalKept = false;
     m_frozen = false;
     m_originalSize = 0;
     m_tempPath.clear();
@@ -592,7 +593,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
             struct stat held;
             const TJournalState journal =
                 ::fstat(FileHandle, &held) == 0 ? JournalState(JournalPath(m_path), held) : TJournalState::None;
-            if (round == 3 || m_readBefore || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
+            if (round == 3 || m_readBefore || m_journalKept || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
             if (!RecoverJournal(true))
