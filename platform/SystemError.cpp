@@ -48,7 +48,7 @@ QString SystemErrorText(int code)
         return QString();
     QString text;
     // The system's text, in Russian where that locale is installed.
-    if (locale_t ru = newlocale(LC_MESSAGES_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (locale_t ru = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
         text = QString::fromUtf8(strerror_l(code, ru));
         freelocale(ru);
     } else {
