@@ -12,17 +12,11 @@
 
 TEST_F(TblMasterTest, WindowShowsBothTreesBeforeAndAfterAMerge)
 {
-    TTablePtr newT1 = MakeTable(QStringLiteral("CLIENTS"));
-    newT1->FindField(QStringLiteral("F1"))->Length = 40;
-    TTablePtr field = MakeTable(QStringLiteral("ORDERS"));
-    field->Fields.Add()->Alias = QStringLiteral("SUMMA");
-    newPath = dir.filePath(QStringLiteral("NEW/TBLMAN.DAT"));
-    curPath = dir.filePath(QStringLiteral("CUR/TBLMAN.DAT"));
-    QDir(dir.path()).mkpath(QStringLiteral("NEW"));
-    QDir(dir.path()).mkpath(QStringLiteral("CUR"));
-    WriteCatalog(newPath, {newT1, field, MakeTable(QStringLiteral("GOODS")), MakeTable(QStringLiteral("STORES"))});
-    WriteCatalog(curPath, {MakeTable(QStringLiteral("CLIENTS")), MakeTable(QStringLiteral("ORDERS")),
-                           MakeTable(QStringLiteral("GOODS")), MakeTable(QStringLiteral("OLD_TABLE"))});
+    // The pair "sample-dats" writes for a newcomer.
+    TSamplePair pair;
+    ASSERT_TRUE(WriteSampleTablePair(dir.path(), pair));
+    newPath = pair.NewPath;
+    curPath = pair.CurPath;
 
     TfmUpgrade window(nullptr, Tbl);
     ShowWorkbenchWindow(window, newPath, curPath);
