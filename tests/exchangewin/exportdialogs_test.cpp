@@ -49,6 +49,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <optional>
 
@@ -119,6 +121,41 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     plain.SetReportMode(false);
     EXPECT_TRUE(plain.gbInclude->isHidden());
     EXPECT_EQ(plain.height(), 140);
+}
+
+// The file's «...» by the keyboard: Tab from the file name reaches it and
+// Space presses it, and Alt+Down in the file name opens the same choice; a
+// chosen file becomes the name, and the keyboard stays in the dialog.
+TEST_F(XLProTest, TheFileButtonIsReachedByTheKeyboard)
+{
+    TfrmXLPro dialog;
+    QStringList asked;
+    QString answer;
+    dialog.AskFile = [&](const QString& folder) {
+        asked << folder;
+        return answer;
+    };
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edFile->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFileButton)) << "Tab from the file name";
+    SaveScreenshot(&dialog, QStringLiteral("excel-export-file-button-has-the-keyboard"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(asked.size(), 1) << "Space on «...»";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QApplication::focusWidget() == dialog.cbSheets ||
+                QApplication::focusWidget() == static_cast<QWidget*>(dialog.cbSheets->lineEdit()))
+        << "then the sheet, as before: " << QApplication::focusWidget()->metaObject()->className();
+
+    dialog.edFile->setFocus();
+    answer = Dir.filePath(QStringLiteral("chosen.xlsx"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(asked.size(), 2) << "Alt+Down in the file name";
+    EXPECT_EQ(dialog.edFile->text(), answer);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFile));
+    SaveScreenshot(&dialog, QStringLiteral("excel-export-file-chosen-by-alt-down"));
 }
 
 // The grid's export: while the dialog waits for a file name, no wait window
