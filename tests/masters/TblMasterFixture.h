@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -52,8 +53,8 @@ public:
         TMasterTestBase::TearDown();
     }
 
-    // Writes both catalogues and prepares the workbench over them.
-    void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
+    // Writes both catalogues ("new/" and "cur/" TBLMAN.DAT).
+    void WriteBoth(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
     {
         newPath = dir.filePath(QStringLiteral("new/TBLMAN.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/TBLMAN.DAT"));
@@ -61,6 +62,20 @@ public:
         QDir(dir.path()).mkpath(QStringLiteral("cur"));
         WriteCatalog(newPath, newTables);
         WriteCatalog(curPath, curTables);
+    }
+    // The workbench window over both catalogues, shown with the keyboard.
+    void ShowActive(TfmUpgrade& window)
+    {
+        ShowWorkbenchWindow(window, newPath, curPath);
+        if (HasFatalFailure())
+            return;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Writes both catalogues and prepares the workbench over them.
+    void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
+    {
+        WriteBoth(newTables, curTables);
         Prepare();
     }
 
