@@ -253,6 +253,12 @@ void TfrmExpCSV::FitColumns()
     lvExportFields->viewport()->update();
 }
 
+int TfrmExpCSV::CurrentExportRow() const
+{
+    const QListWidgetItem* item = lvExportFields->currentItem();
+    return item ? item->data(RowRole).toInt() : -1;
+}
+
 void TfrmExpCSV::ReadRows()
 {
     for (int i = 0; i < lvExportFields->count(); ++i) {

@@ -79,6 +79,8 @@ protected:
     // The DBF export's dialog shows the same list.
     void FillList();
     void ReadRows();
+    // The export's row of the list's current entry; -1 without one.
+    int CurrentExportRow() const;
 
 private:
     void ItemChanged(QListWidgetItem* item);
