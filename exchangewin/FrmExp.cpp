@@ -56,6 +56,7 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     setObjectName(QStringLiteral("frmExp"));
     capt->hide();
     lCodePage->setText(QStringLiteral("Кодировка файла: Кириллица DOS (CP866)"));
+    ColumnHead(0)->setText(QStringLiteral("Имя в DBF"));
     auto* root = qobject_cast<QVBoxLayout*>(layout());
 
     rgMC = new QGroupBox(QStringLiteral("Заполняемая таблица"), this);
