@@ -726,6 +726,21 @@ void TDBFTable::AddField(const TField& field, const QString& name)
         m_file->MemoFlag = true;
 }
 
+void TDBFTable::AddField(const TField& field, const QString& name, char letter)
+{
+    if (letter == DbfLetterOfFieldType(field.DataType()))
+        return AddField(field, name);
+    if (!DbfLettersOfFieldType(field.DataType()).contains(letter))
+        throw Exception(QStringLiteral("Поле ") + field.FieldName() + QStringLiteral(" нельзя сконвертировать в dbf"));
+    // A date with its time of day, as text.
+    std::unique_ptr<TDBFField> column = CreateDBFField(letter);
+    column->InitFromField(field, FieldCount());
+    column->Width = DbfDateTimeTextWidth;
+    column->Text = QByteArray(column->Width, ' ');
+    column->SetName(name);
+    AddChecked(std::move(column));
+}
+
 void TDBFTable::AddFieldDef(const char* descriptor)
 {
     char letter = descriptor[11];
