@@ -154,7 +154,9 @@ QWidget* FindOwner()
 }
 
 // Disables every top-level window but the owner for the life of the box and
-// gives each its own state back afterwards, also when the box raised.
+// gives each its own state back afterwards, also when the box raised. The
+// owner is left as it is (a disabled one enabled meanwhile): disabling it
+// would take the focus from its control, which the box must find again.
 class TBoxWindowsScope {
 public:
     explicit TBoxWindowsScope(QWidget* owner) : m_owner(owner)
@@ -163,7 +165,7 @@ public:
             return;
         if (m_owner)
             m_ownerWasDisabled = m_owner->testAttribute(Qt::WA_ForceDisabled);
-        m_disabled = DisableTaskWindows();
+        m_disabled = DisableTaskWindows({m_owner.data()});
         if (m_owner)
             m_owner->setEnabled(true);
     }

@@ -35,6 +35,7 @@
 #include "tableformswin/XCalendar.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QAction>
 #include <QClipboard>
@@ -1833,4 +1834,179 @@ TEST_F(TfWndForm_, PopupsFromTheKeyboard)
     }
     if (g->InplaceEditor())
         QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+}
+
+namespace {
+
+// What Qt says aloud while a test runs (an ambiguous key among them).
+class TQtWarnings {
+public:
+    TQtWarnings() { s_seen = &Seen, m_previous = qInstallMessageHandler(&Handler); }
+    ~TQtWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_seen = nullptr;
+    }
+    TQtWarnings(const TQtWarnings&) = delete;
+    TQtWarnings& operator=(const TQtWarnings&) = delete;
+    QStringList Seen;
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_seen)
+            *s_seen << message;
+    }
+    static inline QStringList* s_seen = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The keys as the window system hands them: to the focused control.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+    QTest::keyClick(focus, key, modifiers);
+}
+
+// The control of the window that has its keyboard, else the window.
+QWidget* FocusIn(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == window ? focus : window;
+}
+
+// The event loop turned until the condition holds, at most a while.
+template <class F>
+bool WaitFor(F done, int ms = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+}  // namespace
+
+// Alt+F6 is the window's "Подстрочный фильтр" alone: pressed again over
+// another column it moves the filter there. The switch's "Фильтр..." shows
+// the key (and "Поиск..." Ctrl+F) without claiming it: two holders left the
+// key to neither.
+TEST_F(TfWndForm_, AltF6MovesTheFilterToTheGridsColumn)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    auto* panel = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(panel);
+    TQtWarnings warnings;
+    g->setFocus();
+    g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+    const struct {
+        const char* Field;
+        const char* Caption;
+    } steps[] = {{"NAME", "Наименование"}, {"GRP", "Группа"}, {"ID", "Код"}, {"NAME", "Наименование"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Field);
+        // Back in the grid, to the column by the arrows.
+        g->setFocus();
+        while (g->currentIndex().column() < ColumnOf(w, s.Field))
+            PressKey(Qt::Key_Right);
+        while (g->currentIndex().column() > ColumnOf(w, s.Field))
+            PressKey(Qt::Key_Left);
+        PressKey(Qt::Key_F6, Qt::AltModifier);
+        EXPECT_EQ(w->SubFilterText(), QStringLiteral("фильтр по '%1'").arg(QString::fromUtf8(s.Caption)));
+        EXPECT_EQ(QApplication::focusWidget(), panel->Edit());
+        if (QLatin1String(s.Field) == QLatin1String("GRP"))
+            SaveScreenshot(w, "tfwnd_alt_f6_on_another_column");
+    }
+    // The switch's menu still names the keys.
+    QMenu* modes = w->findChild<TSearchAndFilterPanel*>("SearchAndFilterPanel")->ModeMenu();
+    EXPECT_EQ(modes->actions().at(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(modes->actions().at(1)->shortcut(), QKeySequence(QStringLiteral("Alt+F6")));
+    for (const QString& said : warnings.Seen)
+        EXPECT_FALSE(said.contains("Ambiguous")) << said.toStdString();
+}
+
+// The keyboard comes back where it was: after an information box (the
+// search's "Нет больше записей"), answered by Enter, the grid has it again,
+// not the first tool button, which Space would press; F10 selects "Правка"
+// and Esc leaves it for the grid, not for the menu bar.
+TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS", [](TTfInfo& info) {
+        TCondItem* c = info.Conds.Add();
+        c->FieldNames = "GRP";
+        c->Caption = "Группа";
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    // The search conditions' dialog answered: the group is 2.
+    TAnsweredCondDialogs dialogs;
+    dialogs.Cond = [](TCondDialog& d) {
+        TCondItem& condition = *d.Work->GetItem(0);
+        condition.Operator = coEqual;
+        condition.Values.Clear();
+        TValueItem::SetText(condition.Values.Add()->Value, QStringLiteral("2"));
+        return ConfirmCondDialog(d);
+    };
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    TCommonWindowsScope windows;
+    QStringList texts;
+    {
+        TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+            texts << box->text();
+            SaveScreenshot(box, "tfwnd_search_box");
+            QTest::keyClick(FocusIn(box), Qt::Key_Return);
+        });
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        // F5 finds the first of group 2, Alt+F5 the second, and then none.
+        PressKey(Qt::Key_F5);
+        EXPECT_EQ(g->currentIndex().row(), 1) << boxes.join("\n").toStdString();
+        PressKey(Qt::Key_F5, Qt::AltModifier);
+        EXPECT_EQ(g->currentIndex().row(), 2);
+        ASSERT_TRUE(texts.isEmpty()) << texts.join("\n").toStdString();
+        PressKey(Qt::Key_F5, Qt::AltModifier);
+        WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+    }
+    ASSERT_EQ(texts.size(), 1) << boxes.join("\n").toStdString();
+    EXPECT_EQ(texts[0], "Нет больше записей,\nсоответствующих условиям поиска!");
+    EXPECT_EQ(w->focusWidget(), g) << (w->focusWidget() ? w->focusWidget()->objectName().toStdString() : "none");
+    QApplication::setActiveWindow(w);
+    EXPECT_EQ(QApplication::focusWidget(), g);
+    SaveScreenshot(w, "tfwnd_after_search_box");
+
+    // F10 opens "Правка"; Esc closes it and the grid has the keyboard again
+    // (a second Esc is the grid's).
+    QMenuBar* bar = w->findChild<QMenuBar*>("MainMenu1");
+    ASSERT_TRUE(bar);
+    for (const int escapes : {1, 2}) {
+        SCOPED_TRACE(escapes);
+        PressKey(Qt::Key_F10);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "F10 opens \"Правка\"";
+        for (int i = 0; i < escapes; ++i) {
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : FocusIn(w),
+                            Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(w->focusWidget(), g)
+                << (w->focusWidget() ? w->focusWidget()->metaObject()->className() : "none");
+            // Offscreen the closed pop-up gives the activation back to any window.
+            if (QApplication::activeWindow() != w)
+                QApplication::setActiveWindow(w);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), g)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        if (escapes == 1)
+            SaveScreenshot(w, "tfwnd_f10_esc_back_in_the_grid");
+        // The grid's keys work again: the arrows move the current row.
+        const int row = g->currentIndex().row();
+        PressKey(Qt::Key_Up);
+        EXPECT_EQ(g->currentIndex().row(), row - 1);
+        PressKey(Qt::Key_Down);
+    }
 }
