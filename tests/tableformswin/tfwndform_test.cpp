@@ -1458,14 +1458,17 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
         EXPECT_EQ(&table, d);
     });
     THookScope<ITfDbfExport> dbfScope([&](QObject*, TXTable&) { ++dbf; });
+    // F2 opens the editor with the caret after the text; Shift+Home selects it.
     const auto openEditor = [&](int row) -> TXInplaceEdit* {
         g->setFocus();
         g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, "NAME")));
         QTest::keyClick(g, Qt::Key_F2);
+        if (TXInplaceEdit* editor = g->InplaceEditor())
+            QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
         return g->InplaceEditor();
     };
 
-    // The text selected as the editor opens it; the keys as the user presses them.
+    // The text selected in the editor; the keys as the user presses them.
     d->First();
     TXInplaceEdit* e = openEditor(0);
     ASSERT_NE(e, nullptr);
@@ -2009,4 +2012,86 @@ TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
         EXPECT_EQ(g->currentIndex().row(), row - 1);
         PressKey(Qt::Key_Down);
     }
+}
+
+// Enter and F2 open the cell's editor with its text kept and the caret after
+// it: typing adds to the text. Enter in the editor writes it.
+TEST_F(TfWndForm_, EnterEditsTheCellsText)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(key);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        const QString before = ServerName(1);
+        PressKey(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        TXInplaceEdit* e = g->InplaceEditor();
+        ASSERT_NE(e, nullptr) << "no editor";
+        EXPECT_EQ(e->text(), before);
+        EXPECT_FALSE(e->hasSelectedText());
+        EXPECT_EQ(QApplication::focusWidget(), e);
+        QTest::keyClick(e, Qt::Key_Space);
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QStringLiteral("Ж"), Qt::NoModifier);
+        EXPECT_EQ(e->text(), before + " Ж");
+        if (key == Qt::Key_Return)
+            SaveScreenshot(w, "tfwnd_enter_edits_the_text");
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(g->InplaceEditor(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), g);
+        PressKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ServerName(1), before + " Ж") << boxes.join("\n").toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// A text its field refuses, on closing, with the boxes on screen: the
+// refusal comes once, and the editor stays with what was typed. (The editor
+// losing the keyboard to the box wrote the text again: a second box, and the
+// editor closed with the cell showing the old value while the row stayed in
+// editing.)
+TEST_F(TfWndForm_, ARefusedTextOnClosingIsToldOnceAndKept)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    TCommonWindowsScope windows;
+    struct TClose {
+        const char* Name;
+        std::function<void()> Close;
+    };
+    const TClose closes[] = {
+        {"the window's close", [w] { w->windowHandle()->close(); }},
+        {"Закрыть форму", [w] { w->Button("CloseBtn")->click(); }},
+    };
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        QApplication::setActiveWindow(w);
+        TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+        QStringList texts;
+        {
+            TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+                texts << box->text();
+                if (texts.size() == 1)
+                    SaveScreenshot(box, "tfwnd_close_refused_text_box");
+                QTest::keyClick(FocusIn(box), Qt::Key_Return);
+            });
+            c.Close();
+            WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+            QTest::qWait(100);
+        }
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n|").toStdString();
+        EXPECT_TRUE(texts[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << texts[0].toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->DataSet()->State(), dsEdit);
+        ASSERT_NE(g->InplaceEditor(), nullptr) << "the editor stays";
+        EXPECT_EQ(g->InplaceEditor()->text(), "2-");
+        EXPECT_EQ(w->focusWidget(), g->InplaceEditor());
+        SaveScreenshot(w, "tfwnd_close_refused_text_kept");
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
+        EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+    }
+    EXPECT_TRUE(w->close());
 }
