@@ -30,6 +30,8 @@
 #include "tableforms/Authorization.h"
 
 #include "controls/XDBGrid.h"
+#include "databasewin/DatabaseWindows.h"
+#include "databasewin/FrmEServ.h"
 #include "tableforms/FormLocks.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
@@ -2092,6 +2094,58 @@ TEST_F(TfWndForm_, ARefusedTextOnClosingIsToldOnceAndKept)
         EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
         UndoTheRow(w);
         EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+    }
+    EXPECT_TRUE(w->close());
+}
+
+// A server's refusal on closing (a CHECK constraint, a trigger's exception)
+// is told as elsewhere: the program's words first, the engine's own after
+// them; the window and the typed value stay.
+TEST_F(TfWndForm_, AServersRefusalOnClosingIsToldInTheProgramsWords)
+{
+    Db.Exec("ALTER TABLE GOODS ADD CONSTRAINT CHK_GOODS_GRP CHECK (GRP < 100)");
+    Db.Exec("CREATE EXCEPTION E_NOTE 'Группа 50 закрыта для записи'");
+    Db.Exec("CREATE TRIGGER GOODS_BU FOR GOODS BEFORE UPDATE AS BEGIN "
+            "IF (NEW.GRP = 50) THEN EXCEPTION E_NOTE; END");
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TCommonWindowsScope windows;
+    TDatabaseWindowsScope databaseWindows;
+    const struct {
+        const char* Typed;
+        const char* Engine;  // what the engine says, after the program's words
+    } cases[] = {{"500", "CHK_GOODS_GRP"}, {"50", "Группа 50 закрыта для записи"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QApplication::setActiveWindow(w);
+        TypeInto(w, 2, "GRP", QString::fromUtf8(c.Typed));
+        QStringList texts;
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    texts << box->text();
+                    SaveScreenshot(box, QStringLiteral("tfwnd_close_server_refusal_%1").arg(c.Typed));
+                    box->button(QMessageBox::Ok)->click();
+                } else if (auto* server = qobject_cast<TfrmEServ*>(dialog)) {
+                    texts << server->lbMessage->text();
+                    SaveScreenshot(server, QStringLiteral("tfwnd_close_server_refusal_%1").arg(c.Typed));
+                    server->btnCancel->click();
+                }
+            });
+            w->windowHandle()->close();
+            WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+            QTest::qWait(100);
+        }
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n|").toStdString();
+        const QString& text = texts[0];
+        EXPECT_TRUE(text.startsWith("Ошибка при модификации данных в таблице 'GOODS'\nТаблица GOODS\n"
+                                    "Ошибка сервера базы данных. Сообщение сервера: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Engine))) << text.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_NE(w->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
     }
     EXPECT_TRUE(w->close());
 }
