@@ -38,6 +38,8 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QMimeData>
 #include <QAction>
 #include <QClipboard>
@@ -1250,7 +1252,8 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         QTest::qWait(50);
     }
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(text, "Деление на ноль");
+    // The column and the record with the evaluator's words.
+    EXPECT_EQ(text, "Ошибка в вычисляемой колонке 'На группу', запись Код = 3:\nДеление на ноль");
     EXPECT_EQ(title, "Таблица GOODS. " + QCoreApplication::applicationName());
     EXPECT_EQ(icon, QMessageBox::Critical);
     TXDBGrid* grid = w->Grid();
@@ -1264,6 +1267,97 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         values << grid->Model()->CellText(row, share);
     EXPECT_EQ(values, QStringList({"1000", "500", "", "500"}));
     SaveScreenshot(w, "tfwnd_column_formula_failing_row");
+}
+
+namespace {
+
+// A surface that keeps the texts drawn on it, to read what a window shows.
+class TTextRecorder : public QPaintDevice {
+public:
+    explicit TTextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QStringList& Texts() const { return m_engine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class TEngine : public QPaintEngine {
+    public:
+        TEngine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { Texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList Texts;
+    };
+    mutable TEngine m_engine;
+    QSize m_size;
+};
+
+}  // namespace
+
+// A value wider than its column is not cut where the cell's edge falls (a
+// number cut at its left reads as another one): it shows from its start
+// with "..." for the rest.
+TEST_F(TfWndForm_, AValueWiderThanItsColumnEndsInDots)
+{
+    RegisterDataSetFormulas();
+    const auto release = qScopeGuard([] { ReleaseDataSetFormulas(); });
+    Db.Exec("UPDATE GOODS SET GRP = 7 WHERE ID = 2");
+    TTfWndForm* w = OpenActive(Form("FC", "GOODS", [](TTfInfo& info) {
+        TTfColumn* share = info.Columns.Add();
+        share->ColumnKind = 1;
+        share->Caption = QStringLiteral("На группу");
+        share->Formula = QStringLiteral("1000 / GRP");
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    int share = -1;
+    for (int c = 0; c < g->Columns().Count() && share < 0; ++c)
+        if (const TField* field = g->Columns().Items(c)->GetField(); field && field->Calculated())
+            share = c;
+    ASSERT_GE(share, 0);
+    const QString whole = g->Model()->CellText(1, share);
+    ASSERT_TRUE(whole.startsWith("142")) << whole.toStdString();
+    // The column as narrow as the user made it.
+    g->setColumnWidth(share, g->fontMetrics().horizontalAdvance(whole) / 2);
+    QApplication::processEvents();
+    TTextRecorder drawn(g->viewport()->size());
+    g->viewport()->render(&drawn);
+    // The cell's text (cut at its left it began with a digit of the fraction).
+    QString shown;
+    for (const QString& text : drawn.Texts())
+        if (!text.isEmpty() && whole.contains(text.chopped(text.endsWith("...") ? 3 : 0)) && text != "1000" &&
+            text != "500" && text.size() > 2)
+            shown = text;
+    EXPECT_TRUE(shown.endsWith("...")) << drawn.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(3))) << shown.toStdString();
+    EXPECT_GE(shown.size(), 4);
+    // A value that fits is drawn whole.
+    EXPECT_TRUE(drawn.Texts().contains("1000")) << drawn.Texts().join(" | ").toStdString();
+    SaveScreenshot(w, "tfwnd_value_wider_than_its_column");
 }
 
 TEST_F(TfWndForm_, ArchivedRowsArePaintedInTheirColour)
