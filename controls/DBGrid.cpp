@@ -311,6 +311,15 @@ void TXInplaceEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_F2 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // F2 again: the whole text no longer selected, the caret after it.
+        if (hasSelectedText()) {
+            deselect();
+            end(false);
+        }
+        event->accept();
+        return;
+    }
     switch (RouteEditKey(key, event->modifiers(), atLeft, atRight, hooks)) {
     case ekDropped: event->accept(); return;
     case ekToGrid: QApplication::sendEvent(m_grid, event); return;
@@ -395,11 +404,20 @@ bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
             return true;
         }
     }
-    // The editor's own pop-up list taking the activation is no leaving.
-    if (event->type() == QEvent::FocusOut)
+    if (event->type() == QEvent::FocusOut) {
+        // Another window in front (a message box, a dialog, the user's switch)
+        // or a pop-up menu is no leaving: the editor keeps what it holds and
+        // takes the keyboard again when its window comes back. Writing it
+        // here would write a refused text a second time, behind the box that
+        // tells its refusal, and close the editor on it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        // The editor's own pop-up list taking the activation is no leaving.
         for (QObject* o = QApplication::activeWindow(); o; o = o->parent())
             if (o == object)
                 return false;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
@@ -1414,6 +1432,18 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
         // Nothing to undo: the window the grid sits on hears the key.
         event->setAccepted(CancelEdits());
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        // Enter and F2 open the cell's editor with its text kept, the caret
+        // after it: the text is edited, not typed anew. A cell that cannot be
+        // edited leaves Enter to the window (a dialog's default button).
+        if (!InplaceEditor() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            SetEditorMode(true);
+            event->setAccepted(InplaceEditor() != nullptr || event->key() == Qt::Key_F2);
+            return;
+        }
+        break;
     case Qt::Key_Down:
         if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
             AppendFromKey()) {
