@@ -1,6 +1,7 @@
 #include "printforms/OfficeUnits.h"
 
 #include "platform/Exception.h"
+#include "platform/ProgramLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ QString FixedText(TFixed4 x)
     return x < 0 ? QLatin1Char('-') + result : result;
 }
 
-bool IsMetricLocale() { return QLocale::system().measurementSystem() == QLocale::MetricSystem; }
+bool IsMetricLocale() { return ProgramLocale().measurementSystem() == QLocale::MetricSystem; }
 
 QString LocalUnitSuffix() { return IsMetricLocale() ? QStringLiteral("cm") : QStringLiteral("\""); }
 
