@@ -10,6 +10,4 @@ QString NotADateText(const QString& text);
 // number field cannot take.
 QString NotAnIntegerText(const QString& text);
 QString NotANumberText(const QString& text);
-// "'<text>' содержит знак '<c>', которого нет в кодировке <code page>": a
-// text a file of that code page cannot hold (DBF and CSV texts).
-QString NotInCodePageText(const QString& text, const QString& character, const QString& codePage);
+// A text a file's code page cannot hold: NotInCodePageText (platform/CodePage.h).

@@ -397,11 +397,6 @@ QString NotANumberText(const QString& text)
     return QStringLiteral("'%1' не является числом").arg(text);
 }
 
-QString NotInCodePageText(const QString& text, const QString& character, const QString& codePage)
-{
-    return QStringLiteral("'%1' содержит знак '%2', которого нет в кодировке %3").arg(text, character, codePage);
-}
-
 TDateTime StrToDateTime(const QString& text)
 {
     TDateTime result;

@@ -6,8 +6,6 @@
 #include "platform/Exception.h"
 #include "platform/ProgramLocale.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <climits>
@@ -54,7 +52,7 @@ TBlobValue::TBlobValue(const QVariant& value)
     if (value.metaType().id() == QMetaType::QByteArray)
         m_data = value.toByteArray();
     else if (value.isValid() && !value.isNull())
-        m_data = ToCp1251(VariantToText(value));
+        m_data = TextToCodePageOrRefuse(VariantToText(value), TCodePage::Cp1251);
 }
 
 TBlobValue::TBlobValue(QIODevice& stream)
@@ -68,7 +66,7 @@ TBlobValue::TBlobValue(QIODevice& stream)
 
 TBlobValue& TBlobValue::operator=(const QString& text)
 {
-    m_data = ToCp1251(text);
+    m_data = TextToCodePageOrRefuse(text, TCodePage::Cp1251);
     return *this;
 }
 
@@ -602,16 +600,21 @@ QByteArray RecodeText(const QByteArray& text, int sourceCodePage, int targetCode
         return QByteArray();
     const QByteArray sourceName = CodePageName(sourceCodePage);
     const QByteArray targetName = CodePageName(targetCodePage);
-    QStringDecoder decoder(sourceName.isEmpty() ? "-" : sourceName.constData(),
-                           QStringConverter::Flag::Stateless);
-    if (sourceName.isEmpty() || !decoder.isValid())
+    if (sourceName.isEmpty() || !IsCodePage(sourceName))
         RaiseCodePageError(sourceCodePage);
-    QStringEncoder encoder(targetName.isEmpty() ? "-" : targetName.constData(),
-                           QStringConverter::Flag::Stateless);
-    if (targetName.isEmpty() || !encoder.isValid())
+    if (targetName.isEmpty() || !IsCodePage(targetName))
         RaiseCodePageError(targetCodePage);
-    const QString wide = decoder.decode(text);
-    return encoder.encode(wide);
+    const QString wide = sourceName == "IBM866" ? FromCp866(text) : FromCodePage(text, sourceName);
+    // A character the target lacks goes as its nearest one (1251, 866), or
+    // refuses the text: Qt's converters would put a control byte or "?".
+    if (targetName == "windows-1251" || targetName == "IBM866")
+        return TextToCodePageOrRefuse(wide, targetName == "IBM866" ? TCodePage::Cp866 : TCodePage::Cp1251);
+    bool complete = true;
+    QByteArray bytes = ToCodePage(wide, targetName, &complete);
+    if (!complete)
+        throw Exception(
+            NotInCodePageText(wide, MissingCodePageCharacter(wide, targetName), QString::fromLatin1(targetName)));
+    return bytes;
 }
 
 QByteArray AnsiToUtf8Text(const QByteArray& text)

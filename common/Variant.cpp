@@ -265,7 +265,7 @@ QByteArray VarToBytes(const Variant& v)
 {
     if (v.metaType().id() == QMetaType::QByteArray)
         return v.toByteArray();
-    return ToCp1251(VarToString(v));
+    return TextToCodePageOrRefuse(VarToString(v), TCodePage::Cp1251);
 }
 
 bool VarEquals(const Variant& a, const Variant& b)

@@ -67,6 +67,8 @@ Currency VarToCurrency(const Variant& v);
 QString VarToString(const Variant& v);
 bool VarToBool(const Variant& v);
 TDateTime VarToDate(const Variant& v);
+// Bytes as they are, any other value as its text in code page 1251 (a
+// character it lacks as its nearest one; one without raises).
 QByteArray VarToBytes(const Variant& v);
 
 // Equality of two variants: Empty equals Empty, Null equals Null, numbers

@@ -70,7 +70,7 @@ void TXMLWriter::Begin(QIODevice* stream, const QString& encoding, const QString
     decl += QStringLiteral("?>");
     WriteBytes(Encode(decl + m_lineEnd));
     if (!instruction.isEmpty())
-        WriteBytes(Encode(QStringLiteral("<?") + instruction + QStringLiteral("?>") + m_lineEnd));
+        WriteBytes(Encode(QStringLiteral("<?") + Fit(instruction) + QStringLiteral("?>") + m_lineEnd));
     m_elements = std::make_unique<QStringList>();
 }
 
@@ -94,9 +94,34 @@ void TXMLWriter::Close()
         file->Commit();
 }
 
-QByteArray TXMLWriter::Encode(const QString& text) const
+QString TXMLWriter::Fit(const QString& text)
 {
-    return IsUtf8(m_encoding) ? text.toUtf8() : ToCp1251(text);
+    if (IsUtf8(m_encoding))
+        return text;
+    QString missing;
+    QString fitted = FitToCodePage(text, TCodePage::Cp1251, &missing);
+    if (!missing.isEmpty())
+        Refuse(text, missing);
+    return fitted;
+}
+
+QByteArray TXMLWriter::Encode(const QString& text)
+{
+    if (IsUtf8(m_encoding))
+        return text.toUtf8();
+    TCodePageText bytes = TextToCodePage(text, TCodePage::Cp1251);
+    if (!bytes.Complete())
+        Refuse(text.trimmed(), bytes.Missing);
+    return std::move(bytes.Bytes);
+}
+
+void TXMLWriter::Refuse(const QString& text, const QString& character)
+{
+    // A file so refused stays as it was, whatever the caller does next.
+    m_file.reset();
+    m_stream = nullptr;
+    m_elements.reset();
+    throw Exception(NotInCodePageText(text, character, m_encoding));
 }
 
 void TXMLWriter::CheckOpen() const
@@ -123,11 +148,11 @@ void TXMLWriter::WriteLine(const QString& text)
     WriteBytes(Encode(QString(m_level, u' ') + text + m_lineEnd));
 }
 
-QString TXMLWriter::StartTag(const QString& name, const QStringList& names, const QStringList& values) const
+QString TXMLWriter::StartTag(const QString& name, const QStringList& names, const QStringList& values)
 {
-    QString tag = u'<' + name;
+    QString tag = u'<' + Fit(name);
     for (int i = 0; i < names.size(); ++i)
-        tag += u' ' + names[i] + QStringLiteral("=\"") + XmlEscape(values.value(i)) + u'"';
+        tag += u' ' + Fit(names[i]) + QStringLiteral("=\"") + XmlEscape(Fit(values.value(i))) + u'"';
     return tag;
 }
 
@@ -151,7 +176,7 @@ void TXMLWriter::OpenElementAttrs(const QString& name, const QStringList& names,
 {
     CheckOpen();
     WriteLine(StartTag(name, names, values) + u'>');
-    m_elements->append(name);
+    m_elements->append(Fit(name));
     ++m_level;
 }
 
@@ -177,7 +202,7 @@ void TXMLWriter::EmptyElementList(const QString& name, const QStringList& attrib
 void TXMLWriter::TextElementAttrs(const QString& name, const QString& text, const QStringList& names,
                                   const QStringList& values)
 {
-    WriteLine(StartTag(name, names, values) + u'>' + XmlEscape(text) + QStringLiteral("</") + name + u'>');
+    WriteLine(StartTag(name, names, values) + u'>' + XmlEscape(Fit(text)) + QStringLiteral("</") + Fit(name) + u'>');
 }
 
 void TXMLWriter::TextElementList(const QString& name, const QString& text, const QStringList& attributes)
@@ -198,12 +223,12 @@ void TXMLWriter::CloseElement()
 
 void TXMLWriter::WriteText(const QString& text)
 {
-    WriteLine(XmlEscape(text));
+    WriteLine(XmlEscape(Fit(text)));
 }
 
 void TXMLWriter::WriteCData(const QString& text)
 {
-    WriteLine(CDataEscape(text));
+    WriteLine(CDataEscape(Fit(text)));
 }
 
 void TXMLWriter::Write(const QString& text)

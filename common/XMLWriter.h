@@ -57,10 +57,16 @@ public:
     int Level() const { return m_level; }
 
 private:
-    QString StartTag(const QString& name, const QStringList& names, const QStringList& values) const;
+    QString StartTag(const QString& name, const QStringList& names, const QStringList& values);
     void WriteLine(const QString& text);
     void WriteBytes(const QByteArray& bytes);
-    QByteArray Encode(const QString& text) const;
+    // A text of the caller's as the document's encoding will hold it, before
+    // it is escaped: in windows-1251 a character it lacks goes as its
+    // nearest one ("＜" as "<", escaped then). One without refuses the text,
+    // naming it, and a file being written is given up.
+    QString Fit(const QString& text);
+    QByteArray Encode(const QString& text);
+    [[noreturn]] void Refuse(const QString& text, const QString& character);
     void CheckOpen() const;
 
     std::unique_ptr<QStringList> m_elements;

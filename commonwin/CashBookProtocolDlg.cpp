@@ -88,7 +88,13 @@ void SaveProtocolLines(const QStringList& lines, const QString& fileName, TTextF
     QByteArray data;
     for (const QString& line : lines) {
         if (form == TTextForm::Windows) {
-            data += ToCp1251(line);
+            // A character code page 1251 lacks goes as its nearest one; one
+            // without refuses the file, naming the line.
+            QString missing;
+            if (!AppendToCodePage(data, line, TCodePage::Cp1251, &missing))
+                throw Exception(QStringLiteral("Невозможно создать файл \"") + fileName + QStringLiteral("\". ") +
+                                QStringLiteral("Строка %1: ").arg(&line - lines.constData() + 1) +
+                                NotInCodePageText(line, missing, CodePageCaption(TCodePage::Cp1251)));
             data += "\r\n";
         } else {
             data += line.toUtf8();

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "configbase/CfgRecordIO.h"
 #include "platform/CodePage.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -659,11 +660,14 @@ void DumpToText(TCustomConfigBase& base, const QString& baseFileName, const QStr
 void LoadFromText(TCustomConfigBase& base, const QString& baseFileName, const QString& fileName)
 {
     const QString name = CfgTextFileName(fileName);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось открыть файл ") + name);
-    const QByteArray data = file.readAll();
-    file.close();
+    QByteArray data;
+    try {
+        data = ReadPlainFileBytes(name);
+    } catch (const EFileRead& e) {
+        // A file that is not there is named alone; any other, with the cause.
+        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось открыть файл ") + name +
+                                            (e.Error() == ENOENT ? QString() : QStringLiteral(":\n") + e.Cause()));
+    }
     try {
         LoadChildren(base, data, 0, -1, true);
     } catch (const ECfgTextError& e) {

@@ -36,19 +36,10 @@ QByteArray FixedText(double value, int precision, int decimals)
 // byte in place of a letter.
 QByteArray OemBytes(const QString& text, qsizetype width = -1)
 {
-    // Each character is one byte, a pair of surrogates too.
-    QStringView kept(text);
-    if (width >= 0) {
-        qsizetype units = 0;
-        for (qsizetype bytes = 0; units < kept.size() && bytes < width; ++bytes)
-            units += kept[units].isHighSurrogate() && units + 1 < kept.size() && kept[units + 1].isLowSurrogate() ? 2 : 1;
-        kept = kept.first(units);
-    }
-    bool complete = true;
-    QByteArray bytes = ToCp866(kept, &complete);
-    if (!complete)
-        throw EConvertError(NotInCodePageText(text, MissingCp866Character(kept), QStringLiteral("CP866")));
-    return bytes;
+    TCodePageText oem = TextToCodePage(text, TCodePage::Cp866, width);
+    if (!oem.Complete())
+        throw EConvertError(NotInCodePageText(text, oem, TCodePage::Cp866));
+    return std::move(oem.Bytes);
 }
 
 void SetNullParam(TParam& param, TFieldType type)
@@ -395,4 +386,14 @@ char DbfLetterOfFieldType(TFieldType type)
     case ftTime: break;
     }
     return 0;
+}
+
+QList<char> DbfLettersOfFieldType(TFieldType type)
+{
+    const char own = DbfLetterOfFieldType(type);
+    if (!own)
+        return {};
+    if (type == ftDateTime)
+        return {own, 'C'};
+    return {own};
 }

@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr char HeaderEnd = 0x0D;
@@ -46,7 +49,7 @@ quint32 GetU32(const char* at)
 
 int OpenFd(const QString& name, int flags)
 {
-    return ::open(QFile::encodeName(name).constData(), flags | O_CLOEXEC, 0666);
+    return OpenPlainFile(QFile::encodeName(name), flags);
 }
 
 qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)
@@ -167,6 +170,10 @@ void TDBFFile::WriteAt(int fd, qint64 offset, const char* data, qint64 size, con
 void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 {
     m_fileName = fileName;
+    // The memo file's header names the table: one the code page cannot
+    // hold is refused before anything is written.
+    if (MemoFlag)
+        MemoName();
     // A folder or a device is refused before the truncation.
     CheckDbfTarget(fileName, "Ошибка создания файла ");
     FinishDbfTableFiles(fileName);
@@ -228,8 +235,18 @@ void TDBFFile::InitHeader()
         m_header[0] = char(0x8B);
         m_nextFreeBlock = 1;
         m_blockLength = NewMemoBlockLength;
-        m_memoName = ToCp866(QFileInfo(m_fileName).completeBaseName()).left(8);
+        m_memoName = MemoName();
     }
+}
+
+QByteArray TDBFFile::MemoName() const
+{
+    const QString name = QFileInfo(m_fileName).completeBaseName();
+    TCodePageText oem = TextToCodePage(name, TCodePage::Cp866, 8);
+    if (!oem.Complete())
+        throw Exception(QStringLiteral("Ошибка создания файла ") + m_fileName + QStringLiteral(":\n") +
+                        NotInCodePageText(name, oem, TCodePage::Cp866));
+    return std::move(oem.Bytes);
 }
 
 void TDBFFile::WriteHeader(const TDBFFieldMap& fields)
@@ -253,7 +270,8 @@ void TDBFFile::BuildDescriptors(const TDBFFieldMap& fields)
     m_descriptors.assign(size_t(m_fieldCount) * DescriptorSize, 0);
     for (const auto& [name, field] : fields) {
         char* d = m_descriptors.data() + size_t(field->FieldNumber) * DescriptorSize;
-        const QByteArray bytes = ToCp866(field->Name).left(10);
+        // Every name was checked as its field was added.
+        const QByteArray bytes = TextToCodePage(field->Name, TCodePage::Cp866, 10).Bytes;
         std::memcpy(d, bytes.constData(), size_t(bytes.size()));
         d[11] = field->TypeLetter;
         d[16] = char(quint8(field->Width));
@@ -392,12 +410,20 @@ void TDBFFile::ReadMemoHeader()
 
 void TDBFFile::ResolveFields(const TDBFFieldMap& fields)
 {
+    // By the names' bytes: a name written as its nearest characters ("Café"
+    // as "Cafe") is still its field's.
+    std::vector<std::pair<QByteArray, TDBFField*>> names;
+    for (const auto& [name, field] : fields)
+        names.emplace_back(TextToCodePage(name, TCodePage::Cp866, 11).Bytes, field.get());
     m_ordered.assign(size_t(m_fieldCount), nullptr);
     for (int i = 0; i < m_fieldCount; ++i) {
         const char* d = m_descriptors.data() + size_t(i) * DescriptorSize;
-        const auto it = fields.find(FromCp866(QByteArrayView(d, qstrnlen(d, 11))));
-        if (it != fields.end())
-            m_ordered[size_t(i)] = it->second.get();
+        const QByteArrayView name(d, qstrnlen(d, 11));
+        for (const auto& [bytes, field] : names)
+            if (bytes == name) {
+                m_ordered[size_t(i)] = field;
+                break;
+            }
     }
 }
 
@@ -660,9 +686,16 @@ QString TDBFTable::Path() const
 
 void TDBFTable::CheckNewField(const TDBFField& field) const
 {
-    if (m_fields.count(field.Name))
-        throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(": столбец с именем ") + field.Name +
-                        QStringLiteral("уже существует"));
+    // Written, a character the header's code page cannot hold would stand
+    // there as a control byte; two names may become one there ("Café", "Cafe").
+    const TCodePageText oem = TextToCodePage(field.Name, TCodePage::Cp866);
+    if (!oem.Complete())
+        throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(": имя поля ") +
+                        NotInCodePageText(field.Name, oem, TCodePage::Cp866));
+    for (const auto& [name, other] : m_fields)
+        if (TextToCodePage(name, TCodePage::Cp866).Bytes == oem.Bytes)
+            throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(": столбец с именем ") +
+                            field.Name + QStringLiteral("уже существует"));
     if (field.Name.size() > 10)
         throw Exception(QStringLiteral("Таблица ") + TableName + QStringLiteral(": имя поля ") + field.Name +
                         QStringLiteral("превысило 10 символов"));
@@ -691,6 +724,21 @@ void TDBFTable::AddField(const TField& field, const QString& name)
     AddChecked(std::move(column));
     if (m_file && letter == 'M')
         m_file->MemoFlag = true;
+}
+
+void TDBFTable::AddField(const TField& field, const QString& name, char letter)
+{
+    if (letter == DbfLetterOfFieldType(field.DataType()))
+        return AddField(field, name);
+    if (!DbfLettersOfFieldType(field.DataType()).contains(letter))
+        throw Exception(QStringLiteral("Поле ") + field.FieldName() + QStringLiteral(" нельзя сконвертировать в dbf"));
+    // A date with its time of day, as text.
+    std::unique_ptr<TDBFField> column = CreateDBFField(letter);
+    column->InitFromField(field, FieldCount());
+    column->Width = DbfDateTimeTextWidth;
+    column->Text = QByteArray(column->Width, ' ');
+    column->SetName(name);
+    AddChecked(std::move(column));
 }
 
 void TDBFTable::AddFieldDef(const char* descriptor)

@@ -244,9 +244,22 @@ QString DecodeText(const QByteArray& bytes, int codePage)
     return codePage == 866 ? FromCp866(bytes) : FromCp1251(bytes);
 }
 
-QByteArray EncodeText(const QString& text, int codePage)
+// The text in the table's code page, at most maxBytes bytes of it (-1: all).
+// A character with neither its place nor a nearest one there refuses the
+// write before anything is written, naming the table, the field and the
+// record (from 1; 0: the text is the field's name).
+QByteArray EncodeText(const QString& text, int codePage, const QString& path, const QString& field, int record,
+                      qsizetype maxBytes = -1)
 {
-    return codePage == 866 ? ToCp866(text) : ToCp1251(text);
+    const TCodePage page = codePage == 866 ? TCodePage::Cp866 : TCodePage::Cp1251;
+    TCodePageText bytes = TextToCodePage(text, page, maxBytes);
+    if (bytes.Complete())
+        return std::move(bytes.Bytes);
+    const QString why = NotInCodePageText(text, bytes, page);
+    if (record == 0)
+        throw Exception(QStringLiteral("Таблица ") + path + QStringLiteral(": имя поля ") + why);
+    throw Exception(QStringLiteral("Таблица ") + path + QStringLiteral(", поле ") + field + QStringLiteral(": ") + why +
+                    QStringLiteral("; запись ") + QString::number(record));
 }
 
 struct TPxField {
@@ -376,9 +389,14 @@ void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fiel
 void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TPxField>& fields,
                     const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
 {
-    FILE* file = std::fopen(QFile::encodeName(whole.LibraryPath()).constData(), "w+b");
-    if (!file)
-        whole.Fail(errno);
+    const int fd = OpenPlainFile(QFile::encodeName(whole.LibraryPath()), O_RDWR | O_TRUNC);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+    if (!file) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        whole.Fail(error);
+    }
     try {
         WriteTable(whole, file, fields, records, password, codePage, keyCount);
     } catch (...) {
@@ -509,15 +527,18 @@ void CreateParadoxTable(const QString& path, const QStringList& names, const QLi
     std::vector<TPxField> fields;
     int size = 0;
     for (int i = 0; i < names.size(); ++i) {
-        fields.push_back({EncodeText(names.at(i), codePage), char(pxfAlpha), widths.value(i, 255)});
+        fields.push_back({EncodeText(names.at(i), codePage, path, names.at(i), 0), char(pxfAlpha), widths.value(i, 255)});
         size += fields.back().Length;
     }
     std::vector<QByteArray> records;
+    int record = 0;
     for (const QStringList& row : rows) {
+        ++record;
         QByteArray rec(size, '\0');
         int offset = 0;
         for (int i = 0; i < names.size(); ++i) {
-            const QByteArray text = EncodeText(row.value(i), codePage).left(fields[size_t(i)].Length);
+            const QByteArray text =
+                EncodeText(row.value(i), codePage, path, names.at(i), record, fields[size_t(i)].Length);
             std::memcpy(rec.data() + offset, text.constData(), size_t(text.size()));
             offset += fields[size_t(i)].Length;
         }
@@ -580,7 +601,7 @@ void AddParadoxAlphaField(const QString& path, const QString& name, int width)
 {
     CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, width, true);
-    raw.Fields.push_back({EncodeText(name, raw.CodePage), char(pxfAlpha), width});
+    raw.Fields.push_back({EncodeText(name, raw.CodePage, path, name, 0), char(pxfAlpha), width});
     ReplaceRawTable(path, raw);
 }
 
@@ -605,11 +626,11 @@ void CreateParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>
 namespace {
 
 // The bytes of one value of a memo or binary field.
-QByteArray BlobBytes(const QVariant& value, int codePage)
+QByteArray BlobBytes(const QVariant& value, int codePage, const QString& path, const QString& field, int record)
 {
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
-    return EncodeText(value.toString(), codePage);
+    return EncodeText(value.toString(), codePage, path, field, record);
 }
 
 // Refuses a value the field cannot hold, before anything is written.
@@ -687,7 +708,7 @@ void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>&
     for (const TParadoxFieldDef& f : fields) {
         if (IsBlobType(f.Type) && (f.Length < 10 || f.Length > 250))
             Refuse(path, f.Name, QStringLiteral("длина поля MEMO или BLOB должна быть от 10 до 250 байт"));
-        defs.push_back({EncodeText(f.Name, codePage), char(f.Type), f.Length});
+        defs.push_back({EncodeText(f.Name, codePage, path, f.Name, 0), char(f.Type), f.Length});
         recordSize += f.Length;
         blobs = blobs || IsBlobType(f.Type);
     }
@@ -696,7 +717,9 @@ void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>&
     std::vector<QByteArray> records;
     std::vector<QByteArray> blobData;
     qint64 blobEnd = Block;
+    int record = 0;
     for (const QList<QVariant>& row : rows) {
+        ++record;
         QByteArray rec(recordSize, '\0');
         int offset = 0;
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -707,7 +730,7 @@ void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>&
             if (!value.isValid() || value.isNull())
                 continue;
             if (f.Type == pxfAlpha) {
-                const QByteArray text = EncodeText(value.toString(), codePage);
+                const QByteArray text = EncodeText(value.toString(), codePage, path, f.Name, record);
                 if (text.size() > f.Length)
                     Refuse(path, f.Name, QStringLiteral("текст длиннее %1 символов").arg(f.Length));
                 std::memcpy(data, text.constData(), size_t(text.size()));
@@ -724,7 +747,7 @@ void WriteParadoxTable(const QString& path, const std::vector<TParadoxFieldDef>&
                 for (int b = 0; b < bytes; ++b)
                     data[b] = char((stored >> (8 * (bytes - 1 - b))) & 0xFF);
             } else if (IsMemoType(f.Type) || f.Type == pxfBLOb) {
-                const QByteArray bytes = BlobBytes(value, codePage);
+                const QByteArray bytes = BlobBytes(value, codePage, path, f.Name, record);
                 if (bytes.isEmpty())
                     continue;
                 const int leader = f.Length - 10;

@@ -82,39 +82,42 @@ void TCSVExp::Write(const QString& value)
 {
     if (!m_stream)
         throw Exception(QStringLiteral("Файл CSV закрыт"));
-    // One pass decides the quoting: a double quote (doubled inside), the
-    // separator or a line break.
-    bool quote = false, quotes = false;
-    for (const QChar c : value) {
-        if (c == u'"') {
-            quote = quotes = true;
-            break;
-        }
-        if (c == m_separator || c == u'\r' || c == u'\n')
-            quote = true;
-    }
-    // A character code page 1251 has no place for refuses the value: it
-    // would stand in the file as a control byte.
+    // The value as it stands in the file: a character code page 1251 lacks
+    // as its nearest one (a fullwidth "＂" is a quote then, quoted as one); a
+    // character with neither refuses the value, for it would stand in the
+    // file as a control byte.
     const qsizetype start = m_buffer.size();
-    bool complete = true;
-    if (m_valuesInLine > 0)
-        AppendCp1251(m_buffer, QStringView(&m_separator, 1));
-    if (!quote) {
-        complete = AppendCp1251(m_buffer, value);
-    } else {
-        m_buffer += '"';
-        if (quotes) {
-            QString text = value;
-            text.replace(u'"', QStringLiteral("\"\""));
-            complete = AppendCp1251(m_buffer, text);
-        } else {
-            complete = AppendCp1251(m_buffer, value);
-        }
-        m_buffer += '"';
-    }
+    QString missing;
+    bool complete = m_valuesInLine == 0 ||
+                    AppendToCodePage(m_buffer, QStringView(&m_separator, 1), TCodePage::Cp1251, &missing);
+    const qsizetype at = m_buffer.size();
+    if (complete)
+        complete = AppendToCodePage(m_buffer, value, TCodePage::Cp1251, &missing);
     if (!complete) {
         m_buffer.truncate(start);
-        throw EConvertError(NotInCodePageText(value, MissingCp1251Character(value), QStringLiteral("CP1251")));
+        throw EConvertError(NotInCodePageText(value, missing, CodePageCaption(TCodePage::Cp1251)));
+    }
+    // One pass over those bytes decides the quoting: a double quote (doubled
+    // inside), the separator or a line break.
+    char sep = char(m_separator.unicode());
+    if (m_separator.unicode() >= 0x80) {
+        const QByteArray separator = TextToCodePage(QStringView(&m_separator, 1), TCodePage::Cp1251).Bytes;
+        sep = separator.isEmpty() ? '\n' : separator.front();
+    }
+    bool quote = false, quotes = false;
+    for (qsizetype i = at; i < m_buffer.size() && !quotes; ++i) {
+        const char c = m_buffer.at(i);
+        quotes = c == '"';
+        quote = quote || quotes || c == sep || c == '\r' || c == '\n';
+    }
+    if (quote) {
+        QByteArray body = m_buffer.mid(at);
+        m_buffer.truncate(at);
+        if (quotes)
+            body.replace('"', "\"\"");
+        m_buffer += '"';
+        m_buffer += body;
+        m_buffer += '"';
     }
     ++m_valuesInLine;
     FlushFull();

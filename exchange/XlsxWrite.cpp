@@ -5,6 +5,7 @@
 #include "exchange/XlsxCheck.h"
 #include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/ProgramLocale.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
@@ -784,12 +785,12 @@ void MendSheets(const TWorkbookModel& book, TWholeFile& file, const TRowsPlan& p
                                     [](const TWorksheetModel* sheet) { return sheet->DefaultColumnWidth > 0; });
     if (!widths && std::none_of(plan.HasRows.begin(), plan.HasRows.end(), [](bool rows) { return rows; }))
         return;
-    QFile library(file.LibraryPath());
-    errno = 0;
-    if (!library.open(QIODevice::ReadOnly))
-        Fail(DeviceFaultText(library, errno, QStringLiteral("файл книги не читается")));
-    const QByteArray bytes = library.readAll();
-    library.close();
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(file.LibraryPath());
+    } catch (const EFileRead& e) {
+        Fail(QStringLiteral("файл книги не читается: ") + e.Cause());
+    }
     QByteArray fixed;
     try {
         TXlsxPackage zip(bytes);
@@ -829,7 +830,7 @@ void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& s
             MendSheets(book, file, plan);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
-            const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
+            const int written = OpenPlainFile(QFile::encodeName(file.LibraryPath()), O_RDONLY);
             std::thread sync([written] {
                 if (written >= 0)
                     ::fdatasync(written);
@@ -875,14 +876,11 @@ QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
         SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     WriteXlsx(book, path, shown);
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
-    return bytes;
+    try {
+        return ReadPlainFileBytes(path);
+    } catch (const EFileRead& e) {
+        SaveFailed(shown, UnreadBook + QStringLiteral(": ") + e.Cause());
+    }
 }
 
 std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const QString& shown)
@@ -900,13 +898,12 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
             const int error = LikelyWriteError(work.path());
             Fail(error ? FileWriteFaultText(error) : damaged);
         }
-        QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(DeviceFaultText(file, errno, UnreadBook));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            Fail(DeviceFaultText(file, errno, UnreadBook));
+        QByteArray bytes;
+        try {
+            bytes = ReadPlainFileBytes(path);
+        } catch (const EFileRead& e) {
+            Fail(UnreadBook + QStringLiteral(": ") + e.Cause());
+        }
         auto package = std::make_unique<TXlsxPackage>(bytes);
         MendPackage(book, *package, plan);
         return package;

@@ -2,10 +2,15 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/MemoryLeft.h"
+#include "platform/PlainFile.h"
+#include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 
 // One line of the file as read, with what it means.
 struct TIniLine {
@@ -59,14 +64,9 @@ TIniLine ParseLine(const QString& raw)
     return line;
 }
 
-TIniText Load(const QString& fileName)
+TIniText Parse(const QByteArray& bytes)
 {
     TIniText ini;
-    QFile f(fileName);
-    // Only a plain file is read: a device could give bytes without end.
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
-        return ini;
-    const QByteArray bytes = f.readAll();
     // A file of Unix lines keeps its lines; a new or Windows file gets CR LF.
     const qsizetype lf = bytes.indexOf('\n');
     if (lf > 0 && bytes.at(lf - 1) != '\r')
@@ -87,14 +87,37 @@ TIniText Load(const QString& fileName)
     return ini;
 }
 
+TIniText Load(const QString& fileName)
+{
+    // A file that is not there is an empty one, not a fault to log.
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return TIniText();
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(fileName, SettingsFileBound());
+    } catch (const EFileRead& e) {
+        // No plain file holds no settings (a write refuses it); a file
+        // that holds what cannot be read is refused, never taken for empty.
+        if (e.Error() == ENOENT || e.Error() == ENOTDIR || !NoPlainFileText(e.Error()).isEmpty())
+            return TIniText();
+        throw;
+    }
+    return RefusingStandardFaults([&] { return Parse(bytes); },
+                                  [&](const QString& cause) { throw EFileRead(fileName, cause, ENOMEM); });
+}
+
 void Save(const QString& fileName, const TIniText& ini)
 {
-    QString text;
+    QByteArray bytes;
     for (const TIniLine& l : ini.lines) {
-        text += l.text;
-        text += ini.eol;
+        // Lines read keep their bytes, written ones were fitted: this holds.
+        QString missing;
+        if (!AppendToCodePage(bytes, l.text, TCodePage::Cp1251, &missing))
+            throw Exception(QStringLiteral("Файл \"%1\": %2")
+                                .arg(fileName, NotInCodePageText(l.text, missing, CodePageCaption(TCodePage::Cp1251))));
+        AppendToCodePage(bytes, ini.eol, TCodePage::Cp1251);
     }
-    WriteFileWhole(fileName, ToCp1251(text));
+    WriteFileWhole(fileName, bytes);
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -135,6 +158,31 @@ qsizetype FindKey(const TIniText& ini, const QString& section, const QString& ke
 bool HasLineBreak(const QString& s)
 {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+// A name or value as the file's code page holds it: a character it lacks as
+// its nearest one, looked at so by the checks below ("＝" is written "=").
+// One without refuses the write, naming the text.
+QString Fitted(const QString& text, const QString& what)
+{
+    QString missing;
+    QString fitted = FitToCodePage(text, TCodePage::Cp1251, &missing);
+    if (!missing.isEmpty())
+        throw Exception(what + QStringLiteral(": ") +
+                        NotInCodePageText(text, missing, CodePageCaption(TCodePage::Cp1251)));
+    return fitted;
+}
+
+// The section, key and value as written, each fitted; refused as a whole.
+struct TIniEntry {
+    QString section, key, value;
+};
+
+TIniEntry FittedEntry(const QString& fileName, const QString& section, const QString& key, const QString& value)
+{
+    return {Fitted(section, QStringLiteral("Имя секции \"%1\" в файле \"%2\"").arg(section, fileName)),
+            Fitted(key, QStringLiteral("Имя ключа \"%1\" в файле \"%2\"").arg(key, fileName)),
+            Fitted(value, QStringLiteral("Значение ключа \"%1\" в файле \"%2\"").arg(key, fileName))};
 }
 
 void CheckWritable(const QString& fileName, const QString& section, const QString& key, const QString& value)
@@ -245,6 +293,11 @@ bool ParseInt(QString t, int& out)
 
 } // namespace
 
+qint64 SettingsFileBound()
+{
+    return std::min(qint64(64) << 20, MemoryLeft() / 16);
+}
+
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -265,9 +318,10 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    CheckWritable(m_fileName, section, key, value);
+    const TIniEntry e = FittedEntry(m_fileName, section, key, value);
+    CheckWritable(m_fileName, e.section, e.key, e.value);
     TIniText ini = Load(m_fileName);
-    SetKey(ini, section, key, value);
+    SetKey(ini, e.section, e.key, e.value);
     Save(m_fileName, ini);
 }
 
@@ -348,8 +402,9 @@ bool TMemIniFile::ValueExists(const QString& section, const QString& key) const
 
 void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    CheckWritable(m_fileName, section, key, value);
-    SetKey(*m_text, section, key, value);
+    const TIniEntry e = FittedEntry(m_fileName, section, key, value);
+    CheckWritable(m_fileName, e.section, e.key, e.value);
+    SetKey(*m_text, e.section, e.key, e.value);
 }
 
 void TMemIniFile::EraseSection(const QString& section) { RemoveSection(*m_text, section); }

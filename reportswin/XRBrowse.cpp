@@ -332,15 +332,18 @@ int TXRBrowse::GetRowHeight(TBrowseCellInfo& info)
 
 void TXRBrowse::BeginPage()
 {
+    // The first page is passed once it is laid out, drawn or not: a range
+    // printed alone or a preview sheet laid out again from the start heads
+    // its pages as the whole print does.
     if (Printing() && !m_firstPage && m_report->GetPrtInfo().HeadingMode == 2)
         m_pageHeadings = false;
+    m_firstPage = false;
 }
 
 void TXRBrowse::DrawHeader(int xOffset, int top, int firstColumn, int repeatedWidth)
 {
     if (m_headings && m_pageHeadings)
         m_report->ReportHeader().Paint(m_headerCanvas, xOffset, repeatedWidth, firstColumn, top);
-    m_firstPage = false;
 }
 
 void TXRBrowse::DrawNumberCell(TBrowseCellInfo& info)

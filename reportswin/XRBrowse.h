@@ -120,6 +120,8 @@ private:
     bool m_numbers = true;
     bool m_headerLines = true;
     bool m_horizontalLines = false;
+    // No page laid out since the last attach; after it, heading mode 2
+    // lays out the pages without their headings.
     bool m_firstPage = true;
     bool m_pageHeadings = true;
     TXRBookmark m_saved;

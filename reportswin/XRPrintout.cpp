@@ -229,7 +229,9 @@ void TXRPrintoutXRepImpl::OutputPageIndex(int32_t index, int32_t& rows, int32_t&
             if (!report.IsLastRecord() && !report.IsEmpty()) {
                 report.MoveBy(1);
                 view.SavePosition();
-                if (m_page == 2) {
+                // The second page of rows (after the title's own sheet
+                // too): no title, and the headings as the mode asks.
+                if (m_page == m_titleSeparated + 2) {
                     Set(sTitle, false);
                     view.BeginPage();
                     view.SetPrintArea(m_y);

@@ -53,7 +53,7 @@ int SizeOfPT(int kind, const Variant& value)
         return 8;
     case pkText:
     case pkControlName:
-        return int(ToCp1251(VarToString(value)).size()) + 1;
+        return int(TextToCodePageOrRefuse(VarToString(value), TCodePage::Cp1251).size()) + 1;
     case pkLogical:
         return 1;
     case pkBinary:
@@ -85,7 +85,8 @@ QByteArray PayloadOf(int kind, const Variant& value, const char* function)
     }
     case pkText:
     case pkControlName: {
-        QByteArray text = ToCp1251(VarToString(value));
+        // A character the code page lacks as its nearest one, or refused.
+        QByteArray text = TextToCodePageOrRefuse(VarToString(value), TCodePage::Cp1251);
         text.append('\0');
         return text;
     }

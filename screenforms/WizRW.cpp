@@ -252,7 +252,7 @@ void TFWStreamOW::WriteProp(const TPropValue& value)
     }
     if (const QString* text = PropTextOf(value)) {
         // The zero byte QByteArray keeps after its data ends the text.
-        const QByteArray bytes = ToCp1251(*text);
+        const QByteArray bytes = TextToCodePageOrRefuse(*text, TCodePage::Cp1251);
         PutHeader({fwtProp, quint32(bytes.size() + 1)}, header);
         WriteParts({{header, HeaderSize}, {bytes.constData(), bytes.size() + 1}, {code, 2}});
         return;
@@ -279,7 +279,8 @@ void TFWStreamW::EndElement()
 
 void TFWStreamW::WriteText(quint16 tag, const QString& text)
 {
-    const QByteArray bytes = ToCp1251(text);
+    // A character the code page lacks as its nearest one, or refused.
+    const QByteArray bytes = TextToCodePageOrRefuse(text, TCodePage::Cp1251);
     char header[HeaderSize];
     PutHeader({tag, quint32(bytes.size() + 1)}, header);
     // The zero byte QByteArray keeps after its data ends the text.

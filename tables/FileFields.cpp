@@ -9,6 +9,7 @@
 #include "database/PrivateDir.h"
 #include "platform/Exception.h"
 #include "platform/CodePage.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
@@ -260,28 +261,20 @@ void OpenFieldFile(TField* field, TXTable& table)
 
 QByteArray FileContent(const QString& path)
 {
-    // The file named and the system's reason in the user's words.
-    const auto unreadable = [&path](const QFile& file, int error) {
-        // Qt opens a folder and then refuses it in its own words.
-        if (!error && QFileInfo(path).isDir())
-            error = EISDIR;
-        return Exception(OpenFault + QStringLiteral("Файл \"%1\" не читается: %2.")
-                                         .arg(QDir::toNativeSeparators(path),
-                                              DeviceFaultText(file, error, QStringLiteral("ошибка чтения"))));
-    };
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(file, errno);
     const QByteArray name = ToCp1251(QFileInfo(path).fileName());
     if (name.size() + 1 > FileBlockSize)
         throw Exception(OpenFault + QStringLiteral("Слишком длинное имя файла"));
+    // The file named and the system's reason in the user's words.
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(path);
+    } catch (const EFileRead& e) {
+        throw Exception(OpenFault +
+                        QStringLiteral("Файл \"%1\" не читается: %2").arg(QDir::toNativeSeparators(path), e.Cause()));
+    }
     QByteArray content = name;
     content.append('\0');
-    errno = 0;
-    content.append(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        throw unreadable(file, errno);
+    content.append(bytes);
     return content;
 }
 

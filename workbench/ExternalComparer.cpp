@@ -8,6 +8,7 @@
 #include "common/MessageBox.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,11 +45,27 @@ QString SafeTempFileName(const QString& name)
 }
 
 namespace {
+// The text in code page 1251, a character it lacks as its nearest one; one
+// without refuses the comparison, naming the line that holds it.
+QByteArray ComparerBytes(const QString& name, const QString& text)
+{
+    TCodePageText bytes = TextToCodePage(text, TCodePage::Cp1251);
+    if (bytes.Complete())
+        return std::move(bytes.Bytes);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype line = 0;
+    while (line + 1 < lines.size() && TextToCodePage(lines[line], TCodePage::Cp1251).Complete())
+        ++line;
+    throw Exception(QStringLiteral("Текст %1, строка %2: ").arg(name).arg(line + 1) +
+                    NotInCodePageText(lines[line], bytes, TCodePage::Cp1251));
+}
+
 // A file of its own in the folder (created exclusively, readable by the
 // user only), named after the object so that the comparer shows which one
 // it is: "ORDERS_src_Ab12Cd.sql".
 std::unique_ptr<QTemporaryFile> WriteTempText(const QDir& dir, const QString& name, const QString& text)
 {
+    const QByteArray bytes = ComparerBytes(name, text);
     const QString safe = SafeTempFileName(name);
     const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? safe.left(dot) : safe;
@@ -56,7 +73,6 @@ std::unique_ptr<QTemporaryFile> WriteTempText(const QDir& dir, const QString& na
     auto file = std::make_unique<QTemporaryFile>(dir.filePath(stem + QStringLiteral("_XXXXXX") + ext));
     if (!file->open())
         throw Exception(QStringLiteral("Не удается создать файл ") + dir.filePath(safe));
-    const QByteArray bytes = ToCp1251(text);
     if (file->write(bytes) != bytes.size() || !file->flush())
         throw Exception(QStringLiteral("Ошибка записи в файл ") + file->fileName());
     file->close();
@@ -111,15 +127,21 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
         return false;
     process.waitForFinished(-1);
 
-    QFile f(targetPath);
+    // What the comparer left under the name; one that cannot be read is
+    // told, and changes nothing.
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
+    try {
+        bytes = ReadPlainFileBytes(targetPath);
+    } catch (const EFileRead& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
     edited = FromCp1251(bytes);
-    if (edited == targetText)
+    // Unchanged is the text as it was written, nearest characters and all.
+    if (edited == FitToCodePage(targetText, TCodePage::Cp1251))
         return false;
     return ShowMessageBox(QStringLiteral("Сохранить введенные изменения?"), QString(), MB_YESNO | MB_ICONQUESTION) ==
            IDYES;

@@ -1,5 +1,6 @@
 #include "common/SysUtils.h"
 #include "common/Variant.h"
+#include "platform/Exception.h"
 
 #include "../CommaLocale.h"
 
@@ -203,6 +204,11 @@ TEST(SysUtils, VariantConversionsAndEquality)
     EXPECT_EQ(VarToDate(QVariant(QStringLiteral("05.03.2024"))).Val, EncodeDate(2024, 3, 5).Val);
     EXPECT_EQ(VarToCurrency(QVariant(1.5)).Val, 15000);
     EXPECT_EQ(VarToCurrency(QVariant(QStringLiteral("2,00007"))).Val, 20001);
+    // A text as bytes is code page 1251: a character it lacks as its nearest
+    // one, one without refused rather than written as a control byte.
+    EXPECT_EQ(VarToBytes(QVariant(QStringLiteral("Аб Café"))), QByteArray("\xC0\xE1 Cafe"));
+    EXPECT_EQ(VarToBytes(QVariant(QByteArray("\x1A", 1))), QByteArray("\x1A", 1));
+    EXPECT_THROW(VarToBytes(QVariant(QStringLiteral("名"))), Exception);
 
     EXPECT_TRUE(VarEquals(QVariant(), QVariant()));
     EXPECT_TRUE(VarEquals(VarNull(), VarNull()));

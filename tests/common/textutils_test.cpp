@@ -352,8 +352,33 @@ TEST(TextUtils, CodePages)
     EXPECT_TRUE(RecodeText(QByteArray(), 12345, 65001).isEmpty());
     EXPECT_THROW(RecodeText("abc", 12345, 65001), Exception);
     EXPECT_THROW(RecodeText("abc", 1251, -7), Exception);
-    // Characters the target cannot hold do not fail the conversion.
-    EXPECT_FALSE(Utf8ToAnsiText(QStringLiteral("漢字").toUtf8()).isEmpty());
+    // A character the target lacks goes as its nearest one there, or the
+    // conversion is refused naming it: never a control byte or a "?".
+    struct Case {
+        QByteArray Text;
+        int Source, Target;
+        QByteArray Expected;
+        const char* Refusal;
+    } cases[] = {
+        {QStringLiteral("Café ＡＢ → ☺").toUtf8(), 65001, 1251, "Cafe AB > O", ""},
+        {ToCp1251(u"«пере\u00ADнос» – Ѓ"), 1251, 866, "\"\xAF\xA5\xE0\xA5\xAD\xAE\xE1\" - \x83", ""},
+        {ToCp1251(u"\x1A\x1C\x7F"), 1251, 866, "\x1A\x1C\x7F", ""},
+        {"\x1A\x1C\x7F", 866, 1251, "\x1A\x1C\x7F", ""},
+        {QStringLiteral("漢字").toUtf8(), 65001, 1251, "", "'漢字' содержит знак '漢', которого нет в кодировке CP1251"},
+        {ToCp1251(u"10 €"), 1251, 866, "", "'10 €' содержит знак '€', которого нет в кодировке CP866"},
+        {QStringLiteral("Ёж ß").toUtf8(), 65001, 20866, "", "'Ёж ß' содержит знак 'ß', которого нет в кодировке KOI8-R"},
+        {QStringLiteral("Ёж").toUtf8(), 65001, 20866, "\xB3\xD6", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        try {
+            EXPECT_EQ(RecodeText(c.Text, c.Source, c.Target), c.Expected);
+            EXPECT_STREQ(c.Refusal, "");
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Refusal));
+        }
+    }
+    EXPECT_THROW(Utf8ToAnsiText(QStringLiteral("漢字").toUtf8()), Exception);
 }
 
 TEST(TextUtils, BlobsAndVariants)
@@ -361,6 +386,19 @@ TEST(TextUtils, BlobsAndVariants)
     TBlobValue fromText(QVariant(QStringLiteral("Яя")));
     EXPECT_EQ(fromText.Size(), 2);  // one byte a letter in code page 1251
     EXPECT_EQ(fromText.Data(), ToCp1251(QStringLiteral("Яя")));
+    // A character code page 1251 lacks: its nearest one, or the text refused.
+    EXPECT_EQ(TBlobValue(QVariant(QStringLiteral("Café ←"))).Data(), QByteArray("Cafe <"));
+    TBlobValue assigned;
+    assigned = QStringLiteral("ＯＫ");
+    EXPECT_EQ(assigned.Data(), QByteArray("OK"));
+    try {
+        TBlobValue refused(QVariant(QStringLiteral("a 😀")));
+        ADD_FAILURE() << refused.Data().toHex().toStdString();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'a 😀' содержит знак '😀', которого нет в кодировке CP1251"));
+    }
+    EXPECT_THROW(assigned = QStringLiteral("Ω"), Exception);
+    EXPECT_EQ(assigned.Data(), QByteArray("OK")) << "a refused text changes nothing";
 
     TBlobValue fromBytes(QVariant(QByteArray("\x00\x01\xFF", 3)));
     EXPECT_EQ(fromBytes.Size(), 3);

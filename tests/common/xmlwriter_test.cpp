@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(XMLWriter, Utf8DocumentWithMarkIndentationAndEscapes)
 {
     QBuffer buffer;
@@ -101,6 +103,70 @@ TEST(XMLWriter, Windows1251FileAndEncodingChecks)
     EXPECT_TRUE(buffer.data().startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
     EXPECT_THROW(TXMLWriter().BeginFile(dir.filePath(QStringLiteral("no/such/dir/x.xml")), QString(), QString()),
                  Exception);
+}
+
+// In windows-1251 a character the code page lacks goes as its nearest one,
+// and goes so before it is escaped: a fullwidth quote or bracket becomes
+// markup the reader must not take for markup. A character with no nearest
+// one refuses the text, naming it, and the file stays as it was even when
+// the caller closes the writer after the refusal.
+TEST(XMLWriter, Windows1251TakesTheNearestCharacterOrLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    {
+        TXMLWriter w;
+        w.BeginFile(path, QStringLiteral("windows-1251"), QString());
+        w.OpenElementAttrs(QStringLiteral("é"), {QStringLiteral("a")}, {QStringLiteral("＂x＂ ＜€")});
+        w.TextElementList(QStringLiteral("t"), QStringLiteral("Café ← ＆"), {QStringLiteral("k=＇")});
+        w.WriteCData(QStringLiteral("］］＞"));
+        w.CloseElement();
+        w.Close();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    EXPECT_EQ(bytes, QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                "<e a=\"&quot;x&quot; &lt;\x88\">\n"
+                                " <t k=\"&apos;\">Cafe &lt; &amp;</t>\n"
+                                " <![CDATA[]]]]><![CDATA[>]]>\n"
+                                "</e>\n"));
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+
+    struct Case {
+        const char* What;
+        std::function<void(TXMLWriter&)> Write;
+        QString Refusal;
+    } cases[] = {
+        {"a text", [](TXMLWriter& w) { w.TextElementList(QStringLiteral("t"), QStringLiteral("Ω-метр"), {}); },
+         QStringLiteral("'Ω-метр' содержит знак 'Ω', которого нет в кодировке windows-1251")},
+        {"an attribute", [](TXMLWriter& w) { w.EmptyElementList(QStringLiteral("i"), {QStringLiteral("v=😀")}); },
+         QStringLiteral("'😀' содержит знак '😀', которого нет в кодировке windows-1251")},
+        {"an element's name", [](TXMLWriter& w) { w.OpenElement(QStringLiteral("名")); },
+         QStringLiteral("'名' содержит знак '名', которого нет в кодировке windows-1251")},
+        {"a text as it is", [](TXMLWriter& w) { w.Write(QStringLiteral("a ß")); },
+         QStringLiteral("'a ß' содержит знак 'ß', которого нет в кодировке windows-1251")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXMLWriter w;
+        w.BeginFile(path, QStringLiteral("windows-1251"), QString());
+        w.OpenElement(QStringLiteral("root"));
+        try {
+            c.Write(w);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Refusal);
+        }
+        EXPECT_NO_THROW(w.Close());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        f.close();
+    }
 }
 
 // A stream the system stops writing to (here the file-size limit): the

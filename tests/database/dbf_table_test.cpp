@@ -253,6 +253,50 @@ TEST_F(DbfTable, LongAndDuplicateNamesAreRefusedAndTheTableCanStillBeMade)
     EXPECT_EQ(U16At(FileBytes(Path("L.DBF")), 8), 65);
 }
 
+// Field names and the memo file's name of the table are written in code
+// page 866: a character it lacks goes as its nearest one, and a name with
+// one that has none is refused before any file is made, where it stood in
+// the header as a control byte.
+TEST_F(DbfTable, NamesTakeTheNearestOemCharacterOrAreRefused)
+{
+    TOneRowSet row({{"A", ftString, 3, "x"}, {"B", ftMemo, 0, "заметка"}});
+    auto make = [&](const QString& file, const QString& name) {
+        auto table = std::make_unique<TDBFTable>();
+        table->Folder = dir.path() + u'/';
+        table->TableName = file;
+        table->AddField(row.Field(0), name);
+        table->AddField(row.Field(1), QStringLiteral("NOTE"));
+        return table;
+    };
+    auto table = make(QStringLiteral("Café.DBF"), QStringLiteral("Цена\u00ADé"));
+    EXPECT_EQ(DbfMessageOf([&] { table->AddField(row.Field(0), QStringLiteral("Ценаe")); }),
+              "Таблица Café.DBF: столбец с именем Ценаeуже существует")
+        << "not the same name in the program, the same in the file";
+    EXPECT_EQ(DbfMessageOf([&] { table->AddField(row.Field(0), QStringLiteral("Цена€")); }),
+              "Таблица Café.DBF: имя поля 'Цена€' содержит знак '€', которого нет в кодировке CP866");
+    table->CreateTable();
+    table->Append();
+    table->SetFieldValue(QStringLiteral("Цена\u00ADé"), row.Field(0));
+    table->SetFieldValue(QStringLiteral("NOTE"), row.Field(1));
+    table->Post();
+    table->CloseTable();
+    const QByteArray written = FileBytes(Path("Café.DBF"));
+    EXPECT_EQ(written.mid(32, 11), ToCp866(u"Ценаe").leftJustified(11, '\0'));
+    EXPECT_EQ(FileBytes(Path("Café.dbt")).mid(8, 8), QByteArray("Cafe\0\0\0\0", 8));
+    auto read = Open("Café.DBF", true);
+    ASSERT_TRUE(read->First());
+    ASSERT_NE(read->FieldByName(QStringLiteral("Ценаe")), nullptr);
+    EXPECT_EQ(read->FieldByName(QStringLiteral("Ценаe"))->GetText().trimmed(), "x");
+    read->CloseTable();
+
+    auto refused = make(QStringLiteral("Склад名.DBF"), QStringLiteral("A"));
+    EXPECT_EQ(DbfMessageOf([&] { refused->CreateTable(); }),
+              "Ошибка создания файла " + Path("Склад名.DBF") +
+                  ":\n'Склад名' содержит знак '名', которого нет в кодировке CP866");
+    EXPECT_FALSE(QFile::exists(Path("Склад名.DBF")));
+    EXPECT_FALSE(QFile::exists(Path("Склад名.dbt")));
+}
+
 TEST_F(DbfTable, ACp866FileWrittenElsewhereReadsBackInCyrillic)
 {
     QByteArray b(32, '\0');

@@ -121,6 +121,21 @@ TEST(CsvWriter, CasesOfOneTable)
              }
          },
          "a;b\r\n", QString::fromUtf8("'12 м²' содержит знак '²', которого нет в кодировке CP1251")},
+        {"a character code page 1251 lacks goes as the nearest one the Windows conversion takes", u';', 3,
+         [](TCSVExp& w) {
+             w.Write("Café «Ёлка»");
+             w.Write("→ ＡＢ");
+             w.Write("€ ‰ § ± …");
+             w.EndLine();
+         },
+         Cp("Cafe «Ёлка»;> AB;€ ‰ § ± …\r\n"), {}},
+        {"a fullwidth quote or separator is quoted as the quote or separator it is written as", u';', 2,
+         [](TCSVExp& w) {
+             w.Write("a＂b");
+             w.Write("x；y");
+             w.EndLine();
+         },
+         "\"a\"\"b\";\"x;y\"\r\n", {}},
     };
     for (const TWriterCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -288,6 +288,83 @@ TEST_F(DbfExportTest, TextsTakeTheNearestOemCharacterOrAreRefused)
     EXPECT_EQ(Log.Events.size(), 1) << "no event for the refused export";
 }
 
+// What code page 866 lacks and nothing is near stops the export, each with
+// its field and row: the Windows texts' euro, per mille, section, plus-minus
+// and ellipsis signs. Letters with a mark go as their letter, and the
+// invisible soft hyphen is dropped, never shown as "-".
+TEST_F(DbfExportTest, OemTextsDropTheSoftHyphenAndRefuseWhatNothingIsNear)
+{
+    Table.Close();
+    Db.Exec(QStringLiteral("UPDATE T_CSV SET NAME = 'пере\u00ADнос' WHERE ID = 1"));
+    Db.Exec("UPDATE T_CSV SET NAME = 'Ѓ и Ќ' WHERE ID = 3");
+    Table.Open();
+    TDbfExport exp;
+    Prepare(exp);
+    const QString path = dir.filePath("OEM.DBF");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    const QByteArray written = FileBytes(path);
+    EXPECT_EQ(Records("OEM.DBF", {"NAME"}), (QStringList{"перенос", "Два;три", "Г и К"}));
+    EXPECT_FALSE(DbfRecordBytes(written).contains('\x1A'));
+
+    for (const char* sign : {"€", "‰", "§", "±", "…"}) {
+        SCOPED_TRACE(sign);
+        const QString text = QStringLiteral("10 %1 20").arg(QString::fromUtf8(sign));
+        Table.Close();
+        Db.Exec(QStringLiteral("UPDATE T_CSV SET NAME = '%1' WHERE ID = 2").arg(text));
+        Table.Open();
+        try {
+            exp.ExportNew(path);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Ошибка заполнения поля 'NAME' ('%1' содержит знак '%2', которого нет в "
+                                                  "кодировке CP866; запись 2, ID = 2)")
+                                       .arg(text, QString::fromUtf8(sign)));
+        }
+        EXPECT_EQ(FileBytes(path), written);
+    }
+    EXPECT_EQ(Log.Events.size(), 1) << "no event for a refused export";
+}
+
+// The header's field names are in code page 866 too: a name takes the
+// nearest characters as texts do, and a name with a character that has no
+// place there is refused before a file is made, where it was written as a
+// control byte in the header.
+TEST_F(DbfExportTest, FieldNamesTakeTheNearestOemCharacterOrAreRefused)
+{
+    TDbfExport exp;
+    Prepare(exp);
+    Row(exp, "PRICE").Checked = false;
+    Row(exp, "D").Checked = false;
+    Row(exp, "NAME").Caption = QStringLiteral("Café");
+    const QString path = dir.filePath("NAMES.DBF");
+    EXPECT_EQ(exp.ExportNew(path), "");
+    const QByteArray written = FileBytes(path);
+    EXPECT_EQ(written.mid(64, 11), QByteArray("Cafe\0\0\0\0\0\0\0", 11)) << written.left(96).toHex().toStdString();
+    EXPECT_EQ(Records("NAMES.DBF", {"ID", "Cafe"}), (QStringList{"1|Один", "2|Два;три", "3|Кавычка \""}));
+
+    struct Case {
+        const char* Caption;
+        const char* Refusal;
+    } cases[] = {
+        {"Цена€", "Таблица NAMES.DBF: имя поля 'Цена€' содержит знак '€', которого нет в кодировке CP866"},
+        {"Вес, ‰", "Таблица NAMES.DBF: имя поля 'Вес, ‰' содержит знак '‰', которого нет в кодировке CP866"},
+        {"名", "Таблица NAMES.DBF: имя поля '名' содержит знак '名', которого нет в кодировке CP866"},
+        {"Cafe", "Таблица NAMES.DBF: столбец с именем Cafeуже существует"},
+    };
+    Row(exp, "ID").Caption = QStringLiteral("Café");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        Row(exp, "NAME").Caption = QString::fromUtf8(c.Caption);
+        try {
+            exp.ExportNew(path);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Refusal));
+        }
+        EXPECT_EQ(FileBytes(path), written);
+    }
+}
+
 // A table with memos: the memo file is filled beside the table and replaced
 // with it, so the rows kept and the rows added all read their memos back.
 TEST_F(DbfExportTest, ExistingFileWithMemosKeepsThem)

@@ -9,6 +9,7 @@
 #include "controls/GetButton.h"
 #include "controls/GetListView.h"
 #include "exchangewin/FImportKladr.h"
+#include "exchangewin/FrmExp.h"
 #include "exchangewin/FrmExpCsv.h"
 
 #include <QCheckBox>
@@ -104,6 +105,10 @@ TEST_F(CsvDialogTest, SettingsTicksAndTheDefault)
     EXPECT_EQ(dialog.Locale.Separator, u';');
     EXPECT_EQ(dialog.Locale.DecimalSeparator, u',');
     EXPECT_EQ(dialog.Locale.DateFormat, "dd.mm.yyyy");
+    // The first column is the name the file's header line writes: a CSV
+    // name, where the DBF dialog names it in the DBF file.
+    EXPECT_EQ(dialog.ColumnHead(0)->text(), "Имя в CSV");
+    EXPECT_EQ(TfrmExp().ColumnHead(0)->text(), "Имя в DBF");
     // The source names and types are read whole: their columns are as wide
     // as their longest values.
     QLabel* typeHead = nullptr;

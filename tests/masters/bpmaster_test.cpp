@@ -349,6 +349,7 @@ TEST_F(BPMasterTest, AWrongNewFileIsRefusedInOneBox)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.wrong + QStringLiteral(" / ") + c.installed).toStdString());
         boxes.clear();
+        boxFlags.clear();
         const QByteArray before = FileBytes(c.wrong);
         int workbenches = 0;
         TModalPresenterScope modal([&](QDialog& d) {
@@ -365,6 +366,8 @@ TEST_F(BPMasterTest, AWrongNewFileIsRefusedInOneBox)
         EXPECT_EQ(workbenches, 0);
         EXPECT_EQ(boxes.size(), 1u) << QStringList(boxes.begin(), boxes.end()).join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(boxes.empty() ? QString() : boxes.front(), c.text);
+        // An error's box shows the error's icon.
+        EXPECT_EQ(boxFlags.empty() ? 0u : boxFlags.front() & 0xF0u, unsigned(MB_ICONHAND));
         EXPECT_EQ(FileBytes(c.wrong), before);
     }
 }

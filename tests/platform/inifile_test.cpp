@@ -2,12 +2,17 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
+#include "platform/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -173,6 +178,99 @@ TEST_F(IniFileTest, BadWritesFailClearlyAndChangeNothing)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось записать файл"))) << e.what();
     }
+}
+
+// The file is in code page 1251: a character it lacks is written as its
+// nearest one, and the checks look at what is written, so a fullwidth "＝"
+// or "］" cannot make another key or section. A character with no nearest
+// one refuses the write, naming the key, and the file stays as it was; so
+// does a memory copy, which keeps what reaches its file.
+TEST_F(IniFileTest, ACharacterTheCodePageLacksIsWrittenAsItsNearestOrRefused)
+{
+    WriteFile("[S]\r\nA=1\r\n");
+    TIniFile ini(path);
+    ini.WriteString("S", "B", QStringLiteral("Café → ＡＢ"));
+    ini.WriteString(QStringLiteral("Ｔ"), QStringLiteral("Ｋ"), QStringLiteral("€ № «x»"));
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "Cafe > AB");
+    EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=Cafe > AB\r\n\r\n[T]\r\nK=" + ToCp1251(u"€ № «x»") + "\r\n");
+    const QByteArray before = FileBytes();
+
+    struct Case {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+        const char* Refusal;
+    } cases[] = {
+        {"S", "C", "Ω-метр",
+         "Значение ключа \"C\" в файле \"%1\": 'Ω-метр' содержит знак 'Ω', которого нет в кодировке CP1251"},
+        {"S", "名", "1", "Имя ключа \"名\" в файле \"%1\": '名' содержит знак '名', которого нет в кодировке CP1251"},
+        {"😀", "A", "1", "Имя секции \"😀\" в файле \"%1\": '😀' содержит знак '😀', которого нет в кодировке CP1251"},
+        {"S", "K＝V", "x", "Недопустимое имя ключа \"K=V\" в файле \"%1\""},
+        {"S］", "A", "x", "Недопустимое имя секции \"S]\" в файле \"%1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const QString refusal = QString::fromUtf8(c.Refusal).arg(path);
+        try {
+            ini.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString::fromUtf8(c.Value));
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), refusal);
+        }
+        EXPECT_EQ(FileBytes(), before);
+
+        TMemIniFile copy(path);
+        EXPECT_THROW(copy.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString::fromUtf8(c.Value)),
+                     Exception);
+        copy.UpdateFile();
+        EXPECT_EQ(FileBytes(), before) << "nothing of it in the memory copy";
+    }
+    TMemIniFile copy(path);
+    copy.WriteString("S", "D", QStringLiteral("ÿ"));
+    EXPECT_EQ(copy.ReadString("S", "D", ""), "y");
+    copy.UpdateFile();
+    EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=Cafe > AB\r\nD=y\r\n\r\n[T]\r\nK=" + ToCp1251(u"€ № «x»") + "\r\n");
+}
+
+// A file that holds what cannot be read is refused, naming it and why, to a
+// reader and to a writer alike: no defaults in place of its settings, and a
+// write never replaces what it could not read. A file that is not there, or
+// a folder, holds no settings; a write refuses the folder.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsRefusedAndKept)
+{
+    // Larger than any settings file: refused before a byte is read.
+    const QString large = dir.filePath("large.ini");
+    QFile sparse(large);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(100) << 20));
+    sparse.close();
+    const std::function<void()> uses[] = {
+        [&] { TIniFile(large).ReadString("S", "A", "none"); },
+        [&] { TIniFile(large).WriteString("S", "A", "1"); },
+        [&] { TMemIniFile memory(large); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "no refusal";
+        } catch (const EFileRead& e) {
+            EXPECT_TRUE(e.Message().startsWith(FileReadFailedText(large, QString()))) << e.what();
+            EXPECT_TRUE(e.Cause().startsWith(QStringLiteral("Файл слишком велик: 100 МБ, а читается не больше")))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(QFileInfo(large).size(), qint64(100) << 20);
+
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_EQ(TIniFile(folder).ReadString("S", "A", "none"), "none");
+    try {
+        TIniFile(folder).WriteString("S", "A", "1");
+        ADD_FAILURE() << "written into a folder";
+    } catch (const EFileWrite& e) {
+        EXPECT_EQ(e.Cause(), QStringLiteral("Это папка, а не файл."));
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(TIniFile(dir.filePath("none.ini")).ReadString("S", "A", "none"), "none");
 }
 
 TEST_F(IniFileTest, DamagedFileNeverCrashes)

@@ -295,6 +295,9 @@ TEST_F(ListBoxFiles, RoundTripInCp1251WithCrLf)
     EXPECT_EQ(LoadListFile(file), QStringList({u"a"_s, u"b"_s}));
     SaveListFile({}, file);
     EXPECT_EQ(Read(u"список.txt"_s), QByteArray());
+    // A character the code page lacks goes as its nearest one.
+    SaveListFile({u"Café →"_s, u"ＡＢ €"_s}, file);
+    EXPECT_EQ(Read(u"список.txt"_s), ToCp1251(u"Cafe >\r\nAB €\r\n"));
 }
 
 TEST_F(ListBoxFiles, ReadingLineEndsAndAZeroByte)
@@ -337,6 +340,13 @@ TEST_F(ListBoxFiles, BadPathsAndLinesLoseNothing)
         {"a failed load keeps the lines", l + u"l.Load \""_s + Path(u"none.txt"_s) + u"\""_s, {}, "none.txt"},
     };
     RunCases(cases);
+    try {
+        SaveListFile({u"x"_s, u"日本"_s}, keep);
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Строку 1 списка \"日本\" нельзя записать в файл "_s + keep +
+                                   u": в кодировке CP1251 нет знака '日'"_s);
+    }
     EXPECT_EQ(Read(u"keep.txt"_s), QByteArray("old\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({u"keep.txt"_s}));
     // The list itself is untouched by a failed load.

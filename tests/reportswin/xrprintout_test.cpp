@@ -32,6 +32,7 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,20 +75,27 @@ protected:
         pdf.File = Path("out.pdf");
     }
 
-    // BIG's 250 rows; the set-up changes the template.
-    void BuildBig(const std::function<void(TXRInfo&)>& setUp = {})
+    // A report of BIG's 250 rows for the printer "PDF"; the set-up changes the template.
+    void BuildBigInto(TXReport& into, TXRInfo& intoInfo, const std::function<void(TXRInfo&)>& setUp = {})
     {
-        SalesTemplate(info, [&](TXRInfo& i) {
+        SalesTemplate(intoInfo, [&](TXRInfo& i) {
             i.Alias = QStringLiteral("BIG_REP");
             i.TableAlias = QStringLiteral("BIG");
             if (setUp)
                 setUp(i);
         });
-        report.SetTemplate(info);
-        report.OutputFormat = 0;
-        ASSERT_TRUE(Build(report));
+        into.SetTemplate(intoInfo);
+        into.OutputFormat = 0;
+        ASSERT_TRUE(Build(into));
+        into.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+    }
+
+    // BIG's 250 rows with page numbers; the set-up changes the template.
+    void BuildBig(const std::function<void(TXRInfo&)>& setUp = {})
+    {
+        BuildBigInto(report, info, setUp);
+        ASSERT_FALSE(HasFatalFailure());
         report.Title = QStringLiteral("Большой отчет");
-        report.GetPrtInfo().PrinterName = QStringLiteral("PDF");
         report.Options &= TXROptions(~XROption(xoNoPageNumber));
     }
 
@@ -108,11 +116,11 @@ protected:
         return *printout;
     }
 
+    // One reading of the file: pdftotext ends each page with a form feed.
     QStringList PageTexts()
     {
-        QStringList pages;
-        for (int p = 1; p <= PdfPages(pdf.File); ++p)
-            pages << PdfText(pdf.File, p);
+        QStringList pages = PdfText(pdf.File).split(u'\f');
+        pages.removeLast();
         return pages;
     }
 
@@ -179,14 +187,8 @@ TEST_F(XRPrintoutTest, BandsOfTheSheets)
         SCOPED_TRACE(c.What);
         TXReport one;
         TXRInfo oneInfo;
-        SalesTemplate(oneInfo, [](TXRInfo& i) {
-            i.Alias = QStringLiteral("BIG_REP");
-            i.TableAlias = QStringLiteral("BIG");
-        });
-        one.SetTemplate(oneInfo);
-        one.OutputFormat = 0;
-        ASSERT_TRUE(Build(one));
-        one.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+        BuildBigInto(one, oneInfo);
+        ASSERT_FALSE(HasFatalFailure());
         one.Options = c.Options;
         const double parts[4] = {c.Title, c.Footer, 0.03, 0.03};
         one.Options |= XROption(xoPageHeaderBand) | XROption(xoPageFooterBand);
@@ -506,28 +508,27 @@ TEST_F(XRPrintoutTest, PreviewDrawsEachSheetWhenItIsLookedAt)
         bool ThreeFragments;
         bool TitleSeparated;
         int32_t First;  // the range's first sheet index
+        bool HeadingsFirstPageOnly = false;
     } const cases[] = {
         {"one fragment", false, false, 0},
         {"three fragments", true, false, 0},
         {"the title on a sheet of its own", false, true, 0},
         {"from the third sheet on", false, false, 2},
+        {"headings on the first page only", false, false, 0, true},
     };
     constexpr double kScale = 0.15;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         TXReport one;
         TXRInfo oneInfo;
-        SalesTemplate(oneInfo, [&c](TXRInfo& i) {
-            i.Alias = QStringLiteral("BIG_REP");
-            i.TableAlias = QStringLiteral("BIG");
+        BuildBigInto(one, oneInfo, [&c](TXRInfo& i) {
             if (c.ThreeFragments)
                 for (int col : {0, 1, 2, 3})
                     i.Columns.GetItem(col)->Width = col < 2 ? 80 : 30;
         });
-        one.SetTemplate(oneInfo);
-        one.OutputFormat = 0;
-        ASSERT_TRUE(Build(one));
-        one.GetPrtInfo().PrinterName = QStringLiteral("PDF");
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.HeadingsFirstPageOnly)
+            one.GetPrtInfo().HeadingMode = 2;
         one.Options &= TXROptions(~XROption(xoNoPageNumber));
         if (c.TitleSeparated) {
             one.Options |= XROption(xoTitleBand) | XROption(xoTitleSeparated);
@@ -586,6 +587,141 @@ TEST_F(XRPrintoutTest, PreviewDrawsEachSheetWhenItIsLookedAt)
         // The sheets differ: a blank or repeated one would compare equal above.
         EXPECT_FALSE(inOrder[1] == inOrder[2]);
         EXPECT_FALSE(inOrder[sheets - 1] == inOrder[sheets - 2]);
+        one.Release();
+    }
+}
+
+// The texts of preview sheets, read back from the pages of a PDF they are
+// drawn on, one to a page.
+QStringList SheetTexts(const TPreviewPrinter& recorder, const QList<QPicture>& sheets, const QString& file)
+{
+    {
+        // Drawn as the preview draws them: on a screen's resolution, scaled down.
+        QPdfWriter writer(file);
+        writer.setResolution(96);
+        writer.setPageSize(QPageSize(recorder.PageMillimetres(), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        const QSize pixels = recorder.PagePixels();
+        painter.scale(double(writer.width()) / pixels.width(), double(writer.height()) / pixels.height());
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawPicture(0, 0, sheets[i]);
+        }
+    }
+    QStringList texts = PdfText(file).split(u'\f');
+    texts.removeLast();
+    for (QString& text : texts)
+        text = text.simplified();
+    return texts;
+}
+
+// Column headings and numbers on each sheet as the settings' mode asks, and
+// each sheet the same however it is reached: in the whole print, in a range
+// printed alone, and in the preview paged forward and back past the sheets
+// it keeps (1 → 10 → 5, 1 → last → 1 → middle). Headings on the first page
+// only means the first sheet of rows: the title's own sheet has none.
+TEST_F(XRPrintoutTest, ColumnHeadingsOnEachSheetAsTheModeAsksHoweverItIsReached)
+{
+    struct Case {
+        const char* What;
+        uint8_t Mode;
+        bool TitleSeparated;
+    } const cases[] = {
+        {"headings only", 0, false},
+        {"headings and numbers", 1, false},
+        {"headings and numbers on the first page, then numbers", 2, false},
+        {"headings only, the title on a sheet of its own", 0, true},
+        {"headings and numbers, the title on a sheet of its own", 1, true},
+        {"numbers after the first page, the title on a sheet of its own", 2, true},
+    };
+    const QString sheetFile = Path("sheet.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXReport one;
+        TXRInfo oneInfo;
+        BuildBigInto(one, oneInfo, [](TXRInfo& i) {
+            // Numbers of their own, told apart from the rows' texts.
+            for (int col = 0; col < i.Columns.Count(); ++col)
+                i.Columns.GetItem(col)->OfficialNumber = QStringLiteral("гр.%1").arg(col + 1);
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        TPrtInfo& settings = one.GetPrtInfo();
+        settings.HeadingMode = c.Mode;
+        settings.LineInterval = 3;
+        one.Options &= TXROptions(~XROption(xoNoPageNumber));
+        if (c.TitleSeparated) {
+            one.Options |= XROption(xoTitleBand) | XROption(xoTitleSeparated);
+            one.OnMeasureBand = [](TXReport&, TXRBandType, int& height) { height = 300; };
+            one.OnDrawBand = [](TXReport& r, TXRBandType band, int x, int y) {
+                if (band == 0)
+                    r.DrawText(QStringLiteral("ЗАГОЛОВОК"), QRect(x, y, r.BandWidth, 0));
+            };
+        }
+        TXRPrintoutXRepImpl p(one);
+        p.Prepare(pages, fragments);
+        const int32_t sheets = p.PageToIndex(pages, fragments) + 1;
+        ASSERT_GE(sheets, 12);
+
+        QFile::remove(pdf.File);
+        p.Print(nullptr, false, 0, sheets - 1);
+        QStringList printed = PageTexts();
+        ASSERT_EQ(printed.size(), sheets);
+        for (QString& text : printed)
+            text = text.simplified();
+        const int firstRows = c.TitleSeparated ? 1 : 0;
+        for (int s = 0; s < sheets; ++s) {
+            const bool rows = s >= firstRows;
+            EXPECT_EQ(printed[s].contains(QStringLiteral("AMOUNT")), rows && (c.Mode != 2 || s == firstRows))
+                << "sheet " << s + 1 << ": " << printed[s].left(120).toStdString();
+            EXPECT_EQ(printed[s].contains(QStringLiteral("гр.3")), rows && c.Mode != 0)
+                << "sheet " << s + 1 << ": " << printed[s].left(120).toStdString();
+            EXPECT_TRUE(printed[s].contains(QStringLiteral("стр. %1 / %2").arg(s + 1).arg(pages)));
+        }
+
+        // Sheets 5 to 10 alone.
+        QFile::remove(pdf.File);
+        p.Print(nullptr, false, 4, 9);
+        QStringList range = PageTexts();
+        for (QString& text : range)
+            text = text.simplified();
+        EXPECT_EQ(range, printed.mid(4, 6));
+
+        // The preview paged by a user, each walk in a window of its own.
+        const std::vector<std::vector<int>> walks = {{1, 10, 5}, {1, sheets, 1, sheets / 2}};
+        QStringList paths;
+        QList<int> shown;
+        QList<QPicture> seen;
+        p.ShowPreview = [&](TXRPrintoutXRepImpl& printout) {
+            TPreviewPrinter& recorder = *printout.PreviewPrinter();
+            for (const std::vector<int>& walk : walks) {
+                TXRPreviewForm form(nullptr, &recorder);
+                form.Printout = &printout;
+                form.resize(800, 1000);
+                form.show();
+                QApplication::processEvents();
+                QString path;
+                for (int n : walk) {
+                    path += (path.isEmpty() ? QString() : QStringLiteral(" → ")) + QString::number(n);
+                    form.UpDown1->setValue(n);
+                    form.Preview->widget()->repaint();
+                    paths << path;
+                    shown << n;
+                    seen << recorder.Page(n);  // the sheet the window shows, kept by the recorder
+                    if (c.Mode == 2 && &walk == &walks[0])
+                        SaveScreenshot(&form, QStringLiteral("report-preview-headings-first-page-only%1-sheet-%2")
+                                                  .arg(c.TitleSeparated ? "-title-apart" : "")
+                                                  .arg(n));
+                }
+            }
+            const QStringList texts = SheetTexts(recorder, seen, sheetFile);
+            ASSERT_EQ(texts.size(), seen.size());
+            for (qsizetype k = 0; k < texts.size(); ++k)
+                EXPECT_EQ(texts[k], printed[shown[k] - 1]) << paths[k].toStdString();
+        };
+        p.Print(nullptr, true, 0, sheets - 1);
+        EXPECT_EQ(seen.size(), 7);
         one.Release();
     }
 }

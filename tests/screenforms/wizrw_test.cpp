@@ -109,6 +109,10 @@ TEST(FormStream, PropertyRecordsLieByteForByte)
         {"real", {MakePropCode(1, pkReal), 1.5}, "00 00 00 00 00 00 F8 3F 12 00"},
         {"empty text is one zero byte", {MakePropCode(7, pkText), QString()}, "00 73 00"},
         {"text in code page 1251", {947, QStringLiteral("Аб")}, "C0 E1 00 B3 03"},
+        {"a character code page 1251 lacks as its nearest one", {947, QStringLiteral("Café →")},
+         "43 61 66 65 20 3E 00 B3 03"},
+        {"a name with a fullwidth letter", {MakePropCode(4, pkControlName), QStringLiteral("Ｅdit1")},
+         "45 64 69 74 31 00 45 00"},
         {"logical true", {MakePropCode(3, pkLogical), true}, "01 34 00"},
         {"logical false", {MakePropCode(3, pkLogical), false}, "00 34 00"},
         {"name of another element", {MakePropCode(4, pkControlName), QStringLiteral("Edit1")},
@@ -395,5 +399,20 @@ TEST(FormStream, ValueThatDoesNotConvertWritesNothing)
     TFWStreamOW writer(&buffer);
     EXPECT_THROW(writer.WriteProp({97, QStringLiteral("двенадцать")}), EVariantError);
     EXPECT_THROW(writer.WriteProp({0x68, 1}), Exception);
+    // A character code page 1251 has no place for: written, it would stand
+    // as a control byte.
+    try {
+        writer.WriteProp({947, QStringLiteral("Склад 名")});
+        ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'Склад 名' содержит знак '名', которого нет в кодировке CP1251"));
+    }
+    EXPECT_THROW(writer.WriteProp({MakePropCode(5, pkBinary), QStringLiteral("😀")}), Exception);
     EXPECT_TRUE(buffer.data().isEmpty());
+
+    QBuffer tree;
+    tree.open(QIODevice::ReadWrite);
+    TFWStreamW elements(&tree);
+    EXPECT_THROW(elements.WriteParentProp(TParentProp(QStringLiteral("Pages1"), QStringLiteral("Ω"))), Exception);
+    EXPECT_FALSE(tree.data().contains('\x1A'));
 }

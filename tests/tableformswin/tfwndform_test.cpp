@@ -623,6 +623,11 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
+    // What is typed is found as typed: "%" is no wildcard, no name holds it.
+    panel->Edit()->setText("%");
+    w->Action(TfCmd::Refresh)->trigger();
+    EXPECT_EQ(Rows(w), QStringList{});
+    SaveScreenshot(w, "tfwnd_sub_filter_typed_percent");
 
     // Esc in the filter field is its "Сбросить фильтр": the rows come back at
     // once. With the field empty Esc is the window's again: the row's edit is

@@ -281,6 +281,35 @@ TEST_F(ExternalComparerTest, UnchangedTextAsksNothingAndPatternsWithoutFilesRun)
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+// The comparer's files are in code page 1251: a character it lacks goes as
+// its nearest one, and a text left as it was written asks nothing. One with
+// no nearest character is refused, naming the text and the line, before
+// any file is made.
+TEST_F(ExternalComparerTest, TextsTakeTheNearestCharacterOrAreRefused)
+{
+    UpgradeSettings()->ExternalComparerPath = "/bin/cp";
+    UpgradeSettings()->ExternalComparerParams = "%1 %2";
+    QString edited;
+    EXPECT_TRUE(RunExternalComparer("Q_src.sql", "Q_dst.sql", "select 'Café' -- → €", "старый", nullptr, edited));
+    EXPECT_EQ(edited, "select 'Cafe' -- > €");
+    EXPECT_TRUE(TempFiles().isEmpty());
+
+    boxes.clear();
+    UpgradeSettings()->ExternalComparerPath = "/bin/true";
+    EXPECT_FALSE(RunExternalComparer("Q_src.sql", "Q_dst.sql", "x", "select 'Café'", nullptr, edited));
+    EXPECT_EQ(edited, "select 'Cafe'");
+    EXPECT_TRUE(boxes.empty()) << "nothing was changed in the comparer";
+
+    try {
+        RunExternalComparer("Q_src.sql", "Q_dst.sql", "x", "select 1\nfrom T -- 名\n", nullptr, edited);
+        ADD_FAILURE() << "compared";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Текст Q_dst.sql, строка 2: 'from T -- 名' содержит знак '名', которого нет в кодировке "
+                               "CP1251");
+    }
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
 TEST_F(ExternalComparerTest, AliasesCannotLeaveTheTemporaryFolder)
 {
     const struct {
