@@ -567,9 +567,13 @@ ECfgTextError::ECfgTextError(const QString& text, int line)
 
 QByteArray FormatCfgDouble(double value)
 {
+    // "%f" of the C locale, whatever the process's locale is.
     char fixed[400];
-    const int n = std::snprintf(fixed, sizeof fixed, "%f", value);
-    if (n > 0 && n <= kValueLimit && std::isfinite(value) && std::strtod(fixed, nullptr) == value)
+    const auto [end, failed] = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6);
+    const int n = failed == std::errc() ? int(end - fixed) : 0;
+    double back = 0;
+    if (n > 0 && n <= kValueLimit && std::isfinite(value) && std::from_chars(fixed, end, back).ec == std::errc() &&
+        back == value)
         return QByteArray(fixed, n);
     // Six decimals would lose digits (or not fit a term): the shortest text
     // that reads back as the same double.

@@ -1,6 +1,7 @@
 #include "controls/DBGrid.h"
 
 #include "common/MessageBox.h"
+#include "common/SysUtils.h"
 #include "commonwin/CommandActions.h"
 #include "controls/EditMask.h"
 #include "controls/LookupListBox.h"
@@ -14,7 +15,6 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -1164,7 +1164,7 @@ bool TXCustomDBGrid::CanEditAcceptKey(int ch)
         return false;
     if (IsNumberType(f->DataType()))
         return QChar(ch).isDigit() || ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E' ||
-               ch == QLocale().decimalPoint().at(0).unicode();
+               ch == FormatSettings().DecimalSeparator.unicode();
     return true;
 }
 
@@ -1213,7 +1213,7 @@ int TXCustomDBGrid::TranslateEditKey(int ch)
     const TField* f = GetSelectedField();
     if (f && (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD) &&
         (ch == '.' || ch == ','))
-        return QLocale().decimalPoint().at(0).unicode();
+        return FormatSettings().DecimalSeparator.unicode();
     return ch;
 }
 

@@ -4,6 +4,7 @@
 #include "configbase/TblInfoBase.h"
 #include "controls/GetListView.h"
 #include "platform/Exception.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -110,7 +111,7 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Экспорт в CSV"));
     setObjectName(QStringLiteral("frmExpCSV"));
-    Locale = CsvLocaleOf(QLocale::system());
+    Locale = CsvLocaleOf(ProgramLocale());
 
     auto* root = new QVBoxLayout(this);
     capt = new QCheckBox(QStringLiteral("Включать названия полей"), this);

@@ -33,7 +33,8 @@ public:
     void UpdateButtons();
     void UpdateStatus();
 
-    // The locale of the run; the system's unless a test sets another.
+    // The locale of the run: the program's (Russian) settings unless a test
+    // sets another.
     TCsvLocale Locale;
     TCsvExport& Export() { return m_export; }
     // The heading over the list's column: 0 the name written, 1 the

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
+#include "platform/ProgramLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ QString FixedText(TFixed4 x)
     return x < 0 ? QLatin1Char('-') + result : result;
 }
 
-bool IsMetricLocale() { return QLocale::system().measurementSystem() == QLocale::MetricSystem; }
+bool IsMetricLocale() { return ProgramLocale().measurementSystem() == QLocale::MetricSystem; }
 
 QString LocalUnitSuffix() { return IsMetricLocale() ? QStringLiteral("cm") : QStringLiteral("\""); }
 

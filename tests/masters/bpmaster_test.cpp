@@ -99,7 +99,8 @@ TEST_F(BPMasterTest, ProcedureTextsCompareNormalised)
 }
 
 // "Основная" and an empty group correspond and differ under "Группа";
-// group and alias are a pair, letter case counting.
+// group and alias are a pair, letter case counting: where only case
+// differs, a small letter sorts first, under every locale.
 TEST_F(BPMasterTest, Correspondence)
 {
     const struct {
@@ -109,8 +110,9 @@ TEST_F(BPMasterTest, Correspondence)
         const char* a2;
         int order;
     } cases[] = {
-        {"Основная", "P", "", "P", 1}, {"G", "P", "G", "P", 1}, {"G", "P", "g", "P", 0},
+        {"Основная", "P", "", "P", 1}, {"G", "P", "G", "P", 1}, {"G", "P", "g", "P", 2},
         {"AB", "C", "A", "BC", 2},     {"A", "B", "A", "C", 0}, {"основная", "P", "", "P", 2},
+        {"g", "P", "G", "P", 0},       {"склад", "P", "Склад", "P", 0}, {"Z", "P", "Склад", "P", 0},
     };
     for (const auto& c : cases) {
         auto a = MakeProcedure(QString::fromUtf8(c.g1), QString::fromUtf8(c.a1));
