@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "app/MenuBarKeys.h"
 #include "app/ServiceCommands.h"
+#include "app/WindowManagerClose.h"
 #include "workbench/ToolServices.h"
 #include "commonwin/About.h"
 #include "commonwin/CommandActions.h"
@@ -87,6 +88,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     AddCommand(help, MainCmd::Contents);
     AddCommand(help, MainCmd::About);
     new TMenuBarKeys(this);
+    new TWindowManagerClose(this);
 
     resize(775, 431);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

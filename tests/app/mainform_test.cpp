@@ -14,8 +14,12 @@
 #include "commonwin/About.h"
 #include "commonwin/CommandActions.h"
 #include "commonwin/Help.h"
+#include "commonwin/MessageBoxWindow.h"
 #include "commonwin/ModalRun.h"
 #include "commonwin/WaitBox.h"
+#include "commonwin/WindowTestUtils.h"
+#include "queries/QueryMan.h"
+#include "querieswin/BatchWindows.h"
 #include "Screenshots.h"
 #include "FileHashes.h"
 
@@ -29,7 +33,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -493,7 +502,27 @@ protected:
     {
         for (const QPointer<TTfWndForm>& w : opened)
             delete w.data();
+        if (batchLent) {
+            ReleaseBatchWindows();
+            ProcQueryMan().DatFiles.clear();
+            ProcQueryMan().UseDatabasePaths = procsFromDatabasePaths;
+        }
         ReleaseTfWindows();
+    }
+    // "Массовые операции" lent as the program lends it, over the fixture's
+    // catalogue and a procedure file of its own.
+    void LendTheBatch()
+    {
+        const QString procs = Dir.filePath(QStringLiteral("proc.dat"));
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(procs, 512));
+        base.SetVersion(86, QStringLiteral("QR"));
+        base.Close();
+        procsFromDatabasePaths = ProcQueryMan().UseDatabasePaths;
+        ProcQueryMan().UseDatabasePaths = false;
+        ProcQueryMan().DatFiles = QStringList{procs + QStringLiteral("=0")};
+        RegisterBatchWindows();
+        batchLent = true;
     }
     // The form opened as a menu opens it: a window of its own, active.
     TTfWndForm* Open(const QString& alias)
@@ -524,6 +553,23 @@ protected:
     TConfigParamsDouble params;
     TServiceScope<IConfigParams> paramsScope{&params};
     QList<QPointer<TTfWndForm>> opened;
+    bool batchLent = false;
+    bool procsFromDatabasePaths = true;
+};
+
+// The windows asked to close, in order: each window's title as its close
+// event reaches it.
+class TCloseLog : public QObject {
+public:
+    TCloseLog() { qApp->installEventFilter(this); }
+    ~TCloseLog() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+            Titles << static_cast<QWidget*>(object)->windowTitle();
+        return false;
+    }
+    QStringList Titles;
 };
 
 }  // namespace
@@ -574,4 +620,196 @@ TEST_F(MainFormWithTableForms, TheProgramsEndClosesTheFormsWithWhatTheyHoldTyped
     Gone();
     EXPECT_TRUE(opened[0].isNull());
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// The program's end while modal windows stand over the main window (the
+// batch, its settings dialog over it, maybe more): they are asked first, top
+// down, each through its own close query, then the table forms, and what a
+// cell holds typed is saved. A modal window that refuses (a modal form
+// holding a value its field refuses) stays in front with everything below
+// it; so does a question, which waits for the user's own answer.
+TEST_F(MainFormWithTableForms, TheProgramsEndAsksTheModalWindowsFirstTopDown)
+{
+    LendTheBatch();
+    Form("F2", "GOODS");
+    const QString mainTitle = QStringLiteral("ТАЛВЕК: Обновление. Версия 12.86.03.50 (02.04.2024).");
+    enum TTop { Settings, RefusingForm, Question };
+    const struct {
+        TTop Top;
+        QStringList Asked;
+    } cases[] = {
+        {Settings, {mainTitle, "Настройки массовых операций", "Массовые операции", "Форма F1"}},
+        {RefusingForm, {mainTitle, "Форма F2"}},
+        {Question, {mainTitle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Asked.join(", ").toStdString());
+        opened.clear();
+        boxes.clear();
+        const bool ends = c.Top == Settings;
+        TMainForm main;
+        main.show();
+        TTfWndForm* w = Open("F1");
+        ASSERT_TRUE(w);
+        TypeAtEnd(w, 0, "NAME", QStringLiteral(" М6"));
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        TCloseLog log;
+        bool ended = false;
+        bool stayed = false;
+        QStringList asked;
+        // As the window manager's close of the main window comes.
+        auto end = [&](QWidget* top) {
+            ended = main.close();
+            asked = log.Titles;
+            stayed = main.isVisible() && w->isVisible() && top->isVisible();
+            EXPECT_EQ(QApplication::activeModalWidget(), ends ? nullptr : top);
+        };
+        OnModal<TfmPack>([&](TfmPack* batch) {
+            OnModal<TfmRestrReg>([&](TfmRestrReg* settings) {
+                if (c.Top == Settings) {
+                    end(settings);
+                    EXPECT_FALSE(batch->isVisible());
+                } else if (c.Top == RefusingForm) {
+                    OnModal<TTfWndForm>([&](TTfWndForm* form) {
+                        TypeAtEnd(form, 2, "GRP", QStringLiteral("-"));
+                        end(form);
+                        EXPECT_TRUE(settings->isVisible() && batch->isVisible());
+                        SaveScreenshot(form, "mainform_end_refused_by_a_modal_form");
+                        UndoTheRow(form);
+                        form->close();
+                    });
+                    EXPECT_TRUE(Man.OpenForm(settings, Man.FindItem("F2"), nullptr, true, TTfOpenCaller::Any));
+                } else {
+                    // The real box of the system's own questions.
+                    TMessageBoxPresenterScope onScreen([](const TMessageBoxRequest& r) { return ShowWindowMessageBox(r); });
+                    OnModal<QMessageBox>([&](QMessageBox* box) {
+                        end(box);
+                        EXPECT_TRUE(settings->isVisible() && batch->isVisible());
+                        SaveScreenshot(box, "mainform_end_waits_for_a_question");
+                        box->button(QMessageBox::No)->click();
+                    });
+                    EXPECT_EQ(ShowMessageBox(QStringLiteral("Прервать проверку?"), QString(), MB_YESNO | MB_ICONQUESTION),
+                              IDNO);
+                }
+                if (settings->isVisible())
+                    settings->reject();
+            });
+            QTest::mouseClick(batch->buRestrReg, Qt::LeftButton);
+            if (batch->isVisible())
+                batch->reject();
+        });
+        TService<IBatchOperationsWindow>::Get().ShowBatchOperations();
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(ended, ends);
+        EXPECT_EQ(stayed, !ends);
+        if (c.Top == RefusingForm) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << boxes[0].toStdString();
+            boxes.clear();
+        }
+        if (!ends) {
+            ASSERT_FALSE(opened[0].isNull());
+            EXPECT_EQ(w->DataSet()->State(), dsEdit) << "what was typed is still there";
+            EXPECT_TRUE(main.close()) << "the next close ends the program";
+        }
+        EXPECT_FALSE(main.isVisible());
+        Gone();
+        EXPECT_TRUE(opened[0].isNull()) << "the form closed with the program";
+        EXPECT_EQ(ServerName(1), "Болт М6");
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        Db.Exec("UPDATE GOODS SET NAME = 'Болт' WHERE ID = 1");
+    }
+}
+
+namespace {
+
+// The window manager's close button in the window's title bar, clicked
+// with the pointer as the user clicks it (the rightmost button of the
+// manager's title bar).
+void ClickTheTitleBarClose(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const int title = window->geometry().top() - frame.top();
+    const QPoint at(frame.right() - title / 2 - 1, frame.top() + title / 2);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+}  // namespace
+
+// The user's close of the main window from its title bar while the batch
+// and its settings dialog run over it: Qt drops the window manager's
+// request for a window a modal one blocks before the program sees it. One
+// close ends the program, the modal windows asked first. A question over
+// them is not answered for the user: it stays in front, and the program
+// with it.
+TEST_F(MainFormWithTableForms, UnderAWindowManagerOneCloseOfTheMainWindowEndsTheProgramOverTheBatch)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    LendTheBatch();
+    for (const bool question : {false, true}) {
+        SCOPED_TRACE(question ? "a question on top" : "the settings on top");
+        opened.clear();
+        TMainForm main;
+        // The title bar beside the dialogs, which stand in the screen's middle.
+        main.move(480, 40);
+        main.show();
+        TTfWndForm* w = Open("F1");
+        ASSERT_TRUE(w);
+        w->setGeometry(20, 520, 600, 300);
+        TypeAtEnd(w, 0, "NAME", QStringLiteral(" М6"));
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        TMessageBoxPresenterScope onScreen([](const TMessageBoxRequest& r) { return ShowWindowMessageBox(r); });
+        bool clicked = false;
+        bool stayed = false;
+        OnModal<TfmPack>([&](TfmPack* batch) {
+            OnModal<TfmRestrReg>([&](TfmRestrReg* settings) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(settings));
+                if (!question) {
+                    SaveScreenScreenshot(QStringLiteral("mainform_end_over_the_batch_before"));
+                    ClickTheTitleBarClose(&main);
+                    clicked = true;
+                    // Left over when the close is lost: the test goes on as
+                    // the user would, closing it.
+                    QTimer::singleShot(3000, settings, [settings] { settings->reject(); });
+                    return;
+                }
+                OnModal<QMessageBox>([&](QMessageBox* box) {
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                    ClickTheTitleBarClose(&main);
+                    clicked = true;
+                    QTimer::singleShot(1000, box, [&, box, settings, batch] {
+                        stayed = box->isVisible() && settings->isVisible() && batch->isVisible() &&
+                                 main.isVisible() && QApplication::activeWindow() == box;
+                        SaveScreenScreenshot(QStringLiteral("mainform_end_waits_for_a_question"));
+                        box->button(QMessageBox::No)->click();
+                    });
+                });
+                EXPECT_EQ(ShowMessageBox(QStringLiteral("Прервать проверку?"), QString(), MB_YESNO | MB_ICONQUESTION),
+                          IDNO);
+                settings->reject();
+            });
+            QTest::mouseClick(batch->buRestrReg, Qt::LeftButton);
+            if (batch->isVisible())
+                batch->reject();
+        });
+        TService<IBatchOperationsWindow>::Get().ShowBatchOperations();
+        ASSERT_TRUE(clicked);
+        if (question) {
+            EXPECT_TRUE(stayed) << "the question stays in front, the program with it";
+            EXPECT_TRUE(main.close());
+        } else {
+            SaveScreenScreenshot(QStringLiteral("mainform_end_over_the_batch_after"));
+        }
+        EXPECT_FALSE(main.isVisible()) << "one close ends the program";
+        Gone();
+        EXPECT_TRUE(opened[0].isNull()) << "the form closed with the program";
+        EXPECT_EQ(ServerName(1), "Болт М6") << boxes.join("\n").toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        Db.Exec("UPDATE GOODS SET NAME = 'Болт' WHERE ID = 1");
+    }
 }
