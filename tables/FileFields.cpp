@@ -260,6 +260,12 @@ void OpenFieldFile(TField* field, TXTable& table)
 
 QByteArray FileContent(const QString& path)
 {
+    // The name is kept in code page 1251: a character it lacks as its
+    // nearest one; one with no nearest character is refused unread.
+    const QString fileName = QFileInfo(path).fileName();
+    const TCodePageText name = TextToCodePage(fileName, TCodePage::Cp1251);
+    if (!name.Complete())
+        throw Exception(QStringLiteral("Имя файла: ") + NotInCodePageText(fileName, name, TCodePage::Cp1251));
     // The file named and the system's reason in the user's words.
     const auto unreadable = [&path](const QFile& file, int error) {
         // Qt opens a folder and then refuses it in its own words.
@@ -273,10 +279,9 @@ QByteArray FileContent(const QString& path)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         throw unreadable(file, errno);
-    const QByteArray name = ToCp1251(QFileInfo(path).fileName());
-    if (name.size() + 1 > FileBlockSize)
+    if (name.Bytes.size() + 1 > FileBlockSize)
         throw Exception(OpenFault + QStringLiteral("Слишком длинное имя файла"));
-    QByteArray content = name;
+    QByteArray content = name.Bytes;
     content.append('\0');
     errno = 0;
     content.append(file.readAll());
