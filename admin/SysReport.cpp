@@ -489,12 +489,16 @@ bool GetSQLServerVersionImpl(QStringList& lines)
 
 namespace {
 
+// A small file of the system's (os-release, /proc listings, a battery's
+// figures): its first megabyte, for the system makes some as they are read;
+// nothing when it cannot be read.
 QString ReadWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return QString::fromUtf8(ReadPlainFileHead(path, qint64(1) << 20));
+    } catch (const EFileRead&) {
         return QString();
-    return QString::fromUtf8(file.readAll());
+    }
 }
 
 // The value after "name:" in a /proc listing, trimmed; empty when absent.
@@ -618,11 +622,12 @@ QString CopyEngineConfigBeside(const QString& path, const std::function<bool(con
         return QString();
     if (QFileInfo::exists(target) && !(askReplace && askReplace(target)))
         return QString();
-    QFile source(config);
-    errno = 0;
-    if (!source.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Файл %1 не прочитан: %2")
-                            .arg(config, DeviceFaultText(source, errno, QStringLiteral("ошибка чтения"))));
-    WriteFileWhole(target, source.readAll());
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(config);
+    } catch (const EFileRead& e) {
+        throw Exception(QStringLiteral("Файл %1 не прочитан: %2").arg(config, e.Cause()));
+    }
+    WriteFileWhole(target, bytes);
     return target;
 }

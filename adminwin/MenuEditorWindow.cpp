@@ -8,6 +8,7 @@
 #include "adminwin/MainMenuWindow.h"
 #include "adminwin/WindowKeys.h"
 #include "common/MessageBox.h"
+#include "platform/PlainFile.h"
 #include "common/Service.h"
 #include "procedures/BPMan.h"
 #include "queries/QueryMan.h"
@@ -840,9 +841,15 @@ void TMnuAdmForm::Connect()
                                                                 u"Картинки (*.bmp)"_s);
         if (file.isEmpty())
             return;
-        QFile in(file);
+        QByteArray bytes;
+        try {
+            bytes = ReadPlainFileBytes(file);
+        } catch (const EFileRead& e) {
+            ShowExceptionMessage(this, &e);
+            return;
+        }
         TMenuItemFields fields = ReadSub();
-        if (!in.open(QIODevice::ReadOnly) || !m_model->LoadPicture(in.readAll(), fields))
+        if (!m_model->LoadPicture(bytes, fields))
             return;
         m_picture = fields.Picture;
         m_numGlyphs = fields.NumGlyphs;

@@ -80,6 +80,9 @@ TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : TKGetForm(owner)
     for (TGetCheckBox* box : {cbMasterProt, cbInheritingButton, cbSpecProps, cbUseExternalComparer})
         page->addWidget(box);
     connect(cbUseExternalComparer, &QCheckBox::clicked, this, &TfmCfgUpgrade::cbUseExternalComparerClick);
+    // Every switch the user changes waits for "Применить" as the edits do.
+    for (TGetCheckBox* box : {cbMasterProt, cbInheritingButton, cbSpecProps})
+        connect(box, &QCheckBox::clicked, this, [this] { buApply->setEnabled(true); });
 
     gbExternalComparer = new QGroupBox(QStringLiteral("Программа сравнения текстов"), tsCommon);
     gbExternalComparer->setObjectName(QStringLiteral("gbExternalComparer"));

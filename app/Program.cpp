@@ -10,6 +10,7 @@
 #include "database/DatFilePath.h"
 #include "database/PrivateDir.h"
 #include "platform/LocalTime.h"
+#include "platform/ProgramLocale.h"
 #include "platform/db/Termination.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     // without a display.
     if (IsAutomaticMode(args) && IsSelfTestMode(args)) {
         QCoreApplication app(argc, argv);
+        PinProgramLocale();
         return RunSelfTest() ? 0 : 1;
     }
     if (!DisplayAvailable()) {
@@ -129,6 +131,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
         // with no one to show it, the message goes to standard error.
         if (IsAutomaticMode(args)) {
             QCoreApplication app(argc, argv);
+            PinProgramLocale();
             if (!CheckAutomaticArguments(args))
                 return 1;
         }
@@ -138,6 +141,7 @@ int WinMain(int& argc, char** argv, const TProgramSteps& startup, const TProgram
     // The application object comes first here: the start-up steps need the
     // program's folder and may have to show a message.
     QApplication app(argc, argv);
+    PinProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     TTerminationWatch termination;

@@ -3,6 +3,7 @@
 // every benchmark; before runs once the application exists, after once the
 // benchmarks are done.
 #include "platform/LocalTime.h"
+#include "platform/ProgramLocale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@ int RunBenchmarks(int argc, char** argv, void (*before)() = nullptr, void (*afte
 {
     PinLocalTimeZone();
     App app(argc, argv);
+    PinProgramLocale();
     if (before)
         before();
     benchmark::Initialize(&argc, argv);

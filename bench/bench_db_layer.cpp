@@ -17,6 +17,7 @@
 #include "common/DatabaseConnectSave.h"
 #include "database/XTableRecord.h"
 #include "platform/CodePage.h"
+#include "platform/ProgramLocale.h"
 #include "tables/XTable.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -797,6 +798,7 @@ BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    PinProgramLocale();
     benchmark::Initialize(&argc, argv);
     TableBenchmarks();
     TRatioReporter reporter;

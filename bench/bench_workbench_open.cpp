@@ -31,6 +31,7 @@
 #include "workbench/DatPathServices.h"
 #include "masters/KindRules.h"
 #include "masters/TblMaster.h"
+#include "platform/ProgramLocale.h"
 #include "tableforms/FieldTypeNames.h"
 #include "tables/TableServices.h"
 #include "workbench/CfgUpgrade.h"
@@ -115,6 +116,7 @@ int RunChild(int argc, char** argv)
     // As the program's main does: the application object, then the start-up
     // steps, the memory-fill hook first.
     QApplication app(argc, argv);
+    PinProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     InitializeProgram(StartupSteps(InstallMemoryFillHook));
@@ -333,6 +335,7 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
         return RunChild(argc, argv);
     QCoreApplication app(argc, argv);
+    PinProgramLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

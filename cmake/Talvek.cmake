@@ -172,3 +172,18 @@ function(talvek_wm_test program filter)
   set_tests_properties(${program}/wm PROPERTIES SKIP_RETURN_CODE 77
     ENVIRONMENT "TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# talvek_locale_test(<program> <filter>): the program's cases matching the
+# GoogleTest filter once more under C.UTF-8 and under en_US.UTF-8, as
+# "<program>/C.UTF-8" and "<program>/en_US.UTF-8": the whole suite runs in the
+# users' ru_RU.UTF-8 (scripts/test), and what the program writes, reads,
+# shows and sorts is the same under every locale. For the cases that touch
+# numbers, dates, files and the order of names.
+function(talvek_locale_test program filter)
+  foreach(locale C.UTF-8 en_US.UTF-8)
+    add_test(NAME ${program}/${locale} COMMAND ${program} --gtest_filter=${filter}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${program}/${locale} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;TALVEK_SOURCE_DIR=${PROJECT_SOURCE_DIR};LANG=${locale};LC_ALL=${locale}")
+  endforeach()
+endfunction()

@@ -1,6 +1,7 @@
 #include "common/ChmFile.h"
 
 #include "common/Lzx.h"
+#include "platform/PlainFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -403,14 +404,12 @@ TChmFile::~TChmFile() = default;
 
 std::unique_ptr<TChmFile> TChmFile::Open(const QString& path)
 {
-    // Only a regular file: a device or a pipe is never read.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kLargestFile)
+    // Only a plain file: a device or a pipe is never read.
+    try {
+        return FromData(ReadPlainFileBytes(path, kLargestFile));
+    } catch (const EFileRead&) {
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return nullptr;
-    return FromData(file.read(qMin(file.size(), kLargestFile)));
+    }
 }
 
 std::unique_ptr<TChmFile> TChmFile::FromData(const QByteArray& bytes)

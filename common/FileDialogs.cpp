@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/Service.h"
 #include "platform/Paths.h"
+#include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -261,16 +262,13 @@ QString GetMyDocumentsFolder()
 
 int GetFileWriteTime(const QString& fileName, TDateTime& writeTime)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Opened as a file is read: a folder, a device or a pipe has no time
+    // of a file's, and is never waited on.
+    struct stat st {};
+    const int fd = OpenPlainFile(QFile::encodeName(fileName), O_RDONLY, &st);
     if (fd < 0)
         return errno;
-    struct stat st {};
-    const int rc = ::fstat(fd, &st);
-    const int err = rc == 0 ? 0 : errno;
     ::close(fd);
-    if (err != 0)
-        return err;
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     writeTime = DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime());
     return 0;

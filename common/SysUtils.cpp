@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 TFormatSettings::TFormatSettings()
     : ShortMonthNames({u"янв"_qs, u"фев"_qs, u"мар"_qs, u"апр"_qs, u"май"_qs, u"июн"_qs, u"июл"_qs,
@@ -692,6 +693,17 @@ QStringList SplitSections(const QString& format)
     return sections;
 }
 
+// The value with that many decimals, rounded as printf rounds, with a
+// point whatever the C library's locale.
+QString FixedText(double value, int decimals)
+{
+    // The largest double has 309 digits before the point.
+    std::vector<char> text(size_t(decimals) + 320);
+    const auto [end, failed] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    return failed == std::errc() ? QString::fromLatin1(text.data(), end - text.data()) : QStringLiteral("0");
+}
+
 QString FormatSection(const QString& section, double value, bool withMinus)
 {
     const TFormatSettings& fs = FormatSettings();
@@ -783,9 +795,7 @@ QString FormatSection(const QString& section, double value, bool withMinus)
             exp10 = int(std::floor(std::log10(a))) - (intDigits - 1);
             a = a / std::pow(10.0, exp10);
             // Rounding may carry into one more digit.
-            char probe[64];
-            std::snprintf(probe, sizeof probe, "%.*f", maxFrac, a);
-            if (std::atof(probe) >= std::pow(10.0, intDigits)) {
+            if (FixedText(a, maxFrac).toDouble() >= std::pow(10.0, intDigits)) {
                 a /= 10;
                 ++exp10;
             }
@@ -793,9 +803,7 @@ QString FormatSection(const QString& section, double value, bool withMinus)
         QString sign = exp10 < 0 ? QStringLiteral("-") : (body[ePos + 1] == u'+' ? QStringLiteral("+") : QString());
         expText = QString(body[ePos]) + sign + QStringLiteral("%1").arg(std::abs(exp10), expDigits, 10, QLatin1Char('0'));
     }
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", maxFrac, a);
-    QString fixed = QString::fromLatin1(buf);
+    const QString fixed = FixedText(a, maxFrac);
     int dot = fixed.indexOf(u'.');
     QString ip = dot >= 0 ? fixed.left(dot) : fixed;
     QString fp = dot >= 0 ? fixed.mid(dot + 1) : QString();

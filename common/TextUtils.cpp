@@ -4,6 +4,7 @@
 #include "common/Variant.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/ProgramLocale.h"
 
 
 #include <algorithm>
@@ -417,7 +418,13 @@ QString DeleteAllText(const QString& text, const QString& sought)
 
 int CompareTextNoCase(const QString& a, const QString& b)
 {
-    const int r = QString::localeAwareCompare(a.toLower(), b.toLower());
+    const int r = CollateText(a, b, Qt::CaseInsensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareTextCase(const QString& a, const QString& b)
+{
+    const int r = CollateText(a, b, Qt::CaseSensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

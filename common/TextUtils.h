@@ -91,7 +91,11 @@ int CountTextBlocks(const QString& sought, const QString& text);
 QString ReplaceTextAt(const QString& text, int position, int count, const QString& insert);
 QString ReplaceAllText(const QString& text, const QString& sought, const QString& replacement);
 QString DeleteAllText(const QString& text, const QString& sought);
+// The program's order of texts (CollateText of platform/ProgramLocale.h),
+// the same under every locale: -1, 0 or 1. Without regard to letter case,
+// and with it (a small letter first where only case differs).
 int CompareTextNoCase(const QString& a, const QString& b);
+int CompareTextCase(const QString& a, const QString& b);
 
 // True when the text equals the first candidate or any further one given
 // (up to eleven more).

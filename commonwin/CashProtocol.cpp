@@ -10,6 +10,7 @@
 #include "commonwin/WindowPlacement.h"
 #include "platform/Exception.h"
 
+#include <QAction>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -43,6 +44,9 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
     Protocol->setAcceptRichText(false);
     Protocol->setLineWrapMode(QTextEdit::NoWrap);
     Protocol->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leaves the text for the buttons, as on the original's edit; it
+    // writes no tab into the protocol.
+    Protocol->setTabChangesFocus(true);
     Protocol->installEventFilter(this);
 
     pDown = new QFrame(this);
@@ -73,8 +77,28 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
     lay->addWidget(Protocol, 1);
     lay->addWidget(pDown);
 
+    // The keyboard reaches every button: Tab in the order they stand, and
+    // the keys of the framework's protocol window for printing and saving.
+    for (QToolButton* b : {PrnBtn, SaveBtn, bnFont})
+        b->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Protocol, PrnBtn);
+    setTabOrder(PrnBtn, SaveBtn);
+    setTabOrder(SaveBtn, bnFont);
+    setTabOrder(bnFont, PrintBtn);
+    setTabOrder(PrintBtn, CancelBtn);
+    auto* printKey = new QAction(this);
+    printKey->setShortcut(QKeySequence(Qt::Key_F8));
+    auto* saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    for (QAction* key : {printKey, saveKey}) {
+        key->setShortcutContext(Qt::WindowShortcut);
+        addAction(key);
+    }
+
     connect(PrnBtn, &QToolButton::clicked, this, &TCashProtocol::PrnBtnClick);
+    connect(printKey, &QAction::triggered, this, &TCashProtocol::PrnBtnClick);
     connect(SaveBtn, &QToolButton::clicked, this, &TCashProtocol::SaveBtnClick);
+    connect(saveKey, &QAction::triggered, this, &TCashProtocol::SaveBtnClick);
     connect(bnFont, &QToolButton::clicked, this, &TCashProtocol::bnFontClick);
     connect(PrintBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

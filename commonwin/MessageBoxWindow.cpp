@@ -5,6 +5,8 @@
 #include "commonwin/WindowPlacement.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -90,13 +92,38 @@ protected:
     }
 
 private:
+    // How much wider the label must be for the text's longest line: the
+    // message breaks its lines itself, and a line wrapped once more leaves a
+    // word alone on a line of its own. A line too long for a box the width of
+    // a page of text still wraps.
+    int TextShortfall() const
+    {
+        const auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || label->text().isEmpty())
+            return 0;
+        const QFontMetrics metrics(label->font());
+        int longest = 0;
+        for (const QString& line : label->text().split(u'\n'))
+            longest = std::max(longest, metrics.horizontalAdvance(line));
+        const QMargins margins = label->contentsMargins();
+        const int needed = longest + margins.left() + margins.right() + 2 * label->margin() + 2;
+        constexpr int pageOfText = 800;
+        return needed <= pageOfText ? needed - label->width() : 0;
+    }
     // How much wider the box became.
     int Widen()
     {
-        const int grown = TitleWidthOnScreen(this) - width();
+        int wanted = std::max(TitleWidthOnScreen(this), width() + TextShortfall());
+        if (const QScreen* shown = screen())
+            wanted = std::min(wanted, shown->availableGeometry().width());
+        const int grown = wanted - width();
         if (grown <= 0)
             return 0;
         setFixedWidth(width() + grown);
+        // As high as the text now needs at that width: no empty line is left
+        // where a word went down before.
+        if (QLayout* box = layout(); box && box->hasHeightForWidth())
+            setFixedHeight(std::max(box->totalHeightForWidth(width()), box->totalMinimumSize().height()));
         // The new width asks for no second sizing to the text.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
         return grown;
@@ -154,7 +181,9 @@ QWidget* FindOwner()
 }
 
 // Disables every top-level window but the owner for the life of the box and
-// gives each its own state back afterwards, also when the box raised.
+// gives each its own state back afterwards, also when the box raised. The
+// owner is left as it is (a disabled one enabled meanwhile): disabling it
+// would take the focus from its control, which the box must find again.
 class TBoxWindowsScope {
 public:
     explicit TBoxWindowsScope(QWidget* owner) : m_owner(owner)
@@ -163,7 +192,7 @@ public:
             return;
         if (m_owner)
             m_ownerWasDisabled = m_owner->testAttribute(Qt::WA_ForceDisabled);
-        m_disabled = DisableTaskWindows();
+        m_disabled = DisableTaskWindows({m_owner.data()});
         if (m_owner)
             m_owner->setEnabled(true);
     }

@@ -1,12 +1,16 @@
 #include "commonwin/PrintFileWhole.h"
 
 #include "common/FileDialogs.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 bool AskPdfFile(QWidget* owner, QPrinter& printer, const QString& dialogTitle)
 {
@@ -51,9 +55,12 @@ void TPrintFileWhole::Commit()
     const std::unique_ptr<TWholeFile> file = std::move(m_file);
     // The printer does not report its failed writes: a document cut short
     // lacks its end mark.
-    QFile written(file->LibraryPath());
+    QFile written;
+    const int fd = OpenPlainFile(QFile::encodeName(file->LibraryPath()), O_RDONLY);
+    if (fd >= 0 && !written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
     bool whole = false;
-    if (written.open(QIODevice::ReadOnly) && written.size() > 16) {
+    if (written.isOpen() && written.size() > 16) {
         const QByteArray head = written.read(8);
         written.seek(written.size() - 16);
         whole = head.startsWith("%PDF-") && written.read(16).trimmed().endsWith("%%EOF");

@@ -69,12 +69,14 @@ void DisableAroundWait()
     QWidget* form = g_wait->parentWidget();
     g_disabled = DisableTaskWindows({form ? form->window() : nullptr, g_wait.data()});
     if (form) {
+        QWidget* focus = form->window()->focusWidget();
         for (QObject* o : form->children()) {
             auto* child = qobject_cast<QWidget*>(o);
             if (!child || child == g_wait || child->isWindow() || !child->isEnabled())
                 continue;
+            const bool holds = focus && (focus == child || child->isAncestorOf(focus));
             child->setEnabled(false);
-            g_disabledChildren.append(child);
+            g_disabledChildren.append(TTaskWindow{child, holds ? focus : nullptr});
         }
     }
 }

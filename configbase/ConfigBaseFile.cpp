@@ -421,6 +421,7 @@ void TConfigBaseFile::ResetSession()
     m_creating = false;
     m_busy = false;
     m_readBefore = false;
+    m_journalKept = false;
     m_frozen = false;
     m_originalSize = 0;
     m_tempPath.clear();
@@ -487,7 +488,7 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
             }
         }
     } else if (const QByteArray journal = JournalPath(m_path);
-               Exists(journal) && !RemoveFile(journal) && !NoPlainFile(journal)) {
+               Exists(journal) && !RemoveFile(journal) && !NoPlainFileAt(journal)) {
         return false;  // a journal without its file must not meet the new one (a link is none)
     }
     FileHandle = -1;  // the old file is only held, never written
@@ -502,12 +503,12 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
         if (!Allowed(TDatDiskOp::Write, m_tempPath))
             break;
         if (attempt == 0) {
-            FileHandle = ::open(FolderOf(m_path).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            FileHandle = CreateNamelessFile(FolderOf(m_path), O_RDWR, 0666);
             m_tempUnnamed = FileHandle != -1;
             if (m_tempUnnamed)
                 break;
         }
-        FileHandle = ::open(m_tempPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        FileHandle = CreateNewFile(m_tempPath, O_RDWR, 0666);
         if (FileHandle == -1 && errno != EEXIST)
             break;
     }
@@ -608,7 +609,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
             struct stat held;
             const TJournalState journal =
                 ::fstat(FileHandle, &held) == 0 ? JournalState(JournalPath(m_path), held) : TJournalState::None;
-            if (round == 3 || m_readBefore || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
+            if (round == 3 || m_readBefore || m_journalKept || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);
             if (!RecoverJournal(true))

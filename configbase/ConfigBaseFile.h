@@ -302,6 +302,8 @@ private:
     bool RecoverJournal(bool mayReadBefore = false);
     bool ReadBefore();
     bool m_readBefore = false;
+    // A journal stays beside the whole file for its owner, who alone may end it.
+    bool m_journalKept = false;
     bool m_frozen = false;  // reads come from m_image alone
     std::shared_ptr<const Dat::TImage> m_pinned;  // the image OpenImageOf opens
     void RemoveStaleTemporaries();

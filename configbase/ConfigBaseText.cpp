@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "configbase/CfgRecordIO.h"
 #include "platform/CodePage.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -566,9 +567,13 @@ ECfgTextError::ECfgTextError(const QString& text, int line)
 
 QByteArray FormatCfgDouble(double value)
 {
+    // "%f" of the C locale, whatever the process's locale is.
     char fixed[400];
-    const int n = std::snprintf(fixed, sizeof fixed, "%f", value);
-    if (n > 0 && n <= kValueLimit && std::isfinite(value) && std::strtod(fixed, nullptr) == value)
+    const auto [end, failed] = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6);
+    const int n = failed == std::errc() ? int(end - fixed) : 0;
+    double back = 0;
+    if (n > 0 && n <= kValueLimit && std::isfinite(value) && std::from_chars(fixed, end, back).ec == std::errc() &&
+        back == value)
         return QByteArray(fixed, n);
     // Six decimals would lose digits (or not fit a term): the shortest text
     // that reads back as the same double.
@@ -655,11 +660,14 @@ void DumpToText(TCustomConfigBase& base, const QString& baseFileName, const QStr
 void LoadFromText(TCustomConfigBase& base, const QString& baseFileName, const QString& fileName)
 {
     const QString name = CfgTextFileName(fileName);
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось открыть файл ") + name);
-    const QByteArray data = file.readAll();
-    file.close();
+    QByteArray data;
+    try {
+        data = ReadPlainFileBytes(name);
+    } catch (const EFileRead& e) {
+        // A file that is not there is named alone; any other, with the cause.
+        RaiseCfgFileError(baseFileName, QStringLiteral("Не удалось открыть файл ") + name +
+                                            (e.Error() == ENOENT ? QString() : QStringLiteral(":\n") + e.Cause()));
+    }
     try {
         LoadChildren(base, data, 0, -1, true);
     } catch (const ECfgTextError& e) {

@@ -1,13 +1,11 @@
 #include "configbase/DatCodePage.h"
 
+#include "common/SysUtils.h"
 #include "platform/CodePage.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -137,7 +135,7 @@ bool EncodeInto(std::string& out, QStringView text, QString* missing)
 
 // The general float text with 15 significant digits: fixed notation while
 // the integer part has at most 15 digits and the value is not below 1E-5,
-// else scientific ("1E20", "1,5E-7"); the locale's decimal separator.
+// else scientific ("1E20", "1,5E-7"); the program's decimal separator.
 QString FloatText(double v)
 {
     if (std::isnan(v))
@@ -147,7 +145,8 @@ QString FloatText(double v)
     if (v == 0)
         return QStringLiteral("0");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±x
+    // d.dddddddddddddde±x, whatever the C library's locale
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14).ptr = 0;
     const bool negative = buf[0] == '-';
     const char* p = buf + (negative ? 1 : 0);
     std::string digits;
@@ -156,7 +155,7 @@ QString FloatText(double v)
     const int exponent = std::atoi(std::strchr(p, 'e') + 1);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
-    const QString sep = QLocale().decimalPoint();
+    const QString sep(FormatSettings().DecimalSeparator);
     QString out = negative ? QStringLiteral("-") : QString();
     if (exponent >= 15 || exponent < -5) {
         out += QLatin1Char(digits[0]);
@@ -180,7 +179,7 @@ QString FloatText(double v)
 }
 
 // A stored text read as a number: the whole text, blanks around it allowed,
-// with the locale's decimal separator or a point.
+// with the program's decimal separator or a point.
 bool TextToFloat(const uint8_t* text, size_t size, double& value)
 {
     size_t b = 0, e = size;
@@ -190,7 +189,7 @@ bool TextToFloat(const uint8_t* text, size_t size, double& value)
         --e;
     if (b == e || e - b > 350)
         return false;
-    const char sep = QLocale().decimalPoint().front().toLatin1();
+    const char sep = FormatSettings().DecimalSeparator.toLatin1();
     char buf[352];
     size_t n = 0, i = b;
     bool digits = false;

@@ -116,12 +116,6 @@ bool Exists(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0;
 }
 
-bool NoPlainFile(const QByteArray& path)
-{
-    struct stat st;
-    return ::lstat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
 bool ReadWhole(int fd, std::vector<uint8_t>& out)
 {
     struct stat st;

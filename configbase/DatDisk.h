@@ -27,9 +27,6 @@ bool RenameFile(const QByteArray& from, const QByteArray& to);
 // holds; EEXIST when something stands there, which is never replaced.
 bool RenameToFreeName(const QByteArray& from, const QByteArray& to);
 bool Exists(const QByteArray& path);
-// Something stands under the name that is no plain file: a link (whatever
-// it names), a folder, a device or a pipe.
-bool NoPlainFile(const QByteArray& path);
 // The bytes of a plain file open at fd; ENOMEM for one larger than memory
 // allows.
 bool ReadWhole(int fd, std::vector<uint8_t>& out);

@@ -9,6 +9,7 @@
 #include "configbase/DatLock.h"
 
 #include "common/MessageBox.h"
+#include "platform/DataWriters.h"
 #include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
@@ -24,7 +25,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,7 +50,11 @@ namespace Dat {
 //
 // The journal's name is the program's own and never trusted: a save removes
 // whatever stands there (a link itself, never what it names; a folder only
-// when empty) and makes the journal new, never opening it through a link.
+// when empty) and makes the journal new, never opening it through a link:
+// unseen, shared as the file is (its group, its rights whatever the user's
+// mask), and named only once it is written and flushed, so that a kill
+// leaves either no journal or a whole one that the file's other writers may
+// end and clear.
 // Only a journal an older save could not delete (no right to change the
 // folder) stays with its header cleared, and the next save that may not
 // remove it either writes over it in place, when it is a plain file of one
@@ -101,52 +105,33 @@ QByteArray JournalPath(const QByteArray& path) { return path + "-journal"; }
 
 namespace {
 
-// Whether the user belongs to the group: the process's own groups for its
-// own user, else the user's groups as the system lists them.
-bool UserInGroup(uid_t uid, gid_t gid)
+// Who may end a journal this user may not: its owner, by name where the
+// system knows it, or the superuser.
+QString JournalOwnerText(const QByteArray& journalPath)
 {
-    std::vector<gid_t> groups;
-    if (uid == ::geteuid()) {
-        if (::getegid() == gid)
-            return true;
-        const int n = ::getgroups(0, nullptr);
-        groups.resize(size_t(std::max(n, 0)));
-        if (n <= 0 || ::getgroups(n, groups.data()) != n)
-            return false;
-    } else {
-        struct passwd entry;
-        struct passwd* found = nullptr;
-        std::vector<char> text(16384);
-        if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) != 0 || !found)
-            return false;
-        if (entry.pw_gid == gid)
-            return true;
-        int n = 64;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            groups.resize(size_t(std::max(n, 1)));
-            n = int(groups.size());
-            if (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &n) >= 0)
-                break;
-            if (attempt == 2)
-                return false;
-        }
-        groups.resize(size_t(std::max(n, 0)));
-    }
-    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+    struct stat st;
+    if (::lstat(journalPath.constData(), &st) != 0)
+        return QStringLiteral("его владелец или администратор");
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::vector<char> text(16384);
+    const QString owner = ::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found
+                              ? QString::fromLocal8Bit(entry.pw_name)
+                              : QString::number(st.st_uid);
+    return QStringLiteral("его владелец (%1) или администратор").arg(owner);
 }
 
-// Whether the user may write the file: the superuser, its owner (who may
-// change its rights), else a member of its group or anyone else as its
-// rights allow.
-bool UserMayWrite(uid_t uid, const struct stat& dat)
+// A stopped save's journal that stays beside its file: this user may
+// neither delete nor clear it (error: why).
+QString KeptJournalText(const QByteArray& journalPath, int error)
 {
-    if (uid == 0 || uid == dat.st_uid)
-        return true;
-    const bool group = dat.st_mode & S_IWGRP;
-    const bool others = dat.st_mode & S_IWOTH;
-    if (group == others)
-        return group;
-    return UserInGroup(uid, dat.st_gid) ? group : others;
+    const QString head =
+        QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) + QLatin1Char('\n');
+    if (error == EPERM || error == EACCES)
+        return head + QStringLiteral("остается: удалить его может только ") + JournalOwnerText(journalPath) +
+               QStringLiteral(", и до тех пор файл нельзя сохранить.");
+    return head + QStringLiteral("удалить не удалось: ") + SystemErrorText(error) +
+           QStringLiteral(". Его удалит следующее открытие файла.");
 }
 
 QString UntrustedJournalText(const QByteArray& journalPath, const QString& fileName)
@@ -160,13 +145,7 @@ QString UntrustedJournalText(const QByteArray& journalPath, const QString& fileN
 
 bool JournalTrusted(const struct stat& journal, const struct stat& dat)
 {
-    // A second name could be another's link to a file of the owner's.
-    if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || !UserMayWrite(journal.st_uid, dat))
-        return false;
-    // Whoever else may write the journal may write the file.
-    const bool everyone = (dat.st_mode & (S_IWGRP | S_IWOTH)) == (S_IWGRP | S_IWOTH);
-    const bool group = everyone || (journal.st_gid == dat.st_gid && (dat.st_mode & S_IWGRP));
-    return (!(journal.st_mode & S_IWGRP) || group) && (!(journal.st_mode & S_IWOTH) || everyone);
+    return MadeByDataWriters(journal, dat);
 }
 
 int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJournalFile& found)
@@ -227,28 +206,52 @@ TJournalFile ReadJournal(const QByteArray& journalPath, const struct stat& dat, 
     return read ? TJournalFile::Opened : TJournalFile::Unreadable;
 }
 
+namespace {
+
+// Whether the journal open at fd starts with a header that checks out: a
+// save it guards; errno set when it could not be read.
+bool HotHeader(int fd)
+{
+    uint8_t h[JournalHeaderSize];
+    ssize_t n;
+    while ((n = ::pread(fd, h, sizeof h, 0)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(sizeof h) && std::memcmp(h, JournalMagic, 8) == 0 &&
+           qFromLittleEndian<uint32_t>(h + 36) == Crc32(0, h, 36);
+}
+
+} // namespace
+
 TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat)
 {
     TJournalFile found;
-    const int fd = OpenJournalToRead(journalPath, dat, found);
+    int fd = OpenJournalToRead(journalPath, dat, found);
     switch (found) {
     case TJournalFile::Missing:
     case TJournalFile::NoJournal: return TJournalState::None;
-    case TJournalFile::Untrusted: return TJournalState::Untrusted;
+    case TJournalFile::Untrusted:
+        // Never applied nor read for what it holds; only its header is
+        // looked at: one that guards nothing (cleared, empty) is just in
+        // the way of a save, and the user need not hear of it at opening.
+        fd = OpenPlainFile(journalPath, O_RDONLY | O_NOFOLLOW);
+        if (fd == -1 || HotHeader(fd)) {
+            if (fd != -1)
+                ::close(fd);
+            return TJournalState::Untrusted;
+        }
+        ::close(fd);
+        return TJournalState::None;
     case TJournalFile::Unreadable: return TJournalState::Unreadable;  // whoever reads it says why
     case TJournalFile::Opened: break;
     }
-    uint8_t h[JournalHeaderSize];
-    const ssize_t n = ::pread(fd, h, sizeof h, 0);
+    errno = 0;
+    const bool hot = HotHeader(fd);
     const int err = errno;
     ::close(fd);
     errno = err;
-    if (n < 0)
+    if (err != 0)
         return TJournalState::Unreadable;
-    return n == ssize_t(sizeof h) && std::memcmp(h, JournalMagic, 8) == 0 &&
-                   qFromLittleEndian<uint32_t>(h + 36) == Crc32(0, h, 36)
-               ? TJournalState::Hot
-               : TJournalState::None;
+    return hot ? TJournalState::Hot : TJournalState::None;
 }
 
 bool HotJournal(const QByteArray& journalPath)
@@ -362,15 +365,16 @@ int OpenJournalInPlace(const QByteArray& journalPath, const struct stat& dat)
     return -1;
 }
 
-// The journal of a save, made new under its name once whatever stood there
-// is gone; `freeing` is the cause when the name could not be freed. A plain
-// journal this user may not remove (an older save's, cleared) is written
-// over in place instead. Shared as the file is (dat: its state): with the
-// file's group, or with none of a group it has not, so that the file's other
-// writers find it theirs. -1 with errno.
-int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& created, int& freeing)
+// The journal of a save, made new once whatever stood under its name is
+// gone: unseen (`unnamed`: LinkJournal names it once it is whole) where the
+// file system makes such files, else named at once; either way shared as
+// the file is (dat: its state) before anything is written, so that the
+// file's other writers may end or clear it. A plain journal this user may
+// not remove (an older save's, cleared) is written over in place instead.
+// `freeing` is the cause when the name could not be freed. -1 with errno.
+int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& created, bool& unnamed, int& freeing)
 {
-    created = false;
+    created = unnamed = false;
     freeing = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (Exists(journalPath) && !RemoveFile(journalPath)) {
@@ -386,17 +390,54 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
         }
         if (!Allowed(TDatDiskOp::Write, journalPath))
             return -1;
-        // Something put under the name since is removed in its turn.
-        const int fd = ::open(journalPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              dat.st_mode & 0666);
-        created = fd != -1;
-        struct stat st;
-        if (created && ::fstat(fd, &st) == 0 && st.st_gid != dat.st_gid && ::fchown(fd, uid_t(-1), dat.st_gid) != 0)
-            ::fchmod(fd, st.st_mode & 0707);
-        if (fd != -1 || errno != EEXIST)
-            return fd;
+        // Named later through its descriptor's path, where the system has one.
+        errno = EOPNOTSUPP;
+        int fd = ::access("/proc/self/fd", X_OK) == 0
+                     ? CreateNamelessFile(FolderOf(journalPath), O_WRONLY, 0600)
+                     : -1;
+        unnamed = fd != -1;
+        if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // Something put under the name since is removed in its turn.
+            fd = CreateNewFile(journalPath, O_WRONLY, 0600);
+            if (fd == -1 && errno == EEXIST)
+                continue;
+        }
+        if (fd == -1)
+            return -1;
+        created = true;
+        if (!ShareAsData(fd, dat)) {
+            const int error = errno;
+            ::close(fd);
+            if (!unnamed)
+                ::unlink(journalPath.constData());
+            errno = error;
+            return -1;
+        }
+        return fd;
     }
     return -1;
+}
+
+// Names the unseen journal by its descriptor, so that the name holds this
+// very file; whatever was put there meanwhile goes first, and what may not
+// go refuses the save (`freeing`: why).
+bool LinkJournal(int fd, const QByteArray& journalPath, int& freeing)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!Allowed(TDatDiskOp::Rename, journalPath))
+            return false;
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, journalPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+        if (!RemoveFile(journalPath)) {
+            freeing = errno;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd)
@@ -433,7 +474,8 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
     case TJournalFile::Unreadable: return TRecovery::Unreadable;
     case TJournalFile::Opened: break;
     }
-    switch (EndJournal(fd, path, journal, false)) {
+    const TJournalEnd end = EndJournal(fd, path, journal, false);
+    switch (end) {
     case TJournalEnd::Failed: return TRecovery::Failed;
     case TJournalEnd::Foreign:
         // Kept for whoever knows which file it belongs to, under a name
@@ -447,16 +489,23 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
             if (errno != EEXIST)
                 break;
         }
-        return TRecovery::Failed;
+        // Another writer's, in a folder where only its owner may move it:
+        // it stays where it is, and the file as it lies.
+        return errno == EPERM || errno == EACCES ? TRecovery::ForeignKept : TRecovery::Failed;
     case TJournalEnd::Nothing:
         // A journal whose header never reached the disk was never followed
         // by a change of the file.
         return TRecovery::Ended;
-    default:
-        // The file is whole again: should the clearing be lost, the next
-        // opening finds it so and ends the journal once more.
-        return ClearJournal(journalPath, dat) ? TRecovery::Ended : TRecovery::Failed;
+    case TJournalEnd::RolledBack:
+    case TJournalEnd::Done: break;
     }
+    // The file is whole again: should the clearing be lost, the next
+    // opening finds it so and ends the journal once more. One this user
+    // may neither delete nor clear (another writer's, in a shared folder)
+    // stays for its owner; the file is whole all the same.
+    if (ClearJournal(journalPath, dat))
+        return TRecovery::Ended;
+    return end == TJournalEnd::RolledBack ? TRecovery::KeptRolledBack : TRecovery::KeptDone;
 }
 
 } // namespace Dat
@@ -666,10 +715,10 @@ void TConfigBaseFile::Commit()
     struct stat st;
     if (::fstat(FileHandle, &st) != 0)
         IoError(errno);
-    bool created = false;
+    bool created = false, unnamed = false;
     int freeing = 0;
     errno = 0;
-    const int fd = OpenJournal(journalPath, st, created, freeing);
+    const int fd = OpenJournal(journalPath, st, created, unnamed, freeing);
     struct TJournalFd {
         int Fd;
         ~TJournalFd()
@@ -678,14 +727,27 @@ void TConfigBaseFile::Commit()
                 ::close(Fd);
         }
     } journalFd{fd};
-    bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0) && FlushFile(fd, journalPath);
+    bool named = !unnamed;  // what stands under the name is in the way; an unseen journal is not there
+    bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0);
+    // Written: a member of the file's group marks it as the system judges
+    // the process, so that the group's other writers trust it.
+    if (ok)
+        MarkAsGroupWriter(fd, st);
+    ok = ok && FlushFile(fd, journalPath);
+    if (ok && unnamed)
+        ok = named = LinkJournal(fd, journalPath, freeing);
     if (ok && created)
         ok = FlushFolder(journalPath);
     if (!ok) {
         const int code = errno;
-        ClearJournal(journalPath, st, fd);  // the file is untouched: the journal is just in the way
-        if (freeing)
+        if (named)
+            ClearJournal(journalPath, st, fd);  // the file is untouched: the journal is just in the way
+        if (freeing) {
+            // A stopped save's journal that only its owner may end.
+            if (JournalState(journalPath, st) == TJournalState::Hot)
+                FileError(KeptJournalText(journalPath, freeing) + QStringLiteral("\nФайл не сохранен."));
             FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
+        }
         IoError(code ? code : EIO);
     }
 
@@ -804,15 +866,36 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
     }
     QByteArray aside;
     const TRecovery end = RecoverFrom(fd, m_path, aside);
+    const int error = errno;
     ::close(fd);
     switch (end) {
     case TRecovery::Nothing:
     case TRecovery::Ended: return true;
+    case TRecovery::KeptRolledBack:
+    case TRecovery::KeptDone:
+        // The file is whole: it opens, and the journal waits for its owner.
+        m_journalKept = true;
+        ShowMessageBox(QStringLiteral("Сохранение файла\n") + FileName +
+                           (end == TRecovery::KeptRolledBack
+                                ? QStringLiteral("\nне было завершено и отменено: файл открыт в состоянии до "
+                                                 "сохранения.\n")
+                                : QStringLiteral("\nбыло завершено: файл открыт сохраненным.\n")) +
+                           KeptJournalText(journalPath, error),
+                       QString(), MB_ICONEXCLAMATION);
+        return true;
     case TRecovery::SetAside:
         ShowMessageBox(QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
                            QStringLiteral("\nне относится к файлу\n") + FileName +
                            QStringLiteral("\nи отложен под именем\n") + QFile::decodeName(aside) +
                            QStringLiteral("\nФайл не изменен."),
+                       QString(), MB_ICONEXCLAMATION);
+        return true;
+    case TRecovery::ForeignKept:
+        m_journalKept = true;
+        ShowMessageBox(QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
+                           QStringLiteral("\nне относится к файлу\n") + FileName +
+                           QStringLiteral("\nи оставлен на месте: отложить его может только ") +
+                           JournalOwnerText(journalPath) + QStringLiteral(".\nФайл не изменен."),
                        QString(), MB_ICONEXCLAMATION);
         return true;
     case TRecovery::Untrusted:
@@ -821,7 +904,7 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
     case TRecovery::Unreadable:
         ShowMessageBox(QStringLiteral("Не могу прочитать журнал незавершенного сохранения\n") +
                            QFile::decodeName(journalPath) + QStringLiteral("\nфайла ") + FileName +
-                           QStringLiteral(":\n") + SystemErrorText(errno) + QStringLiteral(".\nФайл не изменен."),
+                           QStringLiteral(":\n") + SystemErrorText(error) + QStringLiteral(".\nФайл не изменен."),
                        QString(), MB_ICONHAND);
         return false;
     case TRecovery::Failed: break;

@@ -17,10 +17,12 @@ QByteArray JournalPath(const QByteArray& path);
 // A journal is applied to the file, or read in its place, only when none
 // but those who may write the file can have made it or changed it since: a
 // plain file of one name, whose owner may write the file (its owner, the
-// superuser, or a member of its group or anyone else as its rights allow),
-// and that no one else may write beyond those the file lets write it. dat
-// is the file's state. Anything else under the journal's name is never
-// read: whoever may create files in the folder could have put it there.
+// superuser, or a member of its group or anyone else as its rights allow;
+// a member as the system judged the process that made it, by the
+// journal's mark, else by the system's lists), and that no one else may
+// write beyond those the file lets write it (MadeByDataWriters). dat is the
+// file's state. Anything else under the journal's name is never read:
+// whoever may create files in the folder could have put it there.
 bool JournalTrusted(const struct stat& journal, const struct stat& dat);
 
 enum class TJournalFile { Missing, NoJournal, Untrusted, Unreadable, Opened };
@@ -37,7 +39,8 @@ enum class TJournalState { None, Hot, Unreadable, Untrusted };
 // Hot when the journal still guards a save (its header checks out); None
 // when it is missing, cleared after its save, or no plain file (a link, a
 // folder: that is no journal, and is never read); Untrusted when another
-// than the file's writers can have made it (never read either).
+// than the file's writers can have made it and its header would guard a
+// save (only the header is looked at; one that guards nothing is None).
 TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat);
 // Hot, or there but unreadable; the file beside looked at by its name.
 bool HotJournal(const QByteArray& journalPath);
@@ -59,11 +62,24 @@ enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t>& journal, bool forceBack,
                        std::vector<uint8_t>* before = nullptr);
 
-enum class TRecovery { Nothing, Ended, SetAside, Untrusted, Unreadable, Failed };
+enum class TRecovery {
+    Nothing,
+    Ended,
+    KeptRolledBack,
+    KeptDone,
+    SetAside,
+    ForeignKept,
+    Untrusted,
+    Unreadable,
+    Failed
+};
 // Ends the journal beside the file, if any; the caller holds the contents
 // lock exclusively on fd, open for writing. A journal of another file is
-// renamed to aside and the file left alone; one that another than the
-// file's writers can have made is left where it lies, unread.
+// renamed to aside and the file left alone (ForeignKept when this user may
+// not move it); one that another than the file's writers can have made is
+// left where it lies, unread. The file rolled back or found saved, with a
+// journal this user may neither delete nor clear: KeptRolledBack or
+// KeptDone, errno saying why it stays.
 TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside);
 
 } // namespace Dat

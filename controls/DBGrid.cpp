@@ -1,6 +1,7 @@
 #include "controls/DBGrid.h"
 
 #include "common/MessageBox.h"
+#include "common/SysUtils.h"
 #include "commonwin/CommandActions.h"
 #include "controls/EditMask.h"
 #include "controls/LookupListBox.h"
@@ -14,7 +15,6 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -311,6 +311,15 @@ void TXInplaceEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_F2 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // F2 again: the whole text no longer selected, the caret after it.
+        if (hasSelectedText()) {
+            deselect();
+            end(false);
+        }
+        event->accept();
+        return;
+    }
     switch (RouteEditKey(key, event->modifiers(), atLeft, atRight, hooks)) {
     case ekDropped: event->accept(); return;
     case ekToGrid: QApplication::sendEvent(m_grid, event); return;
@@ -395,11 +404,20 @@ bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
             return true;
         }
     }
-    // The editor's own pop-up list taking the activation is no leaving.
-    if (event->type() == QEvent::FocusOut)
+    if (event->type() == QEvent::FocusOut) {
+        // Another window in front (a message box, a dialog, the user's switch)
+        // or a pop-up menu is no leaving: the editor keeps what it holds and
+        // takes the keyboard again when its window comes back. Writing it
+        // here would write a refused text a second time, behind the box that
+        // tells its refusal, and close the editor on it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        // The editor's own pop-up list taking the activation is no leaving.
         for (QObject* o = QApplication::activeWindow(); o; o = o->parent())
             if (o == object)
                 return false;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
@@ -1146,7 +1164,7 @@ bool TXCustomDBGrid::CanEditAcceptKey(int ch)
         return false;
     if (IsNumberType(f->DataType()))
         return QChar(ch).isDigit() || ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E' ||
-               ch == QLocale().decimalPoint().at(0).unicode();
+               ch == FormatSettings().DecimalSeparator.unicode();
     return true;
 }
 
@@ -1195,7 +1213,7 @@ int TXCustomDBGrid::TranslateEditKey(int ch)
     const TField* f = GetSelectedField();
     if (f && (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD) &&
         (ch == '.' || ch == ','))
-        return QLocale().decimalPoint().at(0).unicode();
+        return FormatSettings().DecimalSeparator.unicode();
     return ch;
 }
 
@@ -1414,6 +1432,18 @@ void TXCustomDBGrid::keyPressEvent(QKeyEvent* event)
         // Nothing to undo: the window the grid sits on hears the key.
         event->setAccepted(CancelEdits());
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        // Enter and F2 open the cell's editor with its text kept, the caret
+        // after it: the text is edited, not typed anew. A cell that cannot be
+        // edited leaves Enter to the window (a dialog's default button).
+        if (!InplaceEditor() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            SetEditorMode(true);
+            event->setAccepted(InplaceEditor() != nullptr || event->key() == Qt::Key_F2);
+            return;
+        }
+        break;
     case Qt::Key_Down:
         if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
             AppendFromKey()) {

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -1115,6 +1116,11 @@ void TGetEdit::focusOutEvent(QFocusEvent* event)
     // A box or menu opened on top of the dialog is no leaving.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || m_refocusing)
         return;
+    Leave();
+}
+
+void TGetEdit::Leave()
+{
     if (SetEditMode(false)) {
         m_refocusing = true;
         setFocus(Qt::OtherFocusReason);
@@ -1122,6 +1128,18 @@ void TGetEdit::focusOutEvent(QFocusEvent* event)
     } else {
         ShowColor(false);
     }
+}
+
+void TGetEdit::LeaveIfFocusMoved()
+{
+    // A handler may move the focus while its box or file dialog stands over
+    // the window (F7's choice puts it on OK): the field is left then, its
+    // typing validated, and no longer looks as if it had the keyboard.
+    if (!isActiveWindow() || hasFocus() || m_refocusing || (!m_editMode && !m_showingAlt))
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus))
+        Leave();
 }
 
 void TGetEdit::resizeEvent(QResizeEvent* event)
@@ -1140,6 +1158,9 @@ void TGetEdit::contextMenuEvent(QContextMenuEvent* event)
 
 bool TGetEdit::event(QEvent* e)
 {
+    // The window has the keyboard again: its focus is set after this event.
+    if (e->type() == QEvent::WindowActivate && (m_editMode || m_showingAlt))
+        QTimer::singleShot(0, this, [this] { LeaveIfFocusMoved(); });
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Tab belongs to the field while it edits; F10 opens the menu.

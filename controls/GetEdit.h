@@ -192,6 +192,13 @@ protected:
     virtual bool KeyPress(QChar c);
 
 private:
+    // The leaving a focus-out put off while a box or dialog stood over the
+    // window, once the window has the keyboard again elsewhere.
+    void LeaveIfFocusMoved();
+    // The focus-out's own work: the edit ends (a refused value takes the
+    // focus back) and the field looks left.
+    void Leave();
+
     TMValue m_value;
     TMValue m_oldValue;
     QString m_editMask;

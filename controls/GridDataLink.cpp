@@ -1,11 +1,11 @@
 #include "controls/GridDataLink.h"
 
 #include "common/ConvertTexts.h"
+#include "common/SysUtils.h"
 #include "controls/GridColumns.h"
 #include "platform/db/DataSet.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -383,7 +383,7 @@ QVariant CellTextValue(int fieldType, int size, const QString& text, const QStri
     case ftCurrency:
     case ftBCD: {
         QString n = t;
-        n.replace(QLocale().decimalPoint(), QStringLiteral("."));
+        n.replace(FormatSettings().DecimalSeparator, u'.');
         n.replace(u',', u'.');
         bool ok = false;
         const double d = n.toDouble(&ok);

@@ -1,5 +1,6 @@
 #include "controls/TfCellPainter.h"
 
+#include "commonwin/AppContext.h"
 #include "controls/DBGrid.h"
 #include "dataset/DataSetModel.h"
 
@@ -117,14 +118,22 @@ bool TTfCellPainter::DrawColumnCell(TXCustomDBGrid* grid, QPainter* painter, con
         font.setUnderline(true);
     painter->setFont(font);
     painter->setPen(TfScreenColor(colors.Font, palette));
-    const QString text = index.data(Qt::DisplayRole).toString();
+    QString text = index.data(Qt::DisplayRole).toString();
     const QRect& r = option.rect;
-    const int width = QFontMetrics(font).horizontalAdvance(text);
+    const QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(text);
     int x = r.left() + 2;
-    if (column->GetAlignment() == taCenter)
+    // A value wider than its cell is not cut where the edge falls (a number
+    // would read as another one): it shows as many characters as fit from
+    // its start, and "..." marks the rest, as the program's lists do.
+    if (const int room = r.width() - 2 - 4; width > room && !text.isEmpty()) {
+        text = text.left(EllipsisFitCount(metrics, room, text)) + QStringLiteral("...");
+        width = metrics.horizontalAdvance(text);
+    } else if (column->GetAlignment() == taCenter) {
         x = r.left() + (r.width() - width) / 2;
-    else if (column->GetAlignment() == taRightJustify)
+    } else if (column->GetAlignment() == taRightJustify) {
         x = r.right() + 1 - 4 - width;
+    }
     painter->setClipRect(r);
     painter->drawText(QRect(x, r.top(), std::max(width, 1) + 1, r.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       text);

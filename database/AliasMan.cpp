@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,30 +42,109 @@ QString FromIniLines(const QString& text)
     return QString(text).replace(QLatin1Char(';'), QLatin1Char('\n'));
 }
 
-// The user's folder of temporary tables, under a folder all users share:
-// only a folder of his own, never a link, is used, and it is made open to
-// no one else. One that could not be made stays missing and is not looked
-// at.
-void CheckOwnTempFolder(const QString& folder)
+// The user's folders of temporary tables, each held open for the rest of
+// the run once checked, by device and number: the path the tables are
+// reached by goes through the descriptor ("/proc/self/fd/N"), so that no
+// one who may change the shared folder can swap the folder checked for
+// another, and a descriptor once named is never closed (a number reused
+// would name another file).
+std::map<std::pair<dev_t, ino_t>, int>& HeldTempFolders()
 {
-    const QByteArray native = QFile::encodeName(folder);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat st {};
-        if (::lstat(native.constData(), &st) != 0)
-            return;
-        if (S_ISLNK(st.st_mode))
-            throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит ссылка:\n") + folder);
-        throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит файл:\n") + folder);
-    }
-    struct stat st {};
-    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-    if (own && (st.st_mode & 077) != 0)
-        ::fchmod(fd, st.st_mode & 0700);
-    ::close(fd);
-    if (!own)
-        throw Exception(QStringLiteral("Каталог временных таблиц принадлежит другому пользователю:\n") + folder);
+    static std::map<std::pair<dev_t, ino_t>, int> held;
+    return held;
 }
+std::mutex& HeldTempFoldersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The path by which the folder open at fd (its state st) is reached from
+// now on: through a descriptor held for the run, or "" when the system has
+// no such paths.
+QString HeldFolderPath(int fd, const struct stat& st)
+{
+    const std::lock_guard<std::mutex> guard(HeldTempFoldersLock());
+    auto& held = HeldTempFolders();
+    auto found = held.find({st.st_dev, st.st_ino});
+    if (found == held.end()) {
+        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept < 0)
+            return QString();
+        found = held.emplace(std::make_pair(st.st_dev, st.st_ino), kept).first;
+    }
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(found->second);
+    struct stat through {};
+    if (::stat(QFile::encodeName(path).constData(), &through) != 0 || through.st_dev != st.st_dev ||
+        through.st_ino != st.st_ino)
+        return QString();
+    return path;
+}
+
+// The user's folder of temporary tables `user` under the shared folder
+// `base` (the alias's), made when missing: only a folder of his own, never
+// a link, is used, and it is made open to no one else. The path its tables
+// are then reached by; the folder's own path when it could not be made
+// (nothing is looked at then).
+QString OwnTempFolder(const QString& base, const QString& user, const QString& folder)
+{
+    const int parent = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        if (errno == EACCES || errno == EPERM)
+            throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
+        throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
+    }
+    const auto closeParent = qScopeGuard([parent] { ::close(parent); });
+    const QByteArray name = QFile::encodeName(user);
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        // The user's own from its first moment, open to no one else.
+        if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+            if (errno == EACCES || errno == EPERM)
+                throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
+            if (errno == ENOENT)
+                throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
+            return folder;  // not made, and not looked at
+        }
+        // Everything from here goes through the shared folder's descriptor,
+        // and then through the user's folder's.
+        fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            break;
+        struct stat st {};
+        if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит ссылка:\n") + folder);
+            throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит файл:\n") + folder);
+        }
+        // Made, and gone again before it was opened: another hand.
+        if (attempt == 3)
+            throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
+    }
+    const auto closeFolder = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        throw Exception(QStringLiteral("Каталог временных таблиц принадлежит другому пользователю:\n") + folder);
+    if ((st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    const QString held = HeldFolderPath(fd, st);
+    if (!held.isEmpty())
+        return held;
+    // No way to reach it by its descriptor: its path holds only where no
+    // one else may swap it, in a shared folder that is sticky or that others
+    // may not write.
+    struct stat shared {};
+    if (::fstat(parent, &shared) != 0 ||
+        ((shared.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (shared.st_mode & S_ISVTX) == 0))
+        throw Exception(QStringLiteral("Каталог временных таблиц лежит в папке, в которую могут писать другие "
+                                       "пользователи, а бит sticky у нее не установлен:\n") +
+                        folder);
+    return folder;
+}
+
+}  // namespace
+
+namespace {
 
 bool SameNoCase(const QString& a, const QString& b)
 {
@@ -277,16 +359,8 @@ void TAliasInfo::PrepareTempPath()
     if (user == QLatin1String(".") || user == QLatin1String("..") || user.contains(u'/') || user.contains(u'\\') ||
         user.contains(QChar(0)))
         throw Exception(QStringLiteral("Имя пользователя не годится для каталога временных таблиц:\n") + path);
-    const QByteArray native = QFile::encodeName(folder);
-    // The user's own from its first moment, open to no one else.
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        if (errno == EACCES || errno == EPERM)
-            throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
-        if (errno == ENOENT)
-            throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
-    }
-    CheckOwnTempFolder(folder);
-    SetParamValue(Database->Params, QStringLiteral("PATH"), folder);
+    SetParamValue(Database->Params, QStringLiteral("PATH"),
+                  OwnTempFolder(NormalizeSysPath(path.left(path.size() - user.size())), user, folder));
 }
 
 QString PlainOwnerName(const QString& owner)

@@ -8,6 +8,7 @@
 #include "platform/FileKind.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>
@@ -93,11 +94,8 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         ini.WriteString(NameSection, d->Ident, d->MasterName);
         ini.WriteString(PathSection, d->Ident, d->SourcePath);
     }
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly))
-            fail(EACCES);
-        const QByteArray bytes = old.readAll();
+    if (QFileInfo::exists(path)) {
+        const QByteArray bytes = ReadPlainFileBytes(path);
         // A name of the store's own: whatever stands there is replaced,
         // never written through.
         TWholeFile file(backup, backup);

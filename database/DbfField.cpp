@@ -387,3 +387,13 @@ char DbfLetterOfFieldType(TFieldType type)
     }
     return 0;
 }
+
+QList<char> DbfLettersOfFieldType(TFieldType type)
+{
+    const char own = DbfLetterOfFieldType(type);
+    if (!own)
+        return {};
+    if (type == ftDateTime)
+        return {own, 'C'};
+    return {own};
+}

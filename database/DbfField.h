@@ -6,6 +6,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -128,3 +129,9 @@ std::unique_ptr<TDBFField> CreateDBFField(char letter);
 // The letter a data-set field type is written as; 0 for a type that cannot
 // be written.
 char DbfLetterOfFieldType(TFieldType type);
+// The letters a field of the type can be written as, its own first: a
+// date with a time of day goes into a date column (which takes midnight
+// only and refuses another time) or whole into a text column.
+QList<char> DbfLettersOfFieldType(TFieldType type);
+// The width of the text column of a date with its time: "ДД.ММ.ГГГГ ЧЧ:ММ:СС".
+constexpr int DbfDateTimeTextWidth = 19;

@@ -49,7 +49,7 @@ quint32 GetU32(const char* at)
 
 int OpenFd(const QString& name, int flags)
 {
-    return ::open(QFile::encodeName(name).constData(), flags | O_CLOEXEC, 0666);
+    return OpenPlainFile(QFile::encodeName(name), flags);
 }
 
 qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)
@@ -724,6 +724,21 @@ void TDBFTable::AddField(const TField& field, const QString& name)
     AddChecked(std::move(column));
     if (m_file && letter == 'M')
         m_file->MemoFlag = true;
+}
+
+void TDBFTable::AddField(const TField& field, const QString& name, char letter)
+{
+    if (letter == DbfLetterOfFieldType(field.DataType()))
+        return AddField(field, name);
+    if (!DbfLettersOfFieldType(field.DataType()).contains(letter))
+        throw Exception(QStringLiteral("Поле ") + field.FieldName() + QStringLiteral(" нельзя сконвертировать в dbf"));
+    // A date with its time of day, as text.
+    std::unique_ptr<TDBFField> column = CreateDBFField(letter);
+    column->InitFromField(field, FieldCount());
+    column->Width = DbfDateTimeTextWidth;
+    column->Text = QByteArray(column->Width, ' ');
+    column->SetName(name);
+    AddChecked(std::move(column));
 }
 
 void TDBFTable::AddFieldDef(const char* descriptor)

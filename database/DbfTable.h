@@ -120,6 +120,9 @@ public:
     void AddField(const TField& field);
     // The same under another name (an export's own column names).
     void AddField(const TField& field, const QString& name);
+    // The same as a column of another letter the field can be written as
+    // (DbfLettersOfFieldType); raises for one it cannot.
+    void AddField(const TField& field, const QString& name, char letter);
     // A column from a 32-byte descriptor image.
     void AddFieldDef(const char* descriptor);
     // A new table. Live by default: each posted record is in the file at

@@ -389,9 +389,14 @@ void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fiel
 void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TPxField>& fields,
                     const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
 {
-    FILE* file = std::fopen(QFile::encodeName(whole.LibraryPath()).constData(), "w+b");
-    if (!file)
-        whole.Fail(errno);
+    const int fd = OpenPlainFile(QFile::encodeName(whole.LibraryPath()), O_RDWR | O_TRUNC);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+    if (!file) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        whole.Fail(error);
+    }
     try {
         WriteTable(whole, file, fields, records, password, codePage, keyCount);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "database/TableFiles.h"
 
+#include "platform/DataWriters.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
 #include "platform/SystemError.h"
@@ -28,22 +29,43 @@ QString SetWorkPath(const QString& target)
     return target + QStringLiteral(".new");
 }
 
-// Entries as they are, links not followed.
+// An entry as it is, a link not followed.
 bool HasEntry(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool IsPlainEntry(const QString& path)
+// Puts the file under the work name (its number `id`, held open by the
+// caller) in place of the target, in one step that keeps what it replaces
+// under the work name, for the caller to remove. In a folder others may
+// write, another hand may have put an entry of its own under the work name
+// since it was looked at: then what went in place goes back, the old file
+// stands, and the cause is told. Empty when done.
+QString PutInPlace(const QString& work, const QString& target, const TFileId& id)
 {
+    const QByteArray from = QFile::encodeName(work);
+    const QByteArray to = QFile::encodeName(target);
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool RenameEntry(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    const bool replacing = ::lstat(to.constData(), &st) == 0;
+    const unsigned how = replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), how) != 0) {
+        if (errno == ENOENT || errno == EEXIST)
+            return SwappedFileText();  // the work name emptied, or a target put there, meanwhile
+        if (errno != EINVAL && errno != ENOSYS)
+            return FileWriteFaultText(errno);
+        // A file system that can do neither: renamed, then looked at.
+        if (::rename(from.constData(), to.constData()) != 0)
+            return FileWriteFaultText(errno);
+        return FileIdOf(target) == id ? QString() : SwappedFileText();
+    }
+    if (FileIdOf(target) == id)
+        return QString();
+    if (replacing)
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    else
+        ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+    return SwappedFileText();
 }
 
 void SetStep(TTableFileSetStep step)
@@ -109,6 +131,41 @@ void UnlockFolder(int& fd)
     fd = -1;
 }
 
+// Whether the record of a set's renames can have been made only by those
+// who may write the table (its state, a link followed): by the superuser or
+// this user where there is no table yet.
+bool RecordOfTheTablesWriters(const struct stat& record, const QString& table)
+{
+    struct stat data {};
+    if (::stat(QFile::encodeName(table).constData(), &data) == 0)
+        return MadeByDataWriters(record, data);
+    return S_ISREG(record.st_mode) && record.st_nlink == 1 && (record.st_uid == 0 || record.st_uid == ::geteuid());
+}
+
+// What stands under a work name that a record names, instead of the file
+// its writer wrote there.
+QString NotTheWritersFileText(const QString& path, const struct stat& found, uid_t writer)
+{
+    QString what;
+    if (S_ISLNK(found.st_mode))
+        what = QStringLiteral("ссылка");
+    else if (S_ISDIR(found.st_mode))
+        what = QStringLiteral("папка");
+    else if (S_ISFIFO(found.st_mode))
+        what = QStringLiteral("канал");
+    else if (S_ISSOCK(found.st_mode))
+        what = QStringLiteral("сокет");
+    else if (!S_ISREG(found.st_mode))
+        what = QStringLiteral("устройство");
+    else if (found.st_uid != writer)
+        what = QStringLiteral("файл другого пользователя");
+    else if (found.st_nlink != 1)
+        what = QStringLiteral("файл с другими именами");
+    else
+        what = QStringLiteral("другой файл");
+    return QStringLiteral("под рабочим именем \"%1\" лежит %2, а не файл, записанный для таблицы.").arg(path, what);
+}
+
 }  // namespace
 
 QString SetFailedText(const QString& table, const QString& file, const QString& cause)
@@ -151,6 +208,15 @@ TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& compan
 {
 }
 
+void TTableFileSet::CloseHeld()
+{
+    for (auto& [work, held] : m_written)
+        if (held.Fd >= 0) {
+            ::close(held.Fd);
+            held.Fd = -1;
+        }
+}
+
 TTableFileSet::~TTableFileSet()
 {
     // Unless a record names them for the next use to finish, the work files
@@ -164,6 +230,7 @@ TTableFileSet::~TTableFileSet()
                 RemoveWorkEntry(SetWorkPath(target));
     } catch (...) {
     }
+    CloseHeld();
     Unlock();
 }
 
@@ -190,8 +257,20 @@ void TTableFileSet::CommitFile(TWholeFile& file)
     Lock();
     m_named = true;
     SetStep(TTableFileSetStep::FileWritten);
-    file.Commit();
-    m_written[file.TargetPath()] = file.Id();
+    THeld& held = m_written[file.TargetPath()];
+    if (held.Fd >= 0)
+        ::close(held.Fd);
+    held = {};
+    const int fd = file.HoldFile();
+    if (fd < 0)
+        file.Fail(errno);
+    try {
+        file.Commit();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    held = {file.Id(), fd};
 }
 
 void TTableFileSet::Commit()
@@ -201,10 +280,15 @@ void TTableFileSet::Commit()
                           [this](const QString& target) { return target == m_table; });
     SetStep(TTableFileSetStep::WorkFilesWritten);
     const QString record = m_table + SetRecordSuffix;
+    // A line a file: its work name, its name, and its number, by which the
+    // next use knows the very file.
     QByteArray lines;
-    for (const QString& target : m_targets)
+    for (const QString& target : m_targets) {
+        const auto written = m_written.find(SetWorkPath(target));
         lines += QFile::encodeName(QFileInfo(SetWorkPath(target)).fileName()) + '/' +
-                 QFile::encodeName(QFileInfo(target).fileName()) + '\n';
+                 QFile::encodeName(QFileInfo(target).fileName()) + '/' +
+                 QByteArray::number(written == m_written.end() ? 0 : written->second.Id.Inode) + '\n';
+    }
     try {
         // A name of the set's own, as the work files' are.
         TWholeFile file(record, m_table);
@@ -215,6 +299,9 @@ void TTableFileSet::Commit()
     }
     m_recorded = true;
     SetStep(TTableFileSetStep::RecordWritten);
+    // The targets put in place so far, and whether each replaced a file
+    // (then kept under the work name until the set is in place).
+    std::vector<std::pair<QString, bool>> placed;
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const QString& target = m_targets[i];
         const QString work = SetWorkPath(target);
@@ -222,7 +309,7 @@ void TTableFileSet::Commit()
         // under the work name, or under the target once renamed: only this
         // very file goes in place, and the write is told failed otherwise.
         const auto written = m_written.find(work);
-        const TFileId file = written == m_written.end() ? TFileId() : written->second;
+        const TFileId file = written == m_written.end() ? TFileId() : written->second.Id;
         QString cause;
         if (file == TFileId() || FileIdOf(work) != file) {
             // Never put in place, by this write or by the next use's finish.
@@ -230,25 +317,38 @@ void TTableFileSet::Commit()
             cause = SwappedFileText();
         } else {
             SetStep(TTableFileSetStep::WorkNameChecked);
-            if (!RenameEntry(work, target))
-                cause = FileWriteFaultText(errno);
-            else if (FileIdOf(target) != file)
-                cause = SwappedFileText();
+            const bool replacing = HasEntry(target);
+            cause = PutInPlace(work, target, file);
+            if (cause.isEmpty())
+                placed.emplace_back(target, replacing);
         }
         if (!cause.isEmpty()) {
-            if (i == 0) {
-                // The old set stands, or the table is what another hand put
-                // there: the set is not finished.
+            // The files of the set already in place go back, each seen under
+            // its work name again: the old set stands, and the set is not
+            // finished. Else the record stays for the next use to finish.
+            bool back = true;
+            for (auto p = placed.rbegin(); back && p != placed.rend(); ++p) {
+                const QByteArray from = QFile::encodeName(SetWorkPath(p->first));
+                const QByteArray to = QFile::encodeName(p->first);
+                back = (p->second ? ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
+                                  : ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE)) ==
+                           0 &&
+                       FileIdOf(SetWorkPath(p->first)) == m_written[SetWorkPath(p->first)].Id;
+            }
+            if (back) {
                 QFile::remove(record);
                 m_recorded = false;
             }
-            // Else the record stays for the next use to finish.
             throw Exception(SetFailedText(m_table, target, cause));
         }
         if (i == 0)
             SetStep(TTableFileSetStep::TableRenamed);
     }
     SetStep(TTableFileSetStep::AllRenamed);
+    CloseHeld();
+    // The files replaced, left under the work names.
+    for (const QString& target : m_targets)
+        RemoveWorkEntry(SetWorkPath(target));
     SyncFolder(m_table);
     QFile::remove(record);
     SyncFolder(m_table);
@@ -309,11 +409,20 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     // write to refuse.
     const QString recordPath = folder + record;
     int recordFile = -1;
+    struct stat recordState {};
     if (!record.isEmpty()) {
-        recordFile = OpenPlainFile(QFile::encodeName(recordPath), O_RDONLY | O_NOFOLLOW);
+        recordFile = OpenPlainFile(QFile::encodeName(recordPath), O_RDONLY | O_NOFOLLOW, &recordState);
         if (recordFile < 0) {
             if (errno != ENOENT && errno != ELOOP && NoPlainFileText(errno).isEmpty())
-                FinishFailed(shownTable, SystemErrorText(errno) + QLatin1Char('.'));
+                FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(recordPath) + SystemErrorText(errno) +
+                                             QLatin1Char('.'));
+            RemoveWorkEntry(recordPath);
+            record.clear();
+        } else if (!RecordOfTheTablesWriters(recordState, folder + tableName)) {
+            // Another than the table's writers can have made it: never
+            // obeyed nor read, and gone like anything else under the name.
+            ::close(recordFile);
+            recordFile = -1;
             RemoveWorkEntry(recordPath);
             record.clear();
         }
@@ -339,11 +448,17 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     file.close();
     if (lines.size() < 2 || lines.size() > companions.size() + 2 || !lines.takeLast().isEmpty())
         SetFileDamaged(recordPath, shownTable);
-    std::vector<std::pair<QString, QString>> renames;
+    struct TRename {
+        QString From, To;
+        qulonglong Number = 0;  // the file's, where the record has it
+    };
+    std::vector<TRename> renames;
     QStringList targets;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> names = line.split('/');
-        if (names.size() != 2)
+        bool numbered = names.size() == 3;
+        const qulonglong number = numbered ? names.at(2).toULongLong(&numbered) : 0;
+        if (names.size() != 2 && !numbered)
             SetFileDamaged(recordPath, shownTable);
         const QString work = QFile::decodeName(names.at(0));
         const QString target = QFile::decodeName(names.at(1));
@@ -353,16 +468,45 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         if (!named || work != SetWorkPath(target))
             SetFileDamaged(recordPath, shownTable);
         targets << target;
-        renames.emplace_back(folder + work, folder + target);
+        renames.push_back({folder + work, folder + target, number});
     }
-    for (const auto& [from, to] : renames) {
-        if (!HasEntry(from))
-            continue;  // renamed before the kill
-        if (!IsPlainEntry(from))
-            SetFileDamaged(from, shownTable);
-        if (!RenameEntry(from, to))
-            FinishFailed(shownTable, FileWriteFaultText(errno));
+    for (const TRename& r : renames) {
+        struct stat found {};
+        if (::lstat(QFile::encodeName(r.From).constData(), &found) != 0) {
+            if (errno == ENOENT)
+                continue;  // renamed before the kill
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.From) + SystemErrorText(errno) + QLatin1Char('.'));
+        }
+        // In place before the kill: what the work name holds is the file it
+        // replaced.
+        struct stat placed {};
+        if (r.Number != 0 && ::lstat(QFile::encodeName(r.To).constData(), &placed) == 0 && S_ISREG(placed.st_mode) &&
+            placed.st_ino == r.Number)
+            continue;
+        // The writer's own file, held while it goes in place: anything else
+        // put under its name is never taken for the table's.
+        const int held = S_ISREG(found.st_mode)
+                             ? OpenPlainFile(QFile::encodeName(r.From), O_RDONLY | O_NOFOLLOW, &found)
+                             : -1;
+        const int error = errno;
+        if (held < 0 && S_ISREG(found.st_mode) && error == ENOENT)
+            continue;
+        if (held < 0 && S_ISREG(found.st_mode) && error != ELOOP && NoPlainFileText(error).isEmpty())
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.From) + SystemErrorText(error) + QLatin1Char('.'));
+        if (held < 0 || found.st_nlink != 1 || found.st_uid != recordState.st_uid ||
+            (r.Number != 0 && found.st_ino != r.Number)) {
+            if (held >= 0)
+                ::close(held);
+            FinishFailed(shownTable, NotTheWritersFileText(r.From, found, recordState.st_uid));
+        }
+        const QString cause = PutInPlace(r.From, r.To, TFileId{quint64(found.st_dev), quint64(found.st_ino)});
+        ::close(held);
+        if (!cause.isEmpty())
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.To) + cause);
     }
+    // The files replaced, left under the work names.
+    for (const TRename& r : renames)
+        RemoveWorkEntry(r.From);
     SyncFolder(recordPath);
     if (!QFile::remove(recordPath))
         throw Exception(QStringLiteral("Не удалось удалить файл %1 таблицы %2").arg(recordPath, shownTable));

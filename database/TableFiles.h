@@ -23,10 +23,12 @@ QString FindFileAnyCase(const QString& path);
 // targets ("T.DB.new"), then a record of their renames is written in one
 // step ("T.DB.set"), and only then are they renamed, the table first, and
 // the record removed. Given up before its record, a set leaves no work file.
-// Only the files the set wrote go in place: a work name that no longer
-// holds its file, or a target that does not hold it once renamed, fails
-// the set, naming the file and the table, and what another hand put there
-// is never taken for the table.
+// Only the files the set wrote go in place, each held open meanwhile and
+// named in the record with its number: a work name that no longer holds
+// its file, or a target that does not hold it once exchanged with the work
+// name, fails the set (what went in place goes back, the old file stands),
+// naming the file and the table, and what another hand put there is never
+// taken for the table.
 // Work names are the set's own: whatever stands there is replaced, never
 // written through, and a target that is a link is replaced by its new file.
 // From its first work file named to its last rename the set holds a lock on
@@ -58,7 +60,15 @@ private:
     QString m_table;
     QStringList m_companions;
     std::vector<QString> m_targets;
-    std::map<QString, TFileId> m_written;  // the file under each work name
+    // The file under each work name, held open until the set is in place:
+    // its number then names no other file, even once another hand removes
+    // its name (a number freed would soon be another's).
+    struct THeld {
+        TFileId Id;
+        int Fd = -1;
+    };
+    std::map<QString, THeld> m_written;
+    void CloseHeld();
     bool m_recorded = false;
     bool m_named = false;  // a work file of the set was named
     int m_folder = -1;     // the locked folder
@@ -72,7 +82,11 @@ QString SetFailedText(const QString& table, const QString& file, const QString& 
 // names, or removes the work files of a write killed before its record,
 // and those a killed writer left under fresh names ("T.DB.new.0a1b2c3d").
 // The record is found as the table is, whatever the letter case; only a
-// plain file is one, anything else under its name goes unread. Every
+// plain file is one, anything else under its name goes unread, and so does
+// one another than the table's writers can have made (never obeyed). Each
+// file it names is renamed only when it is a plain file of the record's
+// owner, and is seen in place once renamed; otherwise the finish fails
+// naming the entry and what it is, the record left for its owner. Every
 // reader and writer of the table calls this first, and so does any code
 // that opens, drops or renames its files. Waits while a set of the folder
 // is being put in place.

@@ -1,5 +1,7 @@
 #include "databasewin/TalvekImage.h"
 
+#include "platform/PlainFile.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,7 +28,13 @@ TTalvekImage::TTalvekImage(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Q
 
 bool TTalvekImage::SetPicture(const QString& file)
 {
-    const QPixmap picture(file);
+    // A splash that cannot be read is not shown.
+    QPixmap picture;
+    try {
+        picture.loadFromData(ReadPlainFileBytes(file));
+    } catch (const EFileRead&) {
+        return false;
+    }
     if (picture.isNull())
         return false;
     Image->setPixmap(picture);

@@ -7,6 +7,7 @@
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "queries/NamedQueries.h"
 
 #include <QDir>
@@ -92,7 +93,7 @@ int ResolveDocumentPath(const QString& fileName, QString& fullPath, const QStrin
 bool CreateEmptyDocument(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = CreateNewFile(native, O_WRONLY, 0644);
     if (fd < 0)
         return errno != ENOENT && errno != ENOTDIR;
     ::close(fd);

@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "evaluator/BuiltinFunctions.h"
 #include "evaluator/FormulaNames.h"
+#include "platform/ProgramLocale.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -420,7 +421,7 @@ TEvError TEvaluate::TranslateNames(bool toLatin, QStringList* messages)
         return error;
     QString language;
     if (!toLatin) {
-        const QLocale locale = QLocale::system();
+        const QLocale locale = ProgramLocale();
         if (locale.language() != QLocale::C)
             language = locale.nativeLanguageName();
         if (language.isEmpty())

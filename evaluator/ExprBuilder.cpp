@@ -364,12 +364,12 @@ void TExprBuilderModel::FillTree()
     std::stable_sort(groups.begin(), groups.end(), [](const TGroup& a, const TGroup& b) {
         if (a.Weight != b.Weight)
             return a.Weight > b.Weight;
-        return QString::localeAwareCompare(a.Caption, b.Caption) < 0;
+        return CompareTextCase(a.Caption, b.Caption) < 0;
     });
     m_nodes.clear();
     for (TGroup& g : groups) {
         std::stable_sort(g.Items.begin(), g.Items.end(), [](const TNode& a, const TNode& b) {
-            return QString::localeAwareCompare(a.Text, b.Text) < 0;
+            return CompareTextCase(a.Text, b.Text) < 0;
         });
         const int parent = int(m_nodes.size());
         m_nodes.push_back(TNode{g.Caption, QString(), 1, g.Weight, -1});

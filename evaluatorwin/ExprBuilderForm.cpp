@@ -6,6 +6,7 @@
 #include "commonwin/Help.h"
 #include "controls/GetComboBox.h"
 #include "evaluator/FormulaBuilder.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,7 @@ public:
 
 QString LanguageHint()
 {
-    const QString language = QLocale::system().nativeLanguageName().left(100);
+    const QString language = ProgramLocale().nativeLanguageName().left(100);
     if (language.isEmpty())
         return QStringLiteral("Перевод имен в формуле на локализованный язык");
     return QStringLiteral("Перевод имен в формуле на ") + language + QStringLiteral(" язык");

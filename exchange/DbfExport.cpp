@@ -82,6 +82,42 @@ void TDbfExport::Prepare(TXTable* dataSet)
     Mapping.Compute({}, SourceNames());
 }
 
+QList<char> TDbfExport::OfferedTypes(const TCsvExportRow& row) const
+{
+    return row.Field && row.Field->DataField ? DbfLettersOfFieldType(row.Field->DataField->DataType()) : QList<char>();
+}
+
+char TDbfExport::ChosenType(const TCsvExportRow& row) const
+{
+    const QList<char> offered = OfferedTypes(row);
+    const char chosen = m_types.value(row.PhysicalName);
+    return offered.contains(chosen) ? chosen : offered.value(0);
+}
+
+void TDbfExport::ChooseType(const TCsvExportRow& row, char letter)
+{
+    const QList<char> offered = OfferedTypes(row);
+    if (!offered.contains(letter))
+        return;
+    if (letter == offered.first())
+        m_types.remove(row.PhysicalName);
+    else
+        m_types.insert(row.PhysicalName, letter);
+}
+
+QString DbfTypeText(char letter)
+{
+    switch (letter) {
+    case 'C': return QStringLiteral("Строка (C)");
+    case 'N': return QStringLiteral("Число (N)");
+    case 'F': return QStringLiteral("Число (F)");
+    case 'D': return QStringLiteral("Дата (D)");
+    case 'L': return QStringLiteral("Логическое (L)");
+    case 'M': return QStringLiteral("Мемо (M)");
+    default: return QString();
+    }
+}
+
 QStringList TDbfExport::SourceNames() const
 {
     QStringList names;
@@ -157,7 +193,7 @@ void CopyRows(TDataSet& table, TDBFTable& dbf, const TDbfColumnSources& pairs)
 }  // namespace
 
 void WriteDbfRows(const QString& path, TDataSet& source, const TDbfColumnSources& columns, bool existing,
-                  bool emptyFirst)
+                  bool emptyFirst, const QList<char>& letters)
 {
     TDBFTable dbf;
     const QFileInfo target(path);
@@ -169,8 +205,13 @@ void WriteDbfRows(const QString& path, TDataSet& source, const TDbfColumnSources
     if (existing) {
         dbf.OpenTable(!emptyFirst);
     } else {
-        for (const auto& [name, field] : columns)
-            dbf.AddField(*field, name);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [name, field] = columns[i];
+            if (const char letter = letters.value(qsizetype(i)))
+                dbf.AddField(*field, name, letter);
+            else
+                dbf.AddField(*field, name);
+        }
         dbf.CreateTable();
     }
     try {
@@ -197,15 +238,17 @@ QString TDbfExport::ExportNew(const QString& path)
     ReadAllFields(table);
     const QStringList names = NewFileNames(nullptr);
     TDbfColumnSources pairs;
+    QList<char> letters;
     int n = 0;
     for (const TCsvExportRow& row : Fields.Rows) {
         if (!row.Checked)
             continue;
         pairs.emplace_back(names.at(n++), SourceField(row));
+        letters << ChosenType(row);
     }
     if (pairs.empty())
         throw Exception(QStringLiteral("Не выбрано ни одного поля для выгрузки"));
-    WriteDbfRows(path, table, pairs, false);
+    WriteDbfRows(path, table, pairs, false, false, letters);
     WriteEvent();
     return {};
 }

@@ -7,6 +7,8 @@
 // filled on a copy that takes its place at the end.
 #include "exchange/CsvExport.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +21,14 @@ class TXTable;
 // A file column and the source field it takes.
 using TDbfColumnSources = std::vector<std::pair<QString, TField*>>;
 // Every row of the source into a new file of these columns (their types
-// the fields'), or, with existing set, into the existing file, emptied
-// first when asked. The file takes the rows whole or keeps its old bytes:
-// an error of the source or of the disk leaves it as it was.
+// the fields', or for a new file the letters given, one per column), or,
+// with existing set, into the existing file, emptied first when asked. The
+// file takes the rows whole or keeps its old bytes: an error of the source
+// or of the disk leaves it as it was.
 void WriteDbfRows(const QString& path, TDataSet& source, const TDbfColumnSources& columns, bool existing,
-                  bool emptyFirst = false);
+                  bool emptyFirst = false, const QList<char>& letters = {});
+// "Дата (D)", "Строка (C)": a column type as the export dialog offers it.
+QString DbfTypeText(char letter);
 
 // A new file's name as typed: the extension added when missing, and whether
 // it may be taken.
@@ -75,6 +80,13 @@ public:
     // The form named in the audit event; "неизвестна" when none.
     QString FormName;
 
+    // The column types the row's field can be written as in a new file, its
+    // own first (none: the field cannot be written), and the one chosen.
+    QList<char> OfferedTypes(const TCsvExportRow& row) const;
+    char ChosenType(const TCsvExportRow& row) const;
+    // Takes a type offered for the row; another is not taken.
+    void ChooseType(const TCsvExportRow& row, char letter);
+
     // ---- an existing file
     QStringList FileFields;
     TDbfMapping Mapping;
@@ -95,4 +107,6 @@ public:
 
 private:
     void WriteEvent() const;
+    // By physical name, the types chosen other than the field's own.
+    QHash<QString, char> m_types;
 };

@@ -141,16 +141,27 @@ bool EditTextEmpty(TFieldType type, const QVariant& v)
     return FieldValueText(type, v).isEmpty();
 }
 
+// The sheet's calendar starts in 1900: an earlier day goes as its text,
+// a date and a date-time alike. The sheet's false 29 February 1900 is the
+// writer's to step over: it takes calendar dates, so January and February
+// 1900 need no shift.
+bool BeforeSheetCalendar(const QDate& day)
+{
+    return day.isValid() && day < QDate(1900, 1, 1);
+}
+
+TSheetValue DayText(const QDate& day, const QString& dateSeparator)
+{
+    return TSheetValue::OfText(TwoDigits(day.day()) + dateSeparator + TwoDigits(day.month()) + dateSeparator +
+                               QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0')));
+}
+
 TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dateSeparator)
 {
     if (field.DataType() == ftDateTime && !v.isNull()) {
         const QDateTime at = v.toDateTime();
-        // The sheet's calendar starts in 1900: earlier dates go as text. The
-        // sheet's false 29 February 1900 is the writer's to step over: it
-        // takes calendar dates, so January and February 1900 need no shift.
-        if (at.date() < QDate(1900, 1, 1))
-            return TSheetValue::OfText(TwoDigits(at.date().day()) + dateSeparator + TwoDigits(at.date().month()) +
-                                       dateSeparator + QStringLiteral("%1").arg(at.date().year(), 4, 10, QLatin1Char('0')));
+        if (BeforeSheetCalendar(at.date()))
+            return DayText(at.date(), dateSeparator);
         return TSheetValue::OfDate(Serial(at));
     }
     if (v.isNull())
@@ -166,8 +177,12 @@ TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dat
     }
     switch (v.typeId()) {
     case QMetaType::QDate:
+        if (BeforeSheetCalendar(v.toDate()))
+            return DayText(v.toDate(), dateSeparator);
         return TSheetValue::OfDate(double(SerialEpoch.daysTo(v.toDate())));
     case QMetaType::QDateTime:
+        if (BeforeSheetCalendar(v.toDateTime().date()))
+            return DayText(v.toDateTime().date(), dateSeparator);
         return TSheetValue::OfDate(Serial(v.toDateTime()));
     case QMetaType::QTime:
         return TSheetValue::OfDate(double(v.toTime().msecsSinceStartOfDay()) / 86400000.0);

@@ -7,6 +7,7 @@
 #include "common/TextUtils.h"
 #include "database/DbfTable.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSet.h"
 #include "queries/QueryCom.h"
@@ -107,13 +108,13 @@ QVariant ColumnValue(const TDBFField& field)
 
 quint8 ReadDbfCodePage(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray head;
+    try {
+        head = ReadPlainFileHead(path, 30);
+    } catch (const EFileRead&) {
         return 0;
-    char byte = 0;
-    if (!file.seek(29) || file.read(&byte, 1) != 1)
-        return 0;
-    return quint8(byte);
+    }
+    return head.size() < 30 ? 0 : quint8(head.at(29));
 }
 
 // ---------------------------------------------------------------- the levels
@@ -226,9 +227,9 @@ QString TImportKladr::ProgressLine(const QString& stage, int percent, const QStr
 void TImportKladr::PrepareDbfHeader(const QString& path, quint8 codePage)
 {
     FinishDbfTableFiles(path);
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return;
+    QFile file;
     auto readByte = [&file](qint64 offset, char& byte) {
         return file.seek(offset) && file.read(&byte, 1) == 1;
     };
@@ -246,17 +247,19 @@ void TImportKladr::PrepareDbfHeader(const QString& path, quint8 codePage)
     }
     if (fd >= 0)
         ::close(fd);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray head;
+    try {
+        head = ReadPlainFileHead(path, 30);
+    } catch (const EFileRead&) {
         return;
+    }
     QString message;
-    char byte = 0;
-    if (readByte(28, byte) && byte != 0)
+    if (head.size() > 28 && head.at(28) != 0)
         message = QStringLiteral("Невозможно поменять признак использования индексов в файле ") + path +
                   QStringLiteral("\n Файл доступен только для чтения");
-    if (readByte(29, byte) && quint8(byte) != codePage)
+    if (head.size() > 29 && quint8(head.at(29)) != codePage)
         message = QStringLiteral("Невозможно поменять кодовую страницу в файле ") + path +
                   QStringLiteral("\n Файл доступен только для чтения");
-    file.close();
     if (!message.isEmpty())
         Report(message);
 }

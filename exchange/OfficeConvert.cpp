@@ -2,12 +2,16 @@
 
 #include "platform/Exception.h"
 #include "platform/OfficeProcess.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
+#include "platform/Zip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace {
 
@@ -72,11 +76,13 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
         throw logged(QStringLiteral("LibreOffice завершился аварийно."));
     if (run.ExitCode != 0)
         throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(run.ExitCode));
-    QFile result(QDir(out).filePath(QStringLiteral("book.") + format));
-    if (!result.open(QIODevice::ReadOnly))
-        throw logged(QStringLiteral("LibreOffice не создал файл."));
-    const QByteArray converted = result.readAll();
-    if (result.error() != QFileDevice::NoError || converted.isEmpty())
+    QByteArray converted;
+    try {
+        converted = ReadPlainFileBytes(QDir(out).filePath(QStringLiteral("book.") + format), ZipFileBound());
+    } catch (const EFileRead& e) {
+        throw logged(e.Error() == ENOENT ? QStringLiteral("LibreOffice не создал файл.") : e.Cause());
+    }
+    if (converted.isEmpty())
         throw logged(QStringLiteral("LibreOffice создал пустой файл."));
     return converted;
 }

@@ -10,6 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/StandardFault.h"
 #include "platform/Zip.h"
 
@@ -234,26 +235,19 @@ QByteArray ReadWorkbookFile(const QString& path)
     // A folder or a device in its place is told as the writers tell it.
     if (!QFileInfo(path).isFile())
         CheckPlainFileTarget(path);
-    // The system's reason in the user's words; Qt's own text is English.
-    const auto unreadable = [&path](QFile& file, int error) {
-        return Exception(QStringLiteral("Файл \"%1\" не читается: %2")
-                             .arg(QDir::toNativeSeparators(path),
-                                  DeviceFaultText(file, error, QStringLiteral("ошибка чтения"))));
-    };
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(file, errno);
     // It is held whole, with the workbook written from it.
-    if (const qint64 bound = ZipFileBound(); file.size() > bound)
-        throw Exception(QStringLiteral("Книга Excel \"%1\" слишком велика: она больше %2 МБ, которые программа может "
-                                       "сейчас отвести на книгу.")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(Megabytes(bound)));
-    errno = 0;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw unreadable(file, errno);
+    const qint64 bound = ZipFileBound();
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(path, bound);
+    } catch (const EFileRead& e) {
+        if (e.Error() == EFBIG)
+            throw Exception(QStringLiteral("Книга Excel \"%1\" слишком велика: она больше %2 МБ, которые программа "
+                                           "может сейчас отвести на книгу.")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(Megabytes(bound)));
+        throw Exception(QStringLiteral("Файл \"%1\" не читается: %2").arg(QDir::toNativeSeparators(path), e.Cause()));
+    }
     if (!IsOldFormatFile(path))
         return bytes;
     if (SpreadsheetOffice().isEmpty())

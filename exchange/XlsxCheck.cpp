@@ -1,11 +1,16 @@
 #include "exchange/XlsxCheck.h"
 
+#include "platform/PlainFile.h"
+
 #include <QByteArray>
 #include <QFile>
 
 #include <zlib.h>
 
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,9 +97,14 @@ bool PartSound(const QByteArray& name, int method, const uchar* data, size_t siz
 
 QString CheckXlsxArchive(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const int fd = OpenPlainFile(QFile::encodeName(path), O_RDONLY);
+    if (fd < 0)
         return Damaged;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Damaged;
+    }
     const qint64 size = file.size();
     const uchar* base = size >= 22 ? file.map(0, size) : nullptr;
     if (!base)

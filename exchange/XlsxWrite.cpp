@@ -5,6 +5,8 @@
 #include "exchange/XlsxCheck.h"
 #include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
+#include "platform/ProgramLocale.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
@@ -129,26 +131,50 @@ uint8_t VerticalAlign(int code)
     }
 }
 
-// The text as XML 1.0 can hold it: the control characters other than tab
-// and line breaks, U+FFFE, U+FFFF and halves of surrogate pairs are dropped,
-// else the part that holds them is no XML a spreadsheet program reads.
-QByteArray XmlText(const QString& text)
+// Whether XML 1.0 holds the UTF-16 unit as a character of its own: not the
+// control characters other than tab and line breaks, U+FFFE, U+FFFF, nor
+// halves of surrogate pairs (a whole pair it holds). A part holding one is
+// no XML a spreadsheet program reads.
+constexpr bool XmlHolds(char16_t c)
 {
-    auto allowed = [](char16_t c) {
-        return (c >= 0x20 && c < 0xD800) || c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0xE000 && c < 0xFFFE);
-    };
+    return (c >= 0x20 && c < 0xD800) || c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0xE000 && c < 0xFFFE);
+}
+
+// Whether the text at i reads as an escape of a cell text, "_xHHHH_": its
+// "_" is then written "_x005F_", else the text reads back changed.
+bool EscapeLikeAt(const char16_t* text, qsizetype size, qsizetype i)
+{
+    if (text[i] != u'_' || size - i < 7 || text[i + 1] != u'x' || text[i + 6] != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t c = text[k];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// The text as XML 1.0 can hold it (XmlHolds): what it cannot hold is
+// dropped. A cell's text (cellText) has the "_" of its escape-like runs
+// written "_x005F_" too.
+QByteArray XmlText(const QString& text, bool cellText = false)
+{
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
     qsizetype i = 0;
-    while (i < text.size() && allowed(text.at(i).unicode()))
+    while (i < size && XmlHolds(u[i]) && !(cellText && EscapeLikeAt(u, size, i)))
         ++i;
-    if (i == text.size())
+    if (i == size)
         return text.toUtf8();
     QString kept = text.left(i);
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+    for (; i < size; ++i) {
+        const char16_t c = u[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(u[i + 1])) {
             kept += text.mid(i, 2);
             ++i;
-        } else if (allowed(c)) {
+        } else if (cellText && EscapeLikeAt(u, size, i)) {
+            kept += QLatin1String("_x005F_");
+        } else if (XmlHolds(c)) {
             kept += QChar(c);
         }
     }
@@ -270,12 +296,16 @@ private:
         m_used += bytes.size();
     }
 
-    // A number as the library prints it ("%.16G"), in the notation of the
-    // process's locale as its own.
+    // A number as the library prints it ("%.16G" of the C locale).
     static QByteArrayView Printed(double value, char (&text)[40])
     {
-        const int n = std::snprintf(text, sizeof text, "%.16G", value);
-        return QByteArrayView(text, n > 0 && n < int(sizeof text) ? n : 0);
+        const auto [end, failed] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+        if (failed != std::errc())
+            return QByteArrayView();
+        for (char* c = text; c != end; ++c)
+            if (*c == 'e')
+                *c = 'E';
+        return QByteArrayView(text, end - text);
     }
 
     // Rows mostly share their height: its text is kept.
@@ -338,9 +368,12 @@ private:
     }
 
     // The library's day number of a date, taken from the calendar date and
-    // time of day it is given.
+    // time of day it is given. A value below 1 is a time alone: its day
+    // number is the fraction, not a day before the sheet's first.
     static double LibraryDate(double serial)
     {
+        if (serial >= 0 && serial < 1)
+            return serial;
         quint16 y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
         DecodeDate(serial, y, m, d);
         DecodeTime(serial, h, n, s, ms);
@@ -348,10 +381,10 @@ private:
         return lxw_datetime_to_excel_datetime(&dt);
     }
 
-    // A text cell's value and end: the text as XML holds it (XmlText), in
-    // UTF-8 with "&", "<" and ">" as entities and a carriage return as
-    // "_x000D_", blanks at either end kept by xml:space. False for a text
-    // with nothing left: the library makes that a blank cell.
+    // A text cell's value and end: the text as XML holds it (XmlText of a
+    // cell's text), in UTF-8 with "&", "<" and ">" as entities and a carriage
+    // return as "_x000D_", blanks at either end kept by xml:space. False for
+    // a text with nothing left: the library makes that a blank cell.
     bool PutText(const QString& text)
     {
         static constexpr QByteArrayView open(" t=\"inlineStr\"><is><t>");
@@ -367,17 +400,20 @@ private:
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = u[i];
             if (c < 0x80) {
-                if (c == u'&') {
+                if (c == u'_' && EscapeLikeAt(u, size, i)) {
+                    std::memcpy(o, "_x005F_", 7);
+                    o += 7;
+                } else if (c == u'&') {
                     std::memcpy(o, "&amp;", 5);
                     o += 5;
                 } else if (c == u'<' || c == u'>') {
                     std::memcpy(o, c == u'<' ? "&lt;" : "&gt;", 4);
                     o += 4;
-                } else if (c >= 0x20 || c == 0x09 || c == 0x0A) {
-                    *o++ = char(c);
                 } else if (c == 0x0D) {
                     std::memcpy(o, "_x000D_", 7);
                     o += 7;
+                } else if (XmlHolds(c)) {
+                    *o++ = char(c);
                 }
             } else if (c < 0x800) {
                 *o++ = char(0xC0 | c >> 6);
@@ -388,7 +424,7 @@ private:
                 *o++ = char(0x80 | (p >> 12 & 0x3F));
                 *o++ = char(0x80 | (p >> 6 & 0x3F));
                 *o++ = char(0x80 | (p & 0x3F));
-            } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+            } else if (XmlHolds(c)) {
                 *o++ = char(0xE0 | c >> 12);
                 *o++ = char(0x80 | (c >> 6 & 0x3F));
                 *o++ = char(0x80 | (c & 0x3F));
@@ -610,13 +646,19 @@ private:
             Check(worksheet_write_number(ws, row, col, cell.Number, Format(cell.Style)));
             return;
         case TCellKind::Text:
-            Check(worksheet_write_string(ws, row, col, XmlText(m_book.Text(cell.Text)).constData(),
+            Check(worksheet_write_string(ws, row, col, XmlText(m_book.Text(cell.Text), true).constData(),
                                          Format(cell.Style)));
             return;
         case TCellKind::Date: {
             if (!std::isfinite(cell.Number)) {
                 if (cell.Style != 0)
                     Check(worksheet_write_blank(ws, row, col, Format(cell.Style)));
+                return;
+            }
+            // A time alone is its fraction of a day; the library would count
+            // it from the day before its first.
+            if (cell.Number >= 0 && cell.Number < 1) {
+                Check(worksheet_write_number(ws, row, col, cell.Number, Format(cell.Style)));
                 return;
             }
             quint16 y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
@@ -648,6 +690,9 @@ namespace {
 void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder,
                    TRowsPlan* plan = nullptr)
 {
+    // The library prints its numbers (widths, heights, margins) through
+    // printf: a point whatever the process's locale.
+    const TClassicNumbers classic;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     // Its temporary files hold the sheets' rows: beside the target they meet
@@ -740,12 +785,12 @@ void MendSheets(const TWorkbookModel& book, TWholeFile& file, const TRowsPlan& p
                                     [](const TWorksheetModel* sheet) { return sheet->DefaultColumnWidth > 0; });
     if (!widths && std::none_of(plan.HasRows.begin(), plan.HasRows.end(), [](bool rows) { return rows; }))
         return;
-    QFile library(file.LibraryPath());
-    errno = 0;
-    if (!library.open(QIODevice::ReadOnly))
-        Fail(DeviceFaultText(library, errno, QStringLiteral("файл книги не читается")));
-    const QByteArray bytes = library.readAll();
-    library.close();
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(file.LibraryPath());
+    } catch (const EFileRead& e) {
+        Fail(QStringLiteral("файл книги не читается: ") + e.Cause());
+    }
     QByteArray fixed;
     try {
         TXlsxPackage zip(bytes);
@@ -785,7 +830,7 @@ void WriteXlsx(const TWorkbookModel& book, const QString& path, const QString& s
             MendSheets(book, file, plan);
             // The disk takes the file while it is read back: the commit's
             // sync then finds nothing left to write.
-            const int written = ::open(QFile::encodeName(file.LibraryPath()).constData(), O_RDONLY | O_CLOEXEC);
+            const int written = OpenPlainFile(QFile::encodeName(file.LibraryPath()), O_RDONLY);
             std::thread sync([written] {
                 if (written >= 0)
                     ::fdatasync(written);
@@ -831,14 +876,11 @@ QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
         SaveFailed(shown, QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     WriteXlsx(book, path, shown);
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        SaveFailed(shown, DeviceFaultText(file, errno, UnreadBook));
-    return bytes;
+    try {
+        return ReadPlainFileBytes(path);
+    } catch (const EFileRead& e) {
+        SaveFailed(shown, UnreadBook + QStringLiteral(": ") + e.Cause());
+    }
 }
 
 std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const QString& shown)
@@ -856,13 +898,12 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
             const int error = LikelyWriteError(work.path());
             Fail(error ? FileWriteFaultText(error) : damaged);
         }
-        QFile file(path);
-        errno = 0;
-        if (!file.open(QIODevice::ReadOnly))
-            Fail(DeviceFaultText(file, errno, UnreadBook));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            Fail(DeviceFaultText(file, errno, UnreadBook));
+        QByteArray bytes;
+        try {
+            bytes = ReadPlainFileBytes(path);
+        } catch (const EFileRead& e) {
+            Fail(UnreadBook + QStringLiteral(": ") + e.Cause());
+        }
         auto package = std::make_unique<TXlsxPackage>(bytes);
         MendPackage(book, *package, plan);
         return package;

@@ -56,6 +56,7 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     setObjectName(QStringLiteral("frmExp"));
     capt->hide();
     lCodePage->setText(QStringLiteral("Кодировка файла: Кириллица DOS (CP866)"));
+    ColumnHead(0)->setText(QStringLiteral("Имя в DBF"));
     auto* root = qobject_cast<QVBoxLayout*>(layout());
 
     rgMC = new QGroupBox(QStringLiteral("Заполняемая таблица"), this);
@@ -81,6 +82,27 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
         }
     feTable->hide();
     feTableButton->hide();
+
+    // The types a new file's column may take, under the list.
+    laDbfType = new QLabel(QStringLiteral("Тип в dbf-файле:"), this);
+    cbDbfType = new QComboBox(this);
+    cbDbfType->setObjectName(QStringLiteral("cbDbfType"));
+    laDbfType->setBuddy(cbDbfType);
+    for (int i = 0; i < root->count(); ++i)
+        if (auto* row = qobject_cast<QHBoxLayout*>(root->itemAt(i)->layout()); row && row->indexOf(lDescr) >= 0) {
+            auto* types = new QHBoxLayout;
+            types->addWidget(laDbfType);
+            types->addWidget(cbDbfType);
+            types->addStretch(1);
+            root->insertLayout(i + 1, types);
+            break;
+        }
+    connect(lvExportFields, &QListWidget::currentItemChanged, this, [this] { ShowOfferedTypes(); });
+    connect(cbDbfType, &QComboBox::activated, this, [this](int index) {
+        const int row = CurrentExportRow();
+        if (row >= 0 && index >= 0)
+            m_dbf.ChooseType(Export().Rows[size_t(row)], char(cbDbfType->itemData(index).toInt()));
+    });
 
     FieldsPage = new QGroupBox(QStringLiteral("Соответствие полей"), this);
     auto* grid = new QGridLayout(FieldsPage);
@@ -140,6 +162,24 @@ void TfrmExp::PrepareExport(TXTable* dataSet)
     m_lastNew.clear();
     deTableExit();
     UpdateMapStatus();
+    ShowOfferedTypes();
+}
+
+void TfrmExp::ShowOfferedTypes()
+{
+    const QSignalBlocker quiet(cbDbfType);
+    cbDbfType->clear();
+    const int row = CurrentExportRow();
+    if (row < 0) {
+        cbDbfType->setEnabled(false);
+        return;
+    }
+    const TCsvExportRow& entry = Export().Rows[size_t(row)];
+    const QList<char> offered = m_dbf.OfferedTypes(entry);
+    for (char letter : offered)
+        cbDbfType->addItem(DbfTypeText(letter), int(letter));
+    cbDbfType->setCurrentIndex(cbDbfType->findData(int(m_dbf.ChosenType(entry))));
+    cbDbfType->setEnabled(offered.size() > 1);
 }
 
 void TfrmExp::rgMCClick(int mode)
@@ -153,7 +193,7 @@ void TfrmExp::rgMCClick(int mode)
                        static_cast<QWidget*>(cbDefaultFields), static_cast<QWidget*>(bSelectAll),
                        static_cast<QWidget*>(bDeselectAll), static_cast<QWidget*>(lDescr),
                        static_cast<QWidget*>(sbExportNew), static_cast<QWidget*>(deTable),
-                       static_cast<QWidget*>(deTableButton)})
+                       static_cast<QWidget*>(deTableButton), static_cast<QWidget*>(cbDbfType)})
         w->setVisible(!existing);
     for (QLabel* label : findChildren<QLabel*>())
         if (label->parentWidget() == this && label->text() != QStringLiteral("Таблица :"))

@@ -6,6 +6,7 @@
 #include "exchangewin/FrmExpCsv.h"
 
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QListWidget;
 class QRadioButton;
@@ -35,6 +36,10 @@ public:
     std::function<bool(const QString& question)> Confirm;
     std::function<bool(const QStringList& notes)> AcceptNotes;
 
+    // The column types the current field can be written as; a choice only
+    // where there is more than one.
+    QLabel* laDbfType;
+    QComboBox* cbDbfType;
     QGroupBox* rgMC;
     QRadioButton* rbNew;
     QRadioButton* rbExisting;
@@ -53,6 +58,7 @@ protected:
 private:
     bool Ask(const QString& question, const QString& caption, bool yesNo);
     void RepaintLists();
+    void ShowOfferedTypes();
 
     TDbfExport m_dbf;
     int m_mode = 0;

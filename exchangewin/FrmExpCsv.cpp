@@ -4,6 +4,7 @@
 #include "configbase/TblInfoBase.h"
 #include "controls/GetListView.h"
 #include "platform/Exception.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -110,7 +111,7 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Экспорт в CSV"));
     setObjectName(QStringLiteral("frmExpCSV"));
-    Locale = CsvLocaleOf(QLocale::system());
+    Locale = CsvLocaleOf(ProgramLocale());
 
     auto* root = new QVBoxLayout(this);
     capt = new QCheckBox(QStringLiteral("Включать названия полей"), this);
@@ -140,7 +141,8 @@ TfrmExpCSV::TfrmExpCSV(QWidget* parent) : QDialog(parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    m_columnHeads = {HeaderLabel(QStringLiteral("Имя в DBF"), m_columnWidths[0], this),
+    // The name the file's header line gives the column.
+    m_columnHeads = {HeaderLabel(QStringLiteral("Имя в CSV"), m_columnWidths[0], this),
                      HeaderLabel(QStringLiteral("Имя в источнике"), m_columnWidths[1], this),
                      HeaderLabel(QStringLiteral("Тип/подтип"), m_columnWidths[2], this)};
     for (QLabel* head : m_columnHeads)
@@ -251,6 +253,12 @@ void TfrmExpCSV::FitColumns()
     const int wanted = m_columnWidths[0] + m_columnWidths[1] + m_columnWidths[2] + 24;
     lvExportFields->setMinimumWidth(wanted);
     lvExportFields->viewport()->update();
+}
+
+int TfrmExpCSV::CurrentExportRow() const
+{
+    const QListWidgetItem* item = lvExportFields->currentItem();
+    return item ? item->data(RowRole).toInt() : -1;
 }
 
 void TfrmExpCSV::ReadRows()

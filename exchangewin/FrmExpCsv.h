@@ -33,9 +33,13 @@ public:
     void UpdateButtons();
     void UpdateStatus();
 
-    // The locale of the run; the system's unless a test sets another.
+    // The locale of the run: the program's (Russian) settings unless a test
+    // sets another.
     TCsvLocale Locale;
     TCsvExport& Export() { return m_export; }
+    // The heading over the list's column: 0 the name written, 1 the
+    // source's name, 2 the type.
+    QLabel* ColumnHead(int column) const { return m_columnHeads.at(size_t(column)); }
 
     // The controls, named as the form names them.
     QCheckBox* capt;
@@ -79,6 +83,8 @@ protected:
     // The DBF export's dialog shows the same list.
     void FillList();
     void ReadRows();
+    // The export's row of the list's current entry; -1 without one.
+    int CurrentExportRow() const;
 
 private:
     void ItemChanged(QListWidgetItem* item);

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include <memory>
@@ -70,7 +71,6 @@ TfrmXLPro::TfrmXLPro(QWidget* parent) : QDialog(parent)
     edFileButton->setText(QStringLiteral("..."));
     edFileButton->setToolTip(QStringLiteral("Выбор файла"));
     edFileButton->setGeometry(221, 30, 22, 22);
-    edFileButton->setFocusPolicy(Qt::NoFocus);
 
     Label5 = new QLabel(QStringLiteral("Страница"), this);
     Label5->setGeometry(8, 59, 62, 16);
@@ -119,7 +119,10 @@ TfrmXLPro::TfrmXLPro(QWidget* parent) : QDialog(parent)
 
     FitToTitle(ClientHeight);
 
-    setTabOrder(edFile, cbSheets);
+    // The file's button is part of the edit: it follows it, and Alt+Down in
+    // the edit presses it, as in a drop-down.
+    setTabOrder(edFile, edFileButton);
+    setTabOrder(edFileButton, cbSheets);
     setTabOrder(cbSheets, eRow);
     setTabOrder(eRow, eCol);
     setTabOrder(eCol, BitBtn1);
@@ -352,6 +355,13 @@ void TfrmXLPro::done(int result)
 
 bool TfrmXLPro::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edFile && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {
+            Browse();
+            return true;
+        }
+    }
     if (watched == edFile && event->type() == QEvent::FocusOut)
         edFileExit();
     return QDialog::eventFilter(watched, event);

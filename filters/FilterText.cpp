@@ -329,6 +329,11 @@ QString NumberSql(const QString& column, TRelation relation, const TNode& field,
     return QString();
 }
 
+QString AsDouble(const QString& column)
+{
+    return QStringLiteral("CAST(") + column + QStringLiteral(" AS DOUBLE PRECISION)");
+}
+
 // A constant of a text not bound to fields: as it reads, or nothing.
 QString UnboundLiteral(const TNode& constant)
 {
@@ -377,7 +382,10 @@ public:
     // the server would not compare as the rows are compared.
     bool Sql(QString& out, const QString& alias, const TColumnOf& columnOf) const
     {
-        return SqlOf(*m_root, out, alias, columnOf);
+        // Deeper or longer than the server takes: the client's alone.
+        if (DepthOf(*m_root) > ConditionNestingBound())
+            return false;
+        return SqlOf(*m_root, out, alias, columnOf) && out.size() <= kConditionLengthBound;
     }
 
 private:
@@ -596,20 +604,43 @@ private:
         return TTruth::Unknown;
     }
 
+    // The nesting of the condition as the server reads the SQL written for
+    // it: a run of n items is a chain n - 1 deep above its deepest item.
+    static int DepthOf(const TNode& n)
+    {
+        switch (n.Type) {
+        case TType::Or:
+        case TType::And: {
+            int deepest = 0;
+            for (const TNode* item : n.Items)
+                deepest = std::max(deepest, DepthOf(*item));
+            return int(n.Items.size()) - 1 + deepest;
+        }
+        case TType::Not: return 1 + DepthOf(*n.Left);
+        case TType::Compare: return 2;  // a value between two of a column's is a pair
+        case TType::Field:
+        case TType::Constant: break;
+        }
+        return 1;
+    }
+
     static bool ColumnSql(const TNode& n, QString& out, const QString& alias, const TColumnOf& columnOf)
     {
         if (columnOf) {
             out = columnOf(n.Field ? n.Field->FieldName() : n.Name);
             return !out.isEmpty();
         }
-        // The bound field's own name, not the text's spelling of it.
+        // The bound field's own name, not the text's spelling of it; a
+        // plain name as the server reads it bare, in capitals. Quoted
+        // always: USER, ORDER or CURRENT_DATE bare would be words of SQL.
         QString name;
         if (n.Field) {
-            name = SqlColumnName(n.Field->FieldName());
+            name = n.Field->FieldName();
         } else {
             static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-            name = plain.match(n.Name).hasMatch() ? n.Name : QuotedSqlName(n.Name);
+            name = plain.match(n.Name).hasMatch() ? n.Name.toUpper() : n.Name;
         }
+        name = QuotedSqlName(name);
         out = alias.isEmpty() ? name : alias + u'.' + name;
         return true;
     }
@@ -659,6 +690,15 @@ private:
             QString right;
             if (!ColumnSql(*n.Right, right, alias, columnOf))
                 return false;
+            // Numbers of two fields are compared as the client compares
+            // them: whole numbers exactly, any other as doubles. The server
+            // would bring a whole number to the other's decimals, and a
+            // BIGINT times 100 overflows when the statement runs.
+            if (n.Kind == TKind::Number &&
+                !(IsWholeField(n.Left->Field->DataType()) && IsWholeField(n.Right->Field->DataType()))) {
+                column = AsDouble(column);
+                right = AsDouble(right);
+            }
             out = column + u' ' + QLatin1String(RelationText(n.Relation)) + u' ' + right;
             return true;
         }

@@ -11,10 +11,10 @@
 // with a null value is neither true nor false, and a record passes only when
 // the whole expression is true (as the same condition does on a server).
 // Values compare as the server compares them (FilterValues.h): numbers
-// exactly, texts in the order of the column's character set and collation
-// (the shorter padded with blanks), moments to the millisecond. A constant a
-// field cannot hold (a character outside its code page, a date beyond the
-// server's years) does not apply.
+// exactly (two fields, unless both hold whole numbers, as doubles), texts in
+// the order of the column's character set and collation, moments to the
+// millisecond. A constant a field cannot hold (a character outside its code
+// page, a date beyond the server's years) does not apply.
 #include <QString>
 #include <QStringList>
 
@@ -37,13 +37,15 @@ void SetDataSetFilter(TDataSet& dataSet, const QString& text);
 // The filter text as an SQL condition over the server's columns. columnOf
 // writes a field's column as the statement names its columns, or gives
 // nothing when the field is none of them; without it a field is its bound
-// field's name as statements write a column (SqlColumnName), preceded by
-// the alias and "." when an alias is given. Every constant is written from
-// the value it reads as, to every digit the column holds, never as typed.
+// field's name in double quotes (a bare USER or ORDER would be a word of
+// SQL), preceded by the alias and "." when an alias is given. Every
+// constant is written from the value it reads as, to every digit the column
+// holds, never as typed.
 // Empty for an empty text, when a field is none of the server's columns,
-// and when the server would compare otherwise than the rows are compared
-// (texts of a collation the program does not reproduce): the client alone
-// filters then.
+// when the server would compare otherwise than the rows are compared
+// (texts of a collation the program does not reproduce), and when the
+// condition nests deeper or runs longer than the engine takes
+// (ConditionNestingBound): the client alone filters then.
 QString FilterTextToSql(const TDataSet& dataSet, const QString& text, const QString& alias,
                         const std::function<QString(const QString& fieldName)>& columnOf = {});
 

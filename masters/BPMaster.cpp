@@ -1,4 +1,5 @@
 #include "masters/BPMaster.h"
+#include "common/TextUtils.h"
 #include "masters/MasterRegistration.h"
 
 #include "masters/ObjectNodes.h"
@@ -55,7 +56,7 @@ int CompareCased(const QString& a, const QString& b)
 {
     if (a == b)
         return 0;
-    const int c = QString::localeAwareCompare(a, b);
+    const int c = CompareTextCase(a, b);
     return c != 0 ? c : QString::compare(a, b);
 }
 

@@ -1,5 +1,6 @@
 #include "masters/MasObMasters.h"
 
+#include "common/TextUtils.h"
 #include "masters/MasterRegistration.h"
 #include "masters/ObjectNodes.h"
 #include "masters/DisplayTexts.h"
@@ -40,7 +41,7 @@ void NoProperty()
 
 int CompareNames(const QString& a, const QString& b)
 {
-    return ObjectOrder(QString::localeAwareCompare(a, b));
+    return ObjectOrder(CompareTextCase(a, b));
 }
 
 // ---- places ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Exception.h"
+#include "platform/ProgramLocale.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,7 +11,7 @@
 namespace {
 
 // The order of CompareTextNoCase over texts already in lower case.
-bool FoldedLess(const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }
+bool FoldedLess(const QString& a, const QString& b) { return CollateText(a, b, Qt::CaseInsensitive) < 0; }
 
 thread_local TScrTextPoolScope::TPool* t_pool = nullptr;
 

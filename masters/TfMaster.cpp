@@ -30,7 +30,7 @@ TfInfoObj* ObjOf(const TObjectHandle& object)
 bool OrderImagesEqual(const TOrders& a, const TOrders& b)
 {
     for (int i = 0; i < a.Count(); ++i) {
-        if (QString::localeAwareCompare(a.GetItem(i)->Name, b.GetItem(i)->Name) != 0 ||
+        if (CompareTextCase(a.GetItem(i)->Name, b.GetItem(i)->Name) != 0 ||
             !StoredImageEqual(a.GetItem(i)->RawData, b.GetItem(i)->RawData))
             return false;
     }

@@ -2,10 +2,15 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/MemoryLeft.h"
+#include "platform/PlainFile.h"
+#include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
 
 // One line of the file as read, with what it means.
 struct TIniLine {
@@ -59,14 +64,9 @@ TIniLine ParseLine(const QString& raw)
     return line;
 }
 
-TIniText Load(const QString& fileName)
+TIniText Parse(const QByteArray& bytes)
 {
     TIniText ini;
-    QFile f(fileName);
-    // Only a plain file is read: a device could give bytes without end.
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
-        return ini;
-    const QByteArray bytes = f.readAll();
     // A file of Unix lines keeps its lines; a new or Windows file gets CR LF.
     const qsizetype lf = bytes.indexOf('\n');
     if (lf > 0 && bytes.at(lf - 1) != '\r')
@@ -85,6 +85,25 @@ TIniText Load(const QString& fileName)
         ini.lines.append(ParseLine(l));
     }
     return ini;
+}
+
+TIniText Load(const QString& fileName)
+{
+    // A file that is not there is an empty one, not a fault to log.
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return TIniText();
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(fileName, SettingsFileBound());
+    } catch (const EFileRead& e) {
+        // No plain file holds no settings (a write refuses it); a file
+        // that holds what cannot be read is refused, never taken for empty.
+        if (e.Error() == ENOENT || e.Error() == ENOTDIR || !NoPlainFileText(e.Error()).isEmpty())
+            return TIniText();
+        throw;
+    }
+    return RefusingStandardFaults([&] { return Parse(bytes); },
+                                  [&](const QString& cause) { throw EFileRead(fileName, cause, ENOMEM); });
 }
 
 void Save(const QString& fileName, const TIniText& ini)
@@ -273,6 +292,11 @@ bool ParseInt(QString t, int& out)
 }
 
 } // namespace
+
+qint64 SettingsFileBound()
+{
+    return std::min(qint64(64) << 20, MemoryLeft() / 16);
+}
 
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 

@@ -2,7 +2,10 @@
 // Ini files as the Windows profile functions see them: sections and keys
 // match whatever their letter case, the first match wins, lines that are
 // neither a section, a key nor a comment are skipped, and the file is in
-// code page 1251. Every read looks at the file as it is now; every write
+// code page 1251. A file that is not there, or anything that is no plain
+// file (a write refuses it), reads as empty; a file that cannot be read
+// (past SettingsFileBound, not readable) raises EFileRead, for a read and
+// for a write alike. Every read looks at the file as it is now; every write
 // rewrites it at once, keeping the order of sections, keys, comments and
 // unknown lines, through a temporary file so that a failure never leaves
 // half a file behind. A character code page 1251 lacks is written as its
@@ -12,6 +15,11 @@
 #include <QStringList>
 
 #include <memory>
+
+// The largest settings file read (an ini file, the settings store), less
+// where the memory left is less: past it a file is no settings file, and
+// its lines would take many times its bytes.
+qint64 SettingsFileBound();
 
 struct TIniText;
 

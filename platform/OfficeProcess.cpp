@@ -1,5 +1,6 @@
 #include "platform/OfficeProcess.h"
 
+#include "platform/ProgramLocale.h"
 #include "platform/SystemError.h"
 #include "platform/WorkFolder.h"
 
@@ -103,6 +104,11 @@ TOfficeRun RunOffice(const QString& program, const QStringList& arguments, const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"TMPDIR", "TMP", "TEMP"})
         environment.insert(QString::fromLatin1(name), temp);
+    // It shows, reads and converts numbers and dates in the program's
+    // settings, not in the environment's.
+    const QString locale = ProgramLocale().name() + QStringLiteral(".UTF-8");
+    for (const char* name : {"LC_ALL", "LANG"})
+        environment.insert(QString::fromLatin1(name), locale);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,16 +1,20 @@
 #include "platform/PlainFile.h"
 
+#include "platform/MemoryLeft.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// Why a file of this kind is not taken; 0 for a plain file.
-int NoPlainFileError(mode_t mode)
+int NoPlainFileError(unsigned mode)
 {
     if (S_ISREG(mode))
         return 0;
@@ -21,7 +25,11 @@ int NoPlainFileError(mode_t mode)
     return ENODEV;
 }
 
-} // namespace
+bool NoPlainFileAt(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && NoPlainFileError(st.st_mode) != 0;
+}
 
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
@@ -73,7 +81,7 @@ QString NoPlainFileText(int error)
 
 QString NotPlainFileText(unsigned mode)
 {
-    return NoPlainFileText(NoPlainFileError(mode_t(mode)));
+    return NoPlainFileText(NoPlainFileError(mode));
 }
 
 ENotPlainFile::ENotPlainFile(const QString& path, const QString& cause)
@@ -90,4 +98,141 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode)
             throw ENotPlainFile(path, cause);
     }
     return fd;
+}
+
+int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
+{
+    int fd = -1;
+    do
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
+int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)
+{
+    return ::open(folder.constData(), flags | O_TMPFILE | O_CLOEXEC, mode);
+}
+
+// ---- reading
+
+namespace {
+
+// A size in the user's words: kilobytes below a megabyte, else megabytes.
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 Mb = qint64(1) << 20;
+    if (bytes < Mb)
+        return QStringLiteral("%1 КБ").arg(std::max<qint64>((bytes + 1023) / 1024, 1));
+    return QStringLiteral("%1 МБ").arg(bytes / Mb);
+}
+
+// A read the system refused: its own words, English, go to the log.
+[[noreturn]] void RaiseSystemFault(const QString& path, int error)
+{
+    if (NoPlainFileText(error).isEmpty() && strerrorname_np(error))
+        qWarning("%s: %s", qUtf8Printable(path), strerrordesc_np(error));
+    throw EFileRead(path, FileReadFaultText(error), error);
+}
+
+// The file opened for reading; raises for what cannot be.
+int OpenForReading(const QString& path, struct stat& st)
+{
+    if (path.isEmpty())
+        throw EFileRead(path, QStringLiteral("Не указано имя файла."), ENOENT);
+    const int fd = OpenPlainFile(QFile::encodeName(path), O_RDONLY, &st);
+    if (fd == -1)
+        RaiseSystemFault(path, errno);
+    return fd;
+}
+
+// Reads up to `count` bytes of the descriptor into a buffer of that size;
+// raises for a failed read or memory that is not there.
+QByteArray ReadUpTo(int fd, const QString& path, qint64 count)
+{
+    QByteArray bytes;
+    try {
+        bytes.resize(qsizetype(count));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        throw EFileRead(path, FileReadFaultText(ENOMEM), ENOMEM);
+    }
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(std::min<qint64>(count - done, qint64(1) << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            RaiseSystemFault(path, error);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
+} // namespace
+
+EFileRead::EFileRead(const QString& path, const QString& cause, int error)
+    : Exception(FileReadFailedText(path, cause)), m_path(path), m_cause(cause), m_error(error)
+{
+}
+
+QString FileReadFailedText(const QString& path, const QString& cause)
+{
+    return QStringLiteral("Не удалось прочитать файл \"%1\":\n%2").arg(QDir::toNativeSeparators(path), cause);
+}
+
+QString FileReadFaultText(int error)
+{
+    if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())
+        return noPlainFile;
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("Нет права на чтение этого файла.");
+    case ENOMEM: return QStringLiteral("Недостаточно памяти.");
+    default: {
+        const QString text = SystemErrorText(error);
+        return text.isEmpty() ? QStringLiteral("Ошибка чтения.") : text + QLatin1Char('.');
+    }
+    }
+}
+
+QByteArray ReadPlainFileBytes(const QString& path, qint64 bound)
+{
+    struct stat st {};
+    const int fd = OpenForReading(path, st);
+    const qint64 size = std::max<qint64>(st.st_size, 0);
+    // Held whole, with what the reader makes of it: no more than half of
+    // what the process may still be given.
+    QString cause;
+    int error = 0;
+    if (size > bound) {
+        cause = QStringLiteral("Файл слишком велик: %1, а читается не больше %2.").arg(SizeText(size), SizeText(bound));
+        error = EFBIG;
+    } else if (const qint64 left = MemoryLeft() / 2; size > left) {
+        cause = QStringLiteral("Файл слишком велик: %1, а памяти программе сейчас не отвести больше %2.")
+                    .arg(SizeText(size), SizeText(left));
+        error = ENOMEM;
+    }
+    if (error != 0) {
+        ::close(fd);
+        throw EFileRead(path, cause, error);
+    }
+    return ReadUpTo(fd, path, size);
+}
+
+QByteArray ReadPlainFileHead(const QString& path, qint64 count)
+{
+    struct stat st {};
+    const int fd = OpenForReading(path, st);
+    // A file whose size is known is read no further than that size; one of
+    // size 0, which the system makes as it is read, up to the count.
+    const qint64 size = std::max<qint64>(st.st_size, 0);
+    return ReadUpTo(fd, path, size > 0 ? std::min(count, size) : std::max<qint64>(count, 0));
 }

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/IniFile.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -21,13 +24,6 @@ QString StoreFile()
 {
     const QSettings probe(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvek~probe"));
     return QFileInfo(probe.fileName()).absolutePath() + QStringLiteral("/Talvek.conf");
-}
-
-// Only a plain file is read; anything else keeps no settings.
-bool StoreReadable()
-{
-    const QFileInfo file(StoreFile());
-    return !file.exists() || file.isFile();
 }
 
 QStringList SplitKeyPath(const QString& keyPath)
@@ -392,14 +388,20 @@ struct TStoreFile {
     }
 };
 
+// The store's bytes; none when there is no file. Only a plain file of a
+// settings file's size is read: anything else keeps no settings, and is
+// refused to a writer, who would lose what it holds.
 QByteArray ReadStore(const QString& file)
 {
-    QFile f(file);
-    if (!StoreReadable() || !f.exists())
+    if (!QFileInfo::exists(file))
         return QByteArray();
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFileWrite(file, QStringLiteral("Нет права на чтение этого файла."));
-    return f.readAll();
+    try {
+        return ReadPlainFileBytes(file, SettingsFileBound());
+    } catch (const EFileRead& e) {
+        if (e.Error() == ENOENT || e.Error() == ENOTDIR)
+            return QByteArray();
+        throw EFileWrite(file, e.Cause(), e.Error());
+    }
 }
 
 // What the store holds, for a reader: nothing when the file cannot be read.

@@ -1,5 +1,7 @@
 #include "platform/SystemError.h"
 
+#include "platform/PlainFile.h"
+
 #include <QFileDevice>
 #include <QtGlobal>
 
@@ -19,7 +21,6 @@ const char* OwnText(int code)
     case EROFS: return "Файловая система доступна только для чтения";
     case ENOENT: return "Файл или папка не найдены";
     case EEXIST: return "Файл уже существует";
-    case EISDIR: return "Это папка, а не файл";
     case ENOTDIR: return "Часть пути не является папкой";
     case EBUSY: return "Файл занят";
     case EIO: return "Ошибка ввода-вывода";
@@ -38,12 +39,16 @@ QString SystemErrorText(int code)
 {
     if (const char* own = OwnText(code))
         return QString::fromUtf8(own);
+    // The words of the plain-file opening, without the full stop the
+    // system's texts do not carry.
+    if (code == EISDIR)
+        return NoPlainFileText(code).chopped(1);
     // No error, and a code the system does not know, have no text.
     if (code == 0 || !strerrorname_np(code))
         return QString();
     QString text;
     // The system's text, in Russian where that locale is installed.
-    if (locale_t ru = newlocale(LC_MESSAGES_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (locale_t ru = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr))) {
         text = QString::fromUtf8(strerror_l(code, ru));
         freelocale(ru);
     } else {

@@ -77,6 +77,8 @@ void SyncFolder(const QString& path)
 
 QString FileWriteFaultText(int error)
 {
+    if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())
+        return noPlainFile;
     switch (error) {
     case ENOSPC:
     case EDQUOT: return QStringLiteral("Нет места на диске.");
@@ -84,7 +86,6 @@ QString FileWriteFaultText(int error)
     case EACCES:
     case EPERM: return QStringLiteral("Нет права на запись в эту папку.");
     case EROFS: return QStringLiteral("Диск доступен только для чтения.");
-    case EISDIR: return QStringLiteral("Это папка, а не файл.");
     case ENOENT:
     case ENOTDIR: return QStringLiteral("Папка не найдена.");
     default: {
@@ -242,11 +243,17 @@ void TWholeFile::OpenWork()
 
 void TWholeFile::KeepRights()
 {
-    // The rights of the file it replaces (a table shared by a group stays
-    // so, a private one private), as they are now.
-    const int rights = PlainFileRights(m_named);
-    if (rights >= 0)
-        ::fchmod(m_work->handle(), mode_t(rights));
+    // The rights and the group of the file it replaces (a table shared by a
+    // group stays so, a private one private), as they are now: the group's
+    // rights never go to another group.
+    struct stat target {}, own {};
+    const int fd = m_work->handle();
+    if (::stat(QFile::encodeName(m_named).constData(), &target) != 0 || !S_ISREG(target.st_mode))
+        return;
+    mode_t rights = target.st_mode & 0777;
+    if (::fstat(fd, &own) == 0 && own.st_gid != target.st_gid && ::fchown(fd, uid_t(-1), target.st_gid) != 0)
+        rights &= ~mode_t(0070);
+    ::fchmod(fd, rights);
 }
 
 void TWholeFile::PlaceWork()
@@ -308,6 +315,11 @@ QIODevice& TWholeFile::Device()
     return File();
 }
 
+int TWholeFile::HoldFile() const
+{
+    return ::fcntl(File().handle(), F_DUPFD_CLOEXEC, 0);
+}
+
 QString TWholeFile::LibraryPath() const
 {
     return QStringLiteral("/proc/self/fd/%1").arg(File().handle());
@@ -342,14 +354,21 @@ void TWholeFile::Commit()
         SyncFolder(m_path);
         return;
     }
+    // Held open until it is seen in place: its number is never another's.
+    const int held = HoldFile();
+    if (held < 0)
+        Fail(errno);
     errno = 0;
     if (!m_file->commit()) {
         const int error = errno;
+        ::close(held);
         Fail(SystemErrorOfText(m_file->errorString()) ? SystemErrorOfText(m_file->errorString()) : error);
     }
     // The file takes the target's name under a name of its own first: what
     // stood there meanwhile may have gone in place instead.
-    if (FileIdOf(m_path, true) != m_id)
+    const bool placed = FileIdOf(m_path, true) == m_id;
+    ::close(held);
+    if (!placed)
         Fail(SwappedFileText());
     SyncFolder(m_path);
 }

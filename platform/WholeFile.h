@@ -104,6 +104,10 @@ public:
     void Commit();
     // The file written.
     TFileId Id() const { return m_id; }
+    // A descriptor of the file written, the caller's to close; -1 with
+    // errno. While it is held the file's number names no other file, even
+    // once another hand removes the file's last name.
+    int HoldFile() const;
     // Drops what was written and raises the message for the cause.
     [[noreturn]] void Fail(const QString& cause);
     [[noreturn]] void Fail(int error);

@@ -16,6 +16,7 @@
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "printforms/GenerationWindow.h"
 #include "printforms/OfficeRunner.h"
@@ -426,10 +427,11 @@ TFunctionHook<IWordDocumentEditor>& WordEditor()
 {
     static TFunctionHook<IWordDocumentEditor> editor{[](const QString& path) {
         // a document that cannot be read is reported, and the editing ends there
-        errno = 0;
-        if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        try {
+            ReadPlainFileHead(path, 0);
+        } catch (const EFileRead& fault) {
             const Exception e(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
-                              QStringLiteral("':\n") + DeviceFaultText(file, errno, QStringLiteral("ошибка чтения")));
+                              QStringLiteral("':\n") + fault.Cause());
             ShowExceptionMessage(&e);
             ShowMessageBox(QStringLiteral("Ошибка при открытии документа."), QString(), MB_OK | MB_ICONINFORMATION);
             return;

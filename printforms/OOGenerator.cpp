@@ -20,6 +20,7 @@
 #include "platform/WholeFile.h"
 #include "printforms/AnyParams.h"
 #include "printforms/OdfParts.h"
+#include "printforms/OfficeUnits.h"
 #include "printforms/PrintMarkers.h"
 #include "printforms/PrtMasob.h"
 #include "printforms/ZipArchive.h"
@@ -44,16 +45,6 @@ const QString MetaPart = QStringLiteral("meta.xml");
 const QString ManifestPart = QStringLiteral("META-INF/manifest.xml");
 const QString RowDataScopeName = QStringLiteral("Данные таблицы документа");
 
-QByteArray ReadBytes(const QString& path, const QString& failure)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(failure);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(failure);
-    return bytes;
-}
 
 // A configuration parameter's text; false when it is not declared or has no value.
 bool ConfigText(const QString& designation, QString& value)
@@ -86,8 +77,7 @@ bool HasFolderPart(const QString& name)
 // office program calls the document damaged.
 void ListInManifest(const QString& manifest, const QStringList& pictures)
 {
-    QByteArray xml = ReadBytes(manifest, QStringLiteral("Не удалось прочитать файл '") +
-                                             QDir::toNativeSeparators(manifest) + QLatin1Char('\''));
+    QByteArray xml = ReadDocumentFile(manifest);
     const qsizetype end = xml.lastIndexOf("</manifest:manifest>");
     if (end < 0)
         throw Exception(QStringLiteral("Повреждён файл '") + QDir::toNativeSeparators(manifest) + QLatin1Char('\''));
@@ -241,7 +231,7 @@ QString TOOGeneration::KeepInWorkFolder() const
         // A name chosen free a moment ago: whatever stands there now was put
         // there meanwhile, and is replaced, never written through.
         TWholeFile file(target, target);
-        file.Write(ReadBytes(TempDocument, QString()));
+        file.Write(ReadDocumentFile(TempDocument));
         file.Commit();
     } catch (const Exception&) {
         throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
@@ -429,7 +419,7 @@ void TOOIntrpThread::RunDocument()
     try {
         // the copy in the generation's own folder is a work file; an output
         // file the user keeps is written whole
-        const QByteArray copy = ReadBytes(templ, QString());
+        const QByteArray copy = ReadDocumentFile(templ);
         if (s.OutputFile.isEmpty())
             WriteWorkFile(m_g.TempDocument, copy);
         else

@@ -29,15 +29,7 @@ using TParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, TParserFre
 
 QByteArray ReadFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось открыть файл '") + QDir::toNativeSeparators(path) +
-                        QStringLiteral("'"));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
-                        QStringLiteral("'"));
-    return bytes;
+    return ReadDocumentFile(path);
 }
 
 [[noreturn]] void RaiseParseError(XML_Parser parser)

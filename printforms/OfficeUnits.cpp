@@ -1,6 +1,8 @@
 #include "printforms/OfficeUnits.h"
 
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
+#include "platform/ProgramLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +37,7 @@ QString FixedText(TFixed4 x)
     return x < 0 ? QLatin1Char('-') + result : result;
 }
 
-bool IsMetricLocale() { return QLocale::system().measurementSystem() == QLocale::MetricSystem; }
+bool IsMetricLocale() { return ProgramLocale().measurementSystem() == QLocale::MetricSystem; }
 
 QString LocalUnitSuffix() { return IsMetricLocale() ? QStringLiteral("cm") : QStringLiteral("\""); }
 
@@ -81,26 +83,38 @@ int PixelsToHmm(int pixels, int dpi)
 
 QString NewBracedGuidText() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
+QByteArray ReadDocumentFile(const QString& path, const QString& what)
+{
+    try {
+        return ReadPlainFileBytes(path);
+    } catch (const EFileRead& e) {
+        throw Exception(
+            QStringLiteral("Не удалось прочитать %1 '%2':\n%3").arg(what, QDir::toNativeSeparators(path), e.Cause()));
+    }
+}
+
 void ReadBmpSize(const QString& path, int32_t& width, int32_t& height)
 {
     width = 0;
     height = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // The file header and the information header, no more.
+    QByteArray head;
+    try {
+        head = ReadPlainFileHead(path, 54);
+    } catch (const EFileRead& e) {
         throw Exception(QStringLiteral("Не удалось открыть файл '") + QDir::toNativeSeparators(path) +
-                        QStringLiteral("'"));
-    const QByteArray head = file.read(14);
+                        QStringLiteral("':\n") + e.Cause());
+    }
     if (head.size() < 14)
         throw Exception(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
                         QStringLiteral("'"));
     if (qFromLittleEndian<quint16>(head.constData()) != 19778)
         return;
-    const QByteArray info = file.read(40);
-    if (info.size() < 40)
+    if (head.size() < 54)
         throw Exception(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
                         QStringLiteral("'"));
-    width = qFromLittleEndian<qint32>(info.constData() + 4);
-    height = qFromLittleEndian<qint32>(info.constData() + 8);
+    width = qFromLittleEndian<qint32>(head.constData() + 14 + 4);
+    height = qFromLittleEndian<qint32>(head.constData() + 14 + 8);
 }
 
 void ParseFileVersion(const QString& text, uint32_t& high, uint32_t& low)

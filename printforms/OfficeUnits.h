@@ -4,6 +4,7 @@
 // arithmetic of four decimals (value times 10000, truncating as the
 // document formats expect), GUID texts, the size of a BMP picture, and
 // four-part version texts.
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +22,12 @@ TFixed4 FixedRound(TFixed4 x);
 inline int64_t FixedWhole(TFixed4 x) { return x / 10000; }
 // The shortest text with at most four decimals and "." as separator.
 QString FixedText(TFixed4 x);
+
+// A file of a document (its template, a part, a picture) read whole through
+// the one plain-file opening, within the memory left; a failure names the
+// file and the cause ("Не удалось прочитать файл '<path>':\n<cause>", or
+// `what` in place of "файл").
+QByteArray ReadDocumentFile(const QString& path, const QString& what = QStringLiteral("файл"));
 
 // The locale measures in centimetres; "cm" or the inch sign.
 bool IsMetricLocale();

@@ -1,5 +1,6 @@
 #include "printforms/PrintFormAssignment.h"
 
+#include "common/TextUtils.h"
 #include "configbase/TfInfoBase.h"
 #include "screenforms/WMan.h"
 
@@ -64,8 +65,7 @@ void TPrintFormAssignment::SortForms(int column)
 {
     m_sortColumn = column;
     std::stable_sort(m_forms.begin(), m_forms.end(), [column](const TRow& a, const TRow& b) {
-        return column == 1 ? QString::localeAwareCompare(a.Caption, b.Caption) < 0
-                           : QString::localeAwareCompare(a.Alias, b.Alias) < 0;
+        return column == 1 ? CompareTextCase(a.Caption, b.Caption) < 0 : CompareTextCase(a.Alias, b.Alias) < 0;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "evaluator/EvIds.h"
 #include "evaluator/Evaluate.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "printforms/PrintGrid.h"
 #include "printforms/PrtItem.h"
 #include "printforms/PrtMasob.h"
@@ -536,8 +537,13 @@ TPropValue TPFICtlShape::GetProperty(int code) const
 bool TPFICtlShape::Print(bool draw)
 {
     QImage picture;
-    if (!Pass.PictureFile.isEmpty())
-        picture.load(Pass.PictureFile);  // a picture that does not load is left out
+    // A picture that does not load is left out.
+    if (!Pass.PictureFile.isEmpty()) {
+        try {
+            picture.loadFromData(ReadPlainFileBytes(Pass.PictureFile));
+        } catch (const EFileRead&) {
+        }
+    }
     if (!draw)
         return false;
     TPrintInterpr& in = *Interpreter;

@@ -1,4 +1,5 @@
 #include "printforms/PrintLaunch.h"
+#include "common/TextUtils.h"
 #include "procedures/BPFormServices.h"
 #include "evaluator/EvalProt.h"
 #include "printforms/FTfReportForm.h"
@@ -261,8 +262,7 @@ int TPrintTemplateChoice::SortRows(int column, int keep)
     std::stable_sort(order.begin(), order.end(), [this, column](int a, int b) {
         const TRow& x = m_rows[size_t(a)];
         const TRow& y = m_rows[size_t(b)];
-        return column == 0 ? QString::localeAwareCompare(x.Alias, y.Alias) < 0
-                           : QString::localeAwareCompare(x.Caption, y.Caption) < 0;
+        return column == 0 ? CompareTextCase(x.Alias, y.Alias) < 0 : CompareTextCase(x.Caption, y.Caption) < 0;
     });
     std::vector<TRow> sorted;
     int kept = -1;

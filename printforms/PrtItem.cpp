@@ -516,7 +516,7 @@ int64_t ToFixed4(double value)
 TPrtItog* TPrtItogList::FindByName(const QString& name) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (QString::localeAwareCompare(Items(i)->Name, name) == 0 && Items(i)->Name == name)
+        if (Items(i)->Name == name)
             return Items(i);
     return nullptr;
 }

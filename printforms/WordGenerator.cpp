@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
+#include "printforms/OfficeUnits.h"
 #include "printforms/PrintMarkers.h"
 #include "printforms/PrtMasob.h"
 #include "procedures/BPMan.h"
@@ -49,11 +50,7 @@ bool ConfigSwitch(const QString& designation, bool fallback)
 
 QByteArray ReadFileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось прочитать файл '") + QDir::toNativeSeparators(path) +
-                        QLatin1Char('\''));
-    return file.readAll();
+    return ReadDocumentFile(path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 #include "printforms/OdfParts.h"
+#include "printforms/OfficeUnits.h"
 #include "printforms/PrintMarkers.h"
 #include "printforms/ZipArchive.h"
 
@@ -1053,11 +1054,7 @@ void TWordServer::InsertPicture(const QString& path)
 
 QByteArray TWordServer::PictureRun(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось прочитать файл рисунка '") + QDir::toNativeSeparators(path) +
-                        QLatin1Char('\''));
-    const QByteArray data = file.readAll();
+    const QByteArray data = ReadDocumentFile(path, QStringLiteral("файл рисунка"));
     QByteArray contentType;
     int width = 0, height = 0;
     const QString extension = MediaType(data, contentType, width, height);

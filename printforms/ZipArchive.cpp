@@ -1,6 +1,7 @@
 #include "printforms/ZipArchive.h"
 
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 #include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
@@ -31,17 +32,18 @@ namespace {
 
 QByteArray ReadWholeFile(const QString& path, const std::function<void(const QString&)>& fail)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("не удалось открыть файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
-    // It is held whole in memory.
-    if (const qint64 bound = ZipFileBound(); file.size() > bound)
-        fail(QStringLiteral("файл '") + QDir::toNativeSeparators(path) +
-             QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(bound)));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(path) + QStringLiteral("'"));
-    return bytes;
+    // It is held whole in memory, with the archive made of it.
+    const qint64 bound = ZipFileBound();
+    try {
+        return ReadPlainFileBytes(path, bound);
+    } catch (const EFileRead& e) {
+        if (e.Error() == EFBIG)
+            fail(QStringLiteral("файл '") + QDir::toNativeSeparators(path) +
+                 QStringLiteral("' больше %1 МБ: столько памяти программе сейчас не отвести").arg(Megabytes(bound)));
+        fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(path) + QStringLiteral("': ") +
+             e.Cause());
+    }
+    return QByteArray();
 }
 
 // Two entries of one name: a reader would take one, the office program

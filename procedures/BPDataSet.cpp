@@ -8,6 +8,8 @@
 #include "database/RecordSql.h"
 #include "filters/FilterText.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryLeft.h"
+#include "platform/PlainFile.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetLife.h"
 #include "platform/WholeFile.h"
@@ -31,7 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-
+#include <cerrno>
 #include <typeinfo>
 
 namespace {
@@ -454,14 +456,21 @@ TField& BlobField(TDataSet& dataSet, const QString& name)
     return *field;
 }
 
+}  // namespace
+
 void LoadBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileName)
 {
     TField& field = BlobField(dataSet, fieldName);
     const QString path = CheckedBlobPath(fileName, false);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не найден"));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        // Held with its text and the field's copy.
+        bytes = ReadPlainFileBytes(path, MemoryLeft() / 4);
+    } catch (const EFileRead& e) {
+        if (e.Error() == ENOENT)
+            throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не найден"));
+        throw;
+    }
     if (TXTable* table = BlobTableOf(field)) {
         // Registered as written, then the bytes as they are.
         table->WriteBlobText(&field, QString());
@@ -474,6 +483,8 @@ void LoadBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileNa
     else
         field.SetAsBytes(bytes);
 }
+
+namespace {
 
 void SaveBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileName)
 {

@@ -74,6 +74,11 @@ TDataSet& DataSetOfObject(const BP_DataSet& object);
 // "@Temp". Nothing happens without a data set.
 void BindDataSetMembers(BP_DataSet* object);
 
+// The statement "LoadBlob": the file's bytes into the BLOB or memo field of
+// the data set, which must be open; a file that is not there is "Файл <name>
+// не найден", one that cannot be read is refused naming it and the cause.
+void LoadBlob(TDataSet& dataSet, const QString& fieldName, const QString& fileName);
+
 // The storage object of a data set kept in the global constant list while
 // the data set stays open; null when the data set has none.
 TClsObject* DataSetStorage(const TDataSet* dataSet);

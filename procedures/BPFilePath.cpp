@@ -1,6 +1,7 @@
 #include "procedures/BPFilePath.h"
 
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,8 @@ QString CheckedBlobPath(const QString& path, bool mayBeMissing)
     const QByteArray local = QFile::encodeName(cleaned);
     if (::stat(local.constData(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
-            throw Exception(QStringLiteral("Недопустимое имя файла ") + path);
+            throw Exception(QStringLiteral("Недопустимое имя файла ") + path + QStringLiteral(": ") +
+                            NotPlainFileText(info.st_mode));
     } else if (!mayBeMissing) {
         throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" не найден"));
     }

@@ -4,6 +4,9 @@
 #include "common/NullDate.h"
 #include "common/ProtocolView.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryLeft.h"
+#include "platform/PlainFile.h"
+#include "platform/StandardFault.h"
 #include "platform/WholeFile.h"
 #include "procedures/BPError.h"
 #include "procedures/BPFilePath.h"
@@ -356,10 +359,19 @@ QStringList SplitListText(const QByteArray& bytes)
 QStringList LoadListFile(const QString& fileName)
 {
     const QString path = CheckedBlobPath(fileName, true);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file ") + fileName);
-    return SplitListText(file.readAll());
+    // The lines take the bytes three times over and more: as text, and as
+    // the list's lines.
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(path, MemoryLeft() / 8);
+    } catch (const EFileRead& e) {
+        throw Exception(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(":\n") + e.Cause());
+    }
+    return RefusingStandardFaults([&] { return SplitListText(bytes); },
+                                  [&](const QString& cause) {
+                                      throw Exception(QStringLiteral("Cannot open file ") + fileName +
+                                                      QStringLiteral(":\n") + cause);
+                                  });
 }
 
 void SaveListFile(const QStringList& lines, const QString& fileName)

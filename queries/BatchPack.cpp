@@ -2,6 +2,7 @@
 
 #include "common/DbmsKind.h"
 #include "common/MessageBox.h"
+#include "common/TextUtils.h"
 #include "database/ServerError.h"
 #include "database/ServerStoredObject.h"
 #include "database/Transaction.h"
@@ -279,7 +280,7 @@ void TRestrRegModel::SortBy(int column)
     auto order = [column](const TEntry& a, const TEntry& b) {
         const QString& x = column == 0 ? a.Name : a.Caption;
         const QString& y = column == 0 ? b.Name : b.Caption;
-        return QString::localeAwareCompare(x, y) < 0;
+        return CompareTextCase(x, y) < 0;
     };
     std::stable_sort(Tables.begin(), Tables.end(), order);
     std::stable_sort(Procs.begin(), Procs.end(), order);

@@ -1,6 +1,7 @@
 #include "queries/DataLibrary.h"
 
 #include "common/TableFormsRefresh.h"
+#include "common/TextUtils.h"
 #include "tables/FileFields.h"
 
 #include "database/ConfigDB.h"
@@ -474,7 +475,7 @@ void GetTableList(TValueList& args, TClsObject*)
     }
     if (lines.size() > 1) {
         std::sort(lines.begin(), lines.end(), [&](const QString& a, const QString& b) {
-            return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+            return CompareTextNoCase(a, b) < 0;
         });
     }
     list->Lines = lines;

@@ -451,6 +451,11 @@ public:
     {
         try {
             GlobalTblMan().ReleaseUnusedTables();
+            // The window works from the catalogue as its files now stand: a
+            // master of this run may have added or deleted descriptions since
+            // the first logon read it, and the logon's own question opens the
+            // window before the command reads it again.
+            GlobalTblMan().Reload();
         } catch (const std::exception& e) {
             ShowMessageBox(QString::fromUtf8(e.what()), QString(), MB_OK | MB_ICONEXCLAMATION);
             return;

@@ -1,5 +1,6 @@
 #include "reports/XRHeader.h"
 
+#include "common/TextUtils.h"
 #include "configbase/CfgRecordIO.h"
 #include "reports/XRGroups.h"
 #include "reports/EvConstMan.h"
@@ -384,10 +385,10 @@ TXRHeaderItem* TXRHeaderLevel::FindNextByTextKey(const QString& name, const QStr
         *this,
         [&](const TXRHeaderItem* item) {
             return NameIs(item, name) && !item->TextKey.isEmpty() &&
-                   QString::localeAwareCompare(item->TextKey, minTextKey) >= 0;
+                   CompareTextCase(item->TextKey, minTextKey) >= 0;
         },
         [](const TXRHeaderItem* a, const TXRHeaderItem* b) {
-            return QString::localeAwareCompare(a->TextKey, b->TextKey) < 0;
+            return CompareTextCase(a->TextKey, b->TextKey) < 0;
         });
 }
 

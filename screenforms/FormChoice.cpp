@@ -1,5 +1,6 @@
 #include "screenforms/FormChoice.h"
 
+#include "common/TextUtils.h"
 #include "screenforms/WMan.h"
 
 #include "platform/Exception.h"
@@ -19,7 +20,7 @@ TFormChoice::TFormChoice(bool printTemplates, const QString& clearCaption, const
 
 bool FormTextLess(const QString& a, const QString& b)
 {
-    const int c = QString::localeAwareCompare(a.toLower(), b.toLower());
+    const int c = CompareTextNoCase(a, b);
     return c != 0 ? c < 0 : a < b;
 }
 

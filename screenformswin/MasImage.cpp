@@ -3,6 +3,7 @@
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
+#include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 #include "screenforms/PlaceControls.h"
 #include "screenformswin/BoundControlsQt.h"
@@ -115,7 +116,13 @@ void TMasImage::PictureChanged()
 bool TMasImage::LoadFile(const QString& path)
 {
     QImage image;
-    if (!image.load(path)) {
+    try {
+        image.loadFromData(ReadPlainFileBytes(path));
+    } catch (const EFileRead& e) {
+        ShowMessageBox(e.Message(), QString(), 0);
+        return false;
+    }
+    if (image.isNull()) {
         ShowMessageBox(QStringLiteral("Файл \"%1\" не является изображением.").arg(path), QString(), 0);
         return false;
     }

@@ -36,15 +36,31 @@ TContainsSF::~TContainsSF()
 void TContainsSF::Assign(const TServFilter& source)
 {
     TServFilter::Assign(source);
-    if (const auto* other = dynamic_cast<const TContainsSF*>(&source))
+    if (const auto* other = dynamic_cast<const TContainsSF*>(&source)) {
         FilterText = other->FilterText;
+        BracketSets = other->BracketSets;
+    }
 }
 
 void TContainsSF::DoBeforeQuery(TQuery* query)
 {
     TServFilter::DoBeforeQuery(query);
     if (TParam* param = query->Params().FindParam(kFilterParam))
-        param->SetTyped(ftString, QString(u'%' + QLocale().toUpper(FilterText) + u'%'));
+        param->SetTyped(ftString, ContainsPattern(QLocale().toUpper(FilterText), BracketSets));
+}
+
+QString ContainsPattern(const QString& text, bool bracketSets)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += u'%';
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\' || (bracketSets && c == u'['))
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    return pattern;
 }
 
 bool CanFilterByField(const TTblField* field)
@@ -145,7 +161,10 @@ bool TXTableFilter::SetField(TXTable* table, const TTblField* field)
         m_filter = static_cast<TContainsSF*>(table->ServFilters.Insert(std::move(filter)));
         m_table = table;
     }
-    m_filter->Condition = QStringLiteral("UPPER(") + expression + QStringLiteral(") like :") + kFilterParam;
+    // The typed text is found as typed: the pattern escapes what LIKE reads otherwise.
+    m_filter->Condition = QStringLiteral("UPPER(") + expression + QStringLiteral(") like :") + kFilterParam +
+                          QStringLiteral(" ESCAPE '\\'");
+    m_filter->BracketSets = table->GetTblInfo()->ServerType == stMssql;
     m_filter->TotalsOnClient = totalsOnClient;
     m_filter->Active = false;
     Hint = QStringLiteral("Введите текст для фильтрации по колонке ") + QuotedColumnCaption(field, nullptr);

@@ -22,11 +22,19 @@ public:
 
     std::function<void(TContainsSF*)> OnDestroy;
     QString FilterText;
+    // The server's LIKE reads "[" as the start of a set of characters (MS
+    // SQL Server).
+    bool BracketSets = false;
 
     void Assign(const TServFilter& source) override;
-    // Binds ":FILTER_PANEL_TEXT" to the upper-cased text between "%" signs.
+    // Binds ":FILTER_PANEL_TEXT" to the upper-cased text between "%" signs,
+    // found as typed: its own "%", "_" (and "[") are no wildcards.
     void DoBeforeQuery(TQuery* query) override;
 };
+
+// The condition's LIKE pattern of a text found anywhere as typed, its
+// characters special to LIKE escaped with a backslash, the condition's ESCAPE.
+QString ContainsPattern(const QString& text, bool bracketSets);
 
 // A field of the table itself, or a looked-up numeric or character field
 // the data set does not calculate.

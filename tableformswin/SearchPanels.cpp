@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -373,16 +376,26 @@ void TXTableFilterPanel::FilterTextChanged()
 
 bool TXTableFilterPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::FocusIn && m_filter.IsDateField())
-        PickDate();
+    // The calendar comes when the user enters the field, once: not when the
+    // field gets the keyboard back as its window comes in front again (after
+    // the calendar itself, or any other window), which would open it anew
+    // after every close.
+    if (watched == m_edit && event->type() == QEvent::FocusIn && m_filter.IsDateField() && !m_picking) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            // After the focus has settled: the calendar is a window of its own.
+            QTimer::singleShot(0, this, [this] { PickDate(); });
+    }
     return TFilterPanel::eventFilter(watched, event);
 }
 
 void TXTableFilterPanel::PickDate()
 {
     IFieldValueChoice* choice = TService<IFieldValueChoice>::Find();
-    if (!choice)
+    if (!choice || m_picking || !m_filter.IsDateField() || !m_edit->isVisible() || m_edit->window()->focusWidget() != m_edit)
         return;
+    const QScopedValueRollback picking(m_picking, true);
+    // Cancelled, the filter stays as it was.
     QString text = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     if (choice->LookupFieldValue(this, *m_filter.Field(), text))
         m_edit->setText(text);

@@ -123,6 +123,7 @@ protected:
 private:
     void PickDate();
     TXTableFilter m_filter;
+    bool m_picking = false;
 };
 
 class TSearchAndFilterPanel : public QFrame {

@@ -6,6 +6,7 @@
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
 #include "commonwin/Help.h"
+#include "platform/PlainFile.h"
 #include "platform/ShortCut.h"
 #include "procedures/BPInfo.h"
 #include "procedures/BPMan.h"
@@ -691,8 +692,13 @@ void TTTypeEditForm::PictLoadBtnClick()
                             QStringLiteral("Bitmap files (*.bmp)|*.bmp"), 1, QStringLiteral("bmp")))
         return;
     m_pictureFolder = QFileInfo(fileName).absolutePath();
-    QFile file(fileName);
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray data;
+    try {
+        data = ReadPlainFileBytes(fileName);
+    } catch (const EFileRead& e) {
+        ShowErrorBox(e.Message(), QStringLiteral("Ошибка"));
+        return;
+    }
     if (!SetPicture(data)) {
         ShowErrorBox(QStringLiteral("Файл '%1' не является точечным рисунком (BMP)").arg(fileName),
                      QStringLiteral("Ошибка"));

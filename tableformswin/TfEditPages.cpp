@@ -6,6 +6,7 @@
 
 #include "common/FileDialogs.h"
 #include "common/MessageBox.h"
+#include "platform/PlainFile.h"
 #include "common/Service.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/Clipboard.h"
@@ -1548,8 +1549,14 @@ void TTfEditForm::LoadPicture()
                             QStringLiteral("Bitmap files (*.bmp)|*.bmp"), 1, QStringLiteral("bmp")))
         return;
     m_pictureFolder = QFileInfo(fileName).absolutePath();
-    QFile file(fileName);
-    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray data;
+    try {
+        data = ReadPlainFileBytes(fileName);
+    } catch (const EFileRead& e) {
+        // The old picture stays.
+        ShowOwnedMessageBox(this, e.Message(), QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
+        return;
+    }
     QImage image;
     if (!IsBitmapData(data) || !image.loadFromData(data, "BMP")) {
         // The old picture stays.

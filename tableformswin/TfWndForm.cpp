@@ -68,6 +68,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QLineEdit>
@@ -318,7 +319,9 @@ void TTfWndForm::BuildDesign()
     // The main menu's items show while the grid has the focus; the bar keeps
     // its place, so nothing below it moves under the mouse.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_grid || !isAncestorOf(now))
+        // The menu bar taking the keyboard for its own menus is no leaving:
+        // hidden under it, "Правка" would leave the bar nothing to let go of.
+        if (!m_grid || !isAncestorOf(now) || now == m_menuBar)
             return;
         const bool grid = now == m_grid || m_grid->isAncestorOf(now);
         if (QAction* edit = m_menuBar->actions().value(0))
@@ -359,6 +362,11 @@ void TTfWndForm::BuildDesign()
     m_searchAndFilter = new TSearchAndFilterPanel(bottom);
     m_searchAndFilter->setObjectName(QStringLiteral("SearchAndFilterPanel"));
     m_searchAndFilter->setFixedSize(330, 21);
+    // Ctrl+F and Alt+F6 are the window's "Подстрочный поиск" and "Подстрочный
+    // фильтр": the switch's menu shows them by its items, which do not claim
+    // them (two holders of a key leave it to neither).
+    for (QAction* item : {m_searchAndFilter->SearchItem(), m_searchAndFilter->FilterItem()})
+        item->setShortcutContext(Qt::WidgetShortcut);
     m_prefixSearch = new TPrefixSearchPanel(m_searchAndFilter);
     m_prefixSearch->setObjectName(QStringLiteral("InplaceSearchPanel"));
     m_prefixSearch->Label()->hide();
@@ -597,6 +605,19 @@ void TTfWndForm::BuildCommands()
     });
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
+    // "Правка" opened by F10 and closed without a choice (Esc) gives the
+    // keyboard straight back to the control it came from: the bar is not
+    // left selected with the keyboard on it.
+    connect(edit, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
+                return;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_menuBar, &escape);
+            if (m_menuBar->hasFocus() && m_grid && m_grid->isVisible())
+                m_grid->setFocus(Qt::MenuBarFocusReason);
+        });
+    });
     // A place for the main window's service items; with none here it stays out of sight.
     m_menuBar->addMenu(QStringLiteral("Се&рвис"))->menuAction()->setVisible(false);
     std::vector<TCommandDef> defs;

@@ -9,6 +9,7 @@
 #include "database/PrivateDir.h"
 #include "platform/Exception.h"
 #include "platform/CodePage.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DataSet.h"
@@ -266,27 +267,19 @@ QByteArray FileContent(const QString& path)
     const TCodePageText name = TextToCodePage(fileName, TCodePage::Cp1251);
     if (!name.Complete())
         throw Exception(QStringLiteral("Имя файла: ") + NotInCodePageText(fileName, name, TCodePage::Cp1251));
-    // The file named and the system's reason in the user's words.
-    const auto unreadable = [&path](const QFile& file, int error) {
-        // Qt opens a folder and then refuses it in its own words.
-        if (!error && QFileInfo(path).isDir())
-            error = EISDIR;
-        return Exception(OpenFault + QStringLiteral("Файл \"%1\" не читается: %2.")
-                                         .arg(QDir::toNativeSeparators(path),
-                                              DeviceFaultText(file, error, QStringLiteral("ошибка чтения"))));
-    };
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        throw unreadable(file, errno);
     if (name.Bytes.size() + 1 > FileBlockSize)
         throw Exception(OpenFault + QStringLiteral("Слишком длинное имя файла"));
+    // The file named and the system's reason in the user's words.
+    QByteArray bytes;
+    try {
+        bytes = ReadPlainFileBytes(path);
+    } catch (const EFileRead& e) {
+        throw Exception(OpenFault +
+                        QStringLiteral("Файл \"%1\" не читается: %2").arg(QDir::toNativeSeparators(path), e.Cause()));
+    }
     QByteArray content = name.Bytes;
     content.append('\0');
-    errno = 0;
-    content.append(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        throw unreadable(file, errno);
+    content.append(bytes);
     return content;
 }
 

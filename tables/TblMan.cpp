@@ -288,9 +288,18 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
     m_items.m_indexValid = false;
     m_currentFile = defaultFile;
     m_loaded = true;
+    m_loadOptions = options;
+    m_loadRawCopies = rawCopies;
     m_loadProtocol = protocol;
     if (!protocol.isEmpty() && ShowProtocol)
         ShowProtocol(protocol, QStringLiteral("Протокол загрузки мастера таблиц"));
+}
+
+void TTblMan::Reload()
+{
+    if (!m_loaded && m_datFiles.empty())
+        return;
+    LoadCatalog(m_loadOptions, m_loadRawCopies);
 }
 
 void TTblMan::FillList(TTblList& list, bool detailed)
@@ -311,12 +320,13 @@ void TTblMan::LoadCatalogAndFill(TTblList& list, bool detailed, int options, boo
     FillList(list, detailed);
 }
 
-void TTblMan::ReadItem(const TTblItem& item, TTblInfo& info, int options)
+bool TTblMan::ReadItem(const TTblItem& item, TTblInfo& info, int options)
 {
     TConfigBase base;
     OpenTableFile(base, item.DatFile, true, QString(), 0);
-    info.ReadParts(base, -1, item.TblInfo->Alias, options, false);
+    const bool read = info.ReadParts(base, -1, item.TblInfo->Alias, options, false);
     base.Close();
+    return read;
 }
 
 void TTblMan::LoadTblInfo(const QString& alias, TTblInfo& info, int options)
@@ -326,7 +336,10 @@ void TTblMan::LoadTblInfo(const QString& alias, TTblInfo& info, int options)
     const TTblItemPtr item = FindItem(alias);
     if (!item)
         throw EXTableError::ResFmt(alias, alias, XTS_NoTableInfo);
-    ReadItem(*item, info, options);
+    // A stored description gone from its file since the catalogue was read
+    // is unknown: an empty one would pass for a table without a name.
+    if (!ReadItem(*item, info, options) && !item->TblInfo->IsNew())
+        throw EXTableError::ResFmt(alias, alias, XTS_NoTableInfo);
     info.Item = item;
 }
 

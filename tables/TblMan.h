@@ -159,6 +159,10 @@ public:
     // all files were read: a file that does not open raises an error and
     // leaves the catalogue as it was.
     void LoadCatalog(int options = TBL_READ_PROPERTIES, bool rawCopies = false);
+    // Reads the catalogue again as its files now stand (a master of this run
+    // may have changed them), the way it was read last; a catalogue that
+    // names no file yet stays as it is.
+    void Reload();
     void LoadCatalogAndFill(TTblList& list, bool detailed, int options, bool rawCopies);
     void FillList(TTblList& list, bool detailed);
     bool IsLoaded() const { return m_loaded; }
@@ -249,6 +253,8 @@ private:
     std::vector<TTblItemPtr> m_lookupOrder;
     TTblCollect m_items;
     bool m_loaded = false;
+    int m_loadOptions = TBL_READ_PROPERTIES;
+    bool m_loadRawCopies = false;
     int m_systemPriority = 0;
     std::vector<TTblDatFile> m_datFiles;
     QString m_currentFile;
@@ -260,7 +266,8 @@ private:
     std::vector<TTblItemPtr> Merge(const std::vector<TTblItemPtr>& all, QStringList& protocol) const;
     // The entry of this catalogue the description belongs to.
     TTblItemPtr ResolveItem(const TTblInfo& info);
-    void ReadItem(const TTblItem& item, TTblInfo& info, int options);
+    // False when the item's file holds no description of its alias.
+    bool ReadItem(const TTblItem& item, TTblInfo& info, int options);
 };
 
 // The table editor window, lent by its window library.

@@ -315,7 +315,12 @@ QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& err
                                                                                         : engine->Column());
     }
     const QString words = EngineErrorKindText(kind);
-    return result + (words.isEmpty() ? message : words);
+    if (!words.isEmpty())
+        return result + words;
+    // A refusal of no everyday kind (a CHECK constraint, a trigger's
+    // exception): the program's words first, the engine's own after them.
+    const QString line = EngineErrorLine(error);
+    return result + (line.isEmpty() ? message : line);
 }
 
 int TXTable::NormalizeTextFields()

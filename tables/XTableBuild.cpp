@@ -5,6 +5,7 @@
 #include "tables/XTable.h"
 
 #include "common/MessageBox.h"
+#include "configbase/TfInfoBase.h"
 #include "common/MiscUtils.h"
 #include "common/Service.h"
 #include "database/ServerError.h"
@@ -299,12 +300,46 @@ void TXTable::CalculateFields()
     TKQuery::CalculateFields();
 }
 
+namespace {
+
+// Where a calculated column failed: its title and the record's key.
+QString CalcFailurePlace(TXTable& table, const TField* field)
+{
+    // The column by its title, the record by its key (the fields being
+    // calculated are those of the failing record).
+    const TTblField* column = table.GetTblField(field);
+    QString title = column ? column->Caption.trimmed() : QString();
+    if (title.isEmpty() && column && column->FormColumn)
+        title = (column->FormColumn->Title.isEmpty() ? column->FormColumn->Caption : column->FormColumn->Title).trimmed();
+    if (title.isEmpty())
+        title = field->FieldName();
+    QStringList keys;
+    try {
+        for (const QString& name : table.GetKeyFields())
+            if (const TField* key = table.FindField(name)) {
+                const TTblField* described = table.GetTblField(key);
+                const QString caption =
+                    described && !described->Caption.trimmed().isEmpty() ? described->Caption.trimmed() : name;
+                keys << caption + QStringLiteral(" = ") + key->AsString();
+            }
+    } catch (const std::exception&) {
+        // No key: the column alone.
+    }
+    QString place = QStringLiteral("Ошибка в вычисляемой колонке '") + title + u'\'';
+    if (!keys.isEmpty())
+        place += QStringLiteral(", запись ") + keys.join(QStringLiteral(", "));
+    return place + u':';
+}
+
+}  // namespace
+
 void TXTable::ReportCalcFailure(const TField* field, const std::exception& error)
 {
     if (m_calcFailures.Quiet || !m_calcFailures.Told.emplace(FieldsRecordId(), field).second)
         return;
     const auto* own = dynamic_cast<const Exception*>(&error);
-    m_calcFailures.Waiting << (own ? own->Message() : QString::fromUtf8(error.what()));
+    m_calcFailures.Waiting << CalcFailurePlace(*this, field) + u'\n' +
+                                  (own ? own->Message() : QString::fromUtf8(error.what()));
     if (m_calcFailures.Scheduled || m_calcFailures.Showing)
         return;
     QCoreApplication* app = QCoreApplication::instance();

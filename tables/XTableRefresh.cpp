@@ -4,6 +4,7 @@
 #include "tables/XTable.h"
 
 #include "common/MessageBox.h"
+#include "common/TextUtils.h"
 #include "dataset/XTableError.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
@@ -113,7 +114,7 @@ void TXTable::RefreshDeferredFields()
     if (!Active() || State() == dsEdit || State() == dsInsert || IsEmpty() || LoadAllFields ||
         DeferredFields.isEmpty() || NoAutoRefresh)
         return;
-    if (!KeyText.isEmpty() && QString::localeAwareCompare(GetKeyText(), KeyText) == 0)
+    if (!KeyText.isEmpty() && CompareTextCase(GetKeyText(), KeyText) == 0)
         return;
     try {
         ReopenDeferredQuery();

@@ -7,6 +7,7 @@
 
 #include "OwnWorkFolder.h"
 #include "platform/KeptObjects.h"
+#include "platform/ProgramLocale.h"
 
 #include <QApplication>
 #include <QTest>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
         return 2;
     KeepSettingsIn(work);
     QApplication app(argc, argv);
+    PinProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Обновление"));
     QApplication::setOrganizationName(QStringLiteral("Talvek"));
     RegisterWaitWindow();

@@ -4,6 +4,7 @@
 
 #include "OwnWorkFolder.h"
 #include "platform/KeptObjects.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
         return 2;
     KeepSettingsIn(work);
     QCoreApplication app(argc, argv);
+    PinProgramLocale();
     QCoreApplication::setApplicationName(QStringLiteral("Обновление"));
     QCoreApplication::setOrganizationName(QStringLiteral("Talvek"));
     ::testing::InitGoogleTest(&argc, argv);

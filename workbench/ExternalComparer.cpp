@@ -8,6 +8,7 @@
 #include "common/MessageBox.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,10 +127,15 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
         return false;
     process.waitForFinished(-1);
 
-    QFile f(targetPath);
+    // What the comparer left under the name; one that cannot be read is
+    // told, and changes nothing.
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
+    try {
+        bytes = ReadPlainFileBytes(targetPath);
+    } catch (const EFileRead& e) {
+        ShowExceptionMessage(&e);
+        return false;
+    }
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);

@@ -1,5 +1,6 @@
 #include "workbench/MasterFromCfg.h"
 
+#include "common/TextUtils.h"
 #include "workbench/ToolServices.h"
 #include "common/MessageBox.h"
 #include "commonwin/ValListForm.h"
@@ -44,7 +45,7 @@ bool ReadTypeCode(const QString& path, QString& typeCode)
 
 bool SameName(const QString& a, const QString& b)
 {
-    return QString::localeAwareCompare(a.toUpper(), b.trimmed().toUpper()) == 0;
+    return CompareTextNoCase(a, b.trimmed()) == 0;
 }
 
 // Checking and choosing only read: a configuration loaded meanwhile writes

@@ -165,7 +165,7 @@ bool CheckNewDatFile(const QString& newPath, MasterKind kind, std::uint8_t& newV
         CloseWaitWindow();
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + newPath +
                            QStringLiteral(".\nТип файла новой версии не соответствует ожидаемому."),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     return true;
@@ -187,7 +187,7 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
         CloseWaitWindow();
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + installedPath +
                            QStringLiteral(".\nТип файла обновляемой версии не соответствует ожидаемому."),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
 
@@ -204,7 +204,7 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
         ShowMessageBox(QStringLiteral("Версия файла ") + path + QStringLiteral(" (") + VersionToText(byte + base) +
                            QStringLiteral(")\n") + QStringLiteral("не соответствует версии программы (") +
                            programVersion + QStringLiteral(").\n"),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
 
@@ -214,7 +214,7 @@ bool CheckDatVersions(const QString& installedPath, const QString& newPath, Mast
                            QStringLiteral(")\nбольше номера версии обновляемого файла\n\"") + installedPath +
                            QStringLiteral("\"( версия - ") + QString::number(installedVersion) +
                            QStringLiteral(").\nСравнение файлов в этом случае невозможно."),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     return true;
@@ -259,7 +259,8 @@ bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
         TConfigBase base;
         TCfgBaseOpen open(base, path, true, QString());
         if (!open.IsOpen()) {
-            ShowMessageBox(QStringLiteral("Не могу открыть файл '") + path + QStringLiteral("'"), QString(), MB_OK);
+            ShowMessageBox(QStringLiteral("Не могу открыть файл '") + path + QStringLiteral("'"), QString(),
+                           MB_OK | MB_ICONHAND);
             return false;
         }
         base.GetVersion(byte, typeCode);
@@ -270,11 +271,12 @@ bool CheckSystemDatFile(std::uint8_t* version, TTblMan* tblMan)
     if (!typeCode.isEmpty() && typeCode != MasterTypeCode(Tbl)) {
         ShowMessageBox(QStringLiteral("Не могу открыть файл ") + path +
                            QStringLiteral(".\nТип файла не соответствует ожидаемому."),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     if (byte == 0) {
-        ShowMessageBox(QStringLiteral("Не задана версия файла ") + path + QStringLiteral("."), QString(), MB_OK);
+        ShowMessageBox(QStringLiteral("Не задана версия файла ") + path + QStringLiteral("."), QString(),
+                       MB_OK | MB_ICONHAND);
         return false;
     }
     return true;
@@ -347,7 +349,7 @@ void FindPriorityFile(const QString& configPath, MasterKind kind, const QString&
     case None:
         ShowMessageBox(QStringLiteral("Не найден ни один из следующих файлов:\n") + p1 + QStringLiteral("\n") + p2 +
                            QStringLiteral("\n\nОбновление невозможно."),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         break;
     }
 }

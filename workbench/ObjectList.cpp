@@ -1,12 +1,14 @@
 #include "workbench/ObjectList.h"
 
+#include "platform/ProgramLocale.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 int CompareObjectText(const QString& a, const QString& b)
 {
-    const int c = QString::localeAwareCompare(a.toUpper(), b.toUpper());
+    const int c = CollateText(a, b, Qt::CaseInsensitive);
     if (c != 0)
         return c;
     return QString::compare(a, b, Qt::CaseInsensitive);
@@ -86,18 +88,18 @@ void TObjectList::SetSorted(bool sorted)
 
 void TObjectList::Sort()
 {
-    // The order of CompareObjectText, with each text put in capitals once
-    // instead of at every comparison.
+    // The order of CompareObjectText, with each text's collation key made
+    // once instead of at every comparison.
     struct TKey {
-        QString Upper;
+        QCollatorSortKey Order;
         std::size_t Index;
     };
     std::vector<TKey> keys;
     keys.reserve(m_items.size());
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        keys.push_back({m_items[i].Text.toUpper(), i});
+        keys.push_back({CollationKey(m_items[i].Text, Qt::CaseInsensitive), i});
     std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
-        const int c = QString::localeAwareCompare(a.Upper, b.Upper);
+        const int c = a.Order.compare(b.Order);
         if (c != 0)
             return c < 0;
         return QString::compare(m_items[a.Index].Text, m_items[b.Index].Text, Qt::CaseInsensitive) < 0;

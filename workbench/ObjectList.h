@@ -9,7 +9,8 @@
 
 #include <vector>
 
-// Order of the sorted lists: locale-aware, without regard to letter case.
+// Order of the sorted lists: the program's order of names (CollateText),
+// without regard to letter case.
 int CompareObjectText(const QString& a, const QString& b);
 
 class TObjectList {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -157,6 +158,11 @@ void TUpgradeTreeModel::SelectionChanged(TUpgradeNode* node)
 
 // ---------------------------------------------------------------------------
 
+QColor UnfocusedSelectionColour(const QPalette& palette)
+{
+    return palette.color(QPalette::Button).darker(112);
+}
+
 namespace {
 
 // Rows share one height (taken from a single row); that height must hold a
@@ -188,6 +194,8 @@ TUpgradeTreeView::TUpgradeTreeView(TUpgradeTree& tree, QWidget* parent)
     setIconSize(QSize(StatePictureSize, StatePictureSize));
     setItemDelegate(new TTreeRowDelegate(this));
     setExpandsOnDoubleClick(true);
+    m_keyboardPalette = palette();
+    ShowKeyboard(false);
     connect(m_model, &TUpgradeTreeModel::ExpandNode, this, [this](const QModelIndex& i, bool expanded) {
         m_syncing = true;
         setExpanded(i, expanded);
@@ -235,10 +243,45 @@ void TUpgradeTreeView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
+void TUpgradeTreeView::ShowKeyboard(bool has)
+{
+    // Both trees keep their selection in view; the one without the
+    // keyboard shows it in quiet grey, so that the user sees which of the
+    // two the keys go to.
+    QPalette shown = m_keyboardPalette;
+    if (!has) {
+        const QColor back = UnfocusedSelectionColour(shown);
+        const QColor text = shown.color(QPalette::Text);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            shown.setColor(group, QPalette::Highlight, back);
+            shown.setColor(group, QPalette::HighlightedText, text);
+        }
+    }
+    setPalette(shown);
+}
+
+bool TUpgradeTreeView::event(QEvent* event)
+{
+    // The window has the keyboard again, here or, moved while a box stood
+    // over it, elsewhere: its focus is set after this event.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] { ShowKeyboard(hasFocus()); });
+    return QTreeView::event(event);
+}
+
 void TUpgradeTreeView::focusInEvent(QFocusEvent* event)
 {
     QTreeView::focusInEvent(event);
+    ShowKeyboard(true);
     emit Entered();
+}
+
+void TUpgradeTreeView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    // A box or menu over the window leaves the keyboard where it was.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        ShowKeyboard(false);
 }
 
 void TUpgradeTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -11,6 +11,9 @@
 // The side of the state pictures of nsNew and nsDiff.
 constexpr int StatePictureSize = 16;
 
+// The selection of the tree the keyboard is not in is drawn in this colour.
+QColor UnfocusedSelectionColour(const QPalette& palette);
+
 class TUpgradeTreeModel : public QAbstractItemModel, public TUpgradeTreeObserver {
     Q_OBJECT
 public:
@@ -66,11 +69,15 @@ signals:
     void Entered();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void ShowKeyboard(bool has);
     TUpgradeTreeModel* m_model;
     bool m_syncing = false;
+    QPalette m_keyboardPalette;
 };

@@ -141,10 +141,10 @@ void JournalSeeds(const QString& folder, const QString& name, const std::functio
     const QString journal = path + QStringLiteral("-journal");
     QByteArray before, after, journalBytes;
     {
-        // The journal is flushed before the file changes, and ended (its
-        // header cleared) once the file is whole.
+        // The journal is on disk before the file's first write, and ended
+        // once the file is whole.
         TDatDiskFaults watch([&](TDatDiskOp op, const QString& at) {
-            if (op == TDatDiskOp::Flush && at == journal) {
+            if (op == TDatDiskOp::Write && at == path && journalBytes.isEmpty()) {
                 journalBytes = ReadFile(journal);
                 before = ReadFile(path);
             } else if (op == TDatDiskOp::Remove && at == journal && !journalBytes.isEmpty() && after.isEmpty()) {

@@ -277,9 +277,10 @@ public:
     }
 
 private:
-    TTruth Condition()
+    // first: the truth of its first item when read already.
+    TTruth Condition(std::optional<TTruth> first = std::nullopt)
     {
-        TTruth t = Primary();
+        TTruth t = first ? *first : Primary();
         if (m_reader.IsWord("AND") || m_reader.IsWord("OR")) {
             const bool isAnd = m_reader.IsWord("AND");
             const char* word = isAnd ? "AND" : "OR";
@@ -315,7 +316,15 @@ private:
                 m_reader.Expect(")");
                 return t;
             }
-            return Comparison(Double());
+            // A double written exactly, or a column read as a double that
+            // opens a condition in parentheses.
+            m_reader.Next();
+            m_reader.Expect("(");
+            if (m_reader.Token().Kind == TToken::Number)
+                return Comparison(DoubleAfterCast());
+            const TTruth t = Condition(Comparison(ColumnAfterCast()));
+            m_reader.Expect(")");
+            return t;
         }
         const TValue left = Operand();
         if (left.Kind == TValue::Logical && !m_reader.IsWord("IS") && m_reader.Token().Kind != TToken::Symbol)
@@ -376,6 +385,12 @@ private:
     {
         m_reader.Expect("CAST");
         m_reader.Expect("(");
+        return DoubleAfterCast();
+    }
+
+    // The same after its "(CAST(".
+    TValue DoubleAfterCast()
+    {
         const qint64 mantissa = Whole();
         m_reader.Expect("AS");
         m_reader.Expect("DOUBLE");
@@ -396,6 +411,31 @@ private:
         TValue v;
         v.Kind = TValue::Double;
         v.Real = std::ldexp(double(mantissa), int(exponent));
+        return v;
+    }
+
+    // "CAST(T.column AS DOUBLE PRECISION)" after its "CAST(": a column of
+    // numbers as the double the client reads it as.
+    TValue ColumnAfterCast()
+    {
+        if (m_reader.Token().Kind != TToken::Name || !m_reader.Token().Value.startsWith(u"T."))
+            m_reader.Bad("a cast of no column");
+        TValue v = Operand();
+        m_reader.Expect("AS");
+        m_reader.Expect("DOUBLE");
+        m_reader.Expect("PRECISION");
+        m_reader.Expect(")");
+        if (v.Kind == TValue::Null)
+            return v;
+        if (v.Kind == TValue::Exact && !v.HasReal) {
+            if (v.Scale != 0)
+                m_reader.Bad("a number with decimals cast as a double");
+            v.Real = double(qint64(v.Units));
+        } else if (v.Kind != TValue::Exact && v.Kind != TValue::Double) {
+            m_reader.Bad("no number cast as a double");
+        }
+        v.Kind = TValue::Double;
+        v.HasReal = false;
         return v;
     }
 
@@ -441,6 +481,10 @@ private:
                 v.Kind = TValue::Logical;
                 v.Truth = token.Value == u"TRUE";
                 return v;
+            }
+            if (token.Value == u"CAST") {
+                m_reader.Expect("(");
+                return ColumnAfterCast();
             }
             if (!token.Value.startsWith(u"T."))
                 m_reader.Bad("a name that is no column");
@@ -625,6 +669,7 @@ void MakeSeeds(const QString& folder)
         "99999999999999999999 > 1 AND ID <> 3",
         "M = '--' OR S = 'O''Neil' OR [P] = 'x''--y'",
         "NOT (ID < 5 AND (BI > -9223372036854775808 OR DP <> -0.0))",
+        "BI > NM OR NM >= SI OR DP <= BI",
     };
     int n = 0;
     for (const char* seed : seeds) {

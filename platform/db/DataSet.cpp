@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 QMetaType MetaTypeOfField(TFieldType type)
 {
     switch (type) {
@@ -35,6 +37,25 @@ QMetaType MetaTypeOfField(TFieldType type)
 }
 
 bool IsTextField(TFieldType type) { return type == ftString || type == ftMemo; }
+
+int ConditionNestingBound()
+{
+    constexpr int kMost = 4000;
+    constexpr size_t kBytesPerLevel = 400;
+    thread_local const int bound = [] {
+        size_t stack = 0;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstacksize(&attr, &stack);
+            pthread_attr_destroy(&attr);
+        }
+        // Unknown: the 2 MB a thread gets where the stack has no limit.
+        if (stack == 0)
+            stack = size_t(2) << 20;
+        return int(std::min<size_t>(kMost, stack / 4 / kBytesPerLevel));
+    }();
+    return bound;
+}
 
 namespace {
 
@@ -1714,13 +1735,15 @@ TTextOrder TQuery::TextOrder(const TField& field) const
     m_textOrderTables.insert(field.OriginTable());
     // A column's own collation, else its domain's. The server compares a
     // column with a constant of the statement in the column's own order
-    // when both are of the connection's character set (a column of NONE
-    // takes the constant's); which set wins for others is the server's
-    // choice, and those are left to the client.
+    // when both are of the connection's character set; a column of NONE
+    // takes the constant's bytes, which only a single-byte connection makes
+    // the bytes the client compares (over UTF8 they need not even read).
+    // Which set wins for others is the server's choice, and those are left
+    // to the client.
     TQuery q;
     q.DatabaseName = DatabaseName;
     q.SetSQL(QStringLiteral(
-        "select rf.RDB$FIELD_NAME, cs.RDB$CHARACTER_SET_NAME, co.RDB$COLLATION_NAME "
+        "select rf.RDB$FIELD_NAME, cs.RDB$CHARACTER_SET_NAME, co.RDB$COLLATION_NAME, f.RDB$FIELD_TYPE "
         "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
         "left join RDB$CHARACTER_SETS cs on cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
         "left join RDB$COLLATIONS co on co.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
@@ -1740,25 +1763,33 @@ TTextOrder TQuery::TextOrder(const TField& field) const
         return text;
     };
     const QString& connection = fb->CharSetName();
+    const QByteArray connectionPage = TFbConnection::CodePageOfCharSet(connection);
+    const bool singleByte = !connectionPage.isEmpty() && connectionPage != "UTF-8";
+    constexpr int kBlob = 261;
     for (q.First(); !q.Eof(); q.Next()) {
         QString charSet = name(1);
         QString collation = name(2);
-        if (charSet == u"NONE")
+        const bool blob = q.Fields(3)->AsInteger() == kBlob;
+        const bool none = charSet == u"NONE";
+        if (none && singleByte)
             charSet = collation = connection;
         TTextOrder order = unknown;
         if (charSet == connection) {
             // The binary orders, as the server has them: the single-byte
             // sets' and UCS_BASIC leave trailing blanks out, UTF8's and
-            // UNICODE_FSS's pad with them.
+            // UNICODE_FSS's pad with them. Text BLOBs the other way round
+            // (measured): those of UTF8 leave the blanks out, those of NONE
+            // pad with them.
             const QByteArray codePage = TFbConnection::CodePageOfCharSet(charSet);
             if ((charSet == u"UTF8" || charSet == u"UNICODE_FSS") && collation == charSet) {
                 order.Kind = TTextOrder::CodePoints;
-                order.PadSpace = true;
+                order.PadSpace = !blob;
             } else if (charSet == u"UTF8" && collation == u"UCS_BASIC") {
                 order.Kind = TTextOrder::CodePoints;
             } else if (collation == charSet && !codePage.isEmpty() && codePage != "UTF-8") {
                 order.Kind = TTextOrder::Bytes;
                 order.CodePage = codePage;
+                order.PadSpace = blob && none;
             }
         }
         m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);

@@ -62,6 +62,17 @@ struct TTextOrder {
     bool operator==(const TTextOrder& other) const = default;
 };
 
+// How deep the AND, OR and NOT of a statement's condition may nest, and how
+// many characters it may have, for the database to take it from this
+// thread. The embedded engine parses and runs a condition in the program's
+// own process, recursing once a level: about 400 bytes of stack each
+// (measured: a run of 20,900 ORs fills 8 MB, 2,500 fill 1 MB), and a
+// deeper one ends the process. A fourth of the thread's stack bounds it,
+// and 4,000 levels at most (a remote server's threads may have less);
+// 1,000,000 characters keep a statement far below the engine's 10 MB.
+int ConditionNestingBound();
+constexpr int kConditionLengthBound = 1000000;
+
 class TField {
 public:
     TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0,

@@ -67,7 +67,9 @@ double ScaledToDouble(qint64 v, int decimals)
     if (std::llabs(v) < (1LL << 53) && decimals < int(std::size(kPow10)))
         return double(v) / double(kPow10[decimals]);
     const std::string text = std::to_string(v) + "e-" + std::to_string(decimals);
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 enum class TParse { Ok, Null, Invalid, Overflow };

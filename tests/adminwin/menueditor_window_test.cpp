@@ -1,6 +1,7 @@
 // The menu editor, the titles dialog and the operations editor on screen
 // (offscreen): what the model holds reaches the controls, clicks reach the
 // model, the close box asks, and system procedures 1 and 23 open them.
+#include "../HostileEntries.h"
 #include "../Screenshots.h"
 #include "RoleCatalogue.h"
 #include "../admin/MenuAdminFixture.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,6 +140,39 @@ TEST_F(MenuEditorWindowTest, TheEditorShowsTheMenuAndStoresWhatIsTyped)
     again.SetMainFile(user, 50);
     again.Load(false);
     EXPECT_EQ(again.GetItems()->FindByCode("OPEN")->ShortCut, "");
+}
+
+// The picture button reads the chosen file through the one door: what is
+// no plain file, or more than the memory left, is refused at once, naming
+// the file and why, and the item keeps its picture. Each in a child that an
+// alarm ends should the button wait.
+TEST_F(MenuEditorWindowTest, APictureFileThatIsNoPlainFileIsRefusedNamingIt)
+{
+    TMnuAdmForm window(menu);
+    window.show();
+    window.SubMnuTreeView->setCurrentItem(Node(window.SubMnuTreeView, "Открыть"));
+    QString chosen;
+    window.ChoosePictureFile = [&chosen] { return chosen; };
+    EXPECT_EQ(HostileFindingsOfEach(QStringLiteral("кнопка.bmp"),
+                                    [&](const QString& path) {
+                                        chosen = path;
+                                        boxes.Boxes.clear();
+                                        window.btnLoadBmp->click();
+                                        if (!window.btnBmp->icon().isNull())
+                                            return QStringLiteral("a picture taken");
+                                        return boxes.Boxes.empty() ? QStringLiteral("no box") : boxes.Boxes.back().text;
+                                    }),
+              QStringList());
+    // A picture that is one is taken.
+    QTemporaryDir dir;
+    chosen = dir.filePath("кнопка.bmp");
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(chosen, "BMP"));
+    boxes.Boxes.clear();
+    window.btnLoadBmp->click();
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().text.toStdString();
+    EXPECT_FALSE(window.btnBmp->icon().isNull());
 }
 
 // A duplicate main code refused while a submenu item is shown: Yes puts a

@@ -1,4 +1,5 @@
 #include "workbench/WorkbenchTestSupport.h"
+#include "Screenshots.h"
 
 #include "app/CfgUpgradeForm.h"
 #include "common/FileDialogs.h"
@@ -12,6 +13,7 @@
 #include "controls/GetCheckBox.h"
 #include "controls/GetEdit.h"
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -105,9 +107,23 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     // The comparer group follows its switch.
     EXPECT_FALSE(form->geExternalComparerPath->isEnabled());
 
-    // The plain switches do not enable "Применить"; the comparer switch does.
+    // Every switch the user changes enables "Применить", by the keyboard as
+    // by the mouse; the comparer switch also opens its group.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (TGetCheckBox* box : {form->cbMasterProt, form->cbInheritingButton}) {
+        SCOPED_TRACE(box->text().toStdString());
+        form->FormShow();
+        ASSERT_FALSE(form->buApply->isEnabled());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_TRUE(form->buApply->isEnabled());
+        QTest::keyClick(box, Qt::Key_Space);
+    }
+    form->FormShow();
     form->cbMasterProt->click();
-    EXPECT_FALSE(form->buApply->isEnabled());
+    EXPECT_TRUE(form->buApply->isEnabled());
+    SaveScreenshot(form.get(), "configuration-apply-after-a-switch");
     form->cbUseExternalComparer->click();
     EXPECT_TRUE(form->buApply->isEnabled());
     EXPECT_TRUE(form->geExternalComparerPath->isEnabled());

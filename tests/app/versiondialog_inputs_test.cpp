@@ -6,10 +6,16 @@
 #include "controls/GetButton.h"
 #include "controls/GetCheckBox.h"
 #include "controls/GetDialogInputs.h"
+#include "commonwin/FileDialogWindow.h"
+#include "commonwin/WindowTestUtils.h"
 #include "workbench/VersionDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -83,6 +89,70 @@ TEST_F(VersionDialogInputs, TypedPathIsValidatedOnLeavingAndF7Chooses)
     EXPECT_EQ(clicked, 0);
     d.gbOK->click();
     EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
+}
+
+// F7 in a path field being typed into, over the real file dialog (also run
+// under a window manager, which gives the dialog back the keyboard): once the
+// dialog is closed the keyboard is on OK, as the version dialog puts it, and
+// the field is left as a field is left: what was typed is validated (not
+// lost with the edit hanging open), or the chosen file taken, and the field
+// no longer looks as if it had the keyboard.
+TEST_F(VersionDialogInputs, UnderAWindowManagerF7LeavesThePathFieldForOk)
+{
+    // The real file dialog; the test's boxes stay the test's.
+    THookScope<IFileDialogPresenter> files([](TFileDialogRequest& r) { return PresentFileDialog(r); });
+    const QString typed = Touch("typed/tblman.dat");
+    const QString chosen = Touch("chosen/tblman.dat");
+    const QString installed = Touch("i/tblman.dat");
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "a file chosen" : "the dialog cancelled");
+        TKGDialog d;
+        d.Setup("tblman.dat", Tbl);
+        d.SetFileType(0);
+        d.geCurPath->SetValue(installed);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* edit = static_cast<TGetInputEdit*>(d.geNewPath);
+        edit->setFocus();
+        const QColor unfocused = d.geCurPath->Widget()->palette().color(QPalette::Base);
+        Key(edit, Qt::Key_F9);
+        ASSERT_TRUE(edit->InEditMode());
+        edit->selectAll();
+        for (const QChar c : typed)
+            Key(edit, 0, QString(c));
+        ASSERT_EQ(edit->Text(), typed);
+        bool shown = false;
+        OnModal<QFileDialog>([&](QFileDialog* f) {
+            shown = true;
+            if (!choose) {
+                f->reject();
+                return;
+            }
+            auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            f->setDirectory(QFileInfo(chosen).path());
+            name->setText(QFileInfo(chosen).fileName());
+            QMetaObject::invokeMethod(f, "accept");
+            if (f->isVisible())
+                f->reject();
+        });
+        QTest::keyClick(edit, Qt::Key_F7);
+        ASSERT_TRUE(shown);
+        // The window manager gives the dialog back the keyboard; offscreen
+        // there is none to do it.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), d.gbOK);
+        EXPECT_FALSE(edit->InEditMode()) << "the field was left";
+        EXPECT_EQ(d.geNewPath->Value(), choose ? chosen : typed);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), unfocused) << "it looks left, too";
+        SaveScreenshot(&d, choose ? "versiondialog_after_f7_chosen" : "versiondialog_after_f7_cancelled");
+        QTest::keyClick(d.gbOK, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
+    }
 }
 
 // Enter in a path field, typing or not, presses OK: the typed path is

@@ -2,10 +2,13 @@
 #include "common/Variant.h"
 #include "platform/Exception.h"
 
+#include "../CommaLocale.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -72,8 +75,9 @@ TEST(SysUtils, GeneralNumberTextRoundsAsPrintfDoes)
     }
     for (double v : values) {
         for (double x : {v, -v}) {
+            // printf's "%.14e" in the C locale, whatever the process's is.
             char reference[64];
-            std::snprintf(reference, sizeof reference, "%.14e", x);
+            *std::to_chars(reference, reference + sizeof reference - 1, x, std::chars_format::scientific, 14).ptr = 0;
             std::string expectedDigits;
             int expectedExponent = 0;
             ReadGeneralText(QString::fromLatin1(reference).replace(u'e', u'E'), expectedDigits, expectedExponent);
@@ -129,6 +133,15 @@ TEST(SysUtils, NumberAndDateFormats)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v), QString::fromUtf8(c.text)) << c.format;
+    {
+        // The same texts when the C library has a decimal comma of its own
+        // and Qt another country's settings.
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        for (const Case& c : cases)
+            EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v), QString::fromUtf8(c.text)) << c.format;
+        EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1234,5"));
+    }
 
     const TDateTime d(EncodeDate(2024, 3, 5).Val + EncodeTime(14, 7, 9, 0).Val);
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), d), QStringLiteral("05.03.2024 14:07:09"));

@@ -178,6 +178,12 @@ TEST(TextUtils, SearchingAndCounting)
         {"Compare no case", [] { return CompareTextNoCase("абв", "АБВ"); }, 0},
         {"Compare less", [] { return CompareTextNoCase("a", "B"); }, -1},
         {"Compare greater", [] { return CompareTextNoCase("Б", "а"); }, 1},
+        {"Compare Latin before Cyrillic", [] { return CompareTextNoCase("Zeta", "абв"); }, -1},
+        {"Compare yo beside ye", [] { return CompareTextNoCase("ёж", "жук"); }, -1},
+        {"Compare case: equal", [] { return CompareTextCase("Склад", "Склад"); }, 0},
+        {"Compare case: small first", [] { return CompareTextCase("g.P", "G.P"); }, -1},
+        {"Compare case: capital after", [] { return CompareTextCase("Основная", "основная"); }, 1},
+        {"Compare case: letters before case", [] { return CompareTextCase("A", "b"); }, -1},
     });
     const QString t = QStringLiteral("abc");
     EXPECT_EQ(CharAt(t, 1), QChar(u'a'));

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -300,6 +301,43 @@ TEST(MessageBoxOnScreen, TheBoxIsWideEnoughForItsTitle)
         ShowMessageBox(QStringLiteral("Поле \"Код\" должно быть заполнено!"), title, MB_OK | MB_ICONHAND);
         EXPECT_TRUE(seen);
     }
+}
+
+// A message that breaks its own lines keeps them: a line is not wrapped once
+// more where the box's usual width ends, leaving its last word alone.
+TEST(MessageBoxOnScreen, TheTextsOwnLinesAreNotWrappedAgain)
+{
+    TCommonWindowsScope windows;
+    QMainWindow main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    const QString text = QStringLiteral("После реструктуризации таблиц работа с базой данных в полном объеме\nбудет "
+                                        "возможна только с помощью программы версии не ниже 12.86.03.50.\n\n"
+                                        "Провести реструктуризацию таблиц?");
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        // As many lines high as the text has lines.
+        const QFontMetrics metrics(label->font());
+        const int lines = int(text.count(u'\n')) + 1;
+        const int height = label->heightForWidth(label->width());
+        EXPECT_LT(height, (lines + 1) * metrics.lineSpacing()) << "a line wrapped: " << height;
+        for (const QString& line : text.split(u'\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->width(), screen.width());
+        SaveScreenScreenshot(QStringLiteral("messagebox-own-lines"));
+        SaveScreenshot(box, QStringLiteral("messagebox-own-lines-box"));
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(ShowMessageBox(text, QString(), MB_YESNO | MB_ICONQUESTION), IDYES);
+    EXPECT_TRUE(seen);
 }
 
 // Qt's own buttons and dialogs speak Russian once the common windows are up.

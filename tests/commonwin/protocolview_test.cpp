@@ -28,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -433,4 +434,64 @@ TEST_F(ProtocolTest, WorkbenchProtocolSavesTheBareLines)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(prot.Protocol, &esc);
     EXPECT_FALSE(prot.isVisible()) << "Esc closes the window";
+}
+
+// The workbench's protocol window by the keyboard alone: Tab leaves the text
+// for every button in the order they stand (writing no tab into the
+// protocol), Space presses the button that has the focus, Ctrl+S saves and
+// F8 prints as in the framework's protocol window; the saved file starts with
+// the protocol's own first line.
+TEST_F(ProtocolTest, WorkbenchProtocolButtonsAreReachedByTheKeyboard)
+{
+    TCashProtocol prot;
+    prot.SetProtocol({QStringLiteral("--- Мастер таблиц ---"), QString(), QStringLiteral("Добавлена таблица X")},
+                     QStringLiteral("Протокол изменений"), QStringLiteral("changes.txt"));
+    prot.show();
+    prot.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prot));
+    prot.Protocol->setFocus();
+    const QString text = prot.Protocol->toPlainText();
+
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    };
+    QList<QWidget*> reached;
+    for (int i = 0; i < 5; ++i) {
+        press(Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, (QList<QWidget*>{prot.PrnBtn, prot.SaveBtn, prot.bnFont, prot.PrintBtn, prot.CancelBtn}));
+    EXPECT_EQ(prot.Protocol->toPlainText(), text) << "Tab wrote into the protocol";
+
+    // Space on "Сохранить".
+    prot.Protocol->setFocus();
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), prot.SaveBtn);
+    SaveScreenshot(&prot, "workbench-protocol-save-has-the-keyboard");
+    ChosenFile = TempFile(QStringLiteral("space.txt"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(prot.SaveBtnTag(), 1);
+    EXPECT_EQ(ReadAll(ChosenFile),
+              QStringLiteral("--- Мастер таблиц ---\n\nДобавлена таблица X\n").toUtf8());
+
+    // Ctrl+S from the text.
+    prot.Protocol->setFocus();
+    ChosenFile = TempFile(QStringLiteral("ctrl-s.txt"));
+    const size_t asked = Requests.size();
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Requests.size(), asked + 1) << "Ctrl+S asks for the file";
+    EXPECT_TRUE(ReadAll(ChosenFile).startsWith("--- Мастер таблиц ---\n"));
+
+    // F8 prints.
+    int printDialogs = 0;
+    THookScope<IPrintDialogPresenter> printDialog([&](QPrintDialog&) {
+        ++printDialogs;
+        return false;
+    });
+    press(Qt::Key_F8);
+    EXPECT_EQ(printDialogs, 1);
+    SaveScreenshot(&prot, "workbench-protocol-keyboard");
 }

@@ -4,6 +4,7 @@
 #include "common/Version.h"
 #include "DatTestUtil.h"
 #include "../ChildAnswer.h"
+#include "../CommaLocale.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/DatOpen.h"
 
@@ -257,10 +258,17 @@ TEST_F(ConfigBaseFileTest, ReadsConvertFromEveryStoredType)
         if (!t.StringOk)
             EXPECT_EQ(s, QStringLiteral("same"));
     }
-    // The float text uses the locale's separator and 15 significant digits.
+    // The float text uses the program's decimal comma, whatever the
+    // environment's locale, and 15 significant digits.
     QString s;
     ASSERT_TRUE(base.ReadString(c, 3, s));
-    EXPECT_EQ(s, QStringLiteral("-3") + QLocale().decimalPoint() + QStringLiteral("9"));
+    EXPECT_EQ(s, QStringLiteral("-3,9"));
+    {
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        ASSERT_TRUE(base.ReadString(c, 3, s));
+        EXPECT_EQ(s, QStringLiteral("-3,9"));
+    }
     uint8_t by = 0;
     bool bo = false;
     EXPECT_TRUE(base.ReadByte(c, 2, by));

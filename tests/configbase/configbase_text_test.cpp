@@ -3,14 +3,19 @@
 // before anything is written.
 #include "FacadeTestUtil.h"
 
+#include "../CommaLocale.h"
+
 #include "configbase/ConfigBaseText.h"
 #include "platform/CodePage.h"
 
 #include <QBuffer>
 #include <QFile>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -153,8 +158,57 @@ TEST_F(ConfigBaseTextTest, NumbersKeepTheirClassicFormWhereItIsExact)
         EXPECT_LE(text.size(), 26) << text.constData();
         if (c.Text)
             EXPECT_EQ(text, QByteArray(c.Text));
-        EXPECT_EQ(std::strtod(text.constData(), nullptr), c.Value) << text.constData();
+        double back = 0;
+        const auto [end, failed] = std::from_chars(text.constData(), text.constData() + text.size(), back);
+        EXPECT_TRUE(failed == std::errc() && end == text.constData() + text.size()) << text.constData();
+        EXPECT_EQ(back, c.Value) << text.constData();
+        // The same text under a decimal comma.
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        EXPECT_EQ(FormatCfgDouble(c.Value), text);
     }
+}
+
+// A dump made under a decimal comma is byte for byte the program's, and a
+// dump made under either locale loads the same base under the other.
+TEST_F(ConfigBaseTextTest, AnotherLocaleChangesNeitherTheDumpNorTheLoad)
+{
+    TConfigBaseFile source;
+    ASSERT_TRUE(source.Create(Path("SRC.DAT"), 128));
+    Fill(source);
+    const int c = source.OpenPath(-1, QStringLiteral("A\\Свойства"), true, false);
+    source.WriteFloat(c, 16, 1.5);
+    source.WriteFloat(c, 17, 45356.4375);
+    source.CloseCollection(c);
+    DumpToText(source, Path("SRC.DAT"), Path("plain"));
+    {
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        DumpToText(source, Path("SRC.DAT"), Path("comma"));
+    }
+    const QByteArray plain = ReadFile(Path("plain.TXT"));
+    EXPECT_EQ(ReadFile(Path("comma.TXT")), plain);
+    EXPECT_TRUE(plain.contains("16, DOUBLE=1.500000\r\n"));
+    EXPECT_TRUE(plain.contains("17, DOUBLE=45356.437500\r\n"));
+    for (const bool loadUnderComma : {false, true}) {
+        SCOPED_TRACE(loadUnderComma ? "loaded under a comma" : "written under a comma");
+        const QString name = loadUnderComma ? QStringLiteral("P%1.DAT") : QStringLiteral("C%1.DAT");
+        TConfigBaseFile copy;
+        ASSERT_TRUE(copy.Create(Path(name.arg(1)), 1024));
+        {
+            std::optional<TCommaLocale> comma;
+            if (loadUnderComma)
+                comma.emplace();
+            LoadFromText(copy, Path(name.arg(1)), Path(loadUnderComma ? "plain" : "comma"));
+        }
+        EXPECT_EQ(DescribeBase(copy), DescribeBase(source));
+        const int back = copy.OpenPath(-1, QStringLiteral("A\\Свойства"), true, false);
+        double value = 0;
+        ASSERT_TRUE(copy.ReadFloat(back, 17, value));
+        EXPECT_EQ(value, 45356.4375);
+        copy.CloseCollection(back);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 }
 
 TEST_F(ConfigBaseTextTest, FaultyTextIsRefusedWithItsLineAndNothingIsWritten)

@@ -1,6 +1,8 @@
 // The XML form of a base: well-formed, with every part, collection and item.
 #include "FacadeTestUtil.h"
 
+#include "../CommaLocale.h"
+
 #include "configbase/ConfigBaseXml.h"
 
 #include <QFile>
@@ -59,4 +61,14 @@ TEST_F(ConfigBaseXmlTest, WritesPartsCollectionsAndEveryItemKind)
                         "item id=7 type=BOOL value=true",
                     }).join('|').toStdString());
     EXPECT_TRUE(messages.isEmpty());
+
+    // Byte for byte the same under a decimal comma.
+    {
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        ExportXml(base, Path("X.DAT"), Path("comma.xml"));
+    }
+    QFile commaFile(Path("comma.xml"));
+    ASSERT_TRUE(commaFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(commaFile.readAll(), data);
 }

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,9 @@ protected:
     }
 
 public:
+    // Save, for a child process of a test's helper.
+    void SaveForOthers() { Save(); }
+
     static void WriteTable(TConfigBaseFile& base, const QString& alias, int fields, int size)
     {
         const int t = base.OpenPart(-1, alias, true);
@@ -445,9 +449,10 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
 }
 
 // What reaches the disk, in order: the journal made new (a cleared one of
-// an older save removed first) and flushed with its folder before the file
-// is touched, the file flushed before the journal is deleted. No journal
-// stays: one on disk means a save that did not finish.
+// an older save removed first), named only once it is written and flushed,
+// and flushed with its folder before the file is touched, the file flushed
+// before the journal is deleted. No journal stays: one on disk means a save
+// that did not finish.
 TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -469,9 +474,10 @@ TEST_F(DatSaveTest, JournalIsOnDiskBeforeTheFileChanges)
         size_t i = 0;
         if (keepJournal)
             EXPECT_TRUE(is(i++, TDatDiskOp::Remove, journal));  // the older one goes
-        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));       // created
+        EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));       // created, unseen
         EXPECT_TRUE(is(i++, TDatDiskOp::Write, journal));       // filled
         EXPECT_TRUE(is(i++, TDatDiskOp::Flush, journal));
+        EXPECT_TRUE(is(i++, TDatDiskOp::Rename, journal));      // named once whole
         EXPECT_TRUE(is(i++, TDatDiskOp::FlushFolder, folder));
         const size_t firstFileWrite = i;
         while (is(i, TDatDiskOp::Write, path))
@@ -1025,11 +1031,12 @@ QString ViewOfFile(const QString& path)
 }
 
 // What a user sees who opens the file (for writing, or read-only), in a
-// child process of theirs: the view, then the messages shown, one a line.
-std::string SeenBy(uid_t user, const QString& path, bool forWriting, QStringList& messages)
+// child process that `become` makes theirs: the view, then the messages
+// shown, one a line.
+std::string SeenAs(const std::function<bool()>& become, const QString& path, bool forWriting, QStringList& messages)
 {
     const TChildAnswer child = AnswerOfAChild([&] {
-        if (user != ::geteuid() && !BecomeUser(user, user))
+        if (become && !become())
             return QByteArrayLiteral("no user");
         messages.clear();
         TConfigBaseFile base;
@@ -1040,6 +1047,12 @@ std::string SeenBy(uid_t user, const QString& path, bool forWriting, QStringList
         return (QStringList(view) + messages).join(QLatin1Char('\n')).toUtf8();
     });
     return child.ExitedNormally() ? child.Answer.toStdString() : "ended with status " + std::to_string(child.Status);
+}
+
+std::string SeenBy(uid_t user, const QString& path, bool forWriting, QStringList& messages)
+{
+    return SeenAs(user == ::geteuid() ? std::function<bool()>() : [user] { return BecomeUser(user, user); }, path,
+                  forWriting, messages);
 }
 
 // The store's words to a user who reads the state before a stopped save.
@@ -1379,6 +1392,239 @@ TEST_F(DatSaveTest, JournalTheFilesWritersLeftIsApplied)
         EXPECT_EQ(messages, QStringList());
         EXPECT_EQ(ReadAll(path), before);
         EXPECT_EQ(LeftOver(), QStringList());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+}
+
+namespace {
+
+// A save, in a child process that `become` makes another user's, stopped at
+// its n-th change to disk as a kill would stop it.
+void KillSaveAtStep(const std::function<bool()>& become, int n, DatSaveTest& test)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!become())
+            ::_exit(2);
+        TDiskFaults stop(TDiskFaults::Stop, n);
+        try {
+            test.SaveForOthers();
+        } catch (...) {
+        }
+        ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no such user, 1: the step was never reached";
+}
+
+// A table written by the user `become` makes, in a child: "saved", or the
+// messages shown.
+std::string SavedBy(const std::function<bool()>& become, const QString& path, QStringList& messages)
+{
+    const TChildAnswer child = AnswerOfAChild([&] {
+        if (!become())
+            return QByteArrayLiteral("no user");
+        messages.clear();
+        TConfigBaseFile base;
+        if (!base.Open(path, false, QString(), 0))
+            return ("not opened\n" + messages.join(QLatin1Char('\n'))).toUtf8();
+        try {
+            DatSaveTest::WriteTable(base, "T7", 2, 10);
+            base.Close();
+        } catch (const EAbort&) {
+        }
+        return messages.isEmpty() ? QByteArrayLiteral("saved") : messages.join(QLatin1Char('\n')).toUtf8();
+    });
+    return child.ExitedNormally() ? child.Answer.toStdString() : "ended with status " + std::to_string(child.Status);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+}  // namespace
+
+// Two writers of one group share a DAT file in a sticky folder, the group
+// given to their processes alone (the system lists neither as a member),
+// each with a mask that takes the group's write: the file's owner and
+// another member. A save of either that a kill stopped is ended by the
+// other, quietly, and the file is whole again for both; a user who may only
+// read it reads the state before the save. A journal the other may not
+// clear (one an older save left 0644 or 0604) is no reason to call the file
+// damaged: the file is rolled back and opens whole, the user is told the
+// journal stays for its owner, saves are refused saying so, and the owner's
+// next opening ends it. A kill right after the journal was made, or an
+// empty journal shared with the group, stops no one's save. A journal of a
+// user outside the group, given the group by a folder and marked as a
+// member's, is not taken for one: never applied.
+TEST_F(DatSaveTest, KilledSaveInASharedStickyFolderIsEndedByTheOtherWriterOfItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    constexpr gid_t Group = 4300;
+    constexpr uid_t Owner = 4242, Member = 4243, Reader = 4244, Stranger = 4245;
+    ASSERT_EQ(::getgrgid(Group), nullptr) << "the group must be one the system does not list";
+    for (const uid_t user : {Owner, Member, Reader, Stranger})
+        ASSERT_EQ(::getpwuid(user), nullptr) << "the users must be ones the system does not list";
+    const std::function<bool()> owner = [] { return BecomeUser(Owner, Owner, {Owner, Group}, 022); };
+    const std::function<bool()> member = [] { return BecomeUser(Member, Member, {Member, Group}, 022); };
+    const std::function<bool()> reader = [] { return BecomeUser(Reader, Reader, {Reader}, 022); };
+    const std::function<bool()> stranger = [] { return BecomeUser(Stranger, Stranger, {Stranger}, 022); };
+    const QByteArray journalName = QFile::encodeName(journal);
+    const QString keptTail = QStringLiteral("Журнал незавершенного сохранения\n") + journal +
+                             QStringLiteral("\nостается: удалить его может только его владелец (4242) или "
+                                            "администратор, и до тех пор файл нельзя сохранить.");
+    const QString rolledBackKept = QStringLiteral("Сохранение файла\n") + path +
+                                   QStringLiteral("\nне было завершено и отменено: файл открыт в состоянии до "
+                                                  "сохранения.\n") +
+                                   keptTail;
+    const int journalMade = StepOf(CountSteps([this] { MakeBefore(); }, [this] { Save(); }), TDatDiskOp::Write,
+                                   QStringLiteral("-journal"));
+    ASSERT_GT(journalMade, 0);
+
+    enum TLeft { Whole, Rights0644, Rights0604, KilledAtItsMaking, EmptyShared, StrangersMarked };
+    const struct {
+        const char* Name;
+        TLeft Left;
+        std::function<bool()> Killed, Other;
+        bool OthersWait = false;  // for the killed writer to save again
+    } cases[] = {
+        {"the owner's save, ended by the member", Whole, owner, member},
+        {"the member's save, ended by the owner", Whole, member, owner, true},
+        {"the owner's journal left 0644", Rights0644, owner, member},
+        {"the owner's journal left 0604", Rights0604, owner, member},
+        {"the owner's save killed right after its journal was made", KilledAtItsMaking, owner, member},
+        {"an empty journal of the owner's, shared with the group", EmptyShared, owner, member},
+        {"a stranger's journal given the group by a folder, marked", StrangersMarked, stranger, owner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QFile::remove(Path(name)) || QDir(Path(name)).removeRecursively();
+        MakeBefore();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Owner, Group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        const QByteArray before = ReadAll(path);
+        const QString beforeView = ViewOfFile(path);
+        messages.clear();
+
+        switch (c.Left) {
+        case Whole:
+        case Rights0644:
+        case Rights0604: {
+            ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite(c.Killed));
+            ASSERT_NE(ReadAll(path), before);
+            struct stat st {};
+            ASSERT_EQ(::lstat(journalName.constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, Group) << "the file's group, whatever the writer's own";
+            EXPECT_EQ(st.st_mode & 0666, 0664u) << "the file's rights, whatever the mask";
+            // As an older save left it: the mask took the group's write, or
+            // the group could not be given and its rights were dropped.
+            if (c.Left == Rights0644)
+                ASSERT_EQ(::chmod(journalName.constData(), 0644), 0);
+            if (c.Left == Rights0604)
+                ASSERT_EQ(::chown(journalName.constData(), Owner, Owner) || ::chmod(journalName.constData(), 0604), 0);
+            break;
+        }
+        case KilledAtItsMaking:
+            ASSERT_NO_FATAL_FAILURE(KillSaveAtStep(c.Killed, journalMade + 1, *this));
+            EXPECT_EQ(ReadAll(path), before);
+            break;
+        case EmptyShared: {
+            const TChildAnswer made = AnswerOfAChild([&] {
+                if (!c.Killed())
+                    return QByteArrayLiteral("no user");
+                const int fd = ::open(journalName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0664);
+                const bool shared = fd != -1 && ::fchown(fd, uid_t(-1), Group) == 0 && ::fchmod(fd, 0664) == 0;
+                ::close(fd);
+                return shared ? QByteArrayLiteral("made") : QByteArrayLiteral("not made");
+            });
+            ASSERT_EQ(made.Answer, QByteArrayLiteral("made"));
+            break;
+        }
+        case StrangersMarked: {
+            // A folder that gives its files the group: the stranger's journal
+            // takes it there, asks for the mark, and is moved beside the file.
+            const QString giving = Path(QStringLiteral("giving"));
+            ASSERT_TRUE(QDir().mkdir(giving));
+            ASSERT_EQ(::chown(QFile::encodeName(giving).constData(), 0, Group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(giving).constData(), 02777), 0);
+            const QByteArray forged = ForgedJournal(before, before.size(), before.size() + 128, 1,
+                                                    {{2, QByteArray(128, 'X')}});
+            const QByteArray made = QFile::encodeName(giving + QStringLiteral("/j"));
+            const TChildAnswer planted = AnswerOfAChild([&] {
+                if (!c.Killed())
+                    return QByteArrayLiteral("no user");
+                const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL, 02674);
+                const bool written =
+                    fd != -1 && ::write(fd, forged.constData(), size_t(forged.size())) == ssize_t(forged.size());
+                ::fchmod(fd, 02674);
+                ::close(fd);
+                return written && ::rename(made.constData(), journalName.constData()) == 0
+                           ? QByteArrayLiteral("planted")
+                           : QByteArrayLiteral("not planted");
+            });
+            ASSERT_EQ(planted.Answer, QByteArrayLiteral("planted"));
+            struct stat st {};
+            ASSERT_EQ(::lstat(journalName.constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, Group);
+            EXPECT_EQ(st.st_mode & S_ISGID, 0u) << "the system keeps the mark for members alone";
+            const QString shown = (beforeView + QLatin1Char('\n') + UntrustedJournalText());
+            EXPECT_EQ(SeenAs(c.Other, path, true, messages), shown.toStdString());
+            EXPECT_EQ(ReadAll(path), before);
+            EXPECT_EQ(ReadAll(journal), forged);
+            continue;
+        }
+        }
+
+        // A user who may only read the file reads the state before the save.
+        if (c.Left == Whole)
+            EXPECT_EQ(SeenAs(reader, path, false, messages),
+                      (beforeView + QLatin1Char('\n') + UnfinishedSaveText(path)).toStdString());
+
+        // The other writer opens the file whole.
+        const bool kept = c.Left == Rights0644 || c.Left == Rights0604;
+        EXPECT_EQ(SeenAs(c.Other, path, true, messages),
+                  (kept ? beforeView + QLatin1Char('\n') + rolledBackKept : beforeView).toStdString());
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(JournalIsHot(), kept);
+        if (kept) {
+            // Saves wait for the journal's owner, who ends it at the next opening.
+            EXPECT_EQ(SavedBy(c.Other, path, messages),
+                      (rolledBackKept + QLatin1Char('\n') +
+                       FileErrorText(path, keptTail + QStringLiteral("\nФайл не сохранен.")))
+                          .toStdString());
+            EXPECT_EQ(ReadAll(path), before);
+            EXPECT_EQ(SeenAs(c.Killed, path, true, messages), beforeView.toStdString());
+            EXPECT_FALSE(JournalIsHot());
+        }
+        // Then each saves, and a save of the other's killed in its turn is
+        // ended too. A member's journal that another cleared has lost its
+        // mark (the clearing wrote it): the system cannot tell its owner a
+        // member any more, so it is not written into, and the others' saves
+        // wait for its owner, who deletes it at the next save.
+        if (c.OthersWait)
+            EXPECT_EQ(SavedBy(c.Other, path, messages),
+                      FileErrorText(path, QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, "
+                                                         "удалить их нет права.")
+                                              .arg(journal))
+                          .toStdString());
+        EXPECT_EQ(SavedBy(c.Killed, path, messages), "saved");
+        EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY")));
+        EXPECT_EQ(SavedBy(c.Other, path, messages), "saved");
+        const QByteArray saved = ReadAll(path);
+        const QString savedView = ViewOfFile(path);
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite(c.Other));
+        EXPECT_EQ(SeenAs(c.Killed, path, true, messages), savedView.toStdString());
+        EXPECT_EQ(ReadAll(path), saved);
+        EXPECT_FALSE(JournalIsHot());
     }
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
 }

@@ -426,6 +426,44 @@ TEST_F(DBGrid_, EditingCases)
              EXPECT_EQ(t.State(), dsBrowse);
              EXPECT_EQ(ServerText(QStringLiteral("SELECT QTY FROM W WHERE ID = 2")), QStringLiteral("15"));
          }},
+        {"Enter and F2 open the editor with the text kept, typing adds to it, Enter writes it",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_F2)}) {
+                 SCOPED_TRACE(key);
+                 g.setCurrentIndex(g.Model()->index(2, 2));
+                 const QString before = t.FieldByName(QStringLiteral("NAME"))->AsString();
+                 QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                 QApplication::sendEvent(&g, &press);
+                 EXPECT_TRUE(press.isAccepted());
+                 TXInplaceEdit* e = Editor(g);
+                 ASSERT_NE(e, nullptr);
+                 EXPECT_EQ(e->text(), before);
+                 EXPECT_FALSE(e->hasSelectedText());
+                 EXPECT_EQ(e->cursorPosition(), before.size());
+                 Type(e, QStringLiteral("+"));
+                 Key(e, Qt::Key_Return);
+                 EXPECT_EQ(Editor(g), nullptr) << "Enter in the editor writes the text and closes it";
+                 EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsString(), before + QStringLiteral("+"));
+             }
+             // F2 in the editor takes the selection away, the caret after the text.
+             Type(&g, QStringLiteral("x"));
+             ASSERT_NE(Editor(g), nullptr);
+             Editor(g)->selectAll();
+             Key(Editor(g), Qt::Key_F2);
+             EXPECT_FALSE(Editor(g)->hasSelectedText());
+             EXPECT_EQ(Editor(g)->cursorPosition(), Editor(g)->text().size());
+         }},
+        {"Enter on a read-only column opens nothing and is left to the window",
+         [](TXCustomDBGrid& g, TXTable& t) {
+             g.Columns().SetState(csCustomized);
+             g.Columns().Items(2)->SetReadOnly(true);
+             g.setCurrentIndex(g.Model()->index(0, 2));
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(&g, &enter);
+             EXPECT_FALSE(enter.isAccepted());
+             EXPECT_EQ(Editor(g), nullptr);
+             EXPECT_EQ(t.State(), dsBrowse);
+         }},
         {"a data set gone before its grid leaves the grid nothing to unlink",
          [this](TXCustomDBGrid& g, TXTable& t) {
              {

@@ -7,19 +7,45 @@
 #include "configbase/CfgRecordIO.h"
 #include "platform/IniFile.h"
 
+#include "../ChildAnswer.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <functional>
 #include <iostream>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using AliasMan_ = AliasFixture;
+
+// The temporary-tables logical database in terminal mode on the engine's
+// alias "PDX", for the user.
+void TerminalTempAlias(TAliasInfo& info, const QString& user)
+{
+    info.Name = TempAliasName;
+    info.BdeAlias = "PDX";
+    info.TerminalMode = true;
+    info.Credentials.UserName = user;
+    info.Database = std::make_unique<TDatabase>();
+}
+
+// Whether two paths reach the same file or folder.
+bool SameEntry(const QString& a, const QString& b)
+{
+    struct stat x {}, y {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 
 TEST_F(AliasMan_, BuiltInsGoInFrontAndTheFileStaysUnchanged)
 {
@@ -300,13 +326,10 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     ASSERT_TRUE(QDir().mkpath(base));
     AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
     TAliasInfo info;
-    info.Name = TempAliasName;
-    info.BdeAlias = "PDX";
-    info.TerminalMode = true;
-    info.Credentials.UserName = "ivan";
-    info.Database = std::make_unique<TDatabase>();
+    TerminalTempAlias(info, "ivan");
     info.PrepareTempPath();
-    EXPECT_EQ(ParamValue(info.Database->Params, "PATH"), base + "/ivan");
+    EXPECT_TRUE(SameEntry(ParamValue(info.Database->Params, "PATH"), base + "/ivan"))
+        << ParamValue(info.Database->Params, "PATH").toStdString();
     EXPECT_TRUE(QDir(base + "/ivan").exists());
     auto rights = [](const QString& path) {
         struct stat st {};
@@ -318,6 +341,29 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     info.Database->Params.clear();
     info.PrepareTempPath();
     EXPECT_EQ(rights(base + "/ivan"), mode_t(0700));
+
+    // Checked, the folder is the one reached: moved away and replaced by a
+    // link or by another folder, it still takes the tables, and the entry
+    // put in its place gets nothing.
+    const QString elsewhere = Dir.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link put in its place" : "a folder put in its place");
+        info.Database->Params.clear();
+        info.PrepareTempPath();
+        const QString path = ParamValue(info.Database->Params, "PATH");
+        ASSERT_TRUE(QFile::rename(base + "/ivan", base + "/moved"));
+        ASSERT_TRUE(link ? QFile::link(elsewhere, base + "/ivan") : QDir().mkdir(base + "/ivan"));
+        QFile table(path + "/T.DB");
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.close();
+        EXPECT_TRUE(QFileInfo::exists(base + "/moved/T.DB"));
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(base + "/ivan/T.DB"));
+        ASSERT_TRUE(QFile::remove(base + "/ivan") || QDir().rmdir(base + "/ivan"));
+        ASSERT_TRUE(QFile::remove(base + "/moved/T.DB"));
+        ASSERT_TRUE(QFile::rename(base + "/moved", base + "/ivan"));
+    }
 
     // Under the shared folder, whatever stands under the user's name is
     // used only when it is a folder of his own: another user's folder, a
@@ -406,6 +452,106 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith("Нет такого каталога:\n")) << e.Message().toStdString();
     }
+}
+
+// The shared folder of temporary tables open to all and not sticky: another
+// user may rename the user's folder away and put a link or a folder of its
+// own in its place at any moment, as a racing child does here over and
+// over. The user's folder is reached only through the folder checked, held
+// open: every file the user makes through the path it was given lies in a
+// folder of the user's own (wherever the other user moved it), never in the
+// other user's folder nor through its link; a check that meets the other
+// user's entry refuses, naming the folder.
+TEST_F(AliasMan_, TemporaryTablesFolderCannotBeSwappedInAFolderAllMayChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    constexpr uid_t User = 4242, Other = 65534;
+    const QString base = Dir.path() + "/shared";
+    const QString theirs = Dir.path() + "/theirs";
+    ASSERT_TRUE(QDir().mkpath(base) && QDir().mkpath(theirs));
+    ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), Other, Other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
+
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        ::alarm(120);
+        if (::setgid(Other) != 0 || ::setuid(Other) != 0)
+            ::_exit(2);
+        const QByteArray at = QFile::encodeName(base + "/ivan");
+        const QByteArray link = QFile::encodeName(theirs);
+        for (unsigned round = 0;; ++round) {
+            // The user's folder moved away, and an entry of its own put there
+            // for a moment; then the name is free for the user's next folder.
+            const QByteArray away = QFile::encodeName(base + QStringLiteral("/moved%1").arg(round));
+            ::rename(at.constData(), away.constData());
+            if (round % 2)
+                (void)!::symlink(link.constData(), at.constData());
+            else
+                (void)!::mkdir(at.constData(), 0777);
+            ::usleep(20 + round % 7 * 30);
+            if (::unlink(at.constData()) != 0)
+                ::rmdir(at.constData());
+            ::usleep(round % 5 * 40);
+        }
+    }
+    const TChildAnswer user = AnswerOfAChild([&] {
+        ::alarm(60);
+        if (::setgid(User) != 0 || ::setuid(User) != 0)
+            return QByteArray("no user");
+        TAliasInfo info;
+        TerminalTempAlias(info, "ivan");
+        int made = 0, refused = 0;
+        QStringList wrong;
+        for (int i = 0; i < 1000; ++i) {
+            info.Database->Params = QStringList{"PATH=" + base};
+            try {
+                info.PrepareTempPath();
+            } catch (const Exception& e) {
+                if (!e.Message().endsWith(base + "/ivan"))
+                    wrong << e.Message();
+                ++refused;
+                continue;
+            }
+            // A table's file, made as tables are: new, never through a link.
+            const QByteArray file =
+                QFile::encodeName(ParamValue(info.Database->Params, "PATH") + QStringLiteral("/T%1.DB").arg(i));
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                ++made;
+            }
+        }
+        return (QStringLiteral("%1 made, %2 refused").arg(made).arg(refused) +
+                (wrong.isEmpty() ? QString() : u'\n' + wrong.join(u'\n')))
+            .toUtf8();
+    });
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    ASSERT_TRUE(user.ExitedNormally()) << "ended with status " << user.Status;
+    std::cout << "[ figures  ] " << user.Answer.toStdString() << "\n";
+    EXPECT_FALSE(user.Answer.contains('\n')) << user.Answer.toStdString();
+
+    // Where every table file made lies: in a folder of the user's own alone.
+    int found = 0;
+    QStringList stray;
+    for (const QString& root : {base, theirs}) {
+        QDirIterator it(root, {"T*.DB"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            ++found;
+            struct stat folder {};
+            if (::lstat(QFile::encodeName(QFileInfo(file).path()).constData(), &folder) != 0 ||
+                folder.st_uid != User || (folder.st_mode & 07777) != 0700)
+                stray << file;
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_EQ(stray, QStringList());
 }
 
 TEST_F(AliasMan_, OwnerPrefixesAndSynonymStatements)

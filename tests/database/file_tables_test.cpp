@@ -1056,8 +1056,9 @@ void PlantAtTheStep(TTableFileSetStep step)
 // it once it is seen to hold the set's file and before it is renamed. The
 // set puts in place only the files it wrote: the entry is never taken for
 // a file of the set, and the write is told failed, naming the file and the
-// table, unless the set's own file could still go in place. Nothing of the
-// write stays behind after the next use.
+// table, unless the set's own file could still go in place; then the files
+// of the set already in place go back, and the old set stands. Nothing of
+// the write stays behind after the next use.
 TEST_F(FileTables, AnEntryPutUnderANameOfTheSetIsNeverTakenForAFileOfIt)
 {
     QTemporaryDir outside;
@@ -1097,17 +1098,303 @@ TEST_F(FileTables, AnEntryPutUnderANameOfTheSetIsNeverTakenForAFileOfIt)
                         EXPECT_EQ(c.Holds(table), Words[1]);
                     } else {
                         EXPECT_EQ(message, SetFailedText(table, Path(file), SwappedFileText()));
-                        if (at == TTableFileSetStep::RecordWritten && file == c.Table)
-                            EXPECT_EQ(c.Holds(table), Words[0]) << "the old set stands";
-                        else
-                            c.Holds(table);  // the next use
+                        EXPECT_EQ(c.Holds(table), Words[0]) << "the old set stands";
                     }
                     EXPECT_EQ(Entries(dir.path()), c.Files);
                     for (const QString& f : c.Files)
-                        EXPECT_EQ(FileBytes(Path(f)) == PlantedBytes,
-                                  at == TTableFileSetStep::WorkNameChecked && f == file)
-                            << f.toStdString();
+                        EXPECT_NE(FileBytes(Path(f)), PlantedBytes) << f.toStdString();
                 }
+}
+
+namespace {
+
+// Another hand in a folder all may write: once the files of a set are named,
+// it removes the work file of one of them and puts a pipe of its own under
+// the work name, first trying for the number the system gave the removed
+// file (a number freed goes to the next file made).
+struct TNumberTaker {
+    QString Folder;
+    QString Work;
+    bool Done = false;
+    bool SameNumber = false;  // the pipe got the removed file's number
+};
+TNumberTaker Taker;
+
+void TakeTheNumber(TTableFileSetStep step)
+{
+    if (Taker.Done || step != TTableFileSetStep::WorkFilesWritten)
+        return;
+    Taker.Done = true;
+    const QByteArray work = QFile::encodeName(Taker.Work);
+    struct stat st {};
+    if (::lstat(work.constData(), &st) != 0 || ::unlink(work.constData()) != 0)
+        return;
+    std::vector<QByteArray> probes;
+    for (int i = 0; i < 2000 && !Taker.SameNumber; ++i) {
+        probes.push_back(QFile::encodeName(Taker.Folder + QStringLiteral("/probe%1").arg(i)));
+        struct stat made {};
+        if (::mkfifo(probes.back().constData(), 0666) != 0 || ::lstat(probes.back().constData(), &made) != 0)
+            break;
+        Taker.SameNumber = made.st_ino == st.st_ino && made.st_dev == st.st_dev;
+    }
+    if (!probes.empty() && ::rename(probes.back().constData(), work.constData()) == 0)
+        probes.pop_back();
+    for (const QByteArray& probe : probes)
+        ::unlink(probe.constData());
+}
+
+}  // namespace
+
+// A file of a set is known by its device and number only while the set
+// holds it open: another hand that removes a work file once it is named and
+// puts a pipe of its own there, under the very number the system freed
+// where it can, never has its pipe taken for the file written. The write is
+// told failed, naming the file, and the next use finds no pipe in place of
+// a file of the table.
+TEST_F(FileTables, AWorkFileRemovedByAnotherHandIsNeverMistakenForTheFileThatTakesItsNumber)
+{
+    TableFileSetStepHook = TakeTheNumber;
+    const auto noHook = qScopeGuard([] { TableFileSetStepHook = nullptr; });
+    int sameNumbers = 0, runs = 0;
+    for (const TTableSetCase& c : TableSetCases())
+        for (const QString& file : c.Files) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << file.toStdString());
+            const QString table = Path(c.Table);
+            for (const QString& entry : Entries(dir.path()))
+                QFile::remove(Path(entry));
+            c.Make(table);
+            Taker = {dir.path(), Path(file) + QStringLiteral(".new")};
+            const QString message = WriteMessage([&] { c.Write(table, Words[1]); });
+            ASSERT_TRUE(Taker.Done) << "nothing taken";
+            ++runs;
+            sameNumbers += Taker.SameNumber;
+            EXPECT_EQ(message, SetFailedText(table, Path(file), SwappedFileText()));
+            // Read in a child: a pipe taken for a file of the table would hold a reader.
+            const TChildAnswer read = AnswerOfAChild([&] {
+                ::alarm(20);
+                return c.Holds(table).toUtf8();
+            });
+            EXPECT_EQ(read.Answer, Words[0].toUtf8()) << "the old set stands; the reader ended with status "
+                                                      << read.Status;
+            for (const QString& entry : Entries(dir.path())) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(Path(entry)).constData(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << entry.toStdString() << " is no plain file";
+            }
+            EXPECT_EQ(Entries(dir.path()), c.Files);
+        }
+    std::cout << "[ figures  ] " << sameNumbers << " of " << runs
+              << " pipes got the number of a file of the set (none while the set holds its files)\n";
+}
+
+// The record of a set's renames tells the next use what to put in place of
+// the table: it is obeyed only when those who may write the table alone can
+// have made it. In a folder all may write, another user's record naming
+// that user's own file as the table's new one is never obeyed (nor read):
+// both go, and the table is used as it stands. A record of the table's
+// writers whose work name holds what its writer never wrote there (a pipe, a
+// link, a folder, another user's file) is not finished: the use says which
+// entry holds what, and never calls the table or its file damaged.
+TEST_F(FileTables, ARecordIsObeyedOnlyWhenTheTablesWritersAloneCanHaveMadeIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is needed";
+    constexpr uid_t Nobody = 65534;
+    QTemporaryDir place;
+    ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+    const QString shared = QDir(place.path()).filePath("shared");
+    const QString aside = QDir(place.path()).filePath("aside");
+    for (const TTableSetCase& c : TableSetCases()) {
+        const QString table = QDir(shared).filePath(c.Table);
+        const QString record = table + QStringLiteral(".set");
+        // The set's files as the other user would have them, written aside.
+        QDir(aside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(aside));
+        c.Make(QDir(aside).filePath(c.Table));
+        c.Write(QDir(aside).filePath(c.Table), Words[2]);
+        QByteArray lines;
+        for (const QString& file : c.Files)
+            lines += (file + QStringLiteral(".new/") + file + u'\n').toUtf8();
+
+        const struct {
+            const char* Name;
+            bool TheirRecord;  // else one of the table's writers'
+            std::function<bool(const QString& work, const QString& file)> Plant;  // as the other user
+            const char* Found;  // what the use names, for a writer's record
+        } cases[] = {
+            {"their record and their files", true,
+             [&](const QString& work, const QString& file) {
+                 return QFile::copy(QDir(aside).filePath(file), work);
+             },
+             nullptr},
+            {"a pipe", false,
+             [](const QString& work, const QString&) { return ::mkfifo(QFile::encodeName(work).constData(), 0666) == 0; },
+             "канал"},
+            {"a link to their file", false,
+             [&](const QString& work, const QString& file) { return QFile::link(QDir(aside).filePath(file), work); },
+             "ссылка"},
+            {"a folder", false, [](const QString& work, const QString&) { return QDir().mkdir(work); }, "папка"},
+            {"their file", false,
+             [&](const QString& work, const QString& file) {
+                 return QFile::copy(QDir(aside).filePath(file), work);
+             },
+             "файл другого пользователя"},
+        };
+        for (const auto& p : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << p.Name);
+            QDir(shared).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shared));
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+            c.Make(table);
+            std::map<QString, QByteArray> before;
+            for (const QString& file : c.Files)
+                before[file] = FileBytes(QDir(shared).filePath(file));
+            if (!p.TheirRecord)
+                WriteBytes(record, lines);
+            const TChildAnswer planted = AnswerOfAChild([&] {
+                if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                    return QByteArray("no other user");
+                if (p.TheirRecord) {
+                    QFile out(record);
+                    if (!out.open(QIODevice::WriteOnly) || out.write(lines) != lines.size())
+                        return QByteArray("no record");
+                }
+                for (const QString& file : c.Files)
+                    if (!p.Plant(QDir(shared).filePath(file) + QStringLiteral(".new"), file))
+                        return QByteArray("not planted");
+                return QByteArray("planted");
+            });
+            ASSERT_EQ(planted.Answer, QByteArray("planted"));
+            const QString holds = c.Holds(table);
+            if (p.TheirRecord) {
+                EXPECT_EQ(holds, Words[0]);
+                EXPECT_EQ(Entries(shared), c.Files);
+            } else {
+                EXPECT_EQ(holds, QStringLiteral("Не удалось завершить запись таблицы %1:\nпод рабочим именем \"%2\" "
+                                                "лежит %3, а не файл, записанный для таблицы.")
+                                     .arg(table, table + QStringLiteral(".new"), QString::fromUtf8(p.Found)));
+                EXPECT_TRUE(QFileInfo::exists(record)) << "left for its writer";
+            }
+            for (const auto& [file, bytes] : before)
+                EXPECT_EQ(FileBytes(QDir(shared).filePath(file)), bytes) << file.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Another user in a folder all may write puts, over and over, links (to a
+// pipe, to a device, to the table, to nothing), pipes and folders under the
+// work names of a table's set, and under its record's name those or a plain
+// record of its own naming the work names; on every fourth round it first
+// removes what stands there. Runs until it is killed.
+[[noreturn]] void PlantForever(const QString& folder, const QStringList& works, const QString& record,
+                               const QString& table, const QString& pipe)
+{
+    const QByteArray recordLines = (QFileInfo(table).fileName() + QStringLiteral(".new/") +
+                                    QFileInfo(table).fileName() + u'\n')
+                                       .toUtf8();
+    for (unsigned round = 0;; ++round) {
+        QStringList names = works;
+        names << record;
+        for (const QString& name : names) {
+            const QByteArray at = QFile::encodeName(QDir(folder).filePath(name));
+            if (round % 4 == 0) {
+                ::unlink(at.constData());
+                ::rmdir(at.constData());
+            }
+            switch ((round + unsigned(names.indexOf(name))) % (name == record ? 7 : 6)) {
+            case 0: (void)!::symlink(QFile::encodeName(pipe).constData(), at.constData()); break;
+            case 1: (void)!::mkfifo(at.constData(), 0666); break;
+            case 2: (void)!::mkdir(at.constData(), 0777); break;
+            case 3: (void)!::symlink("/dev/zero", at.constData()); break;
+            case 4: (void)!::symlink(QFile::encodeName(table).constData(), at.constData()); break;
+            case 5: (void)!::symlink("nothing", at.constData()); break;
+            case 6: {
+                const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd >= 0) {
+                    (void)!::write(fd, recordLines.constData(), size_t(recordLines.size()));
+                    ::close(fd);
+                }
+                break;
+            }
+            }
+        }
+        ::usleep(1000);
+    }
+}
+
+}  // namespace
+
+// A user writes a table's set over and over in a folder all may write (not
+// sticky) while another user keeps putting entries under the set's work and
+// record names (PlantForever), and reads the table right after each write.
+// Every write told done is read back as written; no read calls the table or
+// a file of it damaged, nor fails to read a header, for an entry put there;
+// a write told failed leaves a table that reads as one of the words.
+TEST_F(FileTables, WritesInAFolderAnotherUserKeepsPlantingIntoAreTrueToTheirWord)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    constexpr uid_t Writer = 4242, Planter = 65534;
+    QTemporaryDir place;
+    ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+    const QString shared = QDir(place.path()).filePath("shared");
+    const QString pipe = QDir(place.path()).filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    int done = 0, failed = 0;
+    for (const TTableSetCase& c : TableSetCases()) {
+        SCOPED_TRACE(c.Name);
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        const QString table = QDir(shared).filePath(c.Table);
+        QStringList works;
+        for (const QString& file : c.Files)
+            works << file + QStringLiteral(".new");
+        const TChildAnswer made = AnswerOfAChild([&] {
+            if (::setgid(Writer) != 0 || ::setuid(Writer) != 0)
+                return QByteArray("no user");
+            c.Make(table);
+            return QByteArray("made");
+        });
+        ASSERT_EQ(made.Answer, QByteArray("made"));
+        const pid_t planter = ::fork();
+        ASSERT_GE(planter, 0);
+        if (planter == 0) {
+            ::alarm(120);
+            if (::setgid(Planter) != 0 || ::setuid(Planter) != 0)
+                ::_exit(2);
+            PlantForever(shared, works, c.Table + QStringLiteral(".set"), table, pipe);
+        }
+        const TChildAnswer writer = AnswerOfAChild([&] {
+            ::alarm(60);
+            if (::setgid(Writer) != 0 || ::setuid(Writer) != 0)
+                return QByteArray("no user");
+            QStringList out;
+            for (int i = 0; i < 25; ++i) {
+                const QString word = Words[1 + i % 2];
+                const QString message = WriteMessage([&] { c.Write(table, word); });
+                const QString holds = c.Holds(table);
+                if (message.isEmpty() && holds != word)
+                    out << QStringLiteral("written %1, read: %2").arg(word, holds);
+                if (holds.contains(QStringLiteral("поврежд")) || holds.contains(QStringLiteral("заголовка")))
+                    out << QStringLiteral("read: ") + holds;
+                if (!message.isEmpty() && !Words.contains(holds) && !holds.contains(QStringLiteral("рабочим именем")))
+                    out << QStringLiteral("failed: %1; read: %2").arg(message, holds);
+                out << (message.isEmpty() ? QStringLiteral("done") : QStringLiteral("failed"));
+            }
+            return out.join(QLatin1Char('\n')).toUtf8();
+        });
+        ::kill(planter, SIGKILL);
+        ::waitpid(planter, nullptr, 0);
+        ASSERT_TRUE(writer.ExitedNormally()) << "the writer ended with status " << writer.Status;
+        QStringList lines = QString::fromUtf8(writer.Answer).split(QLatin1Char('\n'));
+        done += int(lines.removeAll(QStringLiteral("done")));
+        failed += int(lines.removeAll(QStringLiteral("failed")));
+        EXPECT_EQ(lines, QStringList());
+    }
+    std::cout << "[ figures  ] " << done << " writes done, " << failed << " told failed\n";
 }
 
 // A table that is a link to a fifo (the test's own) is refused before it is

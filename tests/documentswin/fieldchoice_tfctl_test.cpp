@@ -2,8 +2,10 @@
 // column's route (calculator, calendar, value list, the form's procedure,
 // the reference table form, the stored query) and the plain column that has
 // no reference book; a code absent from its reference book brings the
-// field error dialog. Pictures go where TALVEK_SCREENSHOTS says.
+// field error dialog; the calendar of a date column's sub-string filter.
+// Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../commonwin/ModalAnswerer.h"
 #include "../tableforms/TfOpenFixture.h"
 
 #include "commonwin/ModalRun.h"
@@ -13,6 +15,7 @@
 #include "controls/XDBGrid.h"
 #include "documents/PlaceEditActions.h"
 #include "documents/QueryLookup.h"
+#include "documentswin/CCalForm.h"
 #include "documentswin/FieldChoiceWindows.h"
 #include "evaluator/DataSetFormulas.h"
 #include "configbase/ConfigBase.h"
@@ -23,9 +26,11 @@
 #include "tableforms/TfWindowCommands.h"
 #include "tableformswin/LookupForm.h"
 #include "tableformswin/TfCtl.h"
+#include "tableformswin/SearchPanels.h"
 #include "tableformswin/TfWndForm.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
@@ -473,6 +478,77 @@ TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
         EXPECT_LE(std::abs(shown.left() - cell.left()), 4)
             << "the cell's left " << cell.left() << ", the calendar's left " << shown.left();
     }
+    delete window;
+    ReleaseTfWindows();
+}
+
+// The sub-string filter of a date column asks its calendar ("Выбор даты")
+// when the user enters it, once: OK puts the date in, Esc and "Отмена" leave
+// the filter as it was. The calendar closing gives the keyboard back to the
+// filter without a new calendar (it came again after every close, and only a
+// kill ended it).
+TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
+{
+    QPointer<TTfWndForm> window = OpenOrdersWindow();
+    ASSERT_TRUE(window);
+    TXDBGrid* grid = window->findChild<TXDBGrid*>();
+    ASSERT_NE(grid, nullptr);
+    auto* panel = window->findChild<TXTableFilterPanel*>(QStringLiteral("SubFilterPanel"));
+    ASSERT_NE(panel, nullptr);
+    struct TCase {
+        const char* Name;
+        std::function<void(TfrmCCalendar*)> Answer;
+    };
+    const TCase cases[] = {
+        {"OK on the 9th",
+         [](TfrmCCalendar* c) {
+             c->SetDate(QDate(2026, 3, 9));
+             SaveScreenshot(c, QStringLiteral("date-filter-calendar"));
+             SaveScreenScreenshot(QStringLiteral("date-filter-calendar-screen"));
+             c->bnOk->click();
+         }},
+        {"Esc", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }},
+        {"Отмена", [](TfrmCCalendar* c) { c->bnCancel->click(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QApplication::setActiveWindow(window);
+        grid->setFocus();
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns().Items(i)->FieldName() == QLatin1String("DAY_D"))
+                grid->SelectIndex(i);
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        QList<QPointer<TfrmCCalendar>> calendars;
+        int shown = 0;
+        {
+            TModalAnswerer<TfrmCCalendar> answer([&](TfrmCCalendar* calendar) {
+                if (!calendars.contains(calendar)) {
+                    calendars << calendar;
+                    ++shown;
+                }
+                // A calendar after the first: the keyboard goes to the grid
+                // behind it, so that the test ends.
+                if (shown > 1)
+                    grid->setFocus();
+                c.Answer(calendar);
+            });
+            // Alt+F6 as the keyboard gives it: to the focused grid.
+            QTest::keyClick(grid, Qt::Key_F6, Qt::AltModifier);
+            QElapsedTimer clock;
+            clock.start();
+            while (shown == 0 && clock.elapsed() < 3000)
+                QTest::qWait(10);
+            QTest::qWait(300);
+        }
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(window->SubFilterText(), QStringLiteral("фильтр по 'Дата'"));
+        EXPECT_EQ(panel->Edit()->text(), QStringLiteral("09.03.2026")) << "the date chosen first stays";
+        EXPECT_EQ(window->focusWidget(), panel->Edit());
+        EXPECT_TRUE(window->isVisible());
+    }
+    panel->ApplyPending();
+    EXPECT_EQ(window->DataSet()->RecordCount(), 1) << "the filter of the chosen day";
+    SaveScreenshot(window, QStringLiteral("date-filter-after-calendar"));
     delete window;
     ReleaseTfWindows();
 }

@@ -135,7 +135,9 @@ TEST_F(XTableCalcFields_, CalculatedAndDecodingColumnsFollowTheRecord)
     EXPECT_TRUE(boxes.isEmpty()) << "told from the event loop, not in the middle of a calculation";
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
-    EXPECT_EQ(boxes[0], "Деление на ноль");
+    // Where it failed (the column and the record, by their names when they
+    // have no captions) and the evaluator's words.
+    EXPECT_EQ(boxes[0], "Ошибка в вычисляемой колонке 'RATIO', запись ID = 2:\nДеление на ноль");
     EXPECT_EQ(looks[0], "Таблица DOC. " + QCoreApplication::applicationName() + '|' +
                             QString::number(MB_OKCANCEL | MB_ICONHAND));
     Column("RATIO");

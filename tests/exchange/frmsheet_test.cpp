@@ -141,7 +141,7 @@ TEST_F(TSheetTest, OpenMessages)
         ADD_FAILURE() << "opened " << missing.toStdString();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Не удалось открыть файл:\n") + missing +
-                                   QStringLiteral("\n\nФайл \"%1\" не читается: Файл или папка не найдены")
+                                   QStringLiteral("\n\nФайл \"%1\" не читается: Файл или папка не найдены.")
                                        .arg(QDir::toNativeSeparators(missing)));
     }
 }

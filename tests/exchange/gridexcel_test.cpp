@@ -4,6 +4,8 @@
 #include "ForeignWorkbook.h"
 #include "SheetFixture.h"
 
+#include "../CommaLocale.h"
+
 #include "../HugeClaim.h"
 #include "../LoggedWarnings.h"
 #include "../QtPrinters.h"
@@ -32,6 +34,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <zip.h>
 
@@ -194,9 +197,14 @@ TEST_F(TGridExcelTest, CellsFollowTheGridsTextsAndTheSheetsCalendar)
     EXPECT_EQ(Cell(book, "B2"), "");  // an empty text stays empty
     EXPECT_EQ(Cell(book, "B4"), "007");        // a text column keeps its texts
     EXPECT_NE(sheet.Cells.value("B4").Type, "n");
-    // Before 1900 as text; 15 February and 1 March 1900 as the sheet counts
-    // them (its day 46 is 15 February, 61 is 1 March).
+    // Before 1900 as text, a date and a date-time alike; 15 February and
+    // 1 March 1900 as the sheet counts them (its day 46 is 15 February, 61 is
+    // 1 March).
+    EXPECT_EQ(Cell(book, "D2"), "31.12.1899");
+    EXPECT_NE(sheet.Cells.value("D2").Type, "n");
     EXPECT_EQ(Cell(book, "F2"), "31.12.1899");
+    EXPECT_NE(sheet.Cells.value("F2").Type, "n");
+    EXPECT_DOUBLE_EQ(Cell(book, "D3").toDouble(), 46);
     EXPECT_DOUBLE_EQ(Cell(book, "F3").toDouble(), 46.5);
     EXPECT_DOUBLE_EQ(Cell(book, "F4").toDouble(), 61);
     EXPECT_DOUBLE_EQ(Cell(book, "C4").toDouble(), 3.25);
@@ -205,7 +213,7 @@ TEST_F(TGridExcelTest, CellsFollowTheGridsTextsAndTheSheetsCalendar)
         const char* NumberFormat;
     };
     // Dates keep a date format: a date-time one with its time when it has one.
-    for (const Format& f : {Format{"A2", "0"}, Format{"C2", "#,##0.00"}, Format{"D2", "[$-419]dd.mm.yyyy"}, Format{"B3", "@"},
+    for (const Format& f : {Format{"A2", "0"}, Format{"C2", "#,##0.00"}, Format{"D3", "[$-419]dd.mm.yyyy"}, Format{"B3", "@"},
                             Format{"F2", "General"}, Format{"F3", "[$-419]dd.mm.yyyy hh:mm:ss"}, Format{"F4", "[$-419]dd.mm.yyyy"}})
         EXPECT_EQ(book.Formats[sheet.Cells.value(f.Cell).Style].NumberFormat, f.NumberFormat) << f.Cell;
     EXPECT_DOUBLE_EQ(Widths.value(2), double(65.0f) * 2 / 13);
@@ -442,9 +450,12 @@ protected:
     TGridValuesTest()
     {
         Db.Exec("CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, PRICE NUMERIC(15,2), AMOUNT DOUBLE PRECISION, "
-                "D DATE, T TIMESTAMP, BIG BIGINT)");
-        Db.Exec("INSERT INTO P VALUES (1, 89.90, 89.9, '2024-03-05', '2024-03-05 10:30:00', 1234567890123)");
-        Db.Exec("INSERT INTO P VALUES (2, 1234.5, 0.1e0 + 0.2e0, '2024-12-31', '2024-12-31 00:00:00', -7)");
+                "D DATE, T TIMESTAMP, BIG BIGINT, TM TIME)");
+        Db.Exec("INSERT INTO P VALUES (1, 89.90, 89.9, '2024-03-05', '2024-03-05 10:30:00', 1234567890123, "
+                "'12:34:56.789')");
+        Db.Exec("INSERT INTO P VALUES (2, 1234.5, 0.1e0 + 0.2e0, '2024-12-31', '2024-12-31 00:00:00', -7, "
+                "'00:00:00')");
+        Db.Exec("INSERT INTO P VALUES (3, 0.5, -0.25, '1850-06-15', '1850-06-15 10:00:00', 0, '23:59:59')");
         Query.DatabaseName = Db.Alias;
         Query.SetSQL(QStringLiteral("SELECT * FROM P ORDER BY ID"));
         Query.Open();
@@ -453,7 +464,8 @@ protected:
 
 TEST_F(TGridValuesTest, NumbersAndDatesKeepTheirKindAndTheGridsFormat)
 {
-    auto s = Source({{"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}, {"PRICE", 50}, {"T", 50}});
+    auto s = Source(
+        {{"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}, {"PRICE", 50}, {"T", 50}, {"TM", 50}});
     s.Columns[5].DisplayFormat = QStringLiteral("0.000");
     s.Columns[6].DisplayFormat = QStringLiteral("dd/mm/yy hh:nn");
     const auto book = Export(s, {});
@@ -475,6 +487,11 @@ TEST_F(TGridValuesTest, NumbersAndDatesKeepTheirKindAndTheGridsFormat)
         {"E3", "-7", "0"},
         {"F2", "89.9", "0.000"},  // the grid's own formats
         {"G2", "45356.4375", "dd/mm/yy hh:mm"},
+        // A time alone is its fraction of a day, midnight 0: not a time of
+        // the day before the sheet's first, which shows as "####".
+        {"H2", "0.5242683912037037", "hh:mm:ss"},
+        {"H3", "0", "hh:mm:ss"},
+        {"H4", "0.999988425925926", "hh:mm:ss"},
     };
     for (const Case& c : cases) {
         const auto cell = sheet.Cells.value(QString::fromUtf8(c.Cell));
@@ -482,6 +499,53 @@ TEST_F(TGridValuesTest, NumbersAndDatesKeepTheirKindAndTheGridsFormat)
         EXPECT_EQ(cell.Value, QString::fromUtf8(c.Value)) << c.Cell;
         EXPECT_EQ(book.Formats[cell.Style].NumberFormat, QString::fromUtf8(c.NumberFormat)) << c.Cell;
     }
+    // Before the sheet's calendar a date is its text, as a date-time is.
+    for (const char* address : {"C4", "D4", "G4"}) {
+        EXPECT_EQ(sheet.Cells.value(QString::fromUtf8(address)).Type, "inlineStr") << address;
+        EXPECT_EQ(sheet.Cells.value(QString::fromUtf8(address)).Value, "15.06.1850") << address;
+    }
+}
+
+// A workbook saved while the C library has a decimal comma and Qt another
+// country's settings is byte for byte the one saved in the program's
+// locale, and its numbers read back: a date-time, a time, a fraction, a
+// width, a row height, the margins.
+TEST_F(TGridValuesTest, AnotherLocaleChangesNoByteOfTheWorkbook)
+{
+    auto s = Source({{"ID", 37}, {"PRICE", 50}, {"AMOUNT", 61}, {"D", 50}, {"T", 75}, {"TM", 50}});
+    Export(s, {});
+    const QString plain = Dir.filePath("plain.xlsx");
+    ASSERT_TRUE(QFile::rename(Dir.filePath("grid.xlsx"), plain));
+    xlsxread::TBook book;
+    {
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        char printed[16];
+        std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+        ASSERT_STREQ(printed, "0,5");
+        book = Export(s, {});
+    }
+    const QString grid = Dir.filePath("grid.xlsx");
+    for (const QString& part : xlsxread::TBook::PartNames(plain))
+        if (part != QLatin1String("docProps/core.xml"))  // its time of writing
+            EXPECT_EQ(xlsxread::TBook::Part(grid, part), xlsxread::TBook::Part(plain, part)) << part.toStdString();
+    const auto& sheet = book.Sheets[0];
+    EXPECT_EQ(Cell(book, "E2"), "45356.4375");
+    EXPECT_EQ(Cell(book, "F2"), "0.5242683912037037");
+    EXPECT_EQ(Cell(book, "C3"), "0.30000000000000004");
+    EXPECT_EQ(Cell(book, "C4"), "-0.25");
+    // 61 and 50 pixels: 71 and 59 pixels of the file's columns, padding
+    // included, in 256ths of a 7-pixel digit.
+    EXPECT_DOUBLE_EQ(sheet.WidthOf(3), 10.140625);
+    EXPECT_DOUBLE_EQ(sheet.WidthOf(6), 8.42578125);
+    EXPECT_DOUBLE_EQ(sheet.Heights.value(1), 35);
+    EXPECT_DOUBLE_EQ(sheet.Heights.value(2), 12.75);
+    EXPECT_GT(sheet.Margins.value(QStringLiteral("left")), 0);
+    const QByteArray part = xlsxread::TBook::Part(grid, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("=\"-?[0-9]+,[0-9]")).match(QString::fromLatin1(part)).hasMatch())
+        << "an attribute with a decimal comma";
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("<v>-?[0-9]+,")).match(QString::fromLatin1(part)).hasMatch())
+        << "a value with a decimal comma";
 }
 
 // The spreadsheet program reads the written file as the grid shows it.
@@ -489,7 +553,7 @@ TEST_F(TGridValuesTest, TheSpreadsheetProgramShowsWhatTheGridShows)
 {
     if (SpreadsheetOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    auto s = Source({{"ID", 40}, {"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}});
+    auto s = Source({{"ID", 40}, {"PRICE", 50}, {"AMOUNT", 50}, {"D", 50}, {"T", 50}, {"BIG", 50}, {"TM", 50}});
     s.Columns[2].DisplayFormat = QStringLiteral("0.0#");
     TGridExcelChoice choice;
     choice.ColumnHeads = false;
@@ -498,8 +562,12 @@ TEST_F(TGridValuesTest, TheSpreadsheetProgramShowsWhatTheGridShows)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(ConvertWithOffice(file.readAll(), "xlsx", "csv"))
                                   .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, (QStringList{"1,89.9,89.9,05.03.2024,05.03.2024 10:30:00,1234567890123",
-                                  "2,1234.5,0.3,31.12.2024,31.12.2024,-7"}));
+    // It shows them in the program's settings whatever the environment's:
+    // decimal commas, so the numbers are quoted in its CSV; a time alone is
+    // the time it is, to its milliseconds.
+    EXPECT_EQ(lines, (QStringList{"1,\"89,9\",\"89,9\",05.03.2024,05.03.2024 10:30:00,1234567890123,\"12:34:56,789\"",
+                                  "2,\"1234,5\",\"0,3\",31.12.2024,31.12.2024,-7,00:00:00",
+                                  "3,\"0,5\",\"-0,25\",15.06.1850,15.06.1850,0,23:59:59"}));
 }
 
 // ---- an existing workbook

@@ -2,7 +2,10 @@
 // .xlsx file.
 #include "SheetFixture.h"
 
+#include "../CommaLocale.h"
+
 #include "common/Guards.h"
+#include "common/SysUtils.h"
 
 TEST_F(TSheetTest, AReportShapedWorkbookReadsBack)
 {
@@ -60,6 +63,9 @@ TEST_F(TSheetTest, AReportShapedWorkbookReadsBack)
         sheet->SetBorders(1, -1, -1, -1, -1);
         sheet->PutValue(QStringLiteral("%1,50").arg(i * 10), QStringLiteral("#,##0.00"));
     }
+    sheet->SelectRange(1204, 1, 1204, 1);
+    sheet->PutDate(TNullDate(TDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0))),
+                   QStringLiteral("dd.mm.yyyy hh:mm"));
     sheet->Finish();
     const auto book = SaveAndRead(*sheet, QStringLiteral("report.xlsx"));
 
@@ -92,9 +98,10 @@ TEST_F(TSheetTest, AReportShapedWorkbookReadsBack)
     EXPECT_EQ(book.FormatOf(s, "B500").NumberFormat, "0");
     EXPECT_EQ(book.FormatOf(s, "C900").NumberFormat, "#,##0.00");
     EXPECT_EQ(book.FormatOf(s, "A3").NumberFormat, "@");
+    EXPECT_EQ(book.FormatOf(s, "A1204").NumberFormat, "dd.mm.yyyy hh:mm");
     // One cell format per distinct combination: the library's default, the
-    // title, the captions and one per data column.
-    EXPECT_EQ(book.Formats.size(), 6);
+    // title, the captions, one per data column and the date-time's.
+    EXPECT_EQ(book.Formats.size(), 7);
     // Border areas: each data cell has its four thin edges.
     for (const char* address : {"A3", "B3", "C3", "B700", "C1202"}) {
         const xlsxread::TFormat f = book.FormatOf(s, QString::fromLatin1(address));
@@ -110,6 +117,22 @@ TEST_F(TSheetTest, AReportShapedWorkbookReadsBack)
     EXPECT_EQ(s.Header, "&CПродажи за май");
     EXPECT_EQ(s.Footer, "&CСтр.");
     EXPECT_EQ(s.RowBreaks, (QList<int>{602}));
+    EXPECT_EQ(s.Cells.value("A1204").Value, "45356.4375");
+
+    // Saved again under a decimal comma: the same parts, so the same
+    // numbers read back (a date-time, a fraction, the widths, the margins).
+    const QString commaFile = Dir.filePath(QStringLiteral("report-comma.xlsx"));
+    {
+        const TCommaLocale locale;
+        ASSERT_TRUE(locale.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        ASSERT_TRUE(sheet->SaveWorkbook(commaFile));
+    }
+    const QString plain = Dir.filePath(QStringLiteral("report.xlsx"));
+    const QStringList parts = xlsxread::TBook::PartNames(plain);
+    EXPECT_TRUE(parts.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+    for (const QString& part : parts)
+        if (part != QLatin1String("docProps/core.xml"))  // its time of writing
+            EXPECT_EQ(xlsxread::TBook::Part(commaFile, part), xlsxread::TBook::Part(plain, part)) << part.toStdString();
 }
 
 TEST_F(TSheetTest, SheetOperationsRefuseWhatTheWorkbookCannotHold)

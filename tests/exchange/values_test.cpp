@@ -2,6 +2,8 @@
 // logical values, and cells the buffer cannot hold.
 #include "SheetFixture.h"
 
+#include "../CommaLocale.h"
+
 #include "common/Guards.h"
 #include "common/SysUtils.h"
 #include "exchange/XlsxWrite.h"
@@ -13,6 +15,21 @@
 #include <cmath>
 
 namespace {
+
+// A cell's text as a spreadsheet program reads it from the file: every
+// "_xHHHH_" is the character it names.
+QString AsRead(const QString& stored)
+{
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = escape.globalMatch(stored); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += stored.mid(at, m.capturedStart() - at) + QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        at = m.capturedEnd();
+    }
+    return out + stored.mid(at);
+}
 
 QString ValueAt(const TOleSheet& sheet, int row, int col)
 {
@@ -230,6 +247,17 @@ TEST_F(TSheetTest, HostileTextsAndNumbers)
          QStringLiteral("q")},
         {"a whole surrogate pair stays", [](TOleSheet& s) { s.PutText(QString::fromUtf16(u"\U0001F600")); },
          "inlineStr", QString::fromUtf16(u"\U0001F600")},
+        // Texts that read as escapes have their "_" escaped: they read back
+        // as they were (AsRead), not as the characters they name.
+        {"an escape-like text", [](TOleSheet& s) { s.PutText(QStringLiteral("_x000D_")); }, "inlineStr",
+         QStringLiteral("_x005F_x000D_")},
+        {"an escaped escape", [](TOleSheet& s) { s.PutText(QStringLiteral("_x005F_x000D_")); }, "inlineStr",
+         QStringLiteral("_x005F_x005F_x005F_x000D_")},
+        {"small hex digits, within a text", [](TOleSheet& s) { s.PutText(QStringLiteral("a_x00e9_b_x0041_")); },
+         "inlineStr", QStringLiteral("a_x005F_x00e9_b_x005F_x0041_")},
+        {"no escape: a capital X, a letter past F, no end",
+         [](TOleSheet& s) { s.PutText(QStringLiteral("_X000D_ _x12G4_ _x000D")); }, "inlineStr",
+         QStringLiteral("_X000D_ _x12G4_ _x000D")},
         {"NaN: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(std::nan(""))); }, nullptr, QString()},
         {"infinity: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(HUGE_VAL)); }, nullptr, QString()},
         {"minus infinity: an empty cell", [](TOleSheet& s) { s.PutTypedValue(TMValue(-HUGE_VAL)); }, nullptr,
@@ -260,6 +288,8 @@ TEST_F(TSheetTest, HostileTextsAndNumbers)
         }
         EXPECT_EQ(s.Cells.value(address).Type, QLatin1String(c.type));
         EXPECT_EQ(s.Cells.value(address).Value, c.value);
+        if (c.value.contains(QLatin1String("_x")))
+            EXPECT_EQ(AsRead(c.value), sheet->Workbook->Text(sheet->Worksheet->FindCell(row, 1)->Text));
     }
 }
 
@@ -397,4 +427,28 @@ TEST_F(TSheetTest, CellsAreWrittenAsTheLibraryWritesThem)
         EXPECT_EQ(written, ShortestNumbers(xlsxread::TBook::Part(library, part), *book.Sheets[i]));
     }
     EXPECT_TRUE(xlsxread::TBook::Part(ours, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<v>89.9</v>"));
+    // What a spreadsheet program reads, not only what the library writes: a
+    // time alone is its fraction of a day, an escape-like text itself.
+    const auto read = xlsxread::TBook::Read(ours);
+    EXPECT_EQ(read.Sheets[0].Cells.value(QStringLiteral("E7")).Value, QStringLiteral("0.75"));
+    EXPECT_EQ(AsRead(read.Sheets[0].Cells.value(QStringLiteral("B10")).Value), QStringLiteral("_x000D_"));
+
+    // Both ways of writing give the same bytes under a decimal comma.
+    const QString oursComma = Dir.filePath(QStringLiteral("ours-comma.xlsx"));
+    const QString libraryComma = Dir.filePath(QStringLiteral("library-comma.xlsx"));
+    {
+        const TCommaLocale comma;
+        ASSERT_TRUE(comma.Active) << "scripts/install-deps compiles ru_RU.UTF-8";
+        WriteXlsxFile(book, oursComma);
+        WriteXlsxFileInPlace(book, libraryComma);
+    }
+    const QStringList parts = xlsxread::TBook::PartNames(ours);
+    EXPECT_TRUE(parts.contains(QStringLiteral("xl/styles.xml")));
+    for (const QString& part : parts) {
+        if (part == QLatin1String("docProps/core.xml"))  // its time of writing
+            continue;
+        EXPECT_EQ(xlsxread::TBook::Part(oursComma, part), xlsxread::TBook::Part(ours, part)) << part.toStdString();
+        EXPECT_EQ(xlsxread::TBook::Part(libraryComma, part), xlsxread::TBook::Part(library, part))
+            << part.toStdString();
+    }
 }

@@ -9,6 +9,7 @@
 #include "controls/GetButton.h"
 #include "controls/GetListView.h"
 #include "exchangewin/FImportKladr.h"
+#include "exchangewin/FrmExp.h"
 #include "exchangewin/FrmExpCsv.h"
 
 #include <QCheckBox>
@@ -99,6 +100,15 @@ TEST_F(CsvDialogTest, SettingsTicksAndTheDefault)
     EXPECT_EQ(dialog.sbExportNew->currentMessage(), "Полей: 4   Отмечено: 3");
     EXPECT_EQ(dialog.deTable->text(), "T_CSV.csv");
     EXPECT_EQ(dialog.lCodePage->text(), "Кодировка файла: Кириллица Windows (CP1251)");
+    // The file's separators and dates are the Russian settings, whatever
+    // the environment's locale.
+    EXPECT_EQ(dialog.Locale.Separator, u';');
+    EXPECT_EQ(dialog.Locale.DecimalSeparator, u',');
+    EXPECT_EQ(dialog.Locale.DateFormat, "dd.mm.yyyy");
+    // The first column is the name the file's header line writes: a CSV
+    // name, where the DBF dialog names it in the DBF file.
+    EXPECT_EQ(dialog.ColumnHead(0)->text(), "Имя в CSV");
+    EXPECT_EQ(TfrmExp().ColumnHead(0)->text(), "Имя в DBF");
     // The source names and types are read whole: their columns are as wide
     // as their longest values.
     QLabel* typeHead = nullptr;

@@ -49,6 +49,8 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <optional>
 
@@ -119,6 +121,41 @@ TEST_F(XLProTest, TheDialogAsItOpens)
     plain.SetReportMode(false);
     EXPECT_TRUE(plain.gbInclude->isHidden());
     EXPECT_EQ(plain.height(), 140);
+}
+
+// The file's «...» by the keyboard: Tab from the file name reaches it and
+// Space presses it, and Alt+Down in the file name opens the same choice; a
+// chosen file becomes the name, and the keyboard stays in the dialog.
+TEST_F(XLProTest, TheFileButtonIsReachedByTheKeyboard)
+{
+    TfrmXLPro dialog;
+    QStringList asked;
+    QString answer;
+    dialog.AskFile = [&](const QString& folder) {
+        asked << folder;
+        return answer;
+    };
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.edFile->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFileButton)) << "Tab from the file name";
+    SaveScreenshot(&dialog, QStringLiteral("excel-export-file-button-has-the-keyboard"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(asked.size(), 1) << "Space on «...»";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QApplication::focusWidget() == dialog.cbSheets ||
+                QApplication::focusWidget() == static_cast<QWidget*>(dialog.cbSheets->lineEdit()))
+        << "then the sheet, as before: " << QApplication::focusWidget()->metaObject()->className();
+
+    dialog.edFile->setFocus();
+    answer = Dir.filePath(QStringLiteral("chosen.xlsx"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(asked.size(), 2) << "Alt+Down in the file name";
+    EXPECT_EQ(dialog.edFile->text(), answer);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFile));
+    SaveScreenshot(&dialog, QStringLiteral("excel-export-file-chosen-by-alt-down"));
 }
 
 // The grid's export: while the dialog waits for a file name, no wait window
@@ -656,6 +693,76 @@ TEST_F(DbfWindowTest, ATextTheCodePageCannotHoldIsToldNotWritten)
     const QByteArray written = FileBytes(dir.filePath("OEM.dbf"));
     EXPECT_TRUE(written.contains(ToCp866(u"Болт \"оцинкованный\""))) << written.toHex().toStdString();
     EXPECT_FALSE(DbfRecordBytes(written).contains('\x1A'));
+}
+
+// Each column is offered the DBF types that can hold it: a number or a date
+// one, a date with a time of day a date column (which still refuses a time
+// of day) or a text column, chosen by the keyboard; the text column holds
+// the date with its time.
+TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
+{
+    Table.Close();
+    Db.Exec("ALTER TABLE T_CSV ADD D_POST TIMESTAMP");
+    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 00:00:00' WHERE ID = 1");
+    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 10:30:00' WHERE ID = 3");
+    TTblField* post = Info.Fields.Add();
+    post->Alias = post->FieldName = QStringLiteral("D_POST");
+    post->FieldType = 2;
+    post->Show = true;
+    Table.SetTblInfo(&Info);
+    Table.Open();
+    TfrmExp w;
+    Open(w);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // The list walked by the keyboard.
+    const auto offered = [&w] {
+        QStringList texts;
+        for (int i = 0; i < w.cbDbfType->count(); ++i)
+            texts << w.cbDbfType->itemText(i);
+        return texts;
+    };
+    w.lvExportFields->setFocus();
+    QTest::keyClick(w.lvExportFields, Qt::Key_Home);
+    ASSERT_EQ(w.lvExportFields->currentItem()->text(), "ID");
+    EXPECT_EQ(offered(), QStringList{"Число (N)"});
+    EXPECT_FALSE(w.cbDbfType->isEnabled()) << "one type: nothing to choose";
+    QTest::keyClick(w.lvExportFields, Qt::Key_End);
+    ASSERT_EQ(w.lvExportFields->currentItem()->text(), "D_POST");
+    EXPECT_EQ(offered(), (QStringList{"Дата (D)", "Строка (C)"}));
+    EXPECT_EQ(w.cbDbfType->currentText(), "Дата (D)");
+    EXPECT_TRUE(w.cbDbfType->isEnabled());
+    QTest::keyClick(w.lvExportFields, Qt::Key_Up);
+    EXPECT_EQ(offered(), QStringList{"Дата (D)"}) << "a date without a time";
+    QTest::keyClick(w.lvExportFields, Qt::Key_End);
+    SaveScreenshot(&w, QStringLiteral("dbf-export-offered-types"));
+
+    // As a date column: the time of day is refused, as before.
+    w.deTable->setText(QStringLiteral("POST"));
+    w.deTableKeyEnter();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("не является датой"))) << Boxes[0].toStdString();
+    EXPECT_NE(w.result(), QDialog::Accepted);
+
+    // As text, chosen in the list of types.
+    w.cbDbfType->setFocus();
+    QTest::keyClick(w.cbDbfType, Qt::Key_Down);
+    EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)");
+    QTest::keyClick(w.lvExportFields, Qt::Key_Home);
+    QTest::keyClick(w.lvExportFields, Qt::Key_End);
+    EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)") << "the choice stays with its column";
+    Boxes.clear();
+    w.OkBtn->click();
+    EXPECT_EQ(Boxes, QStringList());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const QByteArray written = FileBytes(dir.filePath("POST.dbf"));
+    ASSERT_GE(written.size(), 32 * 6);
+    const QByteArray column = written.mid(32 * 5, 32);  // after ID, NAME, PRICE and D
+    EXPECT_EQ(column.left(6), QByteArray("D_POST"));
+    EXPECT_EQ(column[11], 'C');
+    EXPECT_EQ(quint8(column[16]), 19);
+    EXPECT_TRUE(DbfRecordBytes(written).contains("05.03.2024 10:30:00")) << DbfRecordBytes(written).toStdString();
 }
 
 TEST_F(DbfWindowTest, ExistingFileMappedByHand)

@@ -5,7 +5,13 @@
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -30,22 +36,36 @@ protected:
         // Texts of the database's WIN1251 (its order is the bytes'), of UTF8
         // (code points) and of a dictionary collation; numbers beyond a
         // double's digits; moments between whole seconds.
+        // Text BLOBs of UTF8, of the database's set and of NONE, a text of
+        // NONE, and numbers of two decimals.
         fb->Exec("create table U (ID integer not null primary key, S varchar(10), W varchar(10) character set UTF8, "
-                 "P varchar(10) collate PXW_CYRL, BI bigint, NM numeric(18,4), DP double precision, TS timestamp)");
+                 "P varchar(10) collate PXW_CYRL, BI bigint, NM numeric(18,4), DP double precision, TS timestamp, "
+                 "N92 numeric(9,2), MU blob sub_type text character set UTF8, MW blob sub_type text, "
+                 "MN blob sub_type text character set NONE, NN varchar(10) character set NONE)");
         const char* more[] = {
-            "1, 'ё', 'ё', 'ё', 9007199254740992, 1, 0.1, '2024-03-05 10:00:00'",
+            "1, 'ё', 'ё', 'ё', 9007199254740992, 1, 0.1, '2024-03-05 10:00:00', 1.5, "
+            "'ab' || ascii_char(9), 'ab' || ascii_char(9), 'ab' || ascii_char(9), 'ё'",
             "2, 'Ё', 'Ё', 'Ё', 9007199254740993, 12345678901.2345, "
-            "cast(5404319552844596 as double precision) * power(2, -54), '2024-03-05 10:00:00.5'",
-            "3, 'я', 'я', 'я', -9223372036854775808, 1.0001, 0.3, '2024-03-05 10:00:00.25'",
-            "4, 'а', 'а', 'а', 9223372036854775807, -0.0001, -2, '2024-03-05 09:59:59.999'",
-            "5, 'Я', 'Я', 'Я', 0, null, null, null",
-            "6, 'А', 'А', 'А', null, null, null, null",
-            "7, 'е', 'е', 'е', null, null, null, null",
-            "8, 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), null, null, null, null",
-            "9, 'ab', 'ab', 'ab', null, null, null, null",
+            "cast(5404319552844596 as double precision) * power(2, -54), '2024-03-05 10:00:00.5', -3, "
+            "'ab' || ascii_char(10), 'ab' || ascii_char(10), 'ab' || ascii_char(10), 'Ё'",
+            "3, 'я', 'я', 'я', -9223372036854775808, 1.0001, 0.3, '2024-03-05 10:00:00.25', 0.01, "
+            "'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'я'",
+            "4, 'а', 'а', 'а', 9223372036854775807, -0.0001, -2, '2024-03-05 09:59:59.999', 99.99, "
+            "'ab', 'ab', 'ab', 'а'",
+            "5, 'Я', 'Я', 'Я', 0, null, null, null, 0, 'ab ', 'ab ', 'ab ', 'ab' || ascii_char(1)",
+            "6, 'А', 'А', 'А', null, null, null, null, null, 'я', 'я', 'я', 'ab'",
+            "7, 'е', 'е', 'е', null, null, null, null, null, 'ё', 'ё', 'ё', null",
+            "8, 'ab' || ascii_char(1), 'ab' || ascii_char(1), 'ab' || ascii_char(1), null, null, null, null, null, "
+            "'Ё', 'Ё', 'Ё', null",
+            "9, 'ab', 'ab', 'ab', null, null, null, null, null, null, null, null, null",
         };
         for (const char* row : more)
             fb->Exec(QString("insert into U values (%1)").arg(row));
+        // Columns named as words of SQL.
+        fb->Exec("create table W (ID integer not null primary key, \"USER\" varchar(10), \"CURRENT_DATE\" date, "
+                 "\"ORDER\" integer)");
+        fb->Exec("insert into W values (1, 'SYSDBA', '2024-01-01', 1)");
+        fb->Exec("insert into W values (2, 'x', '2024-02-02', 2)");
         // The same file over a UTF8 connection.
         TSession::Default().AddAlias({"FILTERTEXT_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
     }
@@ -68,7 +88,12 @@ protected:
         TQuery q;
         q.DatabaseName = database.isEmpty() ? fb->Alias : database;
         q.SetSQL("select ID from " + from + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
-        q.Open();
+        // A condition the server took must also run.
+        try {
+            q.Open();
+        } catch (const EDatabaseError& e) {
+            return "failed: " + e.Message();
+        }
         return Ids(q);
     }
     void OpenAll()
@@ -183,6 +208,37 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         {"TS > '2024-03-05 10:00:00'", "2,3", "U"},
         {"TS < '2024-03-05 10:00'", "4", "U"},
         {"TS >= '2024-03-05 09:59:59.999'", "1,2,3,4", "U"},
+        // A whole number against one with decimals as the client compares
+        // them, as doubles: never brought to the other's decimals, where a
+        // BIGINT overflows when the statement runs.
+        {"BI > N92", "1,2,4", "U"},
+        {"N92 <= BI", "1,2,4,5", "U"},
+        {"BI <> N92", "1,2,3,4", "U8"},
+        {"NM >= BI", "3", "U"},
+        {"NM > N92", "2,3", "U"},
+        {"DP < N92", "1,4", "U"},
+        // A text BLOB: of UTF8 by code points, trailing blanks left out
+        // (not padded as a VARCHAR of UTF8 is); of WIN1251 by its bytes; of
+        // NONE by the bytes, padded with blanks.
+        {"MU > 'ab'", "1,2,3,6,7,8", "U8"},
+        {"MU = 'ab  '", "4,5", "U8"},
+        {"MU < 'ё'", "1,2,3,4,5,6,8", "U8"},
+        {"MU > 'ab'", "1,2,3,6,7,8", "U", false},
+        {"MW > 'ab'", "1,2,3,6,7,8", "U"},
+        {"MW < 'ё'", "1,2,3,4,5,8", "U"},
+        {"MN > 'ab'", "6,7,8", "U"},
+        {"MN < 'ab'", "1,2,3", "U"},
+        {"MN = 'ab'", "4,5", "U"},
+        {"MN = 'ab'", "4,5", "U8", false},
+        // A text of NONE is the connection's bytes over a single-byte
+        // connection, and of no known set over UTF8.
+        {"NN > 'ab'", "1,2,3,4,5", "U"},
+        {"NN < 'а'", "1,2,5,6", "U"},
+        {"NN = 'ab'", "6", "U8", false},
+        // Names that are words of SQL are names all the same.
+        {"USER = 'x'", "2", "W"},
+        {"CURRENT_DATE = '01.01.2024'", "1", "W"},
+        {"[ORDER] > 1 OR USER = NULL", "2", "W"},
     };
     OpenAll();
     table.SetFiltered(true);
@@ -196,10 +252,15 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     u8.SetSQL("select * from U order by ID");
     u8.Open();
     u8.SetFiltered(true);
+    TQuery words;
+    words.DatabaseName = fb->Alias;
+    words.SetSQL("select * from W order by ID");
+    words.Open();
+    words.SetFiltered(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf8(c.text).toStdString());
         const QString on = c.table;
-        TQuery& data = on == "U" ? u : on == "U8" ? u8 : table;
+        TQuery& data = on == "U" ? u : on == "U8" ? u8 : on == "W" ? words : table;
         const QString text = QString::fromUtf8(c.text);
         SetDataSetFilter(data, text);
         EXPECT_EQ(data.FilterText(), text);
@@ -209,15 +270,219 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         if (c.server)
             EXPECT_EQ(ServerRows(where, on.left(1), data.DatabaseName), QString(c.rows)) << where.toStdString();
         else
-            EXPECT_EQ(where, "") << "left to the client";
+            EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
     }
-    QStringList many(5000, "ID = 1000");
-    many << "ID = 7 AND N > 0";
-    SetDataSetFilter(table, many.join(" OR "));
-    EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
+    // A run of ORs goes to the server while the engine takes it; a longer
+    // one is the client's (the engine's parse of it would end the process).
+    for (const int terms : {3000, 25000}) {
+        SCOPED_TRACE(terms);
+        QStringList many(terms - 1, "ID = 1000");
+        many << "ID = 7 AND N > 0";
+        const QString text = many.join(" OR ");
+        SetDataSetFilter(table, text);
+        EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
+        const QString where = FilterTextToSql(table, text, "T");
+        if (terms <= 3000)
+            EXPECT_EQ(ServerRows(where), "7");
+        else
+            EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
+    }
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
+}
+
+// Seeded random texts over every kind of column the data set handles, on a
+// WIN1251 and a UTF8 connection: a condition the data set took and sent to
+// the server runs there, and lets through the rows the grid shows. The
+// values stay within what the client holds exactly (fifteen digits, whole
+// milliseconds), so no row may differ.
+TEST_F(FilterText_, SeededRandomTextsRunOnTheServerAsTheGridFiltersThem)
+{
+    enum TKind { Whole, Fixed, Real, Day, Moment, Clock, Logical, Text, Bytes };
+    struct TColumn {
+        const char* name;
+        const char* type;
+        TKind kind;
+        std::vector<const char*> values;  // as SQL writes them; "null" among them
+    };
+    const std::vector<const char*> texts = {"''", "' '", "'a'", "'ab'", "'ab '", "'ab' || ascii_char(9)",
+                                            "'ab' || ascii_char(10)", "'ab' || ascii_char(1)", "'Ab'", "'abc'",
+                                            "'ё'", "'Ё'", "'е'", "'я'", "'Я'", "'а'", "'А'", "'O''Neil'", "'ab  x'",
+                                            "'ёж'", "'№'", "null"};
+    const std::vector<TColumn> columns = {
+        {"SI", "smallint", Whole, {"-32768", "-1", "0", "1", "2", "32767", "null"}},
+        {"IT", "integer", Whole, {"-2147483648", "-7", "0", "1", "100", "2147483647", "null"}},
+        {"BI", "bigint", Whole,
+         {"-9223372036854775808", "-9007199254740993", "-1", "0", "1", "9007199254740992", "9007199254740993",
+          "9223372036854775807", "null"}},
+        {"N42", "numeric(4,2)", Fixed, {"-99.99", "-0.01", "0", "0.5", "1.25", "99.99", "null"}},
+        {"N92", "numeric(9,2)", Fixed, {"-9999999.99", "-3", "0", "0.01", "1.5", "99.99", "9999999.99", "null"}},
+        {"N184", "numeric(18,4)", Fixed,
+         {"-92233720368.4775", "-0.0001", "0", "1", "1.0001", "12345678901.2345", "null"}},
+        {"DC", "decimal(10,3)", Fixed, {"-9999999.999", "0.001", "1.5", "3", "null"}},
+        {"DP", "double precision", Real,
+         {"-1e300", "-2", "0", "1e-300", "0.1", "0.3", "0.30000000000000004", "9007199254740992", "1e300", "null"}},
+        {"FL", "float", Real, {"-2", "0", "0.1", "1.5", "3e38", "null"}},
+        {"D", "date", Day, {"'0001-01-01'", "'2023-12-31'", "'2024-02-29'", "'2024-03-05'", "'9999-12-31'", "null"}},
+        {"TS", "timestamp", Moment,
+         {"'0001-01-01 00:00:00'", "'2024-03-05 00:00:00'", "'2024-03-05 09:59:59.999'", "'2024-03-05 10:00:00'",
+          "'2024-03-05 10:00:00.5'", "'9999-12-31 23:59:59.999'", "null"}},
+        {"TM", "time", Clock, {"'00:00:00'", "'00:00:00.001'", "'10:00:00'", "'10:00:00.5'", "'23:59:59.999'", "null"}},
+        {"B", "boolean", Logical, {"true", "false", "null"}},
+        {"S", "varchar(12)", Text, texts},
+        {"C", "char(6)", Text, texts},
+        {"UT", "varchar(12) character set UTF8", Text, texts},
+        {"P", "varchar(12) collate PXW_CYRL", Text, texts},
+        {"NN", "varchar(12) character set NONE", Text, texts},
+        {"MW", "blob sub_type text", Text, texts},
+        {"MU", "blob sub_type text character set UTF8", Text, texts},
+        {"MN", "blob sub_type text character set NONE", Text, texts},
+        {"BL", "blob sub_type 0", Bytes, {"'x'", "null"}},
+    };
+    // One generator for the whole run: the same texts on every machine.
+    uint64_t state = 20241218;
+    const auto next = [&state](uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % n;
+    };
+    const auto pick = [&](const auto& list) { return list[next(list.size())]; };
+
+    QStringList definitions;
+    for (const TColumn& c : columns)
+        definitions << QString("%1 %2").arg(c.name, c.type);
+    fb->Exec("create table R (ID integer not null primary key, " + definitions.join(", ") + ")");
+    constexpr int kRows = 40;
+    for (int id = 1; id <= kRows; ++id) {
+        QStringList values{QString::number(id)};
+        for (const TColumn& c : columns)
+            values << QString::fromUtf8(pick(c.values));
+        fb->Exec("insert into R values (" + values.join(", ") + ")");
+    }
+
+    // A constant of the column's kind as the filter text writes it: its own
+    // values, their neighbours, and some no column holds.
+    const auto constant = [&](const TColumn& c) -> QString {
+        QString v = QString::fromUtf8(pick(c.values));
+        if (v == "null")
+            return next(2) ? "NULL" : "'1,5'";
+        switch (c.kind) {
+        case Whole:
+        case Fixed:
+        case Real: {
+            static const char* others[] = {"2.5", "-0.005", "1.00005", "1e30", "-1e30", "1e400", "0.1",
+                                           "9007199254740992.5", "'  -1,25 '", "99.995", "-9223372036854775809"};
+            return next(3) ? v : QString::fromUtf8(others[next(std::size(others))]);
+        }
+        case Day:
+        case Moment:
+        case Clock: {
+            v = v.mid(1, v.size() - 2);
+            if (c.kind != Clock && next(2)) {
+                // The short date format, the time kept.
+                const QDate day = QDate::fromString(v.left(10), Qt::ISODate);
+                v = day.toString("dd.MM.yyyy") + v.mid(10);
+            }
+            static const char* others[] = {"05.03.2024 10:00", "2024-03-05T10:00:00.25", "10:00:00.500",
+                                           "29.02.2024", "31.12.2023 23:59:59.999", "09:59"};
+            return u'\'' + (next(4) ? v : QString::fromUtf8(others[next(std::size(others))])) + u'\'';
+        }
+        case Logical: return QString::fromUtf8(pick(std::vector<const char*>{"'T'", "'F'", "'TRUE'", "'0'", "1"}));
+        case Text: {
+            // The SQL's pieces as the filter text writes one string.
+            QString text;
+            static const QRegularExpression piece(R"('((?:[^']|'')*)'|ascii_char\((\d+)\))");
+            for (auto m = piece.globalMatch(v); m.hasNext();) {
+                const auto match = m.next();
+                text += match.captured(1).isNull() ? QString(QChar(match.captured(2).toInt()))
+                                                   : match.captured(1).replace("''", "'");
+            }
+            if (!next(4))
+                text += pick(std::vector<const char*>{"ab", " ", "я", "z"});
+            return u'\'' + text.replace("'", "''") + u'\'';
+        }
+        case Bytes: break;
+        }
+        return "'x'";
+    };
+    const auto comparable = [](TKind a, TKind b) {
+        const auto group = [](TKind k) {
+            return k == Whole || k == Fixed || k == Real ? 0 : (k == Day || k == Moment) ? 1 : int(k) + 10;
+        };
+        return group(a) == group(b);
+    };
+    static const char* relations[] = {"=", "<>", "<", "<=", ">", ">="};
+    const std::function<QString(int)> condition = [&](int depth) -> QString {
+        const int shape = int(next(depth > 0 ? 10 : 6));
+        if (shape >= 6) {
+            const QString joint = next(2) ? " AND " : " OR ";
+            QStringList items;
+            for (int i = 0, n = 2 + int(next(3)); i < n; ++i)
+                items << condition(depth - 1);
+            const QString run = items.join(joint);
+            return shape == 9 ? "NOT (" + run + ")" : "(" + run + ")";
+        }
+        const TColumn& c = pick(columns);
+        const QString relation = QString::fromUtf8(relations[next(std::size(relations))]);
+        switch (shape) {
+        case 0:
+        case 1:
+        case 2: return QString("%1 %2 %3").arg(c.name, relation, constant(c));
+        case 3: return QString("%1 %2 %3").arg(constant(c), relation, c.name);
+        case 4: {
+            // Two fields that compare, or none found: a constant then.
+            for (int tries = 0; tries < 8; ++tries) {
+                const TColumn& other = pick(columns);
+                if (comparable(c.kind, other.kind))
+                    return QString("%1 %2 %3").arg(c.name, relation, other.name);
+            }
+            return QString("%1 %2 %3").arg(c.name, relation, constant(c));
+        }
+        default:
+            if (c.kind == Logical)
+                return next(2) ? QString("B") : QString("NOT B");
+            return QString("%1 %2 NULL").arg(c.name, next(3) ? (next(2) ? "=" : "<>") : relation);
+        }
+    };
+
+    TQuery win;
+    win.DatabaseName = fb->Alias;
+    TQuery utf;
+    utf.DatabaseName = "FILTERTEXT_UTF8";
+    constexpr int kTexts = 2500;
+    int took = 0, sent = 0;
+    QStringList differ;
+    for (TQuery* data : {&win, &utf}) {
+        data->SetSQL("select * from R order by ID");
+        data->Open();
+        data->SetFiltered(true);
+    }
+    for (int i = 0; i < kTexts; ++i) {
+        const QString text = condition(2);
+        for (TQuery* data : {&win, &utf}) {
+            try {
+                SetDataSetFilter(*data, text);
+            } catch (const EDatabaseError&) {
+                continue;
+            }
+            ++took;
+            const QString where = FilterTextToSql(*data, text, "R");
+            if (where.isEmpty())
+                continue;
+            ++sent;
+            const QString client = Ids(*data);
+            const QString server = ServerRows(where, "R", data->DatabaseName);
+            if (server != client && differ.size() < 10)
+                differ << QString("%1 over %2\n  grid:   %3\n  server: %4\n  sql:    %5")
+                              .arg(text, data->DatabaseName, client, server, where);
+        }
+    }
+    EXPECT_TRUE(differ.isEmpty()) << differ.join("\n").toStdString();
+    // The run says something: most texts are taken, and most of those
+    // are the server's too.
+    EXPECT_GT(took, kTexts);
+    EXPECT_GT(sent, took / 2);
+    std::printf("%d texts on two connections: %d taken, %d sent to the server\n", kTexts, took, sent);
 }
 
 TEST_F(FilterText_, TheTextFiltersWithTheHandlerAndOnlyWhileFiltered)
@@ -294,8 +559,8 @@ TEST_F(FilterText_, ATextTheDataSetCannotApplyLeavesItAsItWas)
     SetDataSetFilter(closed, "S = 'abc'");
     EXPECT_THROW(SetDataSetFilter(closed, "S ="), EDatabaseError);
     // Its SQL writes the constants from what they read all the same.
-    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR N >= 2.50 OR 1 < 2 OR [a\"b] = NULL", "T"),
-              "(T.S = 'O''Neil' OR T.N >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL)");
+    EXPECT_EQ(FilterTextToSql(closed, "S = 'O''Neil' OR n >= 2.50 OR 1 < 2 OR [a\"b] = NULL OR user <> NULL", "T"),
+              "(T.\"S\" = 'O''Neil' OR T.\"N\" >= 2.5 OR (1 = 1) OR T.\"a\"\"b\" IS NULL OR T.\"USER\" IS NOT NULL)");
     EXPECT_EQ(closed.FilterText(), "S = 'abc'");
     closed.SetFiltered(true);
     closed.Open();

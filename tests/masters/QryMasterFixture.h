@@ -154,6 +154,7 @@ public:
         RegisterTestKinds(BPMasterKinds());
         presenter.emplace([this](const TMessageBoxRequest& r) {
             boxes.push_back(r.text);
+            boxFlags.push_back(r.flags);
             if (!answers.empty()) {
                 const int a = answers.front();
                 answers.pop_front();
@@ -240,6 +241,7 @@ public:
     QString curPath;
     std::unique_ptr<TWorkbench> wb;
     std::vector<QString> boxes;
+    std::vector<unsigned> boxFlags;  // each box's buttons and icon
     std::deque<int> answers;
     std::optional<TMessageBoxPresenterScope> presenter;
     // The version dialog on the real input controls.

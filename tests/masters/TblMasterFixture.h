@@ -3,6 +3,7 @@
 // into a scratch folder and the installed file read back afresh.
 #include "workbench/TestKinds.h"
 #include "MasterFixtureBase.h"
+#include "SampleTables.h"
 
 #include "configbase/ConfigBaseFile.h"
 #include "masters/TblMaster.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <deque>
 #include <functional>
@@ -20,60 +22,9 @@
 #include <optional>
 #include <vector>
 
-using TTablePtr = std::shared_ptr<TTblInfo>;
-
-// A table "alias" with fields F1..Fn (F2 with a value list, F3 with a
-// lookup and one additional link), index IX1 and trigger TR1.
-inline TTablePtr MakeTable(const QString& alias, int fields = 4)
-{
-    auto t = std::make_shared<TTblInfo>();
-    t->Alias = alias;
-    t->Caption = QStringLiteral("Таблица ") + alias;
-    t->DbAlias = QStringLiteral("TALVEK");
-    t->TableName = alias;
-    t->TableType = QStringLiteral("SPR");
-    t->ServerType = 4;
-    t->IndexCreation = 1;
-    t->ChangedBy = QStringLiteral("ivanov");
-    t->ChangedAt = QStringLiteral("01.02.2020 10:00:00");
-    for (int i = 1; i <= fields; ++i) {
-        TTblField* f = t->Fields.Add();
-        f->Alias = QStringLiteral("F%1").arg(i);
-        f->FieldName = f->Alias;
-        f->Caption = QStringLiteral("Поле %1").arg(i);
-        f->FieldType = 1;
-        f->Length = 10;
-        if (i == 2) {
-            f->HasValueList = true;
-            f->ValueList = QStringLiteral("1\tОдин\r\n2\tДва\r\n3\tТри");
-        }
-        if (i == 3) {
-            f->LookupLink = 1;
-            f->LookupForm = QStringLiteral("SPR_FORM");
-            f->LookupField = QStringLiteral("CODE");
-            TImportedLookup* l = f->ImportedLookups.Add();
-            l->GroupNo = 1;
-            l->Form = QStringLiteral("EXTRA");
-            l->Field = QStringLiteral("ID");
-        }
-    }
-    TTblIndex* ix = t->Indexes.Add();
-    ix->IndexName = QStringLiteral("IX1");
-    ix->KeyFields = QStringLiteral("F1");
-    ix->Primary = true;
-    TTblTrigger* tr = t->Triggers.Add();
-    tr->TriggerName = QStringLiteral("TR1");
-    return t;
-}
-
 inline void WriteCatalog(const QString& path, const std::vector<TTablePtr>& tables, int blockSize = 256)
 {
-    TConfigBaseFile base;
-    ASSERT_TRUE(base.Create(path, blockSize));
-    for (const TTablePtr& t : tables)
-        t->WriteParts(base, -1, false);
-    base.SetVersion(10, QStringLiteral("TB"));
-    base.Close();
+    ASSERT_TRUE(WriteTableCatalog(path, tables, blockSize));
 }
 
 // Reads a catalogue file afresh, fields and all.
@@ -102,8 +53,8 @@ public:
         TMasterTestBase::TearDown();
     }
 
-    // Writes both catalogues and prepares the workbench over them.
-    void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
+    // Writes both catalogues ("new/" and "cur/" TBLMAN.DAT).
+    void WriteBoth(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
     {
         newPath = dir.filePath(QStringLiteral("new/TBLMAN.DAT"));
         curPath = dir.filePath(QStringLiteral("cur/TBLMAN.DAT"));
@@ -111,6 +62,20 @@ public:
         QDir(dir.path()).mkpath(QStringLiteral("cur"));
         WriteCatalog(newPath, newTables);
         WriteCatalog(curPath, curTables);
+    }
+    // The workbench window over both catalogues, shown with the keyboard.
+    void ShowActive(TfmUpgrade& window)
+    {
+        ShowWorkbenchWindow(window, newPath, curPath);
+        if (HasFatalFailure())
+            return;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Writes both catalogues and prepares the workbench over them.
+    void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)
+    {
+        WriteBoth(newTables, curTables);
         Prepare();
     }
 

@@ -99,7 +99,8 @@ TEST_F(BPMasterTest, ProcedureTextsCompareNormalised)
 }
 
 // "Основная" and an empty group correspond and differ under "Группа";
-// group and alias are a pair, letter case counting.
+// group and alias are a pair, letter case counting: where only case
+// differs, a small letter sorts first, under every locale.
 TEST_F(BPMasterTest, Correspondence)
 {
     const struct {
@@ -109,8 +110,9 @@ TEST_F(BPMasterTest, Correspondence)
         const char* a2;
         int order;
     } cases[] = {
-        {"Основная", "P", "", "P", 1}, {"G", "P", "G", "P", 1}, {"G", "P", "g", "P", 0},
+        {"Основная", "P", "", "P", 1}, {"G", "P", "G", "P", 1}, {"G", "P", "g", "P", 2},
         {"AB", "C", "A", "BC", 2},     {"A", "B", "A", "C", 0}, {"основная", "P", "", "P", 2},
+        {"g", "P", "G", "P", 0},       {"склад", "P", "Склад", "P", 0}, {"Z", "P", "Склад", "P", 0},
     };
     for (const auto& c : cases) {
         auto a = MakeProcedure(QString::fromUtf8(c.g1), QString::fromUtf8(c.a1));
@@ -347,6 +349,7 @@ TEST_F(BPMasterTest, AWrongNewFileIsRefusedInOneBox)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.wrong + QStringLiteral(" / ") + c.installed).toStdString());
         boxes.clear();
+        boxFlags.clear();
         const QByteArray before = FileBytes(c.wrong);
         int workbenches = 0;
         TModalPresenterScope modal([&](QDialog& d) {
@@ -363,6 +366,8 @@ TEST_F(BPMasterTest, AWrongNewFileIsRefusedInOneBox)
         EXPECT_EQ(workbenches, 0);
         EXPECT_EQ(boxes.size(), 1u) << QStringList(boxes.begin(), boxes.end()).join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(boxes.empty() ? QString() : boxes.front(), c.text);
+        // An error's box shows the error's icon.
+        EXPECT_EQ(boxFlags.empty() ? 0u : boxFlags.front() & 0xF0u, unsigned(MB_ICONHAND));
         EXPECT_EQ(FileBytes(c.wrong), before);
     }
 }

@@ -2,12 +2,17 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/PlainFile.h"
+#include "platform/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -225,6 +230,47 @@ TEST_F(IniFileTest, ACharacterTheCodePageLacksIsWrittenAsItsNearestOrRefused)
     EXPECT_EQ(copy.ReadString("S", "D", ""), "y");
     copy.UpdateFile();
     EXPECT_EQ(FileBytes(), "[S]\r\nA=1\r\nB=Cafe > AB\r\nD=y\r\n\r\n[T]\r\nK=" + ToCp1251(u"€ № «x»") + "\r\n");
+}
+
+// A file that holds what cannot be read is refused, naming it and why, to a
+// reader and to a writer alike: no defaults in place of its settings, and a
+// write never replaces what it could not read. A file that is not there, or
+// a folder, holds no settings; a write refuses the folder.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsRefusedAndKept)
+{
+    // Larger than any settings file: refused before a byte is read.
+    const QString large = dir.filePath("large.ini");
+    QFile sparse(large);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(100) << 20));
+    sparse.close();
+    const std::function<void()> uses[] = {
+        [&] { TIniFile(large).ReadString("S", "A", "none"); },
+        [&] { TIniFile(large).WriteString("S", "A", "1"); },
+        [&] { TMemIniFile memory(large); },
+    };
+    for (const auto& use : uses) {
+        try {
+            use();
+            ADD_FAILURE() << "no refusal";
+        } catch (const EFileRead& e) {
+            EXPECT_TRUE(e.Message().startsWith(FileReadFailedText(large, QString()))) << e.what();
+            EXPECT_TRUE(e.Cause().startsWith(QStringLiteral("Файл слишком велик: 100 МБ, а читается не больше")))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(QFileInfo(large).size(), qint64(100) << 20);
+
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_EQ(TIniFile(folder).ReadString("S", "A", "none"), "none");
+    try {
+        TIniFile(folder).WriteString("S", "A", "1");
+        ADD_FAILURE() << "written into a folder";
+    } catch (const EFileWrite& e) {
+        EXPECT_EQ(e.Cause(), QStringLiteral("Это папка, а не файл."));
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(TIniFile(dir.filePath("none.ini")).ReadString("S", "A", "none"), "none");
 }
 
 TEST_F(IniFileTest, DamagedFileNeverCrashes)

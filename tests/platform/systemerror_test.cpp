@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
+#include <string>
 
 TEST(SystemError, CommonFileErrorsHaveOwnRussianTexts)
 {
@@ -32,4 +37,22 @@ TEST(SystemError, NoErrorAndUnknownCodesHaveNoTextAndNoTextEndsAWord)
         EXPECT_FALSE(text.isEmpty()) << code;
         EXPECT_FALSE(text.endsWith(u'\n') || text.endsWith(u'\r')) << code;
     }
+}
+
+// The system's own words come in Russian letters whatever the process's
+// locale: under C they were transliterated ("Slishkom mnogo urovnej").
+TEST(SystemError, TheSystemsWordsAreRussianUnderAnyLocale)
+{
+    locale_t ru = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", static_cast<locale_t>(nullptr));
+    if (!ru)
+        GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    freelocale(ru);
+    const std::string before = setlocale(LC_ALL, nullptr);
+    for (const char* name : {"C", "C.UTF-8", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        if (!setlocale(LC_ALL, name))
+            continue;
+        const QString text = SystemErrorText(ELOOP);
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << name << ": " << text.toStdString();
+    }
+    setlocale(LC_ALL, before.c_str());
 }

@@ -226,6 +226,10 @@ TEST_F(PrefixSearch_, TheStripNeedsAnOrderThatSearches)
 
 TEST_F(PrefixSearch_, FilterMatchesAnyPartWithoutCaseThroughTheParameter)
 {
+    // Names holding what LIKE reads as wildcards and its escape.
+    for (const char* row : {"7, 'x', 'y', '50%', 0, NULL", "8, 'x', 'y', '5_0', 0, NULL",
+                            "9, 'x', 'y', 'a\\b', 0, NULL", "10, 'x', 'y', '[a]b', 0, NULL"})
+        Db.Exec(QStringLiteral("INSERT INTO P VALUES (%1)").arg(QString::fromUtf8(row)));
     TXTable t;
     Open(t, "IX_NAME");
     TXTableFilter filter;
@@ -233,12 +237,24 @@ TEST_F(PrefixSearch_, FilterMatchesAnyPartWithoutCaseThroughTheParameter)
     ASSERT_TRUE(filter.SetField(&t, name));
     EXPECT_EQ(filter.Filter()->Name, "FILTER_PANEL_SF");
     EXPECT_FALSE(filter.Filter()->Active) << "the typed text waits for the next change";
-    EXPECT_EQ(filter.Filter()->Condition, "UPPER(MAIN.\"NAME\") like :FILTER_PANEL_TEXT");
+    EXPECT_EQ(filter.Filter()->Condition, "UPPER(MAIN.\"NAME\") like :FILTER_PANEL_TEXT ESCAPE '\\'");
     struct TCase {
         const char* text;
         const char* names;
     } cases[] = {
-        {"ET", "Beta,beta2"}, {"al", "Alpha,alps"}, {"'n", "O'Neil"}, {"", "Alpha,Beta,Gamma,O'Neil,alps,beta2"},
+        {"ET", "Beta,beta2"},
+        {"al", "Alpha,alps"},
+        {"'n", "O'Neil"},
+        // What is typed is found as typed, never as a pattern.
+        {"%", "50%"},
+        {"0%", "50%"},
+        {"_", "5_0"},
+        {"5_", "5_0"},
+        {"a_p", ""},
+        {"\\", "a\\b"},
+        {"\\b", "a\\b"},
+        {"[a]", "[a]b"},
+        {"", "50%,5_0,Alpha,Beta,Gamma,O'Neil,[a]b,a\\b,alps,beta2"},
     };
     for (const TCase& c : cases) {
         filter.ApplyFilter(QString::fromUtf8(c.text));
@@ -284,7 +300,7 @@ TEST_F(PrefixSearch_, ALookupColumnFiltersOnItsJoinedColumn)
     Open(t, "IX_NAME");
     TXTableFilter filter;
     ASSERT_TRUE(filter.SetField(&t, group));
-    EXPECT_EQ(filter.Filter()->Condition, R"(UPPER(LKP0."GNAME") like :FILTER_PANEL_TEXT)");
+    EXPECT_EQ(filter.Filter()->Condition, R"(UPPER(LKP0."GNAME") like :FILTER_PANEL_TEXT ESCAPE '\')");
     EXPECT_TRUE(filter.Filter()->TotalsOnClient) << "the join is not in the totals query";
     filter.ApplyFilter(QStringLiteral("north"));
     EXPECT_EQ(Names(t), "Alpha,Gamma");
@@ -316,8 +332,8 @@ TEST_F(PrefixSearch_, DateConditionOfEachServer)
         int server;
         const char* condition;
     } cases[] = {
-        {stMssql, "UPPER(CONVERT(VARCHAR,MAIN.[D], 104)) like :FILTER_PANEL_TEXT"},
-        {stOracle, "UPPER(TO_CHAR(MAIN.\"D\", 'DD-MM-YYYY')) like :FILTER_PANEL_TEXT"},
+        {stMssql, "UPPER(CONVERT(VARCHAR,MAIN.[D], 104)) like :FILTER_PANEL_TEXT ESCAPE '\\'"},
+        {stOracle, "UPPER(TO_CHAR(MAIN.\"D\", 'DD-MM-YYYY')) like :FILTER_PANEL_TEXT ESCAPE '\\'"},
     };
     for (const TCase& c : cases) {
         Info.ServerType = c.server;
@@ -333,6 +349,11 @@ TEST_F(PrefixSearch_, DateConditionOfEachServer)
         filter.Filter()->FilterText = "31-12-2024 o'neil";
         filter.Filter()->DoBeforeQuery(&q);
         EXPECT_EQ(q.ParamByName("FILTER_PANEL_TEXT")->Value().toString(), "%31-12-2024 O'NEIL%");
+        // Only MS SQL Server reads "[" as a set of characters.
+        filter.Filter()->FilterText = "5%_[x]\\";
+        filter.Filter()->DoBeforeQuery(&q);
+        EXPECT_EQ(q.ParamByName("FILTER_PANEL_TEXT")->Value().toString(),
+                  c.server == stMssql ? "%5\\%\\_\\[X]\\\\%" : "%5\\%\\_[X]\\\\%");
     }
 }
 

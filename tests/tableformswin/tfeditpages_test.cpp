@@ -2,11 +2,15 @@
 // over the table's indexes, totals, tool buttons with their hot-key
 // questions, the events; what the editor saves reads back as its working
 // copy, and orders the store would confuse are refused with nothing written.
+#include "../HostileEntries.h"
 #include "../Screenshots.h"
 #include "../common/RequestTestUtils.h"
 #include "../evaluator/EvalTestUtils.h"
 #include "TfEditFormFixture.h"
 
+#include "common/FileDialogs.h"
+#include "commonwin/MessageBoxWindow.h"
+#include "platform/PlainFile.h"
 #include "platform/ShortCut.h"
 #include "controls/SelFieldForm.h"
 #include "tableformswin/TTypeEditForm.h"
@@ -18,10 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -158,6 +164,53 @@ TEST_F(TfEditPagesWindowTest, EachPageShownAndPictured)
     form->ToolPropPage->setCurrentIndex(0);
     SaveScreenshot(form.get(), "tfedit_tools_inherited");
     EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text.toStdString());
+}
+
+// A tool button's picture is read through the one door: what is no plain
+// file, or more than the memory left, is refused at once, naming the file
+// and why, and the button keeps its picture. Each in a child that an alarm
+// ends should the button wait.
+TEST_F(TfEditPagesWindowTest, APictureFileThatIsNoPlainFileIsRefusedNamingIt)
+{
+    TBoxRecorder boxes;
+    QString chosen;
+    THookScope<IFileDialogPresenter> files([&chosen](TFileDialogRequest& r) {
+        r.FileName = chosen;
+        return true;
+    });
+    TTfInfo info;
+    auto form = Open(info);
+    Page(*form, TTfEditPage::Tools);
+    form->ToolsList->setCurrentRow(0);
+    ASSERT_TRUE(form->PictLoadBtn->isEnabled());
+    EXPECT_EQ(HostileFindingsOfEach(QStringLiteral("кнопка.bmp"),
+                                    [&](const QString& path) {
+                                        chosen = path;
+                                        boxes.Boxes.clear();
+                                        const qint64 before = form->PictBtn->icon().cacheKey();
+                                        form->PictLoadBtn->click();
+                                        if (form->PictBtn->icon().cacheKey() != before)
+                                            return QStringLiteral("the picture changed");
+                                        return boxes.Boxes.empty() ? QStringLiteral("no box") : boxes.Boxes.back().text;
+                                    }),
+              QStringList());
+    // As the user reads it, in the program's own box: a folder chosen.
+    QTemporaryDir dir;
+    chosen = dir.path();
+    bool seen = false;
+    TMessageBoxPresenterScope onScreen([&](const TMessageBoxRequest& request) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->text(), FileReadFailedText(chosen, QStringLiteral("Это папка, а не файл.")));
+            SaveScreenshot(box, "tfedit_picture_refused");
+            box->button(QMessageBox::Ok)->click();
+        });
+        return ShowWindowMessageBox(request);
+    });
+    form->PictLoadBtn->click();
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(TfEditPagesWindowTest, WhatIsSavedReadsBackAsTheWorkingCopy)

@@ -15,6 +15,9 @@
 
 #include <QScopeGuard>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class TNoParams : public IConfigParams {
@@ -154,6 +157,51 @@ TEST_F(TfWndProcedureMembers, AProcedureFiltersTheWindowsRows)
     EXPECT_EQ(run("UsedObject.Filter = \"\"\nL.Add UsedObject.CountWithFilter", &seen), 0);
     EXPECT_EQ(seen, QStringList{"3"}) << "an empty text lets every row through";
     EXPECT_EQ(grid->Model()->rowCount(), 3);
+}
+
+// An OR list of marked records far longer than the engine parses (its parse
+// would end the process) filters the rows all the same: in a child, so that
+// a fault ends only the child.
+TEST_F(TfWndProcedureMembers, ALongOrListOfRecordsNeverEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NO_FATAL_FAILURE(OpenShown(Form("F1", "GOODS")));
+    RegisterUsedObjectMaker();
+    const auto release = qScopeGuard([] { ReleaseUsedObjectMaker(); });
+    TXTable* table = window->DataSet();
+    // The grid's rows and the server's count at each length, or the
+    // failure, on the child's error output.
+    const auto filterBy = [&](std::initializer_list<int> lengths) {
+        bool agree = true;
+        for (const int terms : lengths) {
+            QStringList ids;
+            for (int i = 0; i < terms; ++i)
+                ids << QStringLiteral("ID = %1").arg(i % 3 == 0 ? 15 : 1000 + i);
+            const QString text = ids.join(QStringLiteral(" OR "));
+            BPPrg program(QStringLiteral("UsedObject.Filter = \"") + text + u'"', static_cast<TDataSet*>(table), true,
+                          nullptr);
+            if (program.RunProgram() != 0) {
+                std::fprintf(stderr, "refused: %s\n", qPrintable(boxes.join(u'\n').left(300)));
+                std::_Exit(2);
+            }
+            const int rows = window->Grid()->Model()->rowCount();
+            // Sent to the server, the condition counts what the grid shows.
+            const QString condition = table->FilterTextCondition(text, QString());
+            int counted = rows;
+            if (!condition.isEmpty()) {
+                TQuery count;
+                count.DatabaseName = table->DatabaseName;
+                count.SetSQL("select count(*) from GOODS where " + condition);
+                count.Open();
+                counted = count.Fields(0)->AsInteger();
+            }
+            std::fprintf(stderr, "%d: rows %d, counted %d\n", terms, rows, counted);
+            agree = agree && rows == 1 && counted == 1 && table->FilterText() == text && table->Filtered();
+        }
+        std::_Exit(agree ? 0 : 1);
+    };
+    EXPECT_EXIT(filterBy({25000, 60000}), ::testing::ExitedWithCode(0),
+                "25000: rows 1, counted 1\n60000: rows 1, counted 1");
 }
 
 }  // namespace

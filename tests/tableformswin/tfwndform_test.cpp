@@ -30,11 +30,16 @@
 #include "tableforms/Authorization.h"
 
 #include "controls/XDBGrid.h"
+#include "databasewin/DatabaseWindows.h"
+#include "databasewin/FrmEServ.h"
 #include "tableforms/FormLocks.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QMimeData>
 #include <QAction>
 #include <QClipboard>
@@ -623,6 +628,11 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     EXPECT_EQ(Rows(w), QStringList{"2"});
     w->show();
     SaveScreenshot(w, "tfwnd_sort_filter_schemas");
+    // What is typed is found as typed: "%" is no wildcard, no name holds it.
+    panel->Edit()->setText("%");
+    w->Action(TfCmd::Refresh)->trigger();
+    EXPECT_EQ(Rows(w), QStringList{});
+    SaveScreenshot(w, "tfwnd_sub_filter_typed_percent");
 
     // Esc in the filter field is its "Сбросить фильтр": the rows come back at
     // once. With the field empty Esc is the window's again: the row's edit is
@@ -1247,7 +1257,8 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         QTest::qWait(50);
     }
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(text, "Деление на ноль");
+    // The column and the record with the evaluator's words.
+    EXPECT_EQ(text, "Ошибка в вычисляемой колонке 'На группу', запись Код = 3:\nДеление на ноль");
     EXPECT_EQ(title, "Таблица GOODS. " + QCoreApplication::applicationName());
     EXPECT_EQ(icon, QMessageBox::Critical);
     TXDBGrid* grid = w->Grid();
@@ -1261,6 +1272,97 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         values << grid->Model()->CellText(row, share);
     EXPECT_EQ(values, QStringList({"1000", "500", "", "500"}));
     SaveScreenshot(w, "tfwnd_column_formula_failing_row");
+}
+
+namespace {
+
+// A surface that keeps the texts drawn on it, to read what a window shows.
+class TTextRecorder : public QPaintDevice {
+public:
+    explicit TTextRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QStringList& Texts() const { return m_engine.Texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return 0x7fffffff;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class TEngine : public QPaintEngine {
+    public:
+        TEngine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { Texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList Texts;
+    };
+    mutable TEngine m_engine;
+    QSize m_size;
+};
+
+}  // namespace
+
+// A value wider than its column is not cut where the cell's edge falls (a
+// number cut at its left reads as another one): it shows from its start
+// with "..." for the rest.
+TEST_F(TfWndForm_, AValueWiderThanItsColumnEndsInDots)
+{
+    RegisterDataSetFormulas();
+    const auto release = qScopeGuard([] { ReleaseDataSetFormulas(); });
+    Db.Exec("UPDATE GOODS SET GRP = 7 WHERE ID = 2");
+    TTfWndForm* w = OpenActive(Form("FC", "GOODS", [](TTfInfo& info) {
+        TTfColumn* share = info.Columns.Add();
+        share->ColumnKind = 1;
+        share->Caption = QStringLiteral("На группу");
+        share->Formula = QStringLiteral("1000 / GRP");
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    int share = -1;
+    for (int c = 0; c < g->Columns().Count() && share < 0; ++c)
+        if (const TField* field = g->Columns().Items(c)->GetField(); field && field->Calculated())
+            share = c;
+    ASSERT_GE(share, 0);
+    const QString whole = g->Model()->CellText(1, share);
+    ASSERT_TRUE(whole.startsWith("142")) << whole.toStdString();
+    // The column as narrow as the user made it.
+    g->setColumnWidth(share, g->fontMetrics().horizontalAdvance(whole) / 2);
+    QApplication::processEvents();
+    TTextRecorder drawn(g->viewport()->size());
+    g->viewport()->render(&drawn);
+    // The cell's text (cut at its left it began with a digit of the fraction).
+    QString shown;
+    for (const QString& text : drawn.Texts())
+        if (!text.isEmpty() && whole.contains(text.chopped(text.endsWith("...") ? 3 : 0)) && text != "1000" &&
+            text != "500" && text.size() > 2)
+            shown = text;
+    EXPECT_TRUE(shown.endsWith("...")) << drawn.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(3))) << shown.toStdString();
+    EXPECT_GE(shown.size(), 4);
+    // A value that fits is drawn whole.
+    EXPECT_TRUE(drawn.Texts().contains("1000")) << drawn.Texts().join(" | ").toStdString();
+    SaveScreenshot(w, "tfwnd_value_wider_than_its_column");
 }
 
 TEST_F(TfWndForm_, ArchivedRowsArePaintedInTheirColour)
@@ -1457,14 +1559,17 @@ TEST_F(TfWndForm_, WindowKeysGoBeforeTheCellEditor)
         EXPECT_EQ(&table, d);
     });
     THookScope<ITfDbfExport> dbfScope([&](QObject*, TXTable&) { ++dbf; });
+    // F2 opens the editor with the caret after the text; Shift+Home selects it.
     const auto openEditor = [&](int row) -> TXInplaceEdit* {
         g->setFocus();
         g->setCurrentIndex(g->Model()->index(row, ColumnOf(w, "NAME")));
         QTest::keyClick(g, Qt::Key_F2);
+        if (TXInplaceEdit* editor = g->InplaceEditor())
+            QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
         return g->InplaceEditor();
     };
 
-    // The text selected as the editor opens it; the keys as the user presses them.
+    // The text selected in the editor; the keys as the user presses them.
     d->First();
     TXInplaceEdit* e = openEditor(0);
     ASSERT_NE(e, nullptr);
@@ -1833,4 +1938,313 @@ TEST_F(TfWndForm_, PopupsFromTheKeyboard)
     }
     if (g->InplaceEditor())
         QTest::keyClick(g->InplaceEditor(), Qt::Key_Escape);
+}
+
+namespace {
+
+// What Qt says aloud while a test runs (an ambiguous key among them).
+class TQtWarnings {
+public:
+    TQtWarnings() { s_seen = &Seen, m_previous = qInstallMessageHandler(&Handler); }
+    ~TQtWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_seen = nullptr;
+    }
+    TQtWarnings(const TQtWarnings&) = delete;
+    TQtWarnings& operator=(const TQtWarnings&) = delete;
+    QStringList Seen;
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_seen)
+            *s_seen << message;
+    }
+    static inline QStringList* s_seen = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The keys as the window system hands them: to the focused control.
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+    QTest::keyClick(focus, key, modifiers);
+}
+
+// The control of the window that has its keyboard, else the window.
+QWidget* FocusIn(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == window ? focus : window;
+}
+
+// The event loop turned until the condition holds, at most a while.
+template <class F>
+bool WaitFor(F done, int ms = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+}  // namespace
+
+// Alt+F6 is the window's "Подстрочный фильтр" alone: pressed again over
+// another column it moves the filter there. The switch's "Фильтр..." shows
+// the key (and "Поиск..." Ctrl+F) without claiming it: two holders left the
+// key to neither.
+TEST_F(TfWndForm_, AltF6MovesTheFilterToTheGridsColumn)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    auto* panel = w->findChild<TXTableFilterPanel*>("SubFilterPanel");
+    ASSERT_TRUE(panel);
+    TQtWarnings warnings;
+    g->setFocus();
+    g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+    const struct {
+        const char* Field;
+        const char* Caption;
+    } steps[] = {{"NAME", "Наименование"}, {"GRP", "Группа"}, {"ID", "Код"}, {"NAME", "Наименование"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Field);
+        // Back in the grid, to the column by the arrows.
+        g->setFocus();
+        while (g->currentIndex().column() < ColumnOf(w, s.Field))
+            PressKey(Qt::Key_Right);
+        while (g->currentIndex().column() > ColumnOf(w, s.Field))
+            PressKey(Qt::Key_Left);
+        PressKey(Qt::Key_F6, Qt::AltModifier);
+        EXPECT_EQ(w->SubFilterText(), QStringLiteral("фильтр по '%1'").arg(QString::fromUtf8(s.Caption)));
+        EXPECT_EQ(QApplication::focusWidget(), panel->Edit());
+        if (QLatin1String(s.Field) == QLatin1String("GRP"))
+            SaveScreenshot(w, "tfwnd_alt_f6_on_another_column");
+    }
+    // The switch's menu still names the keys.
+    QMenu* modes = w->findChild<TSearchAndFilterPanel*>("SearchAndFilterPanel")->ModeMenu();
+    EXPECT_EQ(modes->actions().at(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(modes->actions().at(1)->shortcut(), QKeySequence(QStringLiteral("Alt+F6")));
+    for (const QString& said : warnings.Seen)
+        EXPECT_FALSE(said.contains("Ambiguous")) << said.toStdString();
+}
+
+// The keyboard comes back where it was: after an information box (the
+// search's "Нет больше записей"), answered by Enter, the grid has it again,
+// not the first tool button, which Space would press; F10 selects "Правка"
+// and Esc leaves it for the grid, not for the menu bar.
+TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS", [](TTfInfo& info) {
+        TCondItem* c = info.Conds.Add();
+        c->FieldNames = "GRP";
+        c->Caption = "Группа";
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    // The search conditions' dialog answered: the group is 2.
+    TAnsweredCondDialogs dialogs;
+    dialogs.Cond = [](TCondDialog& d) {
+        TCondItem& condition = *d.Work->GetItem(0);
+        condition.Operator = coEqual;
+        condition.Values.Clear();
+        TValueItem::SetText(condition.Values.Add()->Value, QStringLiteral("2"));
+        return ConfirmCondDialog(d);
+    };
+    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
+    TCommonWindowsScope windows;
+    QStringList texts;
+    {
+        TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+            texts << box->text();
+            SaveScreenshot(box, "tfwnd_search_box");
+            QTest::keyClick(FocusIn(box), Qt::Key_Return);
+        });
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        // F5 finds the first of group 2, Alt+F5 the second, and then none.
+        PressKey(Qt::Key_F5);
+        EXPECT_EQ(g->currentIndex().row(), 1) << boxes.join("\n").toStdString();
+        PressKey(Qt::Key_F5, Qt::AltModifier);
+        EXPECT_EQ(g->currentIndex().row(), 2);
+        ASSERT_TRUE(texts.isEmpty()) << texts.join("\n").toStdString();
+        PressKey(Qt::Key_F5, Qt::AltModifier);
+        WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+    }
+    ASSERT_EQ(texts.size(), 1) << boxes.join("\n").toStdString();
+    EXPECT_EQ(texts[0], "Нет больше записей,\nсоответствующих условиям поиска!");
+    EXPECT_EQ(w->focusWidget(), g) << (w->focusWidget() ? w->focusWidget()->objectName().toStdString() : "none");
+    QApplication::setActiveWindow(w);
+    EXPECT_EQ(QApplication::focusWidget(), g);
+    SaveScreenshot(w, "tfwnd_after_search_box");
+
+    // F10 opens "Правка"; Esc closes it and the grid has the keyboard again
+    // (a second Esc is the grid's).
+    QMenuBar* bar = w->findChild<QMenuBar*>("MainMenu1");
+    ASSERT_TRUE(bar);
+    for (const int escapes : {1, 2}) {
+        SCOPED_TRACE(escapes);
+        PressKey(Qt::Key_F10);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "F10 opens \"Правка\"";
+        for (int i = 0; i < escapes; ++i) {
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : FocusIn(w),
+                            Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_EQ(w->focusWidget(), g)
+                << (w->focusWidget() ? w->focusWidget()->metaObject()->className() : "none");
+            // Offscreen the closed pop-up gives the activation back to any window.
+            if (QApplication::activeWindow() != w)
+                QApplication::setActiveWindow(w);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), g)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        if (escapes == 1)
+            SaveScreenshot(w, "tfwnd_f10_esc_back_in_the_grid");
+        // The grid's keys work again: the arrows move the current row.
+        const int row = g->currentIndex().row();
+        PressKey(Qt::Key_Up);
+        EXPECT_EQ(g->currentIndex().row(), row - 1);
+        PressKey(Qt::Key_Down);
+    }
+}
+
+// Enter and F2 open the cell's editor with its text kept and the caret after
+// it: typing adds to the text. Enter in the editor writes it.
+TEST_F(TfWndForm_, EnterEditsTheCellsText)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(key);
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        const QString before = ServerName(1);
+        PressKey(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        TXInplaceEdit* e = g->InplaceEditor();
+        ASSERT_NE(e, nullptr) << "no editor";
+        EXPECT_EQ(e->text(), before);
+        EXPECT_FALSE(e->hasSelectedText());
+        EXPECT_EQ(QApplication::focusWidget(), e);
+        QTest::keyClick(e, Qt::Key_Space);
+        QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QStringLiteral("Ж"), Qt::NoModifier);
+        EXPECT_EQ(e->text(), before + " Ж");
+        if (key == Qt::Key_Return)
+            SaveScreenshot(w, "tfwnd_enter_edits_the_text");
+        PressKey(Qt::Key_Return);
+        EXPECT_EQ(g->InplaceEditor(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), g);
+        PressKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ServerName(1), before + " Ж") << boxes.join("\n").toStdString();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+}
+
+// A text its field refuses, on closing, with the boxes on screen: the
+// refusal comes once, and the editor stays with what was typed. (The editor
+// losing the keyboard to the box wrote the text again: a second box, and the
+// editor closed with the cell showing the old value while the row stayed in
+// editing.)
+TEST_F(TfWndForm_, ARefusedTextOnClosingIsToldOnceAndKept)
+{
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    TCommonWindowsScope windows;
+    struct TClose {
+        const char* Name;
+        std::function<void()> Close;
+    };
+    const TClose closes[] = {
+        {"the window's close", [w] { w->windowHandle()->close(); }},
+        {"Закрыть форму", [w] { w->Button("CloseBtn")->click(); }},
+    };
+    for (const TClose& c : closes) {
+        SCOPED_TRACE(c.Name);
+        QApplication::setActiveWindow(w);
+        TypeAtEnd(w, 2, "GRP", QStringLiteral("-"));
+        QStringList texts;
+        {
+            TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
+                texts << box->text();
+                if (texts.size() == 1)
+                    SaveScreenshot(box, "tfwnd_close_refused_text_box");
+                QTest::keyClick(FocusIn(box), Qt::Key_Return);
+            });
+            c.Close();
+            WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+            QTest::qWait(100);
+        }
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n|").toStdString();
+        EXPECT_TRUE(texts[0].endsWith("Поле \"Группа\": '2-' не является целым числом.")) << texts[0].toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->DataSet()->State(), dsEdit);
+        ASSERT_NE(g->InplaceEditor(), nullptr) << "the editor stays";
+        EXPECT_EQ(g->InplaceEditor()->text(), "2-");
+        EXPECT_EQ(w->focusWidget(), g->InplaceEditor());
+        SaveScreenshot(w, "tfwnd_close_refused_text_kept");
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
+        EXPECT_EQ(w->DataSet()->State(), dsBrowse);
+    }
+    EXPECT_TRUE(w->close());
+}
+
+// A server's refusal on closing (a CHECK constraint, a trigger's exception)
+// is told as elsewhere: the program's words first, the engine's own after
+// them; the window and the typed value stay.
+TEST_F(TfWndForm_, AServersRefusalOnClosingIsToldInTheProgramsWords)
+{
+    Db.Exec("ALTER TABLE GOODS ADD CONSTRAINT CHK_GOODS_GRP CHECK (GRP < 100)");
+    Db.Exec("CREATE EXCEPTION E_NOTE 'Группа 50 закрыта для записи'");
+    Db.Exec("CREATE TRIGGER GOODS_BU FOR GOODS BEFORE UPDATE AS BEGIN "
+            "IF (NEW.GRP = 50) THEN EXCEPTION E_NOTE; END");
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TCommonWindowsScope windows;
+    TDatabaseWindowsScope databaseWindows;
+    const struct {
+        const char* Typed;
+        const char* Engine;  // what the engine says, after the program's words
+    } cases[] = {{"500", "CHK_GOODS_GRP"}, {"50", "Группа 50 закрыта для записи"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QApplication::setActiveWindow(w);
+        TypeInto(w, 2, "GRP", QString::fromUtf8(c.Typed));
+        QStringList texts;
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* dialog) {
+                if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                    texts << box->text();
+                    SaveScreenshot(box, QStringLiteral("tfwnd_close_server_refusal_%1").arg(c.Typed));
+                    box->button(QMessageBox::Ok)->click();
+                } else if (auto* server = qobject_cast<TfrmEServ*>(dialog)) {
+                    texts << server->lbMessage->text();
+                    SaveScreenshot(server, QStringLiteral("tfwnd_close_server_refusal_%1").arg(c.Typed));
+                    server->btnCancel->click();
+                }
+            });
+            w->windowHandle()->close();
+            WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+            QTest::qWait(100);
+        }
+        ASSERT_EQ(texts.size(), 1) << texts.join("\n|").toStdString();
+        const QString& text = texts[0];
+        EXPECT_TRUE(text.startsWith("Ошибка при модификации данных в таблице 'GOODS'\nТаблица GOODS\n"
+                                    "Ошибка сервера базы данных. Сообщение сервера: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Engine))) << text.toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_NE(w->DataSet()->State(), dsBrowse);
+        EXPECT_EQ(Db.Scalar("SELECT GRP FROM GOODS WHERE ID = 15").toInt(), 2);
+        UndoTheRow(w);
+    }
+    EXPECT_TRUE(w->close());
 }

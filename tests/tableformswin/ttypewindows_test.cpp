@@ -2,6 +2,7 @@
 // the chooser sized to its texts with its key search, the type list as the
 // master and as the import chooser, and the type editor's three pages, all
 // opened the way the program opens them.
+#include "../HostileEntries.h"
 #include "../Screenshots.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "../tableforms/TTypeManFixture.h"
@@ -257,6 +258,38 @@ TEST_F(TTypeWindows, EditorPagesHotKeyAndPicture)
     EXPECT_TRUE(send->Glyph.startsWith("BM"));
     EXPECT_EQ(send->GlyphCount, 2);
     EXPECT_EQ(saved.ToolBar.GetItem(1)->ButtonId, "PRINT");
+}
+
+// The picture button reads the chosen file through the one door: what is
+// no plain file, or more than the memory left, is refused at once, naming
+// the file and why, and the button keeps no picture. Each in a child that
+// an alarm ends should the button wait.
+TEST_F(TTypeWindows, APictureFileThatIsNoPlainFileIsRefusedNamingIt)
+{
+    TBoxRecorder boxes;
+    QString chosen;
+    THookScope<IFileDialogPresenter> files([&chosen](TFileDialogRequest& r) {
+        r.FileName = chosen;
+        return true;
+    });
+    OnModal<TTTypeEditForm>([&](TTTypeEditForm* form) {
+        form->TTypePage->setCurrentIndex(2);
+        ASSERT_TRUE(form->PictLoadBtn->isEnabled());
+        ASSERT_TRUE(form->Picture.isEmpty());
+        EXPECT_EQ(HostileFindingsOfEach(QStringLiteral("кнопка.bmp"),
+                                        [&](const QString& path) {
+                                            chosen = path;
+                                            boxes.Boxes.clear();
+                                            form->PictLoadBtn->click();
+                                            if (!form->Picture.isEmpty())
+                                                return QStringLiteral("a picture taken");
+                                            return boxes.Boxes.empty() ? QStringLiteral("no box")
+                                                                       : boxes.Boxes.back().text;
+                                        }),
+                  QStringList());
+        form->CancelBtn->click();
+    });
+    EXPECT_FALSE(man.EditTTypeInfo(nullptr, man.FindItem("REE"), false));
 }
 
 TEST_F(TTypeWindows, ReadOnlyEditorAsksNothing)

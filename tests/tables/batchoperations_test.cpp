@@ -244,6 +244,31 @@ TEST_F(BatchOperations, RefusedCreationIsTheItemErrorAndTheListIsSavedAsPackErr)
     EXPECT_EQ(Texts().first(), QStringLiteral("Таблица NEWT не найдена. Создать таблицу?"));
 }
 
+// A description deleted from its file after the catalogue was read (by a
+// master of the same run): no question about a table without a name, but
+// an error that names the table.
+TEST_F(BatchOperations, ADescriptionGoneFromItsFileIsAnErrorNamingItsTable)
+{
+    Catalogue();
+    MakeOldTable();
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Open(dir.filePath(QStringLiteral("TBLMAN.DAT")), false, QString(), 0));
+        base.DeletePart(-1, QStringLiteral("NEWT"));
+        base.Close();
+    }
+    request.Operations = 1 << boCreate;
+    Answers = {IDYES};  // show the list
+    EXPECT_EQ(RunBatchOperations(request), 3);
+    for (const QString& text : Texts())
+        EXPECT_FALSE(text.startsWith(QStringLiteral("Таблица  "))) << text.toStdString();
+    bool named = false;
+    for (const QString& line : protocol)
+        named = named || (line.startsWith(QStringLiteral("NEWT. ")) &&
+                          line.contains(QStringLiteral("Нет описания таблицы 'NEWT'")));
+    EXPECT_TRUE(named) << protocol.join(u'\n').toStdString();
+}
+
 // A table the engine does not create: its line of the error list says why,
 // after the operation's own text.
 TEST_F(BatchOperations, AFailedCreationNamesTheEnginesCause)
