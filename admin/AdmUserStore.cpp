@@ -307,6 +307,8 @@ void TAdmUser::SaveUser(TDescUser& user, bool passwordChanged)
             throw Exception(QStringLiteral("Пароль пользователя '") + user.Login +
                             QStringLiteral("' должен быть не менее ") + QString::number(minimum) +
                             QStringLiteral(" символов"));
+        // One the stored hash cannot stand for is refused before anything is written.
+        PasswordBytes(user.Password);
     }
     if (user.Login.trimmed().isEmpty())
         throw Exception(QStringLiteral("Имя пользователя не может быть пустым"));
@@ -349,7 +351,7 @@ void TAdmUser::SaveUserToFile(TDescUser& user)
 
 void TAdmUser::SaveUserToDatabase(TDescUser& user, bool passwordChanged)
 {
-    const QString hash = TPasswordHash().HashText(user.Password);
+    const QString hash = passwordChanged ? TPasswordHash().HashPassword(user.Password) : QString();
     QString roleText = user.JoinRoles();
     const bool roleTable = HasRoleTable();
     if (roleText.length() > kRoleListWidth) {
@@ -389,7 +391,8 @@ void TAdmUser::SaveUserToDatabase(TDescUser& user, bool passwordChanged)
         insert.SetSQL(QStringLiteral("insert into CFG_USERACCS(LOGIN, HASHP, D_EXPIRE, FIO, ROLELIST, BANMODULELIST, "
                                      "ADM)values(:LOGIN, :HASH, :EXP_DATE, :FIO, :ROLELIST, :BANMODULELIST, :ADM)"));
         bindCommon(insert);
-        insert.ParamByName(QStringLiteral("HASH"))->SetTyped(ftString, hash);
+        insert.ParamByName(QStringLiteral("HASH"))
+            ->SetTyped(ftString, passwordChanged ? hash : TPasswordHash().HashPassword(user.Password));
         insert.ParamByName(QStringLiteral("ADM"))->SetTyped(ftInteger, int(user.GeneralType));
         insert.ExecSQL();
         if (insert.RowsAffected() == 0)

@@ -136,6 +136,22 @@ void TConfigBaseFile::IoError(int err)
     FileError(SystemErrorText(err) + QLatin1Char('.'));
 }
 
+void TConfigBaseFile::NoPlaceError(const QString& where, const QString& text, const QString& missing)
+{
+    FileError(where + QStringLiteral(": ") + NotInCodePageText(text, missing, CodePageCaption(TCodePage::Cp1251)));
+}
+
+namespace {
+
+QString NameText(const std::string& name)
+{
+    QString text;
+    DecodeInto(text, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    return text;
+}
+
+} // namespace
+
 // --- descriptors -------------------------------------------------------------
 
 const TCfgDescriptor* TConfigBaseFile::GetHandleInfo(int handle)
@@ -676,6 +692,8 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
 
     BlockBuffer.assign(size_t(Header.BlockSize), 0);
     LoadObject(1, cdkPart, 0);
+    Descriptors[0].Name.clear();
+    Descriptors[0].PartName.clear();
     // An empty root while nothing holds the blocks the file has after it:
     // the root was read from the wrong place (a changed block size), not
     // emptied by a writer, whose deletions go to the free list.
@@ -797,15 +815,28 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
             pos += 6 + n;
         }
         m_name = "$" + std::to_string(largest + 1);
-    } else {
-        EncodeInto(m_name, name);
+    } else if (QString missing; !EncodeInto(m_name, name, &missing)) {
+        // No stored name holds a character without a place.
+        if (!create)
+            return -1;
+        QString where = kind == cdkPart ? QStringLiteral("Новый раздел") : QStringLiteral("Новая коллекция");
+        if (!dir.Name.empty())
+            where += QStringLiteral(" в разделе '") + NameText(dir.Name) + QLatin1Char('\'');
+        NoPlaceError(where, name, missing);
     }
+    // The names of an open object, for messages.
+    auto named = [&](int handle) {
+        TCfgDescriptor& d = Descriptors[size_t(handle)];
+        d.Name.assign(m_name);
+        d.PartName.assign(dir.Name);
+        return handle;
+    };
 
     int entry = FindEntry(dir, m_name);
     if (entry >= 0) {
         const uint16_t block = GetU16(dir.Data.data() + entry + fieldOffset);
         if (block != 0)
-            return LoadObject(block, kind);
+            return named(LoadObject(block, kind));
     }
     if (!create)
         return -1;
@@ -854,7 +885,7 @@ int TConfigBaseFile::OpenChild(int parent, const QString& name, uint8_t kind, bo
         ReleaseDescriptor(handle);
         throw;
     }
-    return handle;
+    return named(handle);
 }
 
 int TConfigBaseFile::OpenPart(int parent, const QString& name, bool create)
@@ -876,7 +907,8 @@ bool TConfigBaseFile::DeleteChild(int parent, const QString& name, uint8_t kind)
     if (parent < 0)
         parent = 0;
     TCfgDescriptor& dir = CheckHandle(parent, cdkPart);
-    EncodeInto(m_name, name);
+    if (!EncodeInto(m_name, name))
+        return false;  // no stored name holds a character without a place
     const int entry = FindEntry(dir, m_name);
     if (entry < 0)
         return false;
@@ -1167,9 +1199,13 @@ void TConfigBaseFile::WriteText(int collection, int number, const char* text)
 
 void TConfigBaseFile::WriteString(int collection, int number, const QString& value)
 {
-    std::string bytes;
-    EncodeInto(bytes, value);
-    WriteText(collection, number, bytes.c_str());
+    if (QString missing; !EncodeInto(m_text, value, &missing)) [[unlikely]] {
+        const TCfgDescriptor& d = CheckHandle(collection, cdkCollection);
+        NoPlaceError(CfgPropertyCaption(NameText(d.Name), NameText(d.PartName), number), value, missing);
+    }
+    WriteText(collection, number, m_text.c_str());
+    if (m_text.capacity() > 4096)
+        std::string().swap(m_text);  // a long text's buffer is not kept
 }
 
 void TConfigBaseFile::WriteBinary(int collection, int number, const void* buffer, int size)
@@ -1328,7 +1364,8 @@ void TConfigBaseFile::SetVersion(uint8_t version, const QString& typeCode)
     if (!IsOpen())
         FileError(QStringLiteral("Неверный дескриптор."));
     std::string code;
-    EncodeInto(code, QStringView(typeCode).left(2));
+    if (QString missing; !EncodeInto(code, QStringView(typeCode).left(2), &missing))
+        NoPlaceError(QStringLiteral("Код вида файла"), typeCode.left(2), missing);
     uint8_t b[2] = {};
     std::memcpy(b, code.data(), std::min<size_t>(code.size(), 2));
     WriteAt(10, &version, 1);

@@ -101,6 +101,11 @@ struct TCfgDescriptor {
     // bytes and hint: the first block of its chain, else 0. A catalogue
     // opens each group's directory again for every description in it.
     uint16_t KeptDirectory = 0;
+    // The names the object and its part were opened by, in code page 1251,
+    // for messages (the root has none). Bytes, not texts: a text would
+    // share the caller's, which then could not reuse its storage.
+    std::string Name;
+    std::string PartName;
 
     bool InUse() const { return Flags & cdfInUse; }
 };
@@ -267,6 +272,8 @@ private:
     // Errors: message box, then a silent abort.
     [[noreturn]] void FileError(const QString& text);
     [[noreturn]] void IoError(int err);
+    // A text code page 1251 has no place for: the save is refused.
+    [[noreturn]] void NoPlaceError(const QString& where, const QString& text, const QString& missing);
 
     // File access.
     void ReadAt(int64_t offset, void* buffer, size_t size);
@@ -369,6 +376,7 @@ private:
 
     int64_t m_fileSize = 0;
     std::string m_name;                 // scratch for names in code page 1251
+    std::string m_text;                 // ... and for texts
     // Per block, what this session knows it holds: 0 nothing known, the
     // first block of its object + 1, or OwnerFree.
     std::vector<uint32_t> m_owner;

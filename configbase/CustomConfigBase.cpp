@@ -7,6 +7,14 @@
 #include <cstring>
 #include <vector>
 
+QString CfgPropertyCaption(const QString& collection, const QString& part, int number)
+{
+    QString text = QStringLiteral("Коллекция '") + collection + QLatin1Char('\'');
+    if (!part.isEmpty())
+        text += QStringLiteral(" раздела '") + part + QLatin1Char('\'');
+    return text + QStringLiteral(", свойство ") + QString::number(number);
+}
+
 void TCustomConfigBase::ClearPart(int part)
 {
     // Deleting a child removes its directory entry and moves the following

@@ -49,6 +49,10 @@ public:
     using Exception::Exception;
 };
 
+// "Коллекция 'C' раздела 'P', свойство 3": where a property stands, for
+// messages; without a part (the root) "Коллекция 'C', свойство 3".
+QString CfgPropertyCaption(const QString& collection, const QString& part, int number);
+
 // A part that a full name leads through is not in the base.
 class ECfgBase_NoPart : public EConfigBase {
 public:

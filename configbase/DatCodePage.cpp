@@ -3,6 +3,7 @@
 #include "common/SysUtils.h"
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,7 +25,9 @@ namespace {
 
 struct TCp1251Table {
     char16_t Decode[256];
-    std::vector<uint8_t> Encode;  // by UTF-16 unit; 0 = not in the code page
+    // By UTF-16 unit: its byte, or the nearest one's; 0 = none (U+0000,
+    // which ends a text, has no entry either).
+    std::vector<uint8_t> Encode;
 
     TCp1251Table() : Encode(65536, 0)
     {
@@ -33,13 +36,22 @@ struct TCp1251Table {
             if (b >= 0x80) {
                 const char c = char(b);
                 const QString s = FromCp1251(QByteArrayView(&c, 1));
-                if (s.size() == 1 && s[0].unicode() != 0xFFFD && Encode[s[0].unicode()] == 0)
+                // A character two bytes would give is the first one's.
+                if (s.size() == 1 && s[0].unicode() != 0xFFFD &&
+                    std::find(Decode, Decode + b, s[0].unicode()) == Decode + b)
                     ch = s[0].unicode();
             }
             Decode[b] = ch;
-            if (b != 0)
-                Encode[ch] = uint8_t(b);
         }
+        for (int u = 1; u < 65536; ++u) {
+            const int b = CodePageByte(char16_t(u), TCodePage::Cp1251);
+            if (b > 0)
+                Encode[size_t(u)] = uint8_t(b);
+        }
+        // Every stored byte is written back as it was read.
+        for (int b = 1; b < 256; ++b)
+            if (Encode[Decode[b]] == 0)
+                Encode[Decode[b]] = uint8_t(b);
     }
 };
 
@@ -91,22 +103,34 @@ void DecodeTo(char16_t* dst, const uint8_t* bytes, size_t size)
         dst[i] = t.Decode[bytes[i]];
 }
 
-// Encodes into the given buffer, reusing its storage; characters outside the
-// code page become "?", as the platform's converter makes them. The text ends
-// at a zero character: stored texts cannot hold one.
-void EncodeInto(std::string& out, QStringView text)
+// Encodes into the given buffer, reusing its storage. The text ends at a
+// zero character: stored texts cannot hold one.
+bool EncodeInto(std::string& out, QStringView text, QString* missing)
 {
     const TCp1251Table& t = Cp1251();
     out.resize(size_t(text.size()));
-    size_t n = 0;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == 0)
-            break;
-        const uint8_t b = u < 0x80 ? uint8_t(u) : t.Encode[u];
-        out[n++] = char(b ? b : '?');
+    char* o = out.data();
+    const char16_t* s = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = s[i];
+        // ASCII and the code page's own letters by one table: the nearest
+        // characters are in it as well, and a zero entry stops the walk.
+        const uint8_t b = t.Encode[u];
+        if (b == 0) [[unlikely]] {
+            if (u == 0) {
+                out.resize(size_t(i));
+                return true;
+            }
+            if (missing) {
+                const bool pair = QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(s[i + 1]);
+                *missing = text.sliced(i, pair ? 2 : 1).toString();
+            }
+            return false;
+        }
+        o[i] = char(b);
     }
-    out.resize(n);
+    return true;
 }
 
 // The general float text with 15 significant digits: fixed notation while

@@ -13,9 +13,12 @@ namespace Dat {
 void DecodeInto(QString& out, const uint8_t* bytes, size_t size);
 // Decodes into size characters from dst on.
 void DecodeTo(char16_t* dst, const uint8_t* bytes, size_t size);
-// Encodes into the given buffer, reusing its storage; characters outside the
-// code page become "?". The text ends at a zero character.
-void EncodeInto(std::string& out, QStringView text);
+// Encodes into the given buffer, reusing its storage: a character the code
+// page lacks as its nearest one, as every file writer takes it
+// (platform/CodePage). The text ends at a zero character. False when a
+// character has no nearest one either: *missing (when given) is that
+// character, and out is to be thrown away.
+[[nodiscard]] bool EncodeInto(std::string& out, QStringView text, QString* missing = nullptr);
 // The general float text with 15 significant digits.
 QString FloatText(double v);
 // A stored text read as a number: the whole text, blanks around it allowed.

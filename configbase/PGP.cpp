@@ -146,9 +146,19 @@ void TPGPCBC::Decrypt(const void* input, int length, void* output)
     RunCipher(static_cast<const EVP_CIPHER*>(m_cipher), m_key, false, input, length, output);
 }
 
+QByteArray PasswordBytes(const QString& password)
+{
+    bool complete = false;
+    QByteArray bytes = ToCp1251(password, &complete);
+    if (!complete)
+        throw Exception(QStringLiteral("Пароль содержит знак, которого нет в кодировке ") +
+                        CodePageCaption(TCodePage::Cp1251));
+    return bytes;
+}
+
 QString TPGPCBC::EncryptText(const QString& text)
 {
-    const QByteArray bytes = ToCp1251(text);
+    const QByteArray bytes = PasswordBytes(text);
     QByteArray plain = QByteArray::number(bytes.size()) + '\n' + bytes;
     // Always at least one byte of padding, so the stored length never
     // tells the password's length to the block.
@@ -220,4 +230,9 @@ QByteArray TPGPHash::HashBytes(const QByteArray& data)
 QString TPGPHash::HashText(const QString& text)
 {
     return QString::fromLatin1(HashBytes(ToCp1251(text)).toHex().toUpper());
+}
+
+QString TPGPHash::HashPassword(const QString& password)
+{
+    return QString::fromLatin1(HashBytes(PasswordBytes(password)).toHex().toUpper());
 }

@@ -63,7 +63,8 @@ public:
 
     // The stored form: decimal length, line feed, the text in code page
     // 1251, 1 to BlockSize padding bytes; encrypted and written as
-    // upper-case hexadecimal.
+    // upper-case hexadecimal. A text the code page cannot hold as it is
+    // raises PasswordBytes's exception: it would decrypt to another one.
     QString EncryptText(const QString& text);
     // Back from the stored form; "Длинна строки данных должна быть кратной
     // двум" for an odd length, "Неверный символ" for a character other than
@@ -71,14 +72,24 @@ public:
     QString DecryptText(const QString& hex);
 };
 
+// A password's bytes in code page 1251, which must hold every character
+// as it is: a nearest one would store another password. Otherwise raises
+// Exception "Пароль содержит знак, которого нет в кодировке CP1251",
+// naming no character of it.
+QByteArray PasswordBytes(const QString& password);
+
 class TPGPHash : public TPGPObject {
 public:
     explicit TPGPHash(int algorithm);
     ~TPGPHash() override;
 
     // The digest of the text's bytes in code page 1251, as upper-case
-    // hexadecimal (two digits a byte).
+    // hexadecimal (two digits a byte); a character the code page lacks
+    // counts as byte 0x1A. For checking a typed password against a hash.
     QString HashText(const QString& text);
+    // The same digest of a password to be stored: PasswordBytes's
+    // exception for one the code page cannot hold as it is.
+    QString HashPassword(const QString& password);
     QByteArray HashBytes(const QByteArray& data);
 
     std::int32_t HashSize = 0;

@@ -222,6 +222,8 @@ void TAliasInfo::ReadFromIni(const TIniFile& ini, const QString& section)
 
 void TAliasInfo::WriteToIni(TIniFile& ini)
 {
+    // A password that cannot be stored is refused before any key changes.
+    const QString password = Credentials.GetEncryptedPassword();
     ini.WriteString(Name, QStringLiteral("BdeAlias"), BdeAlias);
     ini.WriteString(Name, QStringLiteral("OwnerBase"), OwnerBase);
     ini.WriteBool(Name, QStringLiteral("OneConnect"), OneConnect);
@@ -229,7 +231,7 @@ void TAliasInfo::WriteToIni(TIniFile& ini)
     ini.WriteBool(Name, QStringLiteral("LP"), LP);
     ini.WriteString(Name, QStringLiteral("Params"), ToIniLines(Params));
     ini.WriteString(Name, QStringLiteral("Login"), Credentials.UserName);
-    ini.WriteString(Name, QStringLiteral("Password"), Credentials.GetEncryptedPassword());
+    ini.WriteString(Name, QStringLiteral("Password"), password);
     ini.WriteInteger(Name, QStringLiteral("Type"), Type);
     ini.WriteString(Name, QStringLiteral("Description"), ToIniLines(Description));
     ini.WriteBool(Name, QStringLiteral("TerminalMode"), TerminalMode);

@@ -674,10 +674,35 @@ bool TConfigBaseDB::DeleteBlob(int collection, int number)
     }
 }
 
+QString TConfigBaseDB::PropertyCaption(int collection, int number)
+{
+    TKQuery q;
+    q.DatabaseName = FAlias;
+    q.SetSQL(QStringLiteral("select c.NAME, p.NAME from CFG_COLLECTION c left join CFG_PART p on p.ID = c.PART_ID "
+                            "where c.ID = :ID"));
+    q.ParamByName(QStringLiteral("ID"))->SetTyped(ftInteger, collection);
+    q.Open();
+    if (q.IsEmpty())
+        return CfgPropertyCaption(Num(collection), QString(), number);
+    return CfgPropertyCaption(q.Fields(0)->AsString(), q.Fields(1)->IsNull() ? QString() : q.Fields(1)->AsString(),
+                              number);
+}
+
 void TConfigBaseDB::WriteValueText(int collection, int number, const QString& text, int type)
 {
     if (collection < 0)
         collection = 0;
+    // A long text goes to the blob table in code page 1251: a character it
+    // lacks as its nearest one; one with no nearest character is refused
+    // before anything changes.
+    QByteArray longText;
+    if (type == cptStr && text.size() > kValueLength) {
+        TCodePageText bytes = TextToCodePage(text, TCodePage::Cp1251);
+        if (!bytes.Complete())
+            throw EConfigBaseDB(PropertyCaption(collection, number) + QStringLiteral(": ") +
+                                NotInCodePageText(text, bytes, TCodePage::Cp1251));
+        longText = std::move(bytes.Bytes);
+    }
     Changed(collection);
     TKQuery old;
     old.DatabaseName = FAlias;
@@ -721,7 +746,7 @@ void TConfigBaseDB::WriteValueText(int collection, int number, const QString& te
         try {
             bool ok = true;
             if (code == kLongText) {
-                WriteBlob(collection, number, ToCp1251(text));
+                WriteBlob(collection, number, longText);
                 setValue(QString(""));
             } else {
                 ok = DeleteBlob(collection, number);

@@ -146,6 +146,8 @@ private:
                      int owner, const QString& name, bool create);
     bool ReadValueText(int collection, int number, QString& text);
     void WriteValueText(int collection, int number, const QString& text, int type);
+    // CfgPropertyCaption of a property, its names looked up.
+    QString PropertyCaption(int collection, int number);
     bool ReadBlob(int collection, int number, QByteArray& bytes, int size);
     bool WriteBlob(int collection, int number, const QByteArray& bytes);
     bool DeleteBlob(int collection, int number);

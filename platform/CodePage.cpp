@@ -268,6 +268,12 @@ QString FitToCodePage(QStringView text, TCodePage page, QString* missing)
     return FromTable(TablesOf(page), bytes.Bytes);
 }
 
+int CodePageByte(char16_t c, TCodePage page)
+{
+    const quint16 b = TablesOf(page).Place(c);
+    return b < kDrop ? int(b) : b == kDrop ? CodePageDropped : CodePageNoPlace;
+}
+
 QString CodePageCaption(TCodePage page) { return page == TCodePage::Cp866 ? QStringLiteral("CP866") : QStringLiteral("CP1251"); }
 
 QString NotInCodePageText(const QString& text, const QString& character, const QString& codePage)

@@ -35,6 +35,13 @@ bool AppendToCodePage(QByteArray& out, QStringView text, TCodePage page, QString
 // this one: a fullwidth "＜" is written as "<". Empty, with *missing set,
 // when a character has no place.
 QString FitToCodePage(QStringView text, TCodePage page, QString* missing = nullptr);
+// The byte TextToCodePage writes for one UTF-16 unit, for a writer that
+// keeps a table of its own: 0 to 255; CodePageDropped when nothing is
+// written (866's soft hyphen); CodePageNoPlace when the unit has no place
+// (a surrogate: characters outside the basic plane have none).
+constexpr int CodePageDropped = -1;
+constexpr int CodePageNoPlace = -2;
+int CodePageByte(char16_t c, TCodePage page);
 // "CP1251", "CP866": how the user is told the code page.
 QString CodePageCaption(TCodePage page);
 // "'<text>' содержит знак '<c>', которого нет в кодировке <code page>": a

@@ -47,7 +47,11 @@ QString TRepLogFont::Face() const
 
 void TRepLogFont::SetFace(const QString& face)
 {
-    const QByteArray bytes = ToCp1251(face).left(static_cast<qsizetype>(sizeof(FaceName)) - 1);
+    const TCodePageText converted =
+        TextToCodePage(face, TCodePage::Cp1251, static_cast<qsizetype>(sizeof(FaceName)) - 1);
+    if (!converted.Complete())
+        throw Exception(QStringLiteral("Шрифт: ") + NotInCodePageText(face, converted, TCodePage::Cp1251));
+    const QByteArray& bytes = converted.Bytes;
     std::memset(FaceName, 0, sizeof(FaceName));
     std::memcpy(FaceName, bytes.constData(), static_cast<size_t>(bytes.size()));
 }

@@ -49,7 +49,9 @@ struct TRepLogFont {
     char FaceName[32] = {};  // code page 1251, zero-terminated
 
     QString Face() const;
-    // Cut to 31 bytes, the rest zeros.
+    // Cut to 31 bytes, the rest zeros; a character code page 1251 lacks as
+    // its nearest one. One with no nearest character raises Exception and
+    // leaves the face as it was.
     void SetFace(const QString& face);
 };
 static_assert(sizeof(TRepLogFont) == 60 && offsetof(TRepLogFont, Italic) == 20 &&

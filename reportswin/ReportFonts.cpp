@@ -84,9 +84,9 @@ bool ChoosePrnFont(QWidget* owner, bool printerFonts, TPrnFontBlock& block)
     const bool ok = (dialog ? *dialog : QFontDialogChoice()).Call(owner, font, printerFonts);
     if (!ok)
         return false;
-    block.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());
     TRepLogFont& lf = block.LogFont;
-    lf.SetFace(font.family());
+    lf.SetFace(font.family());  // first: a face that cannot be stored leaves the size as it was
+    block.Size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());
     lf.Weight = font.weight();
     lf.Italic = font.italic() ? 1 : 0;
     lf.Underline = font.underline() ? 1 : 0;

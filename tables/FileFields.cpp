@@ -261,8 +261,13 @@ void OpenFieldFile(TField* field, TXTable& table)
 
 QByteArray FileContent(const QString& path)
 {
-    const QByteArray name = ToCp1251(QFileInfo(path).fileName());
-    if (name.size() + 1 > FileBlockSize)
+    // The name is kept in code page 1251: a character it lacks as its
+    // nearest one; one with no nearest character is refused unread.
+    const QString fileName = QFileInfo(path).fileName();
+    const TCodePageText name = TextToCodePage(fileName, TCodePage::Cp1251);
+    if (!name.Complete())
+        throw Exception(QStringLiteral("Имя файла: ") + NotInCodePageText(fileName, name, TCodePage::Cp1251));
+    if (name.Bytes.size() + 1 > FileBlockSize)
         throw Exception(OpenFault + QStringLiteral("Слишком длинное имя файла"));
     // The file named and the system's reason in the user's words.
     QByteArray bytes;
@@ -272,7 +277,7 @@ QByteArray FileContent(const QString& path)
         throw Exception(OpenFault +
                         QStringLiteral("Файл \"%1\" не читается: %2").arg(QDir::toNativeSeparators(path), e.Cause()));
     }
-    QByteArray content = name;
+    QByteArray content = name.Bytes;
     content.append('\0');
     content.append(bytes);
     return content;

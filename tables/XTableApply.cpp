@@ -37,11 +37,17 @@ bool BlobChanged(const TField& field)
     return field.Value() != field.OldValue();
 }
 
-QVariant BlobTextValue(const TField& field, const QString& text)
+// A character code page 1251 lacks goes as its nearest one; one with no
+// nearest character is refused, naming the table and the field.
+QVariant BlobTextValue(const TField& field, const QString& text, const QString& table)
 {
-    if (field.DataType() == ftBlob)
-        return QVariant(ToCp1251(text));
-    return QVariant(text);
+    if (field.DataType() != ftBlob)
+        return QVariant(text);
+    TCodePageText bytes = TextToCodePage(text, TCodePage::Cp1251);
+    if (!bytes.Complete())
+        throw Exception(QStringLiteral("Таблица '") + table + QStringLiteral("', поле ") + field.FieldName() +
+                        QStringLiteral(": ") + NotInCodePageText(text, bytes, TCodePage::Cp1251));
+    return QVariant(std::move(bytes.Bytes));
 }
 
 }  // namespace
@@ -385,7 +391,12 @@ QVariant TXTable::ReadBlobValue(TField* field)
     return query.Fields(0)->Value();
 }
 
-void TXTable::WriteBlobText(TField* field, const QString& text) { WriteBlobValue(field, BlobTextValue(*field, text)); }
+void TXTable::WriteBlobText(TField* field, const QString& text)
+{
+    if (!IsBlobField(field))
+        throw Exception(QStringLiteral("Не нашли BLOB-поле"));
+    WriteBlobValue(field, BlobTextValue(*field, text, m_tblInfo.TableName));
+}
 
 void TXTable::WriteBlobValue(TField* field, const QVariant& value)
 {

@@ -220,6 +220,43 @@ TEST_F(UsersFixture, LongRoleListsWithoutTheRoleTableAreRefused)
     EXPECT_EQ(Scalar("select count(*) from CFG_USERACCS").toInt(), 0);
 }
 
+// The stored hash is of the password's bytes in code page 1251: one the
+// code page cannot hold as it is would stand for another password, so a
+// new one is refused before the file or a row changes; an unchanged one
+// is not looked at.
+TEST_F(UsersFixture, APasswordTheHashCannotStandForIsRefused)
+{
+    MakeTables(true, true);
+    TAdmUser& adm = AdmUser();
+    TDescUser user(uoFile);
+    user.Login = "u";
+    user.FullName = "Первый";
+    user.Password = "password";
+    adm.SaveUser(user, true);
+    const QByteArray file = Bytes(Path("u/USERACCS.DAT"));
+
+    const QString refusal = QStringLiteral("Пароль содержит знак, которого нет в кодировке CP1251");
+    for (const QString& password : {QStringLiteral("пароль中"), QStringLiteral("naïve")}) {
+        SCOPED_TRACE(password.toStdString());
+        user.FullName = "Второй";
+        user.Password = password;
+        EXPECT_EQ(ErrorOf([&] { adm.SaveUser(user, true); }), refusal);
+        EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS").toString(), "5F4DCC3B5AA765D61D8327DEB882CF99");
+        EXPECT_EQ(Scalar("select FIO from CFG_USERACCS").toString(), "Первый");
+        EXPECT_EQ(Bytes(Path("u/USERACCS.DAT")), file);
+
+        TDescUser fresh;
+        fresh.Login = "new";
+        fresh.Password = password;
+        EXPECT_EQ(ErrorOf([&] { adm.SaveUser(fresh, true); }), refusal);
+        EXPECT_EQ(Scalar("select count(*) from CFG_USERACCS").toInt(), 1);
+    }
+    user.FullName = "Второй";
+    adm.SaveUser(user, false);
+    EXPECT_EQ(Scalar("select HASHP from CFG_USERACCS").toString(), "5F4DCC3B5AA765D61D8327DEB882CF99");
+    EXPECT_EQ(Scalar("select FIO from CFG_USERACCS").toString(), "Второй");
+}
+
 TEST_F(UsersFixture, DeleteRemovesTheUserEverywhere)
 {
     MakeTables(false, true);

@@ -494,6 +494,94 @@ TEST_F(ConfigBaseFileTest, NamesMatchLatinCaseOnlyAndNamelessChildrenAreNumbered
     base.Close();
 }
 
+// Names and texts are stored in code page 1251: a character it lacks goes
+// as its nearest one, as every file writer takes it; one with no nearest
+// character refuses the save, naming the value and where it was to go, and
+// the file stays as it was. Looking a name up never refuses: a name that
+// cannot be stored names nothing stored.
+TEST_F(ConfigBaseFileTest, TextsAndNamesTakeTheNearestCharacterOrRefuseTheSave)
+{
+    const QString path = Path("codepage.dat");
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Create(path, 128));
+    base.SetVersion(86, "TB");
+    int p = base.OpenPart(-1, "P", true);
+    int c = base.OpenCollection(p, "C", true);
+    base.WriteString(c, 1, QStringLiteral("Café «№ 5» → ＡＢ"));
+    base.CloseCollection(base.OpenCollection(p, QStringLiteral("Crème"), true));
+    base.CloseCollection(base.OpenCollection(p, "?", true));
+    base.CloseCollection(c);
+    base.ClosePart(p);
+    base.Close();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    TDatLayout layout;
+    ASSERT_TRUE(layout.Check(ReadAll(path))) << layout.Error.toStdString();
+    EXPECT_EQ(layout.Contents["/P/C"], QByteArray("\x14\x00", 2) + "Cafe \xAB\xB9 5\xBB > AB" + QByteArray(1, '\0'));
+    EXPECT_TRUE(layout.Contents["/P/"].contains(QByteArray("\x05\x00" "Creme", 7)));
+    const QByteArray before = ReadAll(path);
+
+    // Lookups: the nearest name finds the stored one; a name with no place
+    // finds nothing, not even "?", and the save goes on.
+    ASSERT_TRUE(base.Open(path, false, QString(), 0));
+    p = base.OpenPart(-1, "P", false);
+    ASSERT_GE(p, 0);
+    c = base.OpenCollection(p, QStringLiteral("CRÈME"), false);
+    EXPECT_GE(c, 0);
+    base.CloseCollection(c);
+    EXPECT_EQ(base.OpenCollection(p, QStringLiteral("中"), false), -1);
+    EXPECT_EQ(base.OpenPart(-1, QStringLiteral("P😀"), false), -1);
+    EXPECT_FALSE(base.DeleteCollection(p, QStringLiteral("中")));
+    EXPECT_FALSE(base.DeletePart(-1, QStringLiteral("中")));
+    c = base.OpenCollection(p, "C", false);
+    QString text;
+    ASSERT_TRUE(base.ReadString(c, 1, text));
+    EXPECT_EQ(text, QStringLiteral("Cafe «№ 5» > AB"));
+    base.WriteString(c, 2, QStringLiteral("ÀÉÎ"));
+    ASSERT_TRUE(base.ReadString(c, 2, text));
+    EXPECT_EQ(text, "AEI");
+    base.CloseCollection(c);
+    base.ClosePart(p);
+    base.Close();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const QByteArray written = ReadAll(path);
+    EXPECT_NE(written, before);
+
+    // Refusals: each in a save that has already changed something.
+    const struct {
+        const char* Name;
+        std::function<void(int part, int coll)> Call;
+        QString Text;
+    } cases[] = {
+        {"text", [&](int, int coll) { base.WriteString(coll, 3, QStringLiteral("цена 中 руб.")); },
+         QStringLiteral("Коллекция 'C' раздела 'P', свойство 3: 'цена 中 руб.' содержит знак '中', "
+                        "которого нет в кодировке CP1251")},
+        {"text past the nearest ones", [&](int, int coll) { base.WriteString(coll, 3, QStringLiteral("é😀")); },
+         QStringLiteral("Коллекция 'C' раздела 'P', свойство 3: 'é😀' содержит знак '😀', "
+                        "которого нет в кодировке CP1251")},
+        {"collection name", [&](int part, int) { base.OpenCollection(part, QStringLiteral("Имя中"), true); },
+         QStringLiteral("Новая коллекция в разделе 'P': 'Имя中' содержит знак '中', которого нет в кодировке CP1251")},
+        {"part name", [&](int, int) { base.OpenPart(-1, QStringLiteral("ß"), true); },
+         QStringLiteral("Новый раздел: 'ß' содержит знак 'ß', которого нет в кодировке CP1251")},
+        {"type code", [&](int, int) { base.SetVersion(87, QStringLiteral("中B")); },
+         QStringLiteral("Код вида файла: '中B' содержит знак '中', которого нет в кодировке CP1251")},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Name);
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        p = base.OpenPart(-1, "P", false);
+        c = base.OpenCollection(p, "C", false);
+        ASSERT_GE(c, 0);
+        base.WriteString(c, 1, "changed");
+        base.CloseCollection(base.OpenCollection(p, "New", true));
+        messages.clear();
+        EXPECT_THROW(t.Call(p, c), EAbort);
+        EXPECT_EQ(messages, QStringList{FileErrorText(path, t.Text)});
+        base.Close();
+        EXPECT_EQ(ReadAll(path), written);
+    }
+}
+
 TEST_F(ConfigBaseFileTest, TwoCopiesOfOneCollectionStayConsistent)
 {
     const QString path = Path("copies.dat");

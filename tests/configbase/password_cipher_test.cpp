@@ -5,6 +5,7 @@
 
 #include "configbase/DBUser.h"
 #include "configbase/PGP.h"
+#include "platform/CodePage.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,33 @@ TEST_F(PasswordCipher, RecordKeepsOneFormAndFailsWithoutChange)
     EXPECT_EQ(copy.UserName, "SYSDBA");
     EXPECT_TRUE(copy.KeyText.isEmpty());
     EXPECT_EQ(TDBUser(copy).GetPassword(), "secret");
+}
+
+// The stored form holds code page 1251: a password it cannot hold as it is
+// would decrypt to another one (a nearest character is another password
+// too), so it is refused, in words that show none of it; every character
+// of the code page goes through as it is.
+TEST_F(PasswordCipher, APasswordTheCodePageCannotHoldIsRefused)
+{
+    TDBUser user;
+    const QString refusal = QStringLiteral("Пароль содержит знак, которого нет в кодировке CP1251");
+    for (const QString& password : {QStringLiteral("пароль中"), QStringLiteral("café"), QStringLiteral("😀"),
+                                    QStringLiteral("x\u0301")}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_EQ(ErrorOf([&] { user.Encrypt(password); }), refusal);
+        EXPECT_EQ(ErrorOf([&] { TPGPHash(PGPHashMD5).HashPassword(password); }), refusal);
+        TDBUser record;
+        record.SetPassword(password);
+        EXPECT_EQ(ErrorOf([&] { record.GetEncryptedPassword(); }), refusal);
+        EXPECT_EQ(record.GetPassword(), password) << "the record keeps what was typed";
+    }
+    QString every;
+    for (int b = 1; b < 256; ++b)
+        every += FromCp1251(QByteArray(1, char(b)));
+    for (const QString& password : {every, QStringLiteral("€‰§±…«»№")}) {
+        EXPECT_EQ(user.Decrypt(user.Encrypt(password)), password);
+        EXPECT_EQ(TPGPHash(PGPHashMD5).HashPassword(password), TPGPHash(PGPHashMD5).HashText(password));
+    }
 }
 
 TEST_F(PasswordCipher, KeyComesFromTheSetting)

@@ -127,6 +127,22 @@ TEST_F(AliasMan_, KeysAreWrittenInOrderAndReadBack)
     EXPECT_FALSE(ReadIni().contains("ODBCAlias"));
 }
 
+// A password the stored form cannot hold as it is (it would decrypt to
+// another one) is refused before any key of the description changes.
+TEST_F(AliasMan_, APasswordThatCannotBeStoredLeavesTheFileAsItWas)
+{
+    const QString text = "[ARCH]\nBdeAlias=ARCHDB\nLogin=ivan\nType=2\n";
+    WriteIni(text);
+    AliasMan().LoadFromIni(IniPath());
+    TAliasInfo info;
+    info.Assign(Info("ARCH"));
+    info.BdeAlias = "OTHERDB";
+    info.Credentials.UserName = "SYSDBA";
+    info.Credentials.SetPassword(QStringLiteral("пароль中"));
+    EXPECT_FALSE(AliasMan().SaveAlias(info));
+    EXPECT_EQ(ReadIni(), text);
+}
+
 TEST_F(AliasMan_, NamesAndLookUps)
 {
     WriteIni("[ARCH]\n[RES]\nType=3\n");

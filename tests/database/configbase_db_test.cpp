@@ -143,6 +143,55 @@ TEST_F(ConfigBaseDBTest, TextsUpTo255StayInValueLongerOnesGoToTheBlobTable)
     base.Close();
 }
 
+// Long texts go to the blob table in code page 1251: a character it lacks
+// as its nearest one, as every file writer takes it; one with no nearest
+// character is refused, naming the text and the property, with the rows as
+// they were.
+TEST_F(ConfigBaseDBTest, LongTextsTakeTheNearestCharacterOrAreRefused)
+{
+    TConfigBaseDB base;
+    ASSERT_TRUE(base.Create(Name("L.DAT"), 0));
+    const int p = base.OpenPart(-1, "P", true);
+    const int c = base.OpenCollection(p, "C", true);
+    const QString fitted = QString(300, u'я') + QStringLiteral(" Café → ＡＢ");
+    base.WriteString(c, 1, fitted);
+    EXPECT_EQ(Stored(c, 1, "TYPE"), "100");
+    QString text;
+    ASSERT_TRUE(base.ReadString(c, 1, text));
+    EXPECT_EQ(text, QString(300, u'я') + QStringLiteral(" Cafe > AB"));
+    QByteArray blob(base.GetBinarySize(c, 1), '\0');
+    ASSERT_TRUE(base.ReadBinary(c, 1, blob.data(), int(blob.size())));
+    EXPECT_EQ(blob, QByteArray(300, '\xFF') + " Cafe > AB");
+
+    const QString kept = QString(256, u'ж');
+    base.WriteString(c, 2, kept);
+    const struct {
+        int Number;
+        QString Text;
+        const char* Missing;
+    } cases[] = {
+        {2, QString(256, u'я') + QStringLiteral("中"), "中"},        // over a long text
+        {3, QString(250, u'я') + QStringLiteral("ß 😀 ..."), "ß"},   // a new property
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Number);
+        try {
+            base.WriteString(c, t.Number, t.Text);
+            ADD_FAILURE() << "no exception";
+        } catch (const EConfigBaseDB& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Коллекция 'C' раздела 'P', свойство %1: '%2' содержит знак '%3', "
+                                                  "которого нет в кодировке CP1251")
+                                       .arg(t.Number)
+                                       .arg(t.Text, QString::fromUtf8(t.Missing)));
+        }
+    }
+    ASSERT_TRUE(base.ReadString(c, 2, text));
+    EXPECT_EQ(text, kept);
+    EXPECT_EQ(Count("CFG_PROPERTY", QStringLiteral("COLLECTION_ID = %1").arg(c)), 2);
+    EXPECT_EQ(Count("CFG_BLB_PROPERTY"), 2);
+    base.Close();
+}
+
 TEST_F(ConfigBaseDBTest, StoredTextsOfNumbers)
 {
     TConfigBaseDB base;

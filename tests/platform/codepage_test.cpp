@@ -198,3 +198,35 @@ TEST(CodePage, ATextCutToAWidthIsConvertedAsFarAsItIsKept)
             EXPECT_EQ(converted.Bytes, c.bytes);
     }
 }
+
+// A writer with a table of its own takes each unit's byte from
+// CodePageByte: it must be what the whole-text conversion writes.
+TEST(CodePage, OneUnitsByteIsWhatTheTextConversionWrites)
+{
+    for (TCodePage page : {TCodePage::Cp1251, TCodePage::Cp866}) {
+        SCOPED_TRACE(CodePageCaption(page).toStdString());
+        int differing = 0;
+        for (int u = 0; u < 0x10000; ++u) {
+            const char16_t c = char16_t(u);
+            const TCodePageText one = TextToCodePage(QStringView(&c, 1), page);
+            const int expected = !one.Complete()      ? CodePageNoPlace
+                                 : one.Bytes.isEmpty() ? CodePageDropped
+                                                       : int(uint8_t(one.Bytes[0]));
+            if (CodePageByte(c, page) != expected && ++differing <= 5)
+                ADD_FAILURE() << "U+" << std::hex << u << ": " << CodePageByte(c, page) << " for " << expected;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+    struct Case {
+        char16_t c;
+        int cp1251, cp866;
+    } cases[] = {
+        {u'A', 0x41, 0x41}, {u'Я', 0xDF, 0x9F}, {u'é', 'e', 'e'}, {u'€', 0x88, CodePageNoPlace},
+        {u'\u00AD', 0xAD, CodePageDropped}, {u'中', CodePageNoPlace, CodePageNoPlace},
+        {char16_t(0xD83D), CodePageNoPlace, CodePageNoPlace},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodePageByte(c.c, TCodePage::Cp1251), c.cp1251) << int(c.c);
+        EXPECT_EQ(CodePageByte(c.c, TCodePage::Cp866), c.cp866) << int(c.c);
+    }
+}

@@ -336,6 +336,41 @@ TEST_F(PrtInfoTest, WithoutThePrinterServiceThereIsNoPrinter)
     EXPECT_EQ(printer->PropertiesShown, 0);
 }
 
+// Face names are stored in code page 1251: a character it lacks as its
+// nearest one, as far as the 31 bytes kept; one with no nearest character
+// is refused and the face stays as it was.
+TEST_F(PrtInfoTest, FaceNamesTakeTheNearestCharacterOrAreRefused)
+{
+    struct Case {
+        const char* Face;
+        const char* Stored;  // the bytes kept, in code page 1251
+        const char* Error;
+    } cases[] = {
+        {"Times New Roman", "Times New Roman", ""},
+        {"Курсив № 2", "\xCA\xF3\xF0\xF1\xE8\xE2 \xB9 2", ""},
+        {"Liberation Sérif Ł", "Liberation Serif L", ""},
+        {"Ａrial", "Arial", ""},
+        {"0123456789012345678901234567890中", "0123456789012345678901234567890", ""},  // past the 31 bytes
+        {"文泉驿正黑", "Arial", "Шрифт: '文泉驿正黑' содержит знак '文', которого нет в кодировке CP1251"},
+        {"Noto 😀", "Arial", "Шрифт: 'Noto 😀' содержит знак '😀', которого нет в кодировке CP1251"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Face);
+        TRepLogFont lf;
+        lf.SetFace(QStringLiteral("Arial"));
+        QString error;
+        try {
+            lf.SetFace(QString::fromUtf8(c.Face));
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.Error));
+        EXPECT_EQ(QByteArray(lf.FaceName), QByteArray(c.Stored));
+        EXPECT_EQ(lf.FaceName[31], '\0');
+        EXPECT_EQ(lf.Face(), FromCp1251(c.Stored));
+    }
+}
+
 TEST_F(PrtInfoTest, FontTableIndexErrors)
 {
     TPrnFonts fonts;

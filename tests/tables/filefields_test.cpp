@@ -380,6 +380,33 @@ TEST_F(FileFields_, AFileTheSystemRefusesIsToldInRussian)
     }
 }
 
+// The stored name is in code page 1251: a character it lacks as its
+// nearest one; a name with no nearest character is refused before the file
+// is read, and the stored file stays.
+TEST_F(FileFields_, StoredFileNamesTakeTheNearestCharacterOrAreRefused)
+{
+    TField* doc = Table.FieldByName("DOC");
+    const QString fitted = Dir.path() + QStringLiteral("/Résumé № 1.txt");
+    Write(fitted, "text");
+    RunFileOperation(Table, doc, foLoad, fitted);
+    Table.Requery();
+    doc = Table.FieldByName("DOC");
+    EXPECT_EQ(ExtractFieldFile(doc, Target, Table), Target + QStringLiteral("Resume № 1.txt"));
+    EXPECT_EQ(Bytes(Target + QStringLiteral("Resume № 1.txt")), "text");
+
+    const QString refused = Dir.path() + QStringLiteral("/отчет中.pdf");
+    Write(refused, Content);
+    try {
+        RunFileOperation(Table, doc, foLoad, refused);
+        ADD_FAILURE() << "done";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Имя файла: 'отчет中.pdf' содержит знак '中', которого нет в кодировке CP1251"));
+    }
+    Table.Requery();
+    QFile::remove(Target + QStringLiteral("Resume № 1.txt"));
+    EXPECT_EQ(ExtractFieldFile(Table.FieldByName("DOC"), Target, Table), Target + QStringLiteral("Resume № 1.txt"));
+}
+
 TEST_F(FileFields_, TheOperationsOffered)
 {
     TField* doc = Table.FieldByName("DOC");

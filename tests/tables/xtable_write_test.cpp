@@ -531,6 +531,38 @@ TEST_F(XTableApply_, BlobSkipCommitsWithoutItAndCancelRollsBack)
 }
 
 
+// A binary BLOB keeps its text in code page 1251: a character it lacks as
+// its nearest one; one with no nearest character is refused, naming the
+// table and the field, and the value stays as it was.
+TEST_F(XTableApply_, BinaryBlobTextsTakeTheNearestCharacterOrAreRefused)
+{
+    Db.Exec("CREATE TABLE WB (ID INTEGER NOT NULL, DATA BLOB SUB_TYPE 0, CONSTRAINT PK_WB PRIMARY KEY (ID))");
+    Db.Exec("INSERT INTO WB VALUES (1, NULL)");
+    TTblInfo info;
+    DescribeTable(info, "WB", {{"ID", 0}, {"DATA", 4, 134}}, "ID");
+    TXTable t;
+    t.SetTblInfo(&info);
+    t.Open();
+    ASSERT_TRUE(t.Locate("ID", {1}));
+    TField* data = t.FieldByName("DATA");
+    t.WriteBlobText(data, QStringLiteral("Café № → ＡＢ"));
+    t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT DATA FROM WB WHERE ID = 1").toByteArray(), QByteArray("Cafe \xB9 > AB"));
+    EXPECT_EQ(t.ReadBlobText(data), QStringLiteral("Cafe № > AB"));
+
+    try {
+        t.WriteBlobText(data, QStringLiteral("заметка 中"));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Таблица 'WB', поле DATA: 'заметка 中' содержит знак '中', которого нет в кодировке CP1251"));
+    }
+    if (t.State() != dsBrowse)
+        t.Post();
+    EXPECT_EQ(Db.Scalar("SELECT DATA FROM WB WHERE ID = 1").toByteArray(), QByteArray("Cafe \xB9 > AB"));
+    EXPECT_EQ(t.ReadBlobText(data), QStringLiteral("Cafe № > AB"));
+}
+
 // ---------------------------------------------------------------- other servers, as text
 
 // A table of an MS SQL Server or Oracle database reached through the
