@@ -14,6 +14,10 @@
 #include "commonwin/TextPrint.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -49,6 +53,38 @@ void UnloadQtTranslations()
     QtTranslator().reset();
 }
 
+// A caption, a hint or a message can hold any text a configuration gives.
+// Qt takes a text that looks like markup for rich text and reads the
+// pictures and style sheets it names from the disk itself, a pipe or a
+// device as well, and no window here means markup: labels show their text
+// as it is, and a hint that looks like markup is shown as plain text.
+class TPlainTexts : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* label = qobject_cast<QLabel*>(object); label && label->textFormat() == Qt::AutoText)
+                label->setTextFormat(Qt::PlainText);
+        } else if (event->type() == QEvent::ToolTip && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            const QString hint = widget->toolTip();
+            if (Qt::mightBeRichText(hint)) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                                   QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint.toHtmlEscaped()),
+                                   widget);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TPlainTexts& PlainTexts()
+{
+    static TPlainTexts filter;
+    return filter;
+}
+
 TFunctionHook<IMessageBoxPresenter> WindowMessageBox(ShowWindowMessageBox);
 TFunctionHook<IFileDialogPresenter> WindowFileDialog(PresentFileDialog);
 TFunctionHook<IProtocolPresenter> WindowProtocol(ShowProtocolWindow);
@@ -71,6 +107,7 @@ void RegisterCommonWindows()
     TService<IValueInputPresenter>::Register(&WindowValueInput);
     TService<IColorRequest>::Register(&WindowColorDialog);
     LoadQtTranslations();
+    QCoreApplication::instance()->installEventFilter(&PlainTexts());
 }
 
 void ReleaseCommonWindows()
@@ -85,6 +122,8 @@ void ReleaseCommonWindows()
     TService<IValueInputPresenter>::Unregister(&WindowValueInput);
     TService<IColorRequest>::Unregister(&WindowColorDialog);
     UnloadQtTranslations();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(&PlainTexts());
 }
 
 QLocale WindowsLocale()

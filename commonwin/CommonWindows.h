@@ -2,7 +2,8 @@
 #include <QLocale>
 
 // Puts the common dialogs on screen: message boxes, file dialogs, protocols
-// and the value prompt, which the lower folders only ask for. Start-up
+// and the value prompt, which the lower folders only ask for; labels and
+// hints show their texts as plain text, never as markup. Start-up
 // installs them once a widget application exists; a console run keeps the
 // error-stream fallbacks.
 void RegisterCommonWindows();

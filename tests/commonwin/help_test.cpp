@@ -1,4 +1,5 @@
 #include "commonwin/WindowTestUtils.h"
+#include "commonwin/CommonWindows.h"
 #include "commonwin/Help.h"
 #include "commonwin/HelpWindow.h"
 #include "common/ChmFile.h"
@@ -15,11 +16,14 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -721,6 +725,64 @@ TEST_F(CompiledHelpTest, APageTakesPicturesAndStylesFromItsOwnFileOnly)
         EXPECT_FALSE(Shows(drawn, Qt::green)) << "a picture or style from outside the file";
     }
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+// A caption, a hint or a message holds what a configuration gives, which may
+// look like markup naming pictures and style sheets: labels and hints show it
+// as it is and read nothing from the disk by its name, a pipe or a device
+// least of all.
+TEST(PlainTexts, LabelsAndHintsReadNoPictureOrStyleSheetByItsName)
+{
+    const TCommonWindowsScope windows;
+    QTemporaryDir outside;
+    const QString out = outside.path();
+    ASSERT_TRUE(WriteChm(out + QStringLiteral("/outside.png"), Png(Qt::green)));
+    ASSERT_TRUE(WriteChm(out + QStringLiteral("/outside.css"), "p { background-color: #00ff00; }"));
+    const QString fifo = out + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TOpenedFiles opened(out);
+    ASSERT_TRUE(opened.Watching());
+    const QString picture = QStringLiteral("<p>Подпись<img src=\"%1\"></p>");
+    const QString style = QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
+                                         "<body><p>Подпись</p></body></html>");
+    const struct {
+        const char* name;
+        QString markup;
+    } cases[] = {
+        {"a picture by its path", picture.arg(out + QStringLiteral("/outside.png"))},
+        {"a picture by its file address", picture.arg(QStringLiteral("file://") + out + QStringLiteral("/outside.png"))},
+        {"a style sheet by its path", style.arg(out + QStringLiteral("/outside.css"))},
+        {"a pipe as a picture", picture.arg(fifo)},
+        {"a pipe as a style sheet", style.arg(QStringLiteral("file://") + fifo)},
+        {"a device as a picture", picture.arg(QStringLiteral("/dev/zero"))},
+        {"a device as a style sheet by its address", style.arg(QStringLiteral("file:///dev/zero"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.Names();
+        QImage label;
+        QString hint;
+        {
+            TPipeRelease release(fifo, std::chrono::seconds(5));
+            const TMemoryBound bound(rlim_t(1) << 30);
+            QLabel caption(c.markup);
+            caption.show();
+            caption.adjustSize();
+            label = caption.grab().toImage();
+            EXPECT_EQ(caption.text(), c.markup);
+            QPushButton button(QStringLiteral("Кнопка"));
+            button.setToolTip(c.markup);
+            button.show();
+            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button.mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(&button, &help);
+            hint = QToolTip::text();
+            QToolTip::hideText();
+            EXPECT_FALSE(release.Released()) << "the text waited on the pipe";
+        }
+        EXPECT_EQ(opened.Names(), QStringList()) << "files opened by their names";
+        EXPECT_FALSE(Shows(label, Qt::green));
+        EXPECT_TRUE(hint.contains(c.markup.toHtmlEscaped())) << hint.toStdString();
+    }
 }
 
 // A picture of the file too large for the memory left: the page it is on
