@@ -75,14 +75,21 @@ private:
 
 TEST_F(ProgramLocaleTest, NumbersAndTheScreensLocaleWhateverTheEnvironmentSays)
 {
+    // The locale this run was started under (the users' one, and the two the
+    // locale runs of other tests use) exists: one that did not would leave
+    // those runs under the C locale, proving nothing.
+    if (const char* started = std::getenv("LC_ALL"); started && *started)
+        ASSERT_TRUE(Available(started)) << started << ": scripts/install-deps compiles it";
     // The users' locale, two others, none at all, POSIX and one the system
     // does not know.
     for (const char* environment : {"ru_RU.UTF-8", "en_US.UTF-8", "C.UTF-8", static_cast<const char*>(nullptr),
                                     "POSIX", "xx_YY.UTF-8"}) {
         SCOPED_TRACE(environment ? environment : "no locale variable");
         Environment(environment);
+        // The first three are compiled by scripts/install-deps.
+        if (environment && std::strcmp(environment, "POSIX") != 0 && std::strcmp(environment, "xx_YY.UTF-8") != 0)
+            ASSERT_TRUE(Available(environment)) << "scripts/install-deps compiles it";
         if (environment && std::strcmp(environment, "ru_RU.UTF-8") == 0) {
-            ASSERT_TRUE(Available(environment)) << "scripts/install-deps compiles ru_RU.UTF-8";
             ASSERT_EQ(Printed("%.1f", 1.5), "1,5") << "the comma the pin is there for";
         }
         PinProgramLocale();

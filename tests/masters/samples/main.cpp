@@ -3,6 +3,7 @@
 // "CUR/TBLMAN.DAT" (the installed one), to try the program on. A file
 // already there is left as it is.
 #include "../SampleTables.h"
+#include "platform/ProgramLocale.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The files are written as the program writes them, whatever the locale.
+    PinProgramLocale();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: sample-dats FOLDER\n");
