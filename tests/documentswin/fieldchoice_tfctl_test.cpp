@@ -498,17 +498,25 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
     struct TCase {
         const char* Name;
         std::function<void(TfrmCCalendar*)> Answer;
+        QString Kept;
+        bool ByMenu = false;
     };
+    const QString chosen = QStringLiteral("09.03.2026");
     const TCase cases[] = {
+        {"Esc on an empty filter", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }, QString()},
         {"OK on the 9th",
          [](TfrmCCalendar* c) {
              c->SetDate(QDate(2026, 3, 9));
              SaveScreenshot(c, QStringLiteral("date-filter-calendar"));
              SaveScreenScreenshot(QStringLiteral("date-filter-calendar-screen"));
              c->bnOk->click();
-         }},
-        {"Esc", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }},
-        {"Отмена", [](TfrmCCalendar* c) { c->bnCancel->click(); }},
+         },
+         chosen},
+        {"Esc", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }, chosen},
+        {"Отмена", [](TfrmCCalendar* c) { c->bnCancel->click(); }, chosen},
+        // Alt+F4 is the window manager's: it closes the window.
+        {"the calendar's own close", [](TfrmCCalendar* c) { c->close(); }, chosen},
+        {"Отмена, asked by the pop-up menu's item", [](TfrmCCalendar* c) { c->bnCancel->click(); }, chosen, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -532,8 +540,15 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
                     grid->setFocus();
                 c.Answer(calendar);
             });
-            // Alt+F6 as the keyboard gives it: to the focused grid.
-            QTest::keyClick(grid, Qt::Key_F6, Qt::AltModifier);
+            if (c.ByMenu) {
+                QAction* item = window->Action(TfCmd::SubFilter);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->text(), QStringLiteral("Подстрочный фильтр по 'Дата'"));
+                item->trigger();
+            } else {
+                // Alt+F6 as the keyboard gives it: to the focused grid.
+                QTest::keyClick(grid, Qt::Key_F6, Qt::AltModifier);
+            }
             QElapsedTimer clock;
             clock.start();
             while (shown == 0 && clock.elapsed() < 3000)
@@ -542,7 +557,7 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
         }
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(window->SubFilterText(), QStringLiteral("фильтр по 'Дата'"));
-        EXPECT_EQ(panel->Edit()->text(), QStringLiteral("09.03.2026")) << "the date chosen first stays";
+        EXPECT_EQ(panel->Edit()->text(), c.Kept) << "the date chosen first stays";
         EXPECT_EQ(window->focusWidget(), panel->Edit());
         EXPECT_TRUE(window->isVisible());
     }
