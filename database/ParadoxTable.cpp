@@ -287,6 +287,10 @@ QString BlobFilePath(const QString& path)
     return base + QStringLiteral(".MB");
 }
 
+// The farthest a reference into the ".MB" file reaches: a blob's place is
+// kept in 32 bits, its length in units of the file's 16-bit count.
+constexpr qint64 BlobFileReach = qint64(0xFFFFFF00u) + qint64(0xFFFF) * 4096;
+
 // The table's memo file and primary index go in place with it as one set.
 const QStringList ParadoxCompanions{QStringLiteral("MB"), QStringLiteral("PX")};
 
@@ -451,20 +455,21 @@ TParadoxTable::TParadoxTable(const QString& path)
         FieldNames << DecodeText(QByteArray(fields[i].px_fname), CodePage);
 
     // Memo contents are read from the ".MB" file beside the table, whole
-    // into memory: a reference is checked against the file before it is
-    // followed.
+    // into memory within the file's size and the memory left: a reference
+    // is checked against the file before it is followed. A table whose
+    // memos all fit in its records needs no such file.
     bool memos = false;
     for (int i = 0; i < n; ++i)
         memos = memos || (IsMemoType(fields[i].px_ftype) && fields[i].px_flen >= 10);
     const QString blobPath = BlobFilePath(path);
     QByteArray blobFile;
     if (memos) {
-        const int fd = OpenTableFile(blobPath);
-        QFile mb;
-        if (fd >= 0 && mb.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            blobFile = mb.readAll();
-        else if (fd >= 0)
-            ::close(fd);
+        try {
+            blobFile = ReadPlainFileBytes(blobPath, BlobFileReach);
+        } catch (const EFileRead& e) {
+            if (e.Error() != ENOENT && e.Error() != ENOTDIR)
+                throw Exception(blobPath + QStringLiteral(": ") + e.Cause());
+        }
     }
 
     QByteArray buffer(PX_get_recordsize(doc), '\0');
