@@ -1890,6 +1890,37 @@ TEST_F(FileTables, AParadoxPasswordIsWrittenInTheTablesCodePage)
     }
 }
 
+// dBase field names are written in the header's code page, 866: a letter
+// it lacks as its nearest one, where every other letter was written as '?';
+// a character with no nearest one refuses the table, naming it and the
+// field, before its file is made.
+TEST_F(FileTables, DBaseFieldNamesTakeTheNearestCharacterOrAreRefused)
+{
+    auto info = MakeFileInfo(skDBase, "NAMES");
+    AddField(*info, {"ЦЕНА", 1, 34, 10});
+    AddField(*info, {"Café", 1, 34, 10});
+    ASSERT_TRUE(Make(*info)->CreateTable(false, false, false, 0));
+    QStringList names;
+    for (const TDbfColumn& c : ReadDbfColumns(Path("NAMES.DBF")))
+        names << c.Name;
+    EXPECT_EQ(names, (QStringList{"NAME", "PRICE", "D", "OK", "ЦЕНА", "Cafe"}));
+
+    auto refused = MakeFileInfo(skDBase, "NOPE");
+    AddField(*refused, {"Цена€", 1, 34, 10});
+    try {
+        Make(*refused)->CreateTable(false, false, false, 0);
+        ADD_FAILURE() << "made";
+    } catch (const EServerError& e) {
+        QStringList told{e.Message()};
+        for (const TDBError& error : e.Errors())
+            told << error.Message;
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("Таблица NOPE.DBF: имя поля 'Цена€' содержит знак '€', которого нет в кодировке CP866")))
+            << told.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Entries(dir.path()), QStringList({"NAMES.DBF"}));
+}
+
 TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)
 {
     CreateParadoxTable(Path("K.DB"), {"CODE", "NAME"}, {5, 10}, {{"b", "two"}, {"a", "one"}, {"c", "three"}},
