@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
+#include "platform/XmlChars.h"
 
 #include <cerrno>
 #include <exception>
@@ -96,13 +97,20 @@ void TXMLWriter::Close()
 
 QString TXMLWriter::Fit(const QString& text)
 {
+    CheckHeld(text);
     if (IsUtf8(m_encoding))
         return text;
     QString missing;
     QString fitted = FitToCodePage(text, TCodePage::Cp1251, &missing);
     if (!missing.isEmpty())
-        Refuse(text, missing);
+        Refuse(NotInCodePageText(text, missing, m_encoding));
     return fitted;
+}
+
+void TXMLWriter::CheckHeld(const QString& text)
+{
+    if (const qsizetype at = XmlUnheldAt(text); at >= 0)
+        Refuse(NotInXmlText(text, at));
 }
 
 QByteArray TXMLWriter::Encode(const QString& text)
@@ -111,17 +119,17 @@ QByteArray TXMLWriter::Encode(const QString& text)
         return text.toUtf8();
     TCodePageText bytes = TextToCodePage(text, TCodePage::Cp1251);
     if (!bytes.Complete())
-        Refuse(text.trimmed(), bytes.Missing);
+        Refuse(NotInCodePageText(text.trimmed(), bytes.Missing, m_encoding));
     return std::move(bytes.Bytes);
 }
 
-void TXMLWriter::Refuse(const QString& text, const QString& character)
+void TXMLWriter::Refuse(const QString& why)
 {
     // A file so refused stays as it was, whatever the caller does next.
     m_file.reset();
     m_stream = nullptr;
     m_elements.reset();
-    throw Exception(NotInCodePageText(text, character, m_encoding));
+    throw Exception(why);
 }
 
 void TXMLWriter::CheckOpen() const
@@ -233,6 +241,7 @@ void TXMLWriter::WriteCData(const QString& text)
 
 void TXMLWriter::Write(const QString& text)
 {
+    CheckHeld(text);
     WriteBytes(Encode(text));
 }
 

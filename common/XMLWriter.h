@@ -11,7 +11,8 @@
 class TWholeFile;
 
 // Tab, line feed, carriage return, quotes, ampersand and angle brackets as
-// character references.
+// character references. The text is one XML may hold (platform/XmlChars.h):
+// the writer refuses any other before it is escaped.
 QString XmlEscape(const QString& text);
 // "]]>" inside the text is split over two sections.
 QString CDataEscape(const QString& text);
@@ -31,6 +32,8 @@ public:
     // anything fails.
     void BeginFile(const QString& fileName, const QString& encoding, const QString& instruction);
     void Close();
+    // False once a refusal has given the document up.
+    bool IsOpen() const { return m_stream != nullptr; }
 
     void OpenElement(const QString& name);
     void OpenElementAttrs(const QString& name, const QStringList& names, const QStringList& values);
@@ -62,11 +65,13 @@ private:
     void WriteBytes(const QByteArray& bytes);
     // A text of the caller's as the document's encoding will hold it, before
     // it is escaped: in windows-1251 a character it lacks goes as its
-    // nearest one ("＜" as "<", escaped then). One without refuses the text,
-    // naming it, and a file being written is given up.
+    // nearest one ("＜" as "<", escaped then). One without, or one no XML
+    // may hold (a control character, U+FFFF, half of a surrogate pair),
+    // refuses the text, naming it, and a file being written is given up.
     QString Fit(const QString& text);
+    void CheckHeld(const QString& text);
     QByteArray Encode(const QString& text);
-    [[noreturn]] void Refuse(const QString& text, const QString& character);
+    [[noreturn]] void Refuse(const QString& why);
     void CheckOpen() const;
 
     std::unique_ptr<QStringList> m_elements;

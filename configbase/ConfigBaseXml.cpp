@@ -124,8 +124,11 @@ void ExportChildren(TCustomConfigBase& base, TXMLWriter& xml, int part)
                      more = base.NextProperty(coll.Get(), prop))
                     WriteItem(base, xml, coll.Get(), prop);
             } catch (const Exception&) {
-                // Close what a failed item opened, then say what happened;
-                // escaped, so that the document stays well-formed.
+                // A text the writer refused gave the document up: that is
+                // told. Else close what a failed item opened, then say what
+                // happened; escaped, so that the document stays well-formed.
+                if (!xml.IsOpen())
+                    throw;
                 while (xml.Level() > level)
                     xml.CloseElement();
                 xml.Write(XmlEscape(QStringLiteral("<Ошибка при чтении свойств>\n")));

@@ -6,6 +6,7 @@
 #include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
 #include "database/XTableRecord.h"
+#include "platform/CodePage.h"
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -774,11 +775,16 @@ void TDBaseStoredObject::CreateTableFile(const QString& path, const TTblInfoBase
             throw Exception(QStringLiteral("Поле %1: такой тип не хранится в таблице dBase").arg(f.FieldName));
         }
         QByteArray d(32, '\0');
-        const QByteArray name = f.FieldName.toLatin1();
         if (f.FieldName.size() > 10)
             throw Exception(QStringLiteral("Таблица ") + table.TableName + QStringLiteral(": имя поля ") +
                             f.FieldName + QStringLiteral("превысило 10 символов"));
-        d.replace(0, name.size(), name);
+        // The header's code page, 866: a letter it lacks as its nearest one;
+        // one without refuses the table before its file is made.
+        const TCodePageText name = TextToCodePage(f.FieldName, TCodePage::Cp866);
+        if (!name.Complete())
+            throw Exception(QStringLiteral("Таблица ") + table.TableName + QStringLiteral(": имя поля ") +
+                            NotInCodePageText(f.FieldName, name, TCodePage::Cp866));
+        d.replace(0, name.Bytes.size(), name.Bytes);
         d[11] = letter;
         d[16] = char(qMin(width, 255));
         d[17] = char(decimals);

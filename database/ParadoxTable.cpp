@@ -287,6 +287,10 @@ QString BlobFilePath(const QString& path)
     return base + QStringLiteral(".MB");
 }
 
+// The farthest a reference into the ".MB" file reaches: a blob's place is
+// kept in 32 bits, its length in units of the file's 16-bit count.
+constexpr qint64 BlobFileReach = qint64(0xFFFFFF00u) + qint64(0xFFFF) * 4096;
+
 // The table's memo file and primary index go in place with it as one set.
 const QStringList ParadoxCompanions{QStringLiteral("MB"), QStringLiteral("PX")};
 
@@ -353,9 +357,23 @@ QByteArray ReadBlob(const QByteArray& file, quint32 at, quint32 index, quint32 s
     return QByteArray();
 }
 
-// Writes a new table with the fields and raw records into an open file.
+// A table's password in its code page, every character as it is: a
+// nearest one would give the table a password nobody typed. Refused,
+// showing none of it, before anything is written.
+QByteArray PasswordBytes(const QString& password, int codePage, const QString& path)
+{
+    const TCodePage page = codePage == 866 ? TCodePage::Cp866 : TCodePage::Cp1251;
+    TCodePageText bytes = TextToCodePage(password, page);
+    if (!bytes.Complete() || bytes.Bytes.contains('\0') || DecodeText(bytes.Bytes, codePage) != password)
+        throw Exception(QStringLiteral("Таблица ") + path +
+                        QStringLiteral(": пароль содержит знак, которого нет в кодировке ") + CodePageCaption(page));
+    return std::move(bytes.Bytes);
+}
+
+// Writes a new table with the fields and raw records into an open file;
+// with a password (its bytes) the table is encrypted.
 void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fields,
-                const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
+                const std::vector<QByteArray>& records, const QByteArray& password, int codePage, int keyCount = 0)
 {
     TPxDoc px;
     pxdoc_t* doc = px.Doc();
@@ -376,7 +394,7 @@ void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fiel
         px.FailWrite(whole);
     PX_set_value(doc, "codepage", float(codePage));
     if (!password.isEmpty())
-        PX_set_parameter(doc, "password", password.toLatin1().constData());
+        PX_set_parameter(doc, "password", password.constData());
     for (const QByteArray& rec : records) {
         QByteArray data = rec;
         if (PX_put_record(doc, data.data()) < 0)
@@ -387,7 +405,7 @@ void WriteTable(TWholeFile& whole, FILE* file, const std::vector<TPxField>& fiel
 
 // Writes the table into the file written whole; raises its fault.
 void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TPxField>& fields,
-                    const std::vector<QByteArray>& records, const QString& password, int codePage, int keyCount = 0)
+                    const std::vector<QByteArray>& records, const QByteArray& password, int codePage, int keyCount = 0)
 {
     const int fd = OpenPlainFile(QFile::encodeName(whole.LibraryPath()), O_RDWR | O_TRUNC);
     FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
@@ -417,12 +435,13 @@ void WriteTableInto(TWholeFile& whole, const QString& path, const std::vector<TP
 void ReplaceTable(const QString& path, const std::vector<TPxField>& fields, const std::vector<QByteArray>& records,
                   const QString& password, int codePage, int keyCount = 0)
 {
+    const QByteArray secret = password.isEmpty() ? QByteArray() : PasswordBytes(password, codePage, path);
     CheckReplaceTarget(path);
     FinishParadoxTableFiles(path);
     TTableFileSet set(path, ParadoxCompanions);
     try {
         const std::unique_ptr<TWholeFile> table = set.Open(path);
-        WriteTableInto(*table, path, fields, records, password, codePage, keyCount);
+        WriteTableInto(*table, path, fields, records, secret, codePage, keyCount);
         set.CommitFile(*table);
     } catch (const EFileWrite& e) {
         ReplaceFailed(path, e);
@@ -451,20 +470,21 @@ TParadoxTable::TParadoxTable(const QString& path)
         FieldNames << DecodeText(QByteArray(fields[i].px_fname), CodePage);
 
     // Memo contents are read from the ".MB" file beside the table, whole
-    // into memory: a reference is checked against the file before it is
-    // followed.
+    // into memory within the file's size and the memory left: a reference
+    // is checked against the file before it is followed. A table whose
+    // memos all fit in its records needs no such file.
     bool memos = false;
     for (int i = 0; i < n; ++i)
         memos = memos || (IsMemoType(fields[i].px_ftype) && fields[i].px_flen >= 10);
     const QString blobPath = BlobFilePath(path);
     QByteArray blobFile;
     if (memos) {
-        const int fd = OpenTableFile(blobPath);
-        QFile mb;
-        if (fd >= 0 && mb.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            blobFile = mb.readAll();
-        else if (fd >= 0)
-            ::close(fd);
+        try {
+            blobFile = ReadPlainFileBytes(blobPath, BlobFileReach);
+        } catch (const EFileRead& e) {
+            if (e.Error() != ENOENT && e.Error() != ENOTDIR)
+                throw Exception(blobPath + QStringLiteral(": ") + e.Cause());
+        }
     }
 
     QByteArray buffer(PX_get_recordsize(doc), '\0');
@@ -680,7 +700,7 @@ void ReplaceTableAndBlobs(const QString& path, const QString& blobPath, const st
         // Both are written before either is named: a kill while writing
         // leaves nothing.
         const std::unique_ptr<TWholeFile> table = set.Open(path);
-        WriteTableInto(*table, path, fields, records, QString(), codePage);
+        WriteTableInto(*table, path, fields, records, QByteArray(), codePage);
         writing = blobPath;
         const std::unique_ptr<TWholeFile> blob = set.Open(blobPath);
         WriteBlobFile(*table, *blob, path, blobPath, units);
@@ -834,6 +854,8 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
     for (size_t i = 1; i < raw.Records.size(); ++i)
         if (!less(raw.Records[i - 1], raw.Records[i]))
             throw Exception(path + QStringLiteral(": значения первичного ключа повторяются"));
+    const QString password = raw.Encrypted ? g_passwords.value(0, QString()) : QString();
+    const QByteArray secret = password.isEmpty() ? QByteArray() : PasswordBytes(password, raw.CodePage, path);
 
     // The sorted table and its index are written whole, the index from the
     // new table, and put in place as one set: a kill leaves the old pair or
@@ -842,8 +864,7 @@ void WriteParadoxPrimaryIndex(const QString& path, int keyCount)
     std::unique_ptr<TWholeFile> table;
     try {
         table = set.Open(path);
-        WriteTableInto(*table, path, raw.Fields, raw.Records,
-                       raw.Encrypted ? g_passwords.value(0, QString()) : QString(), raw.CodePage, keyCount);
+        WriteTableInto(*table, path, raw.Fields, raw.Records, secret, raw.CodePage, keyCount);
     } catch (const EFileWrite& e) {
         ReplaceFailed(path, e);
     }

@@ -2,6 +2,7 @@
 
 #include "exchange/XlsxPackage.h"
 #include "platform/Exception.h"
+#include "platform/XmlChars.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -1363,21 +1364,29 @@ bool TargetedElsewhere(const TXlsxPackage& package, const QString& part, const Q
     return false;
 }
 
-// A table column's name as the table part keeps it: control characters
-// and what would read as one written _xHHHH_.
+// A table column's name as the table part keeps it: control characters,
+// what XML cannot hold (platform/XmlChars.h) and what would read as an
+// escape written _xHHHH_.
 QString TableColumnName(const QString& name)
 {
     static const QRegularExpression escapeLike(QStringLiteral("_x[0-9A-Fa-f]{4}_"));
     QString out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
+    for (qsizetype i = 0; i < name.size();) {
         const QChar c = name[i];
-        if (c.unicode() < 0x20 ||
+        const int units = XmlCharacterAt(name, i);
+        if (units == 2) {
+            out += QStringView(name).mid(i, 2);
+            i += 2;
+            continue;
+        }
+        if (units == 0 || c.unicode() < 0x20 ||
             (c == u'_' &&
              escapeLike.match(name, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
                  .hasMatch()))
             out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
+        ++i;
     }
     return out;
 }

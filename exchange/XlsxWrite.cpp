@@ -10,6 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
+#include "platform/XmlChars.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,15 +132,6 @@ uint8_t VerticalAlign(int code)
     }
 }
 
-// Whether XML 1.0 holds the UTF-16 unit as a character of its own: not the
-// control characters other than tab and line breaks, U+FFFE, U+FFFF, nor
-// halves of surrogate pairs (a whole pair it holds). A part holding one is
-// no XML a spreadsheet program reads.
-constexpr bool XmlHolds(char16_t c)
-{
-    return (c >= 0x20 && c < 0xD800) || c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0xE000 && c < 0xFFFE);
-}
-
 // Whether the text at i reads as an escape of a cell text, "_xHHHH_": its
 // "_" is then written "_x005F_", else the text reads back changed.
 bool EscapeLikeAt(const char16_t* text, qsizetype size, qsizetype i)
@@ -154,8 +146,9 @@ bool EscapeLikeAt(const char16_t* text, qsizetype size, qsizetype i)
     return true;
 }
 
-// The text as XML 1.0 can hold it (XmlHolds): what it cannot hold is
-// dropped. A cell's text (cellText) has the "_" of its escape-like runs
+// The text as XML 1.0 can hold it (platform/XmlChars.h): what it cannot
+// hold is dropped, a part holding it being no XML a spreadsheet program
+// reads. A cell's text (cellText) has the "_" of its escape-like runs
 // written "_x005F_" too.
 QByteArray XmlText(const QString& text, bool cellText = false)
 {
@@ -167,16 +160,15 @@ QByteArray XmlText(const QString& text, bool cellText = false)
     if (i == size)
         return text.toUtf8();
     QString kept = text.left(i);
-    for (; i < size; ++i) {
-        const char16_t c = u[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(u[i + 1])) {
-            kept += text.mid(i, 2);
-            ++i;
-        } else if (cellText && EscapeLikeAt(u, size, i)) {
+    while (i < size) {
+        if (cellText && EscapeLikeAt(u, size, i)) {
             kept += QLatin1String("_x005F_");
-        } else if (XmlHolds(c)) {
-            kept += QChar(c);
+            ++i;
+            continue;
         }
+        const int units = XmlCharacterAt(text, i);
+        kept += QStringView(text).mid(i, units);
+        i += std::max(units, 1);
     }
     return kept.toUtf8();
 }

@@ -9,6 +9,7 @@
 #include "common/RequestTestUtils.h"
 
 #include "common/ChmFile.h"
+#include "database/ParadoxTable.h"
 #include "databasewin/TalvekImage.h"
 #include "exchange/ImportKladr.h"
 #include "exchange/OleSheet.h"
@@ -34,6 +35,10 @@
 
 #include <functional>
 #include <map>
+
+extern "C" {
+#include <paradox.h>
+}
 
 namespace {
 
@@ -172,6 +177,23 @@ std::vector<TReader> Readers()
          {QStringLiteral("none")}},
         {"an Excel workbook a report goes into", QStringLiteral("book.xlsx"),
          [](const QString& path) { return Refusal([&] { return WritableWorkbookSheets(path).join(u','); }); }, {}},
+        {"a Paradox table's memo file", QStringLiteral("T.MB"),
+         [](const QString& path) {
+             return Refusal([&] {
+                 // The table is written apart and put beside the entry: its
+                 // writer would replace what stands under the memo file's name.
+                 QTemporaryDir apart;
+                 const QString written = apart.filePath(QStringLiteral("T.DB"));
+                 WriteParadoxTable(written, {{QStringLiteral("ID"), pxfLong, 4}, {QStringLiteral("NOTE"), pxfMemoBLOb, 15}},
+                                   {{1, QString(100, u'x')}}, 866);
+                 const QString table = QFileInfo(path).dir().filePath(QStringLiteral("T.DB"));
+                 if (!QFile::copy(written, table))
+                     return QStringLiteral("no table");
+                 return QStringLiteral("%1 rows").arg(TParadoxTable(table).Rows.size());
+             });
+         },
+         {},
+         true},
         {"the logon's splash picture", QStringLiteral("splash.bmp"),
          [](const QString& path) {
              return TTalvekImage().SetPicture(path) ? QStringLiteral("shown") : QStringLiteral("none");

@@ -13,6 +13,42 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+namespace {
+
+// A write the writer must refuse, with the words of the refusal.
+struct TRefusalCase {
+    const char* What;
+    std::function<void(TXMLWriter&)> Write;
+    QString Refusal;
+};
+
+// Each case written into the file anew, in the encoding, under a root: it
+// is refused in its words, and the file holds the bytes it held before
+// even when the caller closes the writer after the refusal.
+void ExpectEachRefusedLeavingTheFile(const QString& path, const QString& encoding,
+                                     const std::vector<TRefusalCase>& cases, const QByteArray& bytes)
+{
+    for (const TRefusalCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << encoding.toStdString() << ", " << c.What);
+        TXMLWriter w;
+        w.BeginFile(path, encoding, QString());
+        w.OpenElement(QStringLiteral("root"));
+        try {
+            c.Write(w);
+            ADD_FAILURE() << "written";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Refusal);
+        }
+        EXPECT_NO_THROW(w.Close());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+}
+
+}  // namespace
 
 TEST(XMLWriter, Utf8DocumentWithMarkIndentationAndEscapes)
 {
@@ -137,11 +173,7 @@ TEST(XMLWriter, Windows1251TakesTheNearestCharacterOrLeavesTheFileAsItWas)
         reader.readNext();
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
 
-    struct Case {
-        const char* What;
-        std::function<void(TXMLWriter&)> Write;
-        QString Refusal;
-    } cases[] = {
+    ExpectEachRefusedLeavingTheFile(path, QStringLiteral("windows-1251"), {
         {"a text", [](TXMLWriter& w) { w.TextElementList(QStringLiteral("t"), QStringLiteral("Ω-метр"), {}); },
          QStringLiteral("'Ω-метр' содержит знак 'Ω', которого нет в кодировке windows-1251")},
         {"an attribute", [](TXMLWriter& w) { w.EmptyElementList(QStringLiteral("i"), {QStringLiteral("v=😀")}); },
@@ -150,23 +182,50 @@ TEST(XMLWriter, Windows1251TakesTheNearestCharacterOrLeavesTheFileAsItWas)
          QStringLiteral("'名' содержит знак '名', которого нет в кодировке windows-1251")},
         {"a text as it is", [](TXMLWriter& w) { w.Write(QStringLiteral("a ß")); },
          QStringLiteral("'a ß' содержит знак 'ß', которого нет в кодировке windows-1251")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
+    }, bytes);
+}
+
+// XML holds no control character but tab and the line breaks, neither
+// U+FFFE nor U+FFFF, nor half of a surrogate pair: a text holding one is
+// refused, naming it and the character, and the file stays as it was,
+// where it was written as it stood and the save reported success. A whole
+// pair, a character past U+FFFF, is written.
+TEST(XMLWriter, ACharacterXmlCannotHoldRefusesTheTextAndLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    {
         TXMLWriter w;
-        w.BeginFile(path, QStringLiteral("windows-1251"), QString());
-        w.OpenElement(QStringLiteral("root"));
-        try {
-            c.Write(w);
-            ADD_FAILURE() << "written";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), c.Refusal);
-        }
-        EXPECT_NO_THROW(w.Close());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), bytes);
-        f.close();
+        w.BeginFile(path, QString(), QString());
+        w.TextElementList(QStringLiteral("t"), QStringLiteral("a\tb\r\n😀"), {QStringLiteral("k=\t😀")});
+        w.Close();
     }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<t k=\"&#009;") + QStringLiteral("😀").toUtf8() +
+                         QByteArray("\">a&#009;b&#13;&#10;") + QStringLiteral("😀").toUtf8() + QByteArray("</t>\n"));
+
+    const QString low = QString(QChar(0xDC00));
+    const std::vector<TRefusalCase> cases = {
+        {"a control character in a text",
+         [](TXMLWriter& w) { w.TextElementList(QStringLiteral("t"), QStringLiteral("a\u0001b"), {}); },
+         QStringLiteral("'a\u0001b' содержит знак U+0001, которого не может быть в документе XML")},
+        {"escape in an attribute",
+         [](TXMLWriter& w) { w.EmptyElementList(QStringLiteral("i"), {QStringLiteral("v=\u001B[0m")}); },
+         QStringLiteral("'\u001B[0m' содержит знак U+001B, которого не может быть в документе XML")},
+        {"U+FFFE in a text", [](TXMLWriter& w) { w.WriteText(QStringLiteral("x\uFFFE")); },
+         QStringLiteral("'x\uFFFE' содержит знак U+FFFE, которого не может быть в документе XML")},
+        {"U+FFFF in a CDATA section", [](TXMLWriter& w) { w.WriteCData(QStringLiteral("\uFFFF")); },
+         QStringLiteral("'\uFFFF' содержит знак U+FFFF, которого не может быть в документе XML")},
+        {"half of a pair in an element's name", [&](TXMLWriter& w) { w.OpenElement(QStringLiteral("e") + low); },
+         QStringLiteral("'e") + low + QStringLiteral("' содержит знак U+DC00, которого не может быть в документе XML")},
+        {"a text as it is", [](TXMLWriter& w) { w.Write(QStringLiteral("\u0008")); },
+         QStringLiteral("'\u0008' содержит знак U+0008, которого не может быть в документе XML")},
+    };
+    for (const char* encoding : {"UTF-8", "windows-1251"})
+        ExpectEachRefusedLeavingTheFile(path, QString::fromLatin1(encoding), cases, bytes);
 }
 
 // A stream the system stops writing to (here the file-size limit): the

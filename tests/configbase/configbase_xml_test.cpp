@@ -4,6 +4,7 @@
 #include "../CommaLocale.h"
 
 #include "configbase/ConfigBaseXml.h"
+#include "platform/Exception.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -71,4 +72,22 @@ TEST_F(ConfigBaseXmlTest, WritesPartsCollectionsAndEveryItemKind)
     QFile commaFile(Path("comma.xml"));
     ASSERT_TRUE(commaFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(commaFile.readAll(), data);
+}
+
+// A text no XML may hold (here a control character in a string property)
+// refuses the export, naming the text, where a document that is no XML was
+// written and success reported; no file is left.
+TEST_F(ConfigBaseXmlTest, ATextNoXmlMayHoldRefusesTheExport)
+{
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.Create(Path("X.DAT"), 128));
+    const int c = base.OpenPath(-1, QStringLiteral("C"), true, true);
+    base.WriteShort(c, 1, 7);
+    base.WriteString(c, 2, QStringLiteral("a\u0001b"));
+    base.CloseCollection(c);
+    EXPECT_THROW(ExportXml(base, Path("X.DAT"), Path("x.xml")), EAbort);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("'a\u0001b' содержит знак U+0001, которого не может быть в документе XML")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.xml")));
 }

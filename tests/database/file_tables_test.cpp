@@ -1849,6 +1849,13 @@ TEST_F(FileTables, ParadoxTextsTakeTheNearestCharacterOrAreRefused)
          table + ": имя поля '名' содержит знак '名', которого нет в кодировке CP1251"},
         {"an added column", [&] { AddParadoxAlphaField(table, QStringLiteral("Ω"), 5); },
          table + ": имя поля 'Ω' содержит знак 'Ω', которого нет в кодировке CP1251"},
+        // A nearest character would give the table a password nobody typed;
+        // the refusal shows none of it.
+        {"a password", [&] { CreateParadoxTable(table, {"A"}, {10}, {{"ok"}}, QStringLiteral("passé"), 1251); },
+         table + ": пароль содержит знак, которого нет в кодировке CP1251"},
+        {"a password of a table in 866",
+         [&] { CreateParadoxTable(table, {"A"}, {10}, {{"ok"}}, QStringLiteral("пароль€"), 866); },
+         table + ": пароль содержит знак, которого нет в кодировке CP866"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -1860,6 +1867,58 @@ TEST_F(FileTables, ParadoxTextsTakeTheNearestCharacterOrAreRefused)
         }
         EXPECT_EQ(FileBytes(table), before);
     }
+}
+
+// A password is written in the table's code page: a Cyrillic one is the
+// password typed, where every letter of it was written as '?'.
+TEST_F(FileTables, AParadoxPasswordIsWrittenInTheTablesCodePage)
+{
+    const QString table = Path("PW.DB");
+    const auto written = [&](const QString& password, int codePage) {
+        CreateParadoxTable(table, {"A"}, {10}, {{"ok"}}, password, codePage);
+        return FileBytes(table);
+    };
+    for (const int codePage : {866, 1251}) {
+        SCOPED_TRACE(codePage);
+        const QByteArray cyrillic = written(QStringLiteral("пароль"), codePage);
+        EXPECT_EQ(written(QStringLiteral("пароль"), codePage), cyrillic) << "the same password, the same table";
+        EXPECT_NE(written(QStringLiteral("??????"), codePage), cyrillic);
+        EXPECT_NE(written(QStringLiteral("ПАРОЛЬ"), codePage), cyrillic);
+        const TParadoxTable read(table);
+        EXPECT_TRUE(read.Encrypted);
+        EXPECT_EQ(read.Rows, (std::vector<QStringList>{{"ok"}}));
+    }
+}
+
+// dBase field names are written in the header's code page, 866: a letter
+// it lacks as its nearest one, where every other letter was written as '?';
+// a character with no nearest one refuses the table, naming it and the
+// field, before its file is made.
+TEST_F(FileTables, DBaseFieldNamesTakeTheNearestCharacterOrAreRefused)
+{
+    auto info = MakeFileInfo(skDBase, "NAMES");
+    AddField(*info, {"ЦЕНА", 1, 34, 10});
+    AddField(*info, {"Café", 1, 34, 10});
+    ASSERT_TRUE(Make(*info)->CreateTable(false, false, false, 0));
+    QStringList names;
+    for (const TDbfColumn& c : ReadDbfColumns(Path("NAMES.DBF")))
+        names << c.Name;
+    EXPECT_EQ(names, (QStringList{"NAME", "PRICE", "D", "OK", "ЦЕНА", "Cafe"}));
+
+    auto refused = MakeFileInfo(skDBase, "NOPE");
+    AddField(*refused, {"Цена€", 1, 34, 10});
+    try {
+        Make(*refused)->CreateTable(false, false, false, 0);
+        ADD_FAILURE() << "made";
+    } catch (const EServerError& e) {
+        QStringList told{e.Message()};
+        for (const TDBError& error : e.Errors())
+            told << error.Message;
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("Таблица NOPE.DBF: имя поля 'Цена€' содержит знак '€', которого нет в кодировке CP866")))
+            << told.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Entries(dir.path()), QStringList({"NAMES.DBF"}));
 }
 
 TEST_F(FileTables, TheParadoxPrimaryIndexIsBuiltThroughTheLibrary)
