@@ -58,6 +58,18 @@ QString DoubleQuotes(const QString& text)
 
 QString SqlTextLiteral(const QString& text) { return u'\'' + DoubleQuotes(text) + u'\''; }
 
+QString SqlAnyOfCondition(const QString& value, const QStringList& literals)
+{
+    if (literals.isEmpty())
+        return QString();
+    if (literals.size() == 1)
+        return value + u'=' + literals.front();
+    QStringList lists;
+    for (qsizetype at = 0; at < literals.size(); at += kAnyOfListLength)
+        lists << value + QStringLiteral(" IN (") + literals.mid(at, kAnyOfListLength).join(u',') + u')';
+    return lists.size() == 1 ? lists.front() : u'(' + lists.join(QStringLiteral(" OR ")) + u')';
+}
+
 
 QString FmtSQL(const TMValue& value, bool quoted)
 {

@@ -6,6 +6,7 @@
 #include "common/MValue.h"
 
 #include <QString>
+#include <QStringList>
 
 class TField;
 
@@ -19,6 +20,15 @@ QString FieldToSqlText(const TField& field, bool oldValue);
 QString SqlTextLiteral(const QString& text);
 // The same without the outer quotes, for a text set inside a literal.
 QString DoubleQuotes(const QString& text);
+
+// The value (a column or an expression) equal to one of the literals, for
+// any number of them: IN lists of at most kAnyOfListLength joined by OR.
+// A run of single ORs nests one level a term where the server parses it,
+// and the embedded engine's parse of a few thousand levels ends the
+// process; nested parentheses cost it time by the square of their count.
+// Empty for no literals.
+constexpr int kAnyOfListLength = 1500;
+QString SqlAnyOfCondition(const QString& value, const QStringList& literals);
 
 // What the builders need of a table description.
 class ISqlTableDescription {

@@ -49,6 +49,12 @@ QString QuotedSqlName(const QString& name)
     return u'"' + quoted + u'"';
 }
 
+QString QuotedWrittenName(const QString& name)
+{
+    const bool plain = IsPlainSqlIdentifier(name) && !name.contains(u'.');
+    return QuotedSqlName(plain ? name.toUpper() : name);
+}
+
 QString SqlColumnName(const QString& name)
 {
     if (IsPlainSqlIdentifier(name) && !name.contains(u'.') && name == name.toUpper())

@@ -18,6 +18,11 @@ bool IsQuotedPlainSqlName(const QString& name);
 // it letter for letter.
 QString QuotedSqlName(const QString& name);
 
+// A name as a text the user wrote it names a column, quoted (USER, ORDER
+// or CURRENT_DATE bare would be words of SQL): a plain name as the engine
+// reads it bare, in capitals; any other letter for letter.
+QString QuotedWrittenName(const QString& name);
+
 // A column (or another name that must keep its case) as every statement
 // writes it: a plain upper-case name stays bare, being the engine's own form
 // of a bare name; any other is quoted, so that "Id" is never read as ID.

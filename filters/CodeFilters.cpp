@@ -152,11 +152,14 @@ std::unique_ptr<TCodeFilter> TTfTreeFilter::Clone()
     copy->KeyValues = KeyValues;
     copy->NodeIndex = NodeIndex;
     copy->Expression = Expression;
+    copy->ServerCondition = ServerCondition;
     return copy;
 }
 
 QString TTfTreeFilter::GetSqlCondition(const QString& alias)
 {
+    if (ServerCondition)
+        return ServerCondition(alias);
     return TService<IFilterTextToSql>::Get().FilterTextToSql(DataSet, Expression, 0, alias);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -113,7 +114,10 @@ public:
     const QStringList* Values;    // the key value each field's key must carry
     QStringList Keys;             // of the selected node
     QStringList KeyValues;
-    QString Expression;           // the same restriction in the data set's filter syntax
+    QString Expression;           // the same restriction as a condition text
+    // The same restriction as SQL over the alias's columns; without it the
+    // expression is read in the data set's filter syntax and translated.
+    std::function<QString(const QString& alias)> ServerCondition;
     int32_t NodeIndex = 0;        // 0 the root, 1 the second node, 2 and above any other
 
     void Bind(TDataSet* dataSet) override;

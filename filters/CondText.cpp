@@ -2,12 +2,14 @@
 
 #include "common/FmtSQL.h"
 #include "common/NullDate.h"
+#include "common/SqlNames.h"
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "database/ServerStoredObject.h"
 #include "filters/CondCompare.h"
 #include "platform/Exception.h"
+#include "platform/db/DataSet.h"
 
 #include <optional>
 
@@ -98,6 +100,7 @@ public:
     QString Build()
     {
         QList<TPart> parts;
+        QList<TCmp> cmps;
         for (const auto& value : m_item.Values) {
             std::optional<TCmp> cmp;
             switch (m_item.ValueKind) {
@@ -106,10 +109,30 @@ public:
             case vkDate: cmp = DateCmp(*value); break;
             default: break;
             }
-            if (cmp)
+            if (cmp) {
                 parts << Render(*cmp);
+                cmps << *cmp;
+            }
         }
-        return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
+        if (parts.size() <= kAnyOfListLength)
+            return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
+        // A run of single ORs nests one level a value where the server
+        // parses it, and a deep one ends the embedded engine's process:
+        // values of one column to equal as lists, else refused.
+        QStringList values;
+        for (const TCmp& c : cmps) {
+            if (m_link || m_item.Negated || m_item.Operator == coNotEqual || !c.Whole.isEmpty()
+                || c.NullMode != lnCompare || c.Op != u"=" || c.Field != cmps.front().Field)
+                break;
+            values << c.Value;
+        }
+        if (values.size() == cmps.size())
+            return SqlAnyOfCondition(cmps.front().Field, values);
+        if (2 * parts.size() <= ConditionNestingBound())
+            return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
+        throw Exception(QStringLiteral("Слишком много значений в условии \"%1\" (%2) для отбора на сервере")
+                            .arg(m_item.Caption)
+                            .arg(parts.size()));
     }
 
 private:
@@ -316,6 +339,21 @@ TLinkSubquery ResolveLink(const TLinkColumn& column, const QString& prefix, QStr
     return link;
 }
 
+// The column as the server names it after its qualifier: the bound field's
+// own name, else the name as written, quoted.
+QString QuotedColumn(const TCondItem& item, const QString& qualified)
+{
+    const qsizetype dot = qualified.lastIndexOf(u'.');
+    const QString name = qualified.mid(dot + 1);
+    QString column = QuotedWrittenName(name);
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (field && field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            column = QuotedSqlName(field->FieldName());
+    }
+    return qualified.left(dot + 1) + column;
+}
+
 } // namespace
 
 QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr)
@@ -454,7 +492,10 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
     if (textMode)
         return BuildDescription(item, fieldName);
 
-    QString name = fieldName;
+    // A column of the table itself, quoted: USER or ORDER bare would be
+    // words of SQL.
+    const QString column = QuotedColumn(item, fieldName);
+    QString name = column;
     QString linkPrefix;
     std::optional<TLinkColumn> linkColumn;
     const qsizetype dot = fieldName.indexOf(u'.');
@@ -469,7 +510,7 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
             else if (source && source->IsCalcFieldOverTable(name))
                 throw Exception(QStringLiteral("Не удалось установить серверный фильтр на вычисляемое поле по таблице"));
             else
-                name = fieldName;
+                name = column;
         } else {
             if (!source || !source->HasTableForm())
                 throw Exception(QStringLiteral("Не удается установить серверный фильтр"));
@@ -477,7 +518,7 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
             if (source->FindLinkColumn(name, column)) {
                 linkColumn = column;
             } else {
-                name = fieldName;
+                name = QuotedColumn(item, fieldName);
                 linkPrefix.clear();
             }
         }
@@ -491,7 +532,7 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
     bool includeNulls = item.Negated;
     const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link).Build();
     if (includeNulls)
-        return u'(' + text + kOr + fieldName + QStringLiteral(" IS NULL)");
+        return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
     return u'(' + text + u')';
 }
 

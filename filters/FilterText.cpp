@@ -7,7 +7,6 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -633,14 +632,7 @@ private:
         // The bound field's own name, not the text's spelling of it; a
         // plain name as the server reads it bare, in capitals. Quoted
         // always: USER, ORDER or CURRENT_DATE bare would be words of SQL.
-        QString name;
-        if (n.Field) {
-            name = n.Field->FieldName();
-        } else {
-            static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-            name = plain.match(n.Name).hasMatch() ? n.Name.toUpper() : n.Name;
-        }
-        name = QuotedSqlName(name);
+        const QString name = n.Field ? QuotedSqlName(n.Field->FieldName()) : QuotedWrittenName(n.Name);
         out = alias.isEmpty() ? name : alias + u'.' + name;
         return true;
     }

@@ -3,6 +3,7 @@
 #include "queries/QueryParamValues.h"
 
 #include "common/NullDate.h"
+#include "common/SqlNames.h"
 #include "common/SysUtils.h"
 #include "configbase/TblInfoBase.h"
 #include "evaluator/EvIdsDB.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 QString EvalFormula(const QString& formula, int kind, TXTable* table, TEvIds* scope)
@@ -239,20 +241,36 @@ QString QualifyFilterFields(TDataSet* dataSet, const QString& filter, int option
         static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
         if (!identifier.match(prefix).hasMatch())
             throw Exception(QStringLiteral("Недопустимый псевдоним таблицы в фильтре: ") + prefix);
-        TExprParser parser(dataSet, uint8_t(options), text);
-        std::vector<int> starts;
-        for (const TExprNode* node = parser.Expression() ? parser.Expression()->First() : nullptr; node;
-             node = node->Next)
-            if (node->Kind == enField)
-                starts.push_back(node->Start);
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        const QString inserted = prefix + QLatin1Char('.');
-        qsizetype growth = 0;
-        for (int start : starts) {
-            text.insert(start - 1 + growth, inserted);
-            growth += inserted.size();
-        }
+    }
+    std::unique_ptr<TExprParser> parser;
+    try {
+        parser = std::make_unique<TExprParser>(dataSet, uint8_t(options), text);
+    } catch (const std::exception&) {
+        // Without a prefix a text of the server's own syntax goes as written.
+        if (!prefix.isEmpty())
+            throw;
+        return RewriteNullComparisons(text);
+    }
+    // Every field name quoted (USER or ORDER bare would be words of SQL),
+    // brackets and all, after the prefix and "."; from the end backwards.
+    std::vector<std::pair<int, const TExprNode*>> fields;
+    for (const TExprNode* node = parser->Expression() ? parser->Expression()->First() : nullptr; node; node = node->Next)
+        if (node->Kind == enField)
+            fields.emplace_back(node->Start, node);
+    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int last = -1;
+    for (const auto& [start, node] : fields) {
+        if (start == last)
+            continue;
+        last = start;
+        const QString name = node->Value.toString();
+        const TField* field = dataSet ? dataSet->FindField(name) : nullptr;
+        QString column = field ? QuotedSqlName(field->FieldName()) : QuotedWrittenName(name);
+        if (!prefix.isEmpty())
+            column = prefix + u'.' + column;
+        const bool bracketed = start >= 2 && text.at(start - 2) == u'[';
+        const int from = bracketed ? start - 2 : start - 1;
+        text.replace(from, node->End - from, column);
     }
     return RewriteNullComparisons(text);
 }

@@ -2,6 +2,7 @@
 
 #include "common/FmtSQL.h"
 #include "common/MiscUtils.h"
+#include "common/SqlNames.h"
 #include "common/SysUtils.h"
 #include "configbase/TfInfoBase.h"
 #include "database/ConfigDB.h"
@@ -133,7 +134,7 @@ TTreeNodeSelection NodeSelection(const TGroupTree& tree, const TGroupNode* node,
     return s;
 }
 
-QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelection& node)
+QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelection& node, const QString& alias)
 {
     if (node.Place == 0 || fields.Count() == 0)
         return QString();
@@ -145,37 +146,50 @@ QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelec
             c = QStringLiteral(" ");
         return u'=' + CodeLiteral(c);
     };
+    // Quoted always: a group field named USER or ORDER is no word of SQL.
+    QStringList names;
+    for (const QString& name : fields.Names)
+        names << (alias.isEmpty() ? QString() : alias + u'.') + QuotedSqlName(name);
     QString condition;
-    for (int i = 0; i < fields.Count(); ++i) {
-        if (!fields.Serves(i, node.Kind))
-            continue;
-        const QString& f = fields.Names[i];
-        if (node.Place == 1) {
+    auto add = [&](const QString& part, const QString& join) {
+        if (!part.isEmpty())
+            condition += (condition.isEmpty() ? QString() : join) + part;
+    };
+    if (node.Place == 1) {
+        for (int i = 0; i < fields.Count(); ++i) {
+            if (!fields.Serves(i, node.Kind))
+                continue;
+            const QString& f = names[i];
             QString part = u'(' + f + value(node.Code, i) + QStringLiteral(" Or ") + f + QStringLiteral(" IS NULL");
             if (!fields.NumericKey && fields.IsCharacter(i))
                 part += QStringLiteral(" Or ") + f + QStringLiteral("=' '");
             part += u')';
-            condition += (condition.isEmpty() ? QString() : QStringLiteral(" And ")) + part;
-        } else {
-            condition += (condition.isEmpty() ? QString() : QStringLiteral(" Or ")) + f + value(node.Code, i);
+            add(part, QStringLiteral(" And "));
         }
-    }
-    if (node.Place == 2) {
-        for (const auto& [code, kind] : node.Subgroups) {
-            if (code.isEmpty() || (fields.NumericKey && !AllDigits(code)))
-                continue;
-            for (int i = 0; i < fields.Count(); ++i) {
-                if (!fields.Serves(i, kind))
-                    continue;
-                condition += (condition.isEmpty() ? QString() : QStringLiteral(" OR ")) + fields.Names[i]
-                             + (fields.NumericKey ? u'=' + code : u'=' + CodeLiteral(code));
+    } else {
+        // A node's whole subtree may hold thousands of codes: each field's
+        // codes as lists, never one OR a code.
+        for (int i = 0; i < fields.Count(); ++i) {
+            QStringList codes;
+            if (fields.Serves(i, node.Kind)) {
+                const QString own = value(node.Code, i);
+                if (own.startsWith(u'='))
+                    codes << own.mid(1);
+                else
+                    add(names[i] + own, QStringLiteral(" OR "));
             }
+            for (const auto& [code, kind] : node.Subgroups) {
+                if (code.isEmpty() || (fields.NumericKey && !AllDigits(code)) || !fields.Serves(i, kind))
+                    continue;
+                codes << (fields.NumericKey ? code : CodeLiteral(code));
+            }
+            add(SqlAnyOfCondition(names[i], codes), QStringLiteral(" OR "));
         }
     }
     if (condition.isEmpty()) {
         // No field serves the group's kind: every field must hold it.
         for (int i = 0; i < fields.Count(); ++i)
-            condition += (i ? QStringLiteral(" And ") : QString()) + fields.Names[i] + value(node.Code, i);
+            condition += (i ? QStringLiteral(" And ") : QString()) + names[i] + value(node.Code, i);
     }
     return condition;
 }
@@ -297,6 +311,10 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
             if (selects) {
                 FeedTreeFilter(*state.ProgramFilter, *node);
                 state.ProgramFilter->Expression = condition;
+                // The server reads the same condition over its own alias.
+                state.ProgramFilter->ServerCondition = [fields, selection = *node](const QString& alias) {
+                    return TreeFilterCondition(fields, selection, alias);
+                };
             }
             dataSet.RefreshClientFilter();
         }

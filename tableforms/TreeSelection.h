@@ -63,8 +63,10 @@ TTreeNodeSelection NodeSelection(const TGroupTree& tree, const TGroupNode* node,
 
 // The condition of the node over the group fields (empty for node 0).
 // Numeric keys: digits only, anything else "<0", matching no record; text
-// keys: SQL literals. Node 1 also takes the records without a group.
-QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelection& node);
+// keys: SQL literals. Node 1 also takes the records without a group. The
+// fields' names are quoted, after the alias and "." when one is given.
+QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelection& node,
+                            const QString& alias = QString());
 
 // The program filter takes the node: its place, codes and kinds.
 void FeedTreeFilter(TTfTreeFilter& filter, const TTreeNodeSelection& node);

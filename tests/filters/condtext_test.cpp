@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 struct TextCase {
@@ -28,41 +31,43 @@ TEST(CondText, ItemTextsPerServer)
 {
     const TextCase cases[] = {
         {"equal two values", stInterbase, vkText, coEqual, {"x", "y"}, {}, false,
-         "(((UPPER(TRIM(F))='X') OR (UPPER(TRIM(F))='Y')))"},
-        {"equal empty", stInterbase, vkText, coEqual, {""}, {}, false, "((UPPER(TRIM(F))=' ' OR F IS NULL))"},
-        {"equal empty negated", stInterbase, vkText, coEqual, {""}, {}, true, "((NOT (UPPER(TRIM(F))=' ')))"},
+         "(((UPPER(TRIM(\"F\"))='X') OR (UPPER(TRIM(\"F\"))='Y')))"},
+        {"equal empty", stInterbase, vkText, coEqual, {""}, {}, false, "((UPPER(TRIM(\"F\"))=' ' OR \"F\" IS NULL))"},
+        {"equal empty negated", stInterbase, vkText, coEqual, {""}, {}, true, "((NOT (UPPER(TRIM(\"F\"))=' ')))"},
         {"negated two values", stInterbase, vkText, coEqual, {"x", "y"}, {}, true,
-         "(((NOT (UPPER(TRIM(F))='X')) AND (NOT (UPPER(TRIM(F))='Y')) OR F IS NULL))"},
+         "(((NOT (UPPER(TRIM(\"F\"))='X')) AND (NOT (UPPER(TRIM(\"F\"))='Y')) OR \"F\" IS NULL))"},
         {"text range only upper", stInterbase, vkText, coRange, {""}, {"b"}, false,
-         "((UPPER(TRIM(F))<='B' OR F IS NULL))"},
+         "((UPPER(TRIM(\"F\"))<='B' OR \"F\" IS NULL))"},
         {"text range both", stInterbase, vkText, coRange, {"a"}, {"c "}, false,
-         "((UPPER(TRIM(F)) BETWEEN 'A' AND 'C'))"},
-        {"text range blank start", stInterbase, vkText, coRange, {" a"}, {}, false, "((UPPER(F)>=' A'))"},
+         "((UPPER(TRIM(\"F\")) BETWEEN 'A' AND 'C'))"},
+        {"text range blank start", stInterbase, vkText, coRange, {" a"}, {}, false, "((UPPER(\"F\")>=' A'))"},
         {"range lower bound quote", stInterbase, vkText, coRange, {"o'n"}, {"p"}, false,
-         "((UPPER(TRIM(F)) BETWEEN 'O''N' AND 'P'))"},
-        {"quote in value", stInterbase, vkText, coEqual, {"O'Neil"}, {}, false, "((UPPER(TRIM(F))='O''NEIL'))"},
-        {"literal equal", stInterbase, vkText, coLiteralEqual, {" Ab"}, {}, false, "((F=' Ab'))"},
+         "((UPPER(TRIM(\"F\")) BETWEEN 'O''N' AND 'P'))"},
+        {"quote in value", stInterbase, vkText, coEqual, {"O'Neil"}, {}, false, "((UPPER(TRIM(\"F\"))='O''NEIL'))"},
+        {"literal equal", stInterbase, vkText, coLiteralEqual, {" Ab"}, {}, false, "((\"F\"=' Ab'))"},
         {"begins mssql", stMssql, vkText, coBeginsWith, {"50%_a*"}, {}, false,
-         "((UPPER(case\nwhen len(RTRIM(F))<>0 then RTRIM(F)\nelse RTRIM(LTRIM(F))\nend) LIKE '50\\%\\_A%%' escape "
-         "'\\'))"},
+         "((UPPER(case\nwhen len(RTRIM(\"F\"))<>0 then RTRIM(\"F\")\nelse RTRIM(LTRIM(\"F\"))\nend) "
+         "LIKE '50\\%\\_A%%' escape '\\'))"},
         {"contains", stInterbase, vkText, coContains, {" b?"}, {}, false,
-         "((UPPER(TRIM(F)) LIKE '% B_%' escape '\\'))"},
+         "((UPPER(TRIM(\"F\")) LIKE '% B_%' escape '\\'))"},
         {"ends oracle", stOracle, vkText, coEndsWith, {"z"}, {}, false,
-         "((UPPER(RTRIM(LTRIM(F))) LIKE '%Z' escape '\\'))"},
-        {"greater takes no nulls", stInterbase, vkText, coGreater, {"b"}, {}, false, "((UPPER(TRIM(F))>'B'))"},
-        {"less takes nulls", stInterbase, vkText, coLess, {"b"}, {}, false, "((UPPER(TRIM(F))<'B' OR F IS NULL))"},
-        {"number as typed", stInterbase, vkNumber, coEqual, {"1,5"}, {}, false, "((F=1.5))"},
-        {"number zero", stInterbase, vkNumber, coEqual, {"0"}, {}, false, "((F=0 OR F IS NULL))"},
-        {"number range", stMssql, vkNumber, coRange, {"-2"}, {"10"}, false, "((F BETWEEN -2 AND 10 OR F IS NULL))"},
-        {"number range upper", stInterbase, vkNumber, coRange, {""}, {"10"}, false, "((F<=10 OR F IS NULL))"},
-        {"date", stInterbase, vkDate, coEqual, {"05.03.2024"}, {}, false, "((F='5-MAR-2024'))"},
-        {"empty date", stInterbase, vkDate, coEqual, {""}, {}, false, "((F IS NULL OR F IS NULL))"},
-        {"empty date greater", stInterbase, vkDate, coGreater, {""}, {}, false, "((F IS NOT NULL))"},
+         "((UPPER(RTRIM(LTRIM(\"F\"))) LIKE '%Z' escape '\\'))"},
+        {"greater takes no nulls", stInterbase, vkText, coGreater, {"b"}, {}, false, "((UPPER(TRIM(\"F\"))>'B'))"},
+        {"less takes nulls", stInterbase, vkText, coLess, {"b"}, {}, false,
+         "((UPPER(TRIM(\"F\"))<'B' OR \"F\" IS NULL))"},
+        {"number as typed", stInterbase, vkNumber, coEqual, {"1,5"}, {}, false, "((\"F\"=1.5))"},
+        {"number zero", stInterbase, vkNumber, coEqual, {"0"}, {}, false, "((\"F\"=0 OR \"F\" IS NULL))"},
+        {"number range", stMssql, vkNumber, coRange, {"-2"}, {"10"}, false,
+         "((\"F\" BETWEEN -2 AND 10 OR \"F\" IS NULL))"},
+        {"number range upper", stInterbase, vkNumber, coRange, {""}, {"10"}, false, "((\"F\"<=10 OR \"F\" IS NULL))"},
+        {"date", stInterbase, vkDate, coEqual, {"05.03.2024"}, {}, false, "((\"F\"='5-MAR-2024'))"},
+        {"empty date", stInterbase, vkDate, coEqual, {""}, {}, false, "((\"F\" IS NULL OR \"F\" IS NULL))"},
+        {"empty date greater", stInterbase, vkDate, coGreater, {""}, {}, false, "((\"F\" IS NOT NULL))"},
         {"empty date less", stInterbase, vkDate, coLess, {""}, {}, false, "((1=0))"},
         {"empty date after a date", stInterbase, vkDate, coLessEqual, {"01.01.2024", ""}, {}, false,
-         "(((F<='1-JAN-2024') OR (F IS NULL) OR F IS NULL))"},
+         "(((\"F\"<='1-JAN-2024') OR (\"F\" IS NULL) OR \"F\" IS NULL))"},
         {"date range", stInterbase, vkDate, coRange, {"01.03.2024"}, {"05.03.2024"}, false,
-         "((F BETWEEN '1-MAR-2024' AND '5-MAR-2024'))"},
+         "((\"F\" BETWEEN '1-MAR-2024' AND '5-MAR-2024'))"},
     };
     for (const auto& c : cases) {
         TCondGroup g;
@@ -79,7 +84,7 @@ TEST(CondText, GroupJoinsAndSkips)
     AddCond(g, "C", coIn, {"abc, def"});
     AddCond(g, "D;E", coGreater, {"5"}, {}, false, vkNumber);
     EXPECT_EQ(BuildWhereText(g, stInterbase, "MAIN", false, true),
-              "((UPPER(TRIM(MAIN.A))='X'))AND((MAIN.D>5) OR (MAIN.E>5))");
+              "((UPPER(TRIM(MAIN.\"A\"))='X'))AND((MAIN.\"D\">5) OR (MAIN.\"E\">5))");
     EXPECT_EQ(BuildWhereText(g, stInterbase, "", true, false),
               "(A равно  'X' ) И (C входит в  'ABC, DEF' ) И (D;E больше 5 ИЛИ D;E больше 5)");
     EXPECT_EQ(GetDescription(g), BuildWhereText(g, stMssql, "", true, false));
@@ -230,7 +235,7 @@ TEST_F(CondLinkTest, LookupsAndMissingForms)
     AddCond(g, "LK", coEqual, {"a"});
     g.BindFields(&ds);
     EXPECT_EQ(BuildWhereText(g, stInterbase, "MAIN", false, true), "((UPPER(TRIM(L1.NAME))='A'))");
-    EXPECT_EQ(BuildWhereText(g, stInterbase, "", false, false), "((UPPER(TRIM(LK))='A'))");
+    EXPECT_EQ(BuildWhereText(g, stInterbase, "", false, false), "((UPPER(TRIM(\"LK\"))='A'))");
 
     TCondGroup calc;
     AddCond(calc, "CALC", coEqual, {"a"});
@@ -278,6 +283,116 @@ TEST_F(CondLinkTest, SubqueriesRunOnFirebird)
     ds.LinkKeys = "OWNER_ID;OWNER_KIND";
     EXPECT_EQ(ids(Where(coEqual, {"5"})), "1");
     EXPECT_EQ(ids(Where(coEqual, {""})), "2,3,4");
+}
+
+// Columns named as words of SQL, through the dialog's text with and without
+// the table's alias: each compares its own column, never the user or today.
+TEST(CondText, ColumnsNamedAsWordsOfSqlCompareThemselves)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table W (ID integer not null primary key, \"USER\" varchar(10), \"CURRENT_DATE\" date, "
+            "\"ORDER\" integer)");
+    fb.Exec("insert into W values (1, 'SYSDBA', '2024-01-01', 1)");
+    fb.Exec("insert into W values (2, 'x', '2024-02-02', 2)");
+    fb.Exec("insert into W values (3, null, null, null)");
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from W order by ID");
+    data.Open();
+    const struct {
+        const char* field;
+        uint8_t kind;
+        uint8_t op;
+        QStringList values;
+        const char* rows;
+    } cases[] = {
+        {"USER", vkText, coEqual, {"x"}, "2"},
+        {"user", vkText, coEqual, {"x"}, "2"},
+        {"ORDER", vkNumber, coEqual, {"2"}, "2"},
+        {"ORDER", vkNumber, coGreater, {"0"}, "1,2"},
+        {"CURRENT_DATE", vkDate, coEqual, {"01.01.2024"}, "1"},
+        {"CURRENT_DATE", vkDate, coEqual, {""}, "3"},
+    };
+    for (const auto& c : cases) {
+        for (const char* prefix : {"", "MAIN"}) {
+            TCondGroup g;
+            AddCond(g, c.field, c.op, c.values, {}, false, c.kind);
+            g.BindFields(&data);
+            const QString where = BuildWhereText(g, stInterbase, prefix, false, true);
+            TQuery q;
+            q.DatabaseName = fb.Alias;
+            q.SetSQL("select ID from W MAIN where " + where + " order by ID");
+            QStringList ids;
+            try {
+                q.Open();
+                for (q.First(); !q.Eof(); q.Next())
+                    ids << q.Fields(0)->AsString();
+            } catch (const std::exception& e) {
+                ids << QString("failed: ") + e.what();
+            }
+            EXPECT_EQ(ids.join(','), c.rows) << c.field << " " << prefix << ": " << where.toStdString();
+        }
+    }
+}
+
+// Tens of thousands of value lines never end the program: the values of an
+// equality go to the server as lists and take the rows they mean, any other
+// long run of values is refused in words. In a child, so that a fault ends
+// only the child.
+TEST(CondText, TensOfThousandsOfValuesNeverEndTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        TFbTestDatabase fb;
+        fb.Exec("create table T (ID integer not null primary key, S varchar(10), N integer)");
+        for (const char* row : {"1, 'a', 7", "2, 'b', 8", "3, null, null"})
+            fb.Exec(QString("insert into T values (%1)").arg(row));
+        TQuery data;
+        data.DatabaseName = fb.Alias;
+        data.SetSQL("select * from T order by ID");
+        data.Open();
+        const auto ids = [&](const QString& where) {
+            TQuery q;
+            q.DatabaseName = fb.Alias;
+            q.SetSQL("select ID from T MAIN where " + where + " order by ID");
+            q.Open();
+            QStringList out;
+            for (q.First(); !q.Eof(); q.Next())
+                out << q.Fields(0)->AsString();
+            return out.join(',');
+        };
+        // Texts compared trimmed and in capitals, numbers as they stand.
+        const auto lines = [](int count, const QString& hit, const QString& form) {
+            QStringList out;
+            for (int i = 0; i < count; ++i)
+                out << (i == count / 2 ? hit : form.arg(1000 + i));
+            return out;
+        };
+        TCondGroup g;
+        AddCond(g, "S", coEqual, lines(25000, " B", "v%1"));
+        AddCond(g, "N", coEqual, lines(60000, "8", "%1"), {}, false, vkNumber);
+        g.BindFields(&data);
+        QString equal;
+        try {
+            equal = ids(BuildWhereText(g, stInterbase, "MAIN", false, true));
+        } catch (const std::exception& e) {
+            equal = e.what();
+        }
+        TCondGroup c;
+        AddCond(c, "S", coContains, lines(60000, "b", "v%1"));
+        c.BindFields(&data);
+        QString contains;
+        try {
+            contains = ids(BuildWhereText(c, stInterbase, "", false, true));
+        } catch (const Exception& e) {
+            contains = e.Message();
+        }
+        std::fprintf(stderr, "equal: %s\ncontains: %s\n", qPrintable(equal), qPrintable(contains));
+        const bool right =
+            equal == "2" && contains == "Слишком много значений в условии \"S\" (60000) для отбора на сервере";
+        std::_Exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "equal: 2\ncontains: ");
 }
 
 } // namespace

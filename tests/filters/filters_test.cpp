@@ -190,11 +190,11 @@ TEST(CodeFilters, CondGroupFilter)
     EXPECT_EQ(filter.Group->Name, "Фильтр");
     EXPECT_FALSE(filter.IsClientOnly());
     filter.Bind(&ds);
-    EXPECT_EQ(filter.GetSqlCondition(""), "((UPPER(TRIM(KOD))='K2'))");
+    EXPECT_EQ(filter.GetSqlCondition(""), "((UPPER(TRIM(\"KOD\"))='K2'))");
 
     TCodeFilters map;
     map.Add("group", filter.Clone().release());
-    EXPECT_EQ(map.BuildWhereText(2, ""), "(((UPPER(TRIM(KOD))='K2')))");
+    EXPECT_EQ(map.BuildWhereText(2, ""), "(((UPPER(TRIM(\"KOD\"))='K2')))");
     ds.First();
     EXPECT_FALSE(map.AcceptRecord(&ds));
     ds.Next();

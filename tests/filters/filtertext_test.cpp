@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -272,24 +273,41 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         else
             EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
     }
-    // A run of ORs goes to the server while the engine takes it; a longer
-    // one is the client's (the engine's parse of it would end the process).
-    for (const int terms : {3000, 25000}) {
-        SCOPED_TRACE(terms);
-        QStringList many(terms - 1, "ID = 1000");
-        many << "ID = 7 AND N > 0";
-        const QString text = many.join(" OR ");
-        SetDataSetFilter(table, text);
-        EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
-        const QString where = FilterTextToSql(table, text, "T");
-        if (terms <= 3000)
-            EXPECT_EQ(ServerRows(where), "7");
-        else
-            EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
-    }
+    // A run of ORs goes to the server while the engine takes it.
+    QStringList many(2999, "ID = 1000");
+    many << "ID = 7 AND N > 0";
+    SetDataSetFilter(table, many.join(" OR "));
+    EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
+    EXPECT_EQ(ServerRows(FilterTextToSql(table, many.join(" OR "), "T")), "7");
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
+}
+
+// A run of ORs longer than the engine parses is the client's: the engine's
+// parse of it would end the process. In a child, so that a fault ends only
+// the child.
+TEST_F(FilterText_, ALongerRunOfOrsStaysWithTheClient)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [&] {
+        OpenAll();
+        table.SetFiltered(true);
+        bool right = true;
+        for (const int terms : {25000, 60000}) {
+            QStringList many(terms - 1, "ID = 1000");
+            many << "ID = 7 AND N > 0";
+            const QString text = many.join(" OR ");
+            SetDataSetFilter(table, text);
+            const QString where = FilterTextToSql(table, text, "T");
+            // Sent anyway, the server's rows must still be the grid's.
+            const QString server = where.isEmpty() ? QString("client") : ServerRows(where);
+            std::fprintf(stderr, "%d: rows %s, server %s\n", terms, qPrintable(Ids(table)), qPrintable(server));
+            right = right && Ids(table) == "7" && server == "client";
+        }
+        std::_Exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "25000: rows 7, server client\n60000: rows 7, server client");
 }
 
 // Seeded random texts over every kind of column the data set handles, on a

@@ -270,11 +270,17 @@ TEST(TfQueryUtils, QualifyFilterFields)
         const char* prefix;
         const char* result;
     } cases[] = {
-        {"  KOD = 1 and NAME <> NULL ", "T", "T.KOD = 1 and T.NAME IS NOT NULL "},
-        {"KOD = 'KOD'", "T1", "T1.KOD = 'KOD'"},
-        {"(A=1) or (B=2) or (C=NULL)", "X", "(X.A=1) or (X.B=2) or (X.C IS NULL )"},
-        {"KOD = NULL", "", "KOD IS NULL "},
+        {"  KOD = 1 and NAME <> NULL ", "T", "T.\"KOD\" = 1 and T.\"NAME\" IS NOT NULL "},
+        {"KOD = 'KOD'", "T1", "T1.\"KOD\" = 'KOD'"},
+        {"(A=1) or (B=2) or (C=NULL)", "X", "(X.\"A\"=1) or (X.\"B\"=2) or (X.\"C\" IS NULL )"},
+        {"KOD = NULL", "", "\"KOD\" IS NULL "},
         {"   ", "T", ""},
+        // Names that are words of SQL, in any case, bracketed or not.
+        {"USER = 'x' AND [ORDER] > 1 OR current_date = NULL", "MAIN",
+         "MAIN.\"USER\" = 'x' AND MAIN.\"ORDER\" > 1 OR MAIN.\"CURRENT_DATE\" IS NULL "},
+        {"[My Field] = 1", "", "\"My Field\" = 1"},
+        // A text of the server's own syntax goes as written without a prefix.
+        {"A IS NULL", "", "A IS NULL"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(QualifyFilterFields(nullptr, QString::fromUtf8(c.filter), 0, QString::fromUtf8(c.prefix)),
@@ -288,7 +294,7 @@ TEST(TfQueryUtils, QualifyFilterFields)
 
     // The table-form filter translation lent to the filters.
     RegisterTfQueryUtils();
-    EXPECT_EQ(TService<IFilterTextToSql>::Get().FilterTextToSql(nullptr, "KOD=1", 0, "T"), "T.KOD=1");
+    EXPECT_EQ(TService<IFilterTextToSql>::Get().FilterTextToSql(nullptr, "KOD=1", 0, "T"), "T.\"KOD\"=1");
     ReleaseTfQueryUtils();
 }
 

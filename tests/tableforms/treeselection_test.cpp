@@ -12,6 +12,8 @@
 #include "tableforms/TreeSelection.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -220,9 +222,10 @@ TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
     TTreeNodeSelection node;
     node.Place = 2;
     node.Code = "A1";
-    EXPECT_EQ(TreeFilterCondition(numeric, node), "GB<0");
+    EXPECT_EQ(TreeFilterCondition(numeric, node), "\"GB\"<0");
     node.Subgroups = {{"7 OR 1=1", {}}, {"8", {}}};
-    EXPECT_EQ(TreeFilterCondition(numeric, node), "GB<0 OR GB=8") << "a subgroup code that is no number is left out";
+    EXPECT_EQ(TreeFilterCondition(numeric, node), "\"GB\"<0 OR \"GB\"=8")
+        << "a subgroup code that is no number is left out";
 
     TTreeGroupFields text;
     text.Names = {"GRP"};
@@ -231,7 +234,7 @@ TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
     node = {};
     node.Place = 1;
     node.Code = "TOO-LONG-FOR-ANY";
-    EXPECT_EQ(TreeFilterCondition(text, node), "(GRP='TOO-LONG-FOR-ANY' Or GRP IS NULL Or GRP=' ')")
+    EXPECT_EQ(TreeFilterCondition(text, node), "(\"GRP\"='TOO-LONG-FOR-ANY' Or \"GRP\" IS NULL Or \"GRP\"=' ')")
         << "without a known size the code stays";
 
     TTreeInfoItem bad;
@@ -241,6 +244,96 @@ TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
     DescribeTable(table, "X", {{"GRP\"; --", 1}}, "GRP\"; --");
     table.Fields.GetItem(0)->Alias = "GRP";
     EXPECT_THROW(TreeGroupFields(bad, table, nullptr), std::exception) << "a group field that is no identifier";
+}
+
+// Group fields named as words of SQL select their own rows, through the
+// server's filter and the program filter's SQL alike.
+TEST_F(TreeSelection_, GroupFieldsNamedAsWordsOfSqlSelectTheirOwnRows)
+{
+    Db.Exec("CREATE TABLE Q (ID INTEGER NOT NULL, \"USER\" VARCHAR(10), \"ORDER\" INTEGER, "
+            "CONSTRAINT PK_Q PRIMARY KEY (ID))");
+    for (const char* row : {"(1, 'SYSDBA', 1)", "(2, 'x', 2)", "(3, 'y', 3)", "(4, NULL, NULL)"})
+        Db.Exec(QStringLiteral("INSERT INTO Q VALUES ") + QString::fromUtf8(row));
+    TTblInfo q;
+    DescribeTable(q, "Q", {{"ID", 0}, {"USER", 1}, {"ORDER", 0}}, "ID");
+    const struct {
+        const char* field;
+        const char* code;
+        const char* subgroup;
+        bool program;
+        QStringList keys;
+    } cases[] = {
+        {"USER", "x", "y", false, {"2", "3"}},
+        {"USER", "x", "y", true, {"2", "3"}},
+        {"ORDER", "1", "3", false, {"1", "3"}},
+        {"ORDER", "1", "3", true, {"1", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.program ? " program filter" : " server filter"));
+        TXTable data;
+        data.SetTblInfo(&q);
+        data.Open();
+        TTreeInfoItem setting;
+        setting.Mode = 2;
+        setting.GroupCodeFields = c.field;
+        setting.CodeFilter = c.program;
+        const TTreeGroupFields fields = TreeGroupFields(setting, q, &data);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = c.code;
+        node.Subgroups = {{c.subgroup, {}}};
+        TTreeFilterState state;
+        try {
+            ApplyTreeFilter(data, setting, fields, state, &node);
+            EXPECT_EQ(Keys(data), c.keys);
+            data.Close();
+            EXPECT_EQ(data.GetRecordCount(), c.keys.size()) << "the server's count";
+            const QString where = TreeFilterCondition(fields, node, "MAIN");
+            EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM Q MAIN WHERE " + where).toInt(), c.keys.size()) << "over an alias";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        RemoveTreeFilter(data, state);
+    }
+}
+
+// A node whose subtree holds tens of thousands of groups selects its rows
+// through the server's filter and the program filter alike, and the
+// server's count is the grid's: in a child, so that a fault ends only it.
+TEST_F(TreeSelection_, ANodeOfTensOfThousandsOfGroupsNeverEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [&] {
+        bool right = true;
+        for (const bool program : {false, true}) {
+            for (const int groups : {25000, 60000}) {
+                TXTable d;
+                d.SetTblInfo(&D);
+                d.Open();
+                Tree2.CodeFilter = program;
+                const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
+                TTreeNodeSelection node;
+                node.Place = 2;
+                node.Code = "10";
+                node.Kind = "A";
+                for (int i = 0; i < groups; ++i)
+                    node.Subgroups.emplace_back(QString::number(i == groups / 2 ? 20 : 100000 + i), "B");
+                TTreeFilterState state;
+                ApplyTreeFilter(d, Tree2, fields, state, &node);
+                const QString keys = Keys(d).join(',');
+                d.Close();
+                const int counted = d.GetRecordCount();
+                std::fprintf(stderr, "%s %d: rows %s, counted %d\n", program ? "program" : "server", groups,
+                             qPrintable(keys), counted);
+                right = right && keys == "1,2,3,5" && counted == 4;
+                RemoveTreeFilter(d, state);
+            }
+        }
+        std::_Exit(right ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "server 25000: rows 1,2,3,5, counted 4\nserver 60000: rows 1,2,3,5, counted 4\n"
+                "program 25000: rows 1,2,3,5, counted 4\nprogram 60000: rows 1,2,3,5, counted 4");
 }
 
 TEST_F(TreeSelection_, TheGroupTakesTheFirstFreeRestrictionSlot)
