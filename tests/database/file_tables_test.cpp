@@ -1874,13 +1874,17 @@ TEST_F(FileTables, ParadoxTextsTakeTheNearestCharacterOrAreRefused)
 TEST_F(FileTables, AParadoxPasswordIsWrittenInTheTablesCodePage)
 {
     const QString table = Path("PW.DB");
+    // The header's password checksum (its field at 0x5C, the one pxlib sets):
+    // the blocks' unused bytes are the library's and need not repeat.
     const auto written = [&](const QString& password, int codePage) {
         CreateParadoxTable(table, {"A"}, {10}, {{"ok"}}, password, codePage);
-        return FileBytes(table);
+        return FileBytes(table).mid(0x5C, 4);
     };
+    EXPECT_EQ(written(QString(), 1251), QByteArray(4, '\0')) << "no password, no checksum";
     for (const int codePage : {866, 1251}) {
         SCOPED_TRACE(codePage);
         const QByteArray cyrillic = written(QStringLiteral("пароль"), codePage);
+        EXPECT_NE(cyrillic, QByteArray(4, '\0'));
         EXPECT_EQ(written(QStringLiteral("пароль"), codePage), cyrillic) << "the same password, the same table";
         EXPECT_NE(written(QStringLiteral("??????"), codePage), cyrillic);
         EXPECT_NE(written(QStringLiteral("ПАРОЛЬ"), codePage), cyrillic);

@@ -61,6 +61,8 @@ protected:
         for (q.First(); !q.Eof(); q.Next())
             if (MatchRecord(group, true))
                 ids << q.FieldByName("ID")->AsString();
+        // The fields go with the query: the group keeps none of them.
+        group.BindFields(nullptr);
         return ids.join(',');
     }
 
