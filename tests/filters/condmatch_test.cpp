@@ -50,7 +50,9 @@ protected:
             ids << q.Fields(0)->AsString();
         return ids.join(',');
     }
-    QString ClientRows(TCondGroup& group)
+    // The rows the client lets through; with where, the server's text of
+    // the group, built while its fields are bound.
+    QString ClientRows(TCondGroup& group, QString* where = nullptr)
     {
         TQuery q;
         q.DatabaseName = fb->Alias;
@@ -61,6 +63,8 @@ protected:
         for (q.First(); !q.Eof(); q.Next())
             if (MatchRecord(group, true))
                 ids << q.FieldByName("ID")->AsString();
+        if (where)
+            *where = BuildWhereText(group, stInterbase, QString(), false, false);
         // The fields go with the query: the group keeps none of them.
         group.BindFields(nullptr);
         return ids.join(',');
@@ -129,8 +133,8 @@ TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
         TCondGroup g;
         AddCond(g, c.fields, c.op, c.values, c.ends, c.negated);
         const QString name = QString("%1 %2 [%3] %4").arg(c.fields).arg(c.op).arg(c.values.join('|')).arg(c.negated);
-        EXPECT_EQ(ClientRows(g), c.rows) << name.toStdString();
-        const QString where = BuildWhereText(g, stInterbase, QString(), false, false);
+        QString where;
+        EXPECT_EQ(ClientRows(g, &where), c.rows) << name.toStdString();
         if (c.serverToo)
             EXPECT_EQ(ServerRows(where), c.rows) << name.toStdString() << "\n" << where.toStdString();
         else
@@ -144,8 +148,9 @@ TEST_F(CondMatchFixture, ItemsJoinedByAnd)
     AddCond(g, "S", coContains, {"b"});
     AddCond(g, "N", coGreater, {"0"});
     AddCond(g, "D", coNone, {"01.01.2000"});
-    EXPECT_EQ(ClientRows(g), "1,8");
-    EXPECT_EQ(ServerRows(BuildWhereText(g, stInterbase, "", false, false)), "1,8");
+    QString where;
+    EXPECT_EQ(ClientRows(g, &where), "1,8");
+    EXPECT_EQ(ServerRows(where), "1,8");
 
     TCondGroup none;
     AddCond(none, "S", coNone, {"x"});
