@@ -131,6 +131,8 @@ TfmCfgUpgrade::TfmCfgUpgrade(QWidget* owner) : TKGetForm(owner)
     buCancel->Cancel = true;
     buCancel->AutoClose = true;
     buCancel->ModalResult = mrCancel;
+    // One Esc leaves the settings from any field, the reference fields too.
+    SetEscapeCloses(buCancel);
     root->addLayout(buttons);
     OnClick(buOK, this, [this] { buOKClick(); });
     connect(buCancel, &QPushButton::clicked, this, &TfmCfgUpgrade::reject);

@@ -191,6 +191,10 @@ qintptr TKGetForm::GetMessage(quint32 message, qintptr wParam, qintptr)
 
 void TKGetForm::DialogKey(int key)
 {
+    if (key == 27 && m_escapeCloses && m_escapeCloses->isEnabled() && m_escapeCloses->isVisible()) {
+        m_escapeCloses->ClickEx(false);
+        return;
+    }
     for (TGetButton* b : findChildren<TGetButton*>())
         if (b->HandleDialogKey(key))
             return;

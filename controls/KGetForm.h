@@ -29,6 +29,8 @@ public:
     EFormRefused() : Exception(QStringLiteral("Форма не может быть открыта.")) {}
 };
 
+class TGetButton;
+
 class TKGetForm : public QDialog, public IGetControl {
     Q_OBJECT
 public:
@@ -66,8 +68,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The dialog key: Enter to the default button, Esc to the cancel button.
     virtual void DialogKey(int key);
+    // A dialog the user leaves with one Esc from any control (a field being
+    // edited drops its edit first): Esc clicks this cancel button at once
+    // instead of first moving the focus to it.
+    void SetEscapeCloses(TGetButton* cancel) { m_escapeCloses = cancel; }
 
 private:
+    TGetButton* m_escapeCloses = nullptr;
     int m_checkMode = 6;
     int m_closeResult = mrCancel;
     bool RunCheck(int mode);

@@ -201,6 +201,8 @@ TfrmCCalendar::TfrmCCalendar(QWidget* owner) : TKGetForm(owner)
     connect(bnOk, &QPushButton::clicked, this, [this] { bnOk->ClickEx(false); });
     connect(bnCancel, &QPushButton::clicked, this, [this] { bnCancel->ClickEx(false); });
 
+    // A date is picked in passing: one Esc puts the calendar away.
+    SetEscapeCloses(bnCancel);
     RegisterCalendarWindow(this);
     OpenKalendOnce();
     SetDate(QDate::currentDate());

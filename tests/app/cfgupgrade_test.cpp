@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
+#include "UserKeys.h"
 
 #include "app/CfgUpgradeForm.h"
 #include "common/FileDialogs.h"
@@ -189,6 +190,42 @@ TEST_F(SettingsDialogTest, EditedTextEnablesApply)
     EXPECT_FALSE(edit->InEditMode());
     EXPECT_TRUE(form->buApply->isEnabled());
     EXPECT_EQ(edit->Value().AsString(), "-x %1 %2");
+}
+
+// One Esc closes the settings from whatever control has the keyboard (the
+// fields with a "..." button took two), with nothing saved. Under a window
+// manager (the CTest entry "test_app/wm") the key goes through the X server.
+TEST_F(SettingsDialogTest, UnderAWindowManagerOneEscapeClosesTheSettingsFromAnyControl)
+{
+    const struct {
+        const char* Name;
+        TGetEdit* TfmCfgUpgrade::*Edit;
+        TGetCheckBox* TfmCfgUpgrade::*Box;
+    } controls[] = {
+        {"the program's path, with \"...\"", &TfmCfgUpgrade::geExternalComparerPath, nullptr},
+        {"the parameters", &TfmCfgUpgrade::geExternalComparerParams, nullptr},
+        {"the temporary folder, with \"...\"", &TfmCfgUpgrade::geExternalComparerTempDir, nullptr},
+        {"the configuration file, with \"...\"", &TfmCfgUpgrade::gePathToConfigFile, nullptr},
+        {"a switch", nullptr, &TfmCfgUpgrade::cbMasterProt},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        // The comparer's fields open with their switch, which is not saved.
+        form->cbUseExternalComparer->click();
+        QWidget* control = c.Edit ? static_cast<QWidget*>(form.get()->*c.Edit) : form.get()->*c.Box;
+        ASSERT_TRUE(control->isEnabled());
+        form->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(form.get()));
+        control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        PressUserKey(Qt::Key_Escape);
+        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); }, 1000)) << "one Esc closes it";
+        EXPECT_EQ(form->result(), mrCancel);
+        EXPECT_FALSE(UpgradeSettings()->UseExternalComparer);
+        EXPECT_EQ(Key("UseExternalComparer"), "<none>") << "nothing saved";
+        form.reset();
+    }
 }
 
 TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)

@@ -5,6 +5,7 @@
 // field error dialog; the calendar of a date column's sub-string filter.
 // Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../commonwin/ModalAnswerer.h"
 #include "../tableforms/TfOpenFixture.h"
 
@@ -486,7 +487,9 @@ TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
 // when the user enters it, once: OK puts the date in, Esc and "Отмена" leave
 // the filter as it was. The calendar closing gives the keyboard back to the
 // filter without a new calendar (it came again after every close, and only a
-// kill ended it).
+// kill ended it); one Esc closes it. Under a window manager (the CTest entry
+// "test_documentswin/wm") the keys go through the X server to the calendar
+// the manager made active.
 TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
 {
     QPointer<TTfWndForm> window = OpenOrdersWindow();
@@ -502,8 +505,9 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
         bool ByMenu = false;
     };
     const QString chosen = QStringLiteral("09.03.2026");
+    const auto escape = [](TfrmCCalendar*) { PressUserKey(Qt::Key_Escape); };
     const TCase cases[] = {
-        {"Esc on an empty filter", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }, QString()},
+        {"Esc on an empty filter", escape, QString()},
         {"OK on the 9th",
          [](TfrmCCalendar* c) {
              c->SetDate(QDate(2026, 3, 9));
@@ -512,33 +516,47 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
              c->bnOk->click();
          },
          chosen},
-        {"Esc", [](TfrmCCalendar* c) { QTest::keyClick(c, Qt::Key_Escape); }, chosen},
+        {"Esc", escape, chosen},
         {"Отмена", [](TfrmCCalendar* c) { c->bnCancel->click(); }, chosen},
         // Alt+F4 is the window manager's: it closes the window.
         {"the calendar's own close", [](TfrmCCalendar* c) { c->close(); }, chosen},
         {"Отмена, asked by the pop-up menu's item", [](TfrmCCalendar* c) { c->bnCancel->click(); }, chosen, true},
+        {"Esc, asked by the pop-up menu's item", escape, chosen, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         grid->setFocus();
         for (int i = 0; i < grid->Columns().Count(); ++i)
             if (grid->Columns().Items(i)->FieldName() == QLatin1String("DAY_D"))
                 grid->SelectIndex(i);
+        ASSERT_TRUE(WaitUntilSettled(window));
         ASSERT_EQ(QApplication::focusWidget(), grid);
         QList<QPointer<TfrmCCalendar>> calendars;
         int shown = 0;
+        bool ignored = false;
+        QElapsedTimer answered;
         {
             TModalAnswerer<TfrmCCalendar> answer([&](TfrmCCalendar* calendar) {
-                if (!calendars.contains(calendar)) {
-                    calendars << calendar;
-                    ++shown;
+                if (calendars.contains(calendar)) {
+                    // The answer did not close it: the test closes it.
+                    if (answered.isValid() && answered.elapsed() > 1500) {
+                        ignored = true;
+                        calendar->bnCancel->click();
+                    }
+                    return;
                 }
-                // A calendar after the first: the keyboard goes to the grid
-                // behind it, so that the test ends.
-                if (shown > 1)
-                    grid->setFocus();
+                calendars << calendar;
+                ++shown;
+                // A calendar after the first: closed for the user, so that
+                // the test ends.
+                if (shown > 1) {
+                    calendar->bnCancel->click();
+                    return;
+                }
+                EXPECT_TRUE(WaitUntilSettled(calendar));
                 c.Answer(calendar);
+                answered.start();
             });
             if (c.ByMenu) {
                 QAction* item = window->Action(TfCmd::SubFilter);
@@ -546,16 +564,18 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
                 EXPECT_EQ(item->text(), QStringLiteral("Подстрочный фильтр по 'Дата'"));
                 item->trigger();
             } else {
-                // Alt+F6 as the keyboard gives it: to the focused grid.
-                QTest::keyClick(grid, Qt::Key_F6, Qt::AltModifier);
+                PressUserKey(Qt::Key_F6, Qt::AltModifier);
             }
-            QElapsedTimer clock;
-            clock.start();
-            while (shown == 0 && clock.elapsed() < 3000)
-                QTest::qWait(10);
+            TurnUntil([&] { return shown > 0; });
+            TurnUntil([&] { return !QApplication::activeModalWidget(); });
+            // Offscreen no window manager gives the window back its keyboard.
+            if (!UnderAWindowManager())
+                QApplication::setActiveWindow(window);
+            EXPECT_TRUE(WaitUntilSettled(window));
             QTest::qWait(300);
         }
         EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(ignored) << "the calendar stayed after the answer";
         EXPECT_EQ(window->SubFilterText(), QStringLiteral("фильтр по 'Дата'"));
         EXPECT_EQ(panel->Edit()->text(), c.Kept) << "the date chosen first stays";
         EXPECT_EQ(window->focusWidget(), panel->Edit());
