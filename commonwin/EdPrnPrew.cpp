@@ -7,6 +7,7 @@
 #include "commonwin/TextPrint.h"
 #include "platform/Exception.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,9 @@ QToolButton* GlyphButton(QWidget* parent, TGlyph glyph, const QString& hint, con
     b->setAutoRaise(true);
     b->setToolTip(hint);
     b->setFixedSize(26, 26);
+    // Tab reaches the buttons whatever the desktop's Tab setting (some leave
+    // tool buttons out of the Tab order).
+    b->setFocusPolicy(Qt::StrongFocus);
     return b;
 }
 
@@ -124,6 +128,11 @@ TFEdPrnPrew::TFEdPrnPrew(TEditPrn* job, TPreviewPrinter* recorder, QWidget* pare
     connect(sbHelp, &QToolButton::clicked, this, &TFEdPrnPrew::sbHelpClick);
     connect(sbExit, &QToolButton::clicked, this, &TFEdPrnPrew::sbExitClick);
     connect(Preview, &TKPreview::clicked, this, &TFEdPrnPrew::sbWidthClick);
+    auto* printKey = new QAction(this);
+    printKey->setShortcut(QKeySequence::Print);
+    printKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(printKey);
+    connect(printKey, &QAction::triggered, this, &TFEdPrnPrew::sbPrintClick);
 
     FormShow();
 }

@@ -1,4 +1,5 @@
 #include "../PdfReadBack.h"
+#include "../UserKeys.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/EdPrnPrew.h"
 #include "commonwin/PreviewPrinter.h"
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSet>
+#include <QStyleHints>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
@@ -166,4 +171,57 @@ TEST(TextPrint, PreviewNavigatesZoomsAndPrintsEachCopy)
     w.sbPrintClick();
     EXPECT_EQ(job.Documents, 2) << "one document per copy";
     EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("copies.pdf"))), 1);
+}
+
+// The preview is worked by keyboard: Tab goes round every control that can
+// act now, "Напечатать" among them, and Ctrl+P prints the range as the
+// button does. Under a window manager too (the CTest entry
+// "test_commonwin/wm"), with the keys through the X server.
+TEST(TextPrint, UnderAWindowManagerTheKeyboardReachesEveryButtonOfThePreviewAndCtrlPPrints)
+{
+    // Some desktops leave the controls that take no text out of the Tab
+    // order; the preview's buttons stay in it.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const Qt::TabFocusBehavior before = hints->tabFocusBehavior();
+    const auto restore = qScopeGuard([&] { hints->setTabFocusBehavior(before); });
+    for (const Qt::TabFocusBehavior tabs : {Qt::TabFocusAllControls, Qt::TabFocusTextControls}) {
+        SCOPED_TRACE(tabs == Qt::TabFocusAllControls ? "Tab to every control" : "Tab to the text controls");
+        hints->setTabFocusBehavior(tabs);
+        QTemporaryDir dir;
+        TCountingJob job;
+        ToPdf(job.Printer.get(), dir.filePath(QStringLiteral("keys.pdf")));
+        job.Lines = Numbered(job.LinesPerPage() * 3);
+        job.PrintLines(true, 1, 0);
+        TFEdPrnPrew w(&job, job.PreviewPrinter.get());
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(&w));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget()->window(), &w);
+
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 30; ++i) {
+            reached << QApplication::focusWidget();
+            PressUserKey(Qt::Key_Tab);
+        }
+        // On the first page the way back is closed.
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w.sePage, w.sbNext, w.sbLast, w.sbWhole, w.sbWidth, w.sbZoomIn, w.sbZoomOut, w.sbMax, w.seFrom,
+                 w.seTo, w.sbPrint, w.sbHelp, w.sbExit})
+            EXPECT_TRUE(reached.contains(control)) << control->objectName().toStdString() << " is not reached by Tab";
+        EXPECT_FALSE(reached.contains(w.sbFirst));
+        EXPECT_FALSE(reached.contains(nullptr)) << "the keyboard left the window";
+
+        // Tab to "Напечатать", Space prints; Ctrl+P prints from anywhere.
+        for (int i = 0; i < 30 && QApplication::focusWidget() != w.sbPrint; ++i)
+            PressUserKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), w.sbPrint);
+        PressUserKey(Qt::Key_Space);
+        EXPECT_EQ(job.Documents, 1);
+        w.sePage->setFocus();
+        PressUserKey(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(job.Documents, 2);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(PdfPages(dir.filePath(QStringLiteral("keys.pdf"))), 3);
+    }
 }
