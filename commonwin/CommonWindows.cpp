@@ -99,6 +99,7 @@ void RegisterCommonWindows()
         return;
     TService<IMessageBoxPresenter>::Register(&WindowMessageBox);
     TService<IMessageBoxWindow>::Register(&QMessageBoxWindow());
+    WatchKeyboardPlace(true);
     TService<IFileDialogPresenter>::Register(&WindowFileDialog);
     TService<IFileDialogWindow>::Register(&QFileDialogWindow());
     TService<IHelpViewer>::Register(&DesktopHelpViewer());
@@ -114,6 +115,7 @@ void ReleaseCommonWindows()
 {
     TService<IMessageBoxPresenter>::Unregister(&WindowMessageBox);
     TService<IMessageBoxWindow>::Unregister(&QMessageBoxWindow());
+    WatchKeyboardPlace(false);
     TService<IFileDialogPresenter>::Unregister(&WindowFileDialog);
     TService<IFileDialogWindow>::Unregister(&QFileDialogWindow());
     TService<IHelpViewer>::Unregister(&DesktopHelpViewer());

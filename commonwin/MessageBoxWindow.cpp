@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -214,7 +215,125 @@ private:
 };
 
 
+// The controls that last had the keyboard, newest first. A box often comes
+// just after a dialog closed, before the window manager has given the
+// keyboard back to the window under it: the place the user was in is the
+// newest of them still on screen.
+class TKeyboardHistory : public QObject {
+public:
+    void Watch(bool on)
+    {
+        m_seen.clear();
+        if (on)
+            connect(qApp, &QApplication::focusChanged, this, &TKeyboardHistory::Changed, Qt::UniqueConnection);
+        else if (qApp)
+            disconnect(qApp, &QApplication::focusChanged, this, &TKeyboardHistory::Changed);
+    }
+    QWidget* Place() const
+    {
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        for (const QPointer<QWidget>& w : m_seen)
+            if (w && w->isVisible() && w->window()->isVisible())
+                return w;
+        return nullptr;
+    }
+
+private:
+    void Changed(QWidget*, QWidget* now)
+    {
+        if (!now)
+            return;
+        m_seen.removeIf([now](const QPointer<QWidget>& w) { return !w || w == now; });
+        m_seen.prepend(now);
+        constexpr qsizetype kept = 8;
+        if (m_seen.size() > kept)
+            m_seen.resize(kept);
+    }
+    QList<QPointer<QWidget>> m_seen;
+};
+
+TKeyboardHistory& KeyboardHistory()
+{
+    static TKeyboardHistory history;
+    return history;
+}
+
+// Once more when the window manager activates the window a moment later:
+// the activation hands the keyboard to the window's first control when the
+// manager moved it meanwhile. What the window holds as it comes in front
+// (the place given back, or one the caller chose after the box) is kept.
+class TActivationKeeper : public QObject {
+public:
+    TActivationKeeper(QWidget* window, QWidget* place) : QObject(window), m_window(window), m_place(place)
+    {
+        window->installEventFilter(this);
+        // Not a later activation of the user's own.
+        QTimer::singleShot(2000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            QPointer<QWidget> held = m_window->focusWidget() ? m_window->focusWidget() : m_place.data();
+            QTimer::singleShot(0, m_window, [window = m_window, held] {
+                if (held && window && held->window() == window && held->isVisible() && held->isEnabled() &&
+                    window->isActiveWindow() && QApplication::focusWidget() != held)
+                    held->setFocus(Qt::ActiveWindowFocusReason);
+            });
+            m_window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_place;
+};
+
+// The keyboard back where the user left it when the box is gone: the
+// window in front again and its control focused, also when the window
+// manager moves the focus as it activates the window.
+class TKeyboardPlaceScope {
+public:
+    TKeyboardPlaceScope() : m_place(KeyboardHistory().Place()) {}
+    ~TKeyboardPlaceScope()
+    {
+        QWidget* place = m_place;
+        if (!place || !place->isVisible() || !place->isEnabled())
+            return;
+        QWidget* window = place->window();
+        // A modal window still open over the place keeps the keyboard.
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!window->isVisible() || !window->isEnabled() || (modal && modal != window))
+            return;
+        window->activateWindow();
+        // The window coming back, not the user entering the control anew
+        // (a date filter would ask its calendar again).
+        place->setFocus(Qt::ActiveWindowFocusReason);
+        if (!window->isActiveWindow()) {
+            try {
+                new TActivationKeeper(window, place);
+            } catch (...) {
+                // Without it the keyboard is only given back once.
+            }
+        }
+    }
+    TKeyboardPlaceScope(const TKeyboardPlaceScope&) = delete;
+    TKeyboardPlaceScope& operator=(const TKeyboardPlaceScope&) = delete;
+
+private:
+    QPointer<QWidget> m_place;
+};
+
 }  // namespace
+
+void WatchKeyboardPlace(bool on)
+{
+    KeyboardHistory().Watch(on);
+}
 
 int ShowWindowMessageBox(const TMessageBoxRequest& request)
 {
@@ -224,6 +343,7 @@ int ShowWindowMessageBox(const TMessageBoxRequest& request)
         SetArrowCursor();
     if (request.beep)
         QApplication::beep();
+    const TKeyboardPlaceScope place;
     if (request.owned)
         return PresentBox(request);
     TMessageBoxRequest owned = request;

@@ -5,6 +5,9 @@
 #include "common/MessageBox.h"
 
 int ShowWindowMessageBox(const TMessageBoxRequest& request);
+// Follows which controls have the keyboard, so that a box gives it back to
+// the user's place when it closes; on at start-up with the program's boxes.
+void WatchKeyboardPlace(bool on);
 
 // The box itself, once its owner is found and the other windows disabled;
 // window tests lend a recorder here. Without one: the QMessageBox.

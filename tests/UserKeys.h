@@ -82,6 +82,8 @@ inline void PressUserKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMo
             target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         ASSERT_NE(target, nullptr) << "no window has the keyboard";
         QTest::keyClick(target, key, modifiers);
+        // What the key set going (a focus passed on later) is done too.
+        QApplication::processEvents();
         return;
     }
     QString name = UserKeysDetail::KeyName(key);

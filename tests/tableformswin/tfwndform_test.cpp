@@ -4,6 +4,7 @@
 // the close question, export rights, deletion and a record gone from the
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../commonwin/ChmFixture.h"
 #include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
@@ -2034,9 +2035,11 @@ TEST_F(TfWndForm_, AltF6MovesTheFilterToTheGridsColumn)
 }
 
 // The keyboard comes back where it was: after an information box (the
-// search's "Нет больше записей"), answered by Enter, the grid has it again,
-// not the first tool button, which Space would press; F10 selects "Правка"
-// and Esc leaves it for the grid, not for the menu bar.
+// search's "Нет больше записей"), answered by Enter or Esc, the grid has it
+// again, not the first tool button, which Space would press; F10 selects
+// "Правка" and Esc leaves it for the grid, not for the menu bar. Under a
+// window manager the keys go through the X server, and the manager gives
+// the window its keyboard back when the box is gone.
 TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
 {
     TTfWndForm* w = OpenActive(Form("F1", "GOODS", [](TTfInfo& info) {
@@ -2057,31 +2060,84 @@ TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
     };
     TServiceScope<ICondDialogs> dialogsScope{&dialogs};
     TCommonWindowsScope windows;
-    QStringList texts;
-    {
-        TModalAnswerer<QMessageBox> answer([&](QMessageBox* box) {
-            texts << box->text();
-            SaveScreenshot(box, "tfwnd_search_box");
-            QTest::keyClick(FocusIn(box), Qt::Key_Return);
-        });
-        g->setFocus();
-        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
-        ASSERT_EQ(QApplication::focusWidget(), g);
-        // F5 finds the first of group 2, Alt+F5 the second, and then none.
-        PressKey(Qt::Key_F5);
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return std::string(f ? f->metaObject()->className() : "none") + " " +
+               (f ? f->objectName().toStdString() : std::string());
+    };
+    g->setFocus();
+    g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+    ASSERT_TRUE(WaitUntilSettled(w));
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    // F5 finds the first of group 2, Alt+F5 the second, and then none, told
+    // by a box, answered by either key.
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "Enter" : "Esc");
+        PressUserKey(Qt::Key_F5);
         EXPECT_EQ(g->currentIndex().row(), 1) << boxes.join("\n").toStdString();
-        PressKey(Qt::Key_F5, Qt::AltModifier);
+        PressUserKey(Qt::Key_F5, Qt::AltModifier);
         EXPECT_EQ(g->currentIndex().row(), 2);
-        ASSERT_TRUE(texts.isEmpty()) << texts.join("\n").toStdString();
-        PressKey(Qt::Key_F5, Qt::AltModifier);
-        WaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+        ASSERT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+        QStringList texts;
+        {
+            TModalAnswerer<QMessageBox> answerer([&](QMessageBox* box) {
+                if (!texts.isEmpty())
+                    return;
+                texts << box->text();
+                EXPECT_TRUE(WaitUntilSettled(box));
+                SaveScreenshot(box, "tfwnd_search_box");
+                PressUserKey(answer);
+            });
+            PressUserKey(Qt::Key_F5, Qt::AltModifier);
+            TurnUntil([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); });
+        }
+        ASSERT_EQ(texts.size(), 1) << boxes.join("\n").toStdString() << " row " << g->currentIndex().row();
+        EXPECT_EQ(texts[0], "Нет больше записей,\nсоответствующих условиям поиска!");
+        EXPECT_TRUE(WaitUntilSettled(w));
+        EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
+        SaveScreenScreenshot(QStringLiteral("tfwnd_after_search_box_%1").arg(int(answer), 0, 16));
+        // The grid's keys work: Down and Up move the current row.
+        const int row = g->currentIndex().row();
+        PressUserKey(Qt::Key_Up);
+        EXPECT_EQ(g->currentIndex().row(), row - 1);
+        PressUserKey(Qt::Key_Down);
+        EXPECT_EQ(g->currentIndex().row(), row);
     }
-    ASSERT_EQ(texts.size(), 1) << boxes.join("\n").toStdString();
-    EXPECT_EQ(texts[0], "Нет больше записей,\nсоответствующих условиям поиска!");
-    EXPECT_EQ(w->focusWidget(), g) << (w->focusWidget() ? w->focusWidget()->objectName().toStdString() : "none");
-    QApplication::setActiveWindow(w);
-    EXPECT_EQ(QApplication::focusWidget(), g);
     SaveScreenshot(w, "tfwnd_after_search_box");
+
+    // A box that follows a dialog of the window at once, as the exports tell
+    // that they are done: the window manager gives the keyboard back late.
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "after a dialog, Enter" : "after a dialog, Esc");
+        QStringList texts;
+        {
+            TModalAnswerer<QDialog> answerer([&](QDialog* dialog) {
+                if (dialog->property("answered").toBool())
+                    return;
+                dialog->setProperty("answered", true);
+                if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                    texts << box->text();
+                EXPECT_TRUE(WaitUntilSettled(dialog));
+                PressUserKey(qobject_cast<QMessageBox*>(dialog) ? answer : Qt::Key_Escape);
+            });
+            QDialog settings(w);
+            settings.setWindowTitle(QStringLiteral("Экспорт в DBF"));
+            auto* field = new QLineEdit(&settings);
+            field->setFocus();
+            if (settings.exec() == QDialog::Rejected)
+                ShowMessageBox(QStringLiteral("Экспорт завершён успешно"), QStringLiteral("Экспорт в DBF"),
+                               MB_OK | MB_ICONINFORMATION);
+            TurnUntil([&] { return !QApplication::activeModalWidget(); });
+        }
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(WaitUntilSettled(w));
+        EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
+        const int row = g->currentIndex().row();
+        PressUserKey(Qt::Key_Up);
+        EXPECT_EQ(g->currentIndex().row(), row - 1);
+        PressUserKey(Qt::Key_Down);
+        EXPECT_EQ(g->currentIndex().row(), row);
+    }
 
     // F10 opens "Правка"; Esc closes it and the grid has the keyboard again
     // (a second Esc is the grid's).
@@ -2089,29 +2145,27 @@ TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
     ASSERT_TRUE(bar);
     for (const int escapes : {1, 2}) {
         SCOPED_TRACE(escapes);
-        PressKey(Qt::Key_F10);
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "F10 opens \"Правка\"";
+        PressUserKey(Qt::Key_F10);
+        ASSERT_TRUE(TurnUntil([] { return QApplication::activePopupWidget() != nullptr; }))
+            << "F10 opens \"Правка\"";
         for (int i = 0; i < escapes; ++i) {
-            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : FocusIn(w),
-                            Qt::Key_Escape);
-            QApplication::processEvents();
+            PressUserKey(Qt::Key_Escape);
             EXPECT_EQ(w->focusWidget(), g)
                 << (w->focusWidget() ? w->focusWidget()->metaObject()->className() : "none");
             // Offscreen the closed pop-up gives the activation back to any window.
-            if (QApplication::activeWindow() != w)
+            if (!UnderAWindowManager() && QApplication::activeWindow() != w)
                 QApplication::setActiveWindow(w);
         }
+        EXPECT_TRUE(WaitUntilSettled(w));
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(bar->activeAction(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget(), g)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
         if (escapes == 1)
             SaveScreenshot(w, "tfwnd_f10_esc_back_in_the_grid");
-        // The grid's keys work again: the arrows move the current row.
         const int row = g->currentIndex().row();
-        PressKey(Qt::Key_Up);
+        PressUserKey(Qt::Key_Up);
         EXPECT_EQ(g->currentIndex().row(), row - 1);
-        PressKey(Qt::Key_Down);
+        PressUserKey(Qt::Key_Down);
     }
 }
 
