@@ -1,4 +1,6 @@
 #include "../Screenshots.h"
+#include "../UserKeys.h"
+#include "ModalAnswerer.h"
 #include "common/MessageBox.h"
 #include "common/FileDialogs.h"
 #include "commonwin/WindowTestUtils.h"
@@ -26,6 +28,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -266,6 +269,103 @@ TEST(MessageBoxOnScreen, QMessageBoxFollowsFlags)
     EXPECT_EQ(AskQuestion("<b>Удалить</b> запись?", "", "ync", 2), IDNO);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(main.isEnabled());
+}
+
+// The keyboard comes back where the user was when an information box is
+// answered by Enter or Esc: to the control that had it, also when the box
+// follows at once a dialog that just closed (the window under it not yet
+// active again), and to a dialog still open under the box; a control the
+// caller chooses after the box keeps it. Under a window manager (the CTest
+// entry "test_commonwin/wm") the keys go through the X server, and the
+// manager activates the window when it likes.
+TEST(MessageBoxOnScreen, UnderAWindowManagerTheKeyboardComesBackToTheUsersPlace)
+{
+    TCommonWindowsScope windows;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Форма"));
+    window.setGeometry(100, 100, 400, 200);
+    auto* first = new QLineEdit(&window);
+    auto* place = new QLineEdit(&window);
+    place->move(0, 40);
+    window.show();
+    enum TBefore { Nothing, AClosedDialog, AnOpenDialog };
+    const struct {
+        const char* Name;
+        TBefore Before;
+        Qt::Key Answer;
+        bool CallerMoves;  // the caller puts the keyboard in the first field after the box
+    } cases[] = {
+        {"Enter", Nothing, Qt::Key_Return, false},
+        {"Esc", Nothing, Qt::Key_Escape, false},
+        {"after a dialog, Enter", AClosedDialog, Qt::Key_Return, false},
+        {"after a dialog, Esc", AClosedDialog, Qt::Key_Escape, false},
+        {"over an open dialog", AnOpenDialog, Qt::Key_Return, false},
+        {"the caller's own choice", Nothing, Qt::Key_Return, true},
+        {"the caller's own choice after a dialog", AClosedDialog, Qt::Key_Escape, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window.activateWindow();
+        place->setFocus();
+        ASSERT_TRUE(WaitUntilSettled(&window));
+        ASSERT_EQ(QApplication::focusWidget(), place);
+        int boxes = 0;
+        QWidget* expected = c.CallerMoves ? first : place;
+        QDialog dialog(&window);
+        auto* field = new QLineEdit(&dialog);
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* shown) {
+                if (shown->property("answered").toBool())
+                    return;
+                shown->setProperty("answered", true);
+                EXPECT_TRUE(WaitUntilSettled(shown));
+                if (!qobject_cast<QMessageBox*>(shown)) {
+                    if (c.Before == AClosedDialog)
+                        PressUserKey(Qt::Key_Escape);
+                    return;
+                }
+                ++boxes;
+                PressUserKey(c.Answer);
+            });
+            const auto tell = [&] {
+                ShowMessageBox(QStringLiteral("Экспорт завершён успешно"), QStringLiteral("Экспорт"),
+                               MB_OK | MB_ICONINFORMATION);
+                if (c.CallerMoves)
+                    first->setFocus();
+            };
+            if (c.Before == AClosedDialog) {
+                dialog.exec();
+                tell();
+            } else if (c.Before == AnOpenDialog) {
+                QTimer::singleShot(0, &dialog, [&] {
+                    TurnUntil([&] { return QApplication::activeWindow() == &dialog; });
+                    field->setFocus();
+                    tell();
+                    expected = field;
+                    EXPECT_TRUE(WaitUntilSettled(&dialog));
+                    EXPECT_EQ(QApplication::focusWidget(), field);
+                    dialog.reject();
+                });
+                dialog.exec();
+            } else {
+                tell();
+            }
+            TurnUntil([&] { return !QApplication::activeModalWidget(); });
+        }
+        EXPECT_EQ(boxes, 1);
+        if (c.Before == AnOpenDialog) {
+            // The dialog gone, the window has its own place again.
+            expected = place;
+            if (!UnderAWindowManager())
+                QApplication::setActiveWindow(&window);
+        }
+        EXPECT_TRUE(WaitUntilSettled(&window));
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        // Typed keys reach it.
+        PressUserKey(Qt::Key_A);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(expected)->text().endsWith(u'a'));
+    }
 }
 
 // A one-line message under a long title: the box is as wide as its whole
