@@ -245,7 +245,12 @@ private:
         if (!now)
             return;
         m_seen.removeIf([now](const QPointer<QWidget>& w) { return !w || w == now; });
-        m_seen.prepend(now);
+        try {
+            m_seen.prepend(now);
+        } catch (...) {
+            // Out of memory: the place is only what has the keyboard then.
+            m_seen.clear();
+        }
         constexpr qsizetype kept = 8;
         if (m_seen.size() > kept)
             m_seen.resize(kept);
@@ -276,13 +281,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_window && event->type() == QEvent::WindowActivate) {
-            QPointer<QWidget> held = m_window->focusWidget() ? m_window->focusWidget() : m_place.data();
-            QTimer::singleShot(0, m_window, [window = m_window, held] {
-                if (held && window && held->window() == window && held->isVisible() && held->isEnabled() &&
-                    window->isActiveWindow() && QApplication::focusWidget() != held)
-                    held->setFocus(Qt::ActiveWindowFocusReason);
-            });
             m_window->removeEventFilter(this);
+            try {
+                QPointer<QWidget> held = m_window->focusWidget() ? m_window->focusWidget() : m_place.data();
+                QTimer::singleShot(0, m_window, [window = m_window, held] {
+                    if (held && window && held->window() == window && held->isVisible() && held->isEnabled() &&
+                        window->isActiveWindow() && QApplication::focusWidget() != held)
+                        held->setFocus(Qt::ActiveWindowFocusReason);
+                });
+            } catch (...) {
+                // Out of memory: the activation's own focus stays.
+            }
             deleteLater();
         }
         return false;
@@ -298,7 +307,14 @@ private:
 // manager moves the focus as it activates the window.
 class TKeyboardPlaceScope {
 public:
-    TKeyboardPlaceScope() : m_place(KeyboardHistory().Place()) {}
+    TKeyboardPlaceScope()
+    {
+        try {
+            m_place = KeyboardHistory().Place();
+        } catch (...) {
+            // Out of memory: the box comes all the same.
+        }
+    }
     ~TKeyboardPlaceScope()
     {
         QWidget* place = m_place;

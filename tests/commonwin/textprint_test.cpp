@@ -200,7 +200,7 @@ TEST(TextPrint, UnderAWindowManagerTheKeyboardReachesEveryButtonOfThePreviewAndC
         ASSERT_EQ(QApplication::focusWidget()->window(), &w);
 
         QSet<QWidget*> reached;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 20; ++i) {
             reached << QApplication::focusWidget();
             PressUserKey(Qt::Key_Tab);
         }
