@@ -128,6 +128,17 @@ bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
 // ---------------------------------------------------------------------------
 // TTfTreeFilter
 
+namespace {
+
+QStringView TrimmedRight(QStringView text)
+{
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
+
 TTfTreeFilter::TTfTreeFilter(const QStringList& fieldNames, const QStringList* values)
     : TCodeFilter(QStringLiteral("Условие отбора строк с учетом ветки дерева"), false, true, 1, true, 1),
       FieldNames(fieldNames), Values(values)
@@ -169,13 +180,16 @@ void TTfTreeFilter::Accept(bool& accepted)
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
         const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
         const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
-        const QString text = field ? field->AsString() : QString();
-        // A blank group is no group, as the tree's SQL has it.
-        if (text.trimmed().isEmpty())
+        // Codes compared without their trailing blanks, as the server
+        // compares them: a blank code is the blank group's. A null group is
+        // no group, and the second node takes the blank one too.
+        const QString text = field && !field->IsNull() ? field->AsString() : QString();
+        const QStringView code = TrimmedRight(text);
+        if (!field || field->IsNull() || (code.isEmpty() && NodeIndex == 1))
             continue;
         qsizetype at = -1;
         for (qsizetype k = 0; k < Keys.size() && at < 0; ++k)
-            if (Keys[k].compare(text, Qt::CaseInsensitive) == 0)
+            if (TrimmedRight(Keys[k]).compare(code, Qt::CaseInsensitive) == 0)
                 at = k;
         bool match = at >= 0;
         if (match && !expected.isEmpty()) {

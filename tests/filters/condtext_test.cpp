@@ -335,6 +335,62 @@ TEST(CondText, ColumnsNamedAsWordsOfSqlCompareThemselves)
     }
 }
 
+// A column equal to any of 3,000 values, as each server kind is given it:
+// IN lists of what one list holds there (Oracle 1,000, the others 1,500),
+// the column named in quotes; Firebird's text selects the rows.
+TEST(CondText, ThreeThousandValuesAsEachServerKindTakesThem)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table T (ID integer not null primary key, S varchar(10), N integer)");
+    for (const char* row : {"1, 'a', 7", "2, 'v2500', 12500", "3, null, null"})
+        fb.Exec(QString("insert into T values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from T order by ID");
+    data.Open();
+    QStringList texts;
+    QStringList numbers;
+    for (int i = 0; i < 3000; ++i) {
+        texts << QString("v%1").arg(i);
+        numbers << QString::number(10000 + i);
+    }
+    const struct {
+        int server;
+        uint8_t kind;
+        const char* column;
+        QList<int> lists;  // the values of each IN list
+    } cases[] = {
+        {stInterbase, vkText, "UPPER(TRIM(\"S\"))", {1500, 1500}},
+        {stInterbase, vkNumber, "\"N\"", {1500, 1500}},
+        {stMssql, vkText, "UPPER(RTRIM(LTRIM(\"S\")))", {1500, 1500}},
+        {stMssql, vkNumber, "\"N\"", {1500, 1500}},
+        {stOracle, vkText, "UPPER(RTRIM(LTRIM(\"S\")))", {1000, 1000, 1000}},
+        {stOracle, vkNumber, "\"N\"", {1000, 1000, 1000}},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.kind == vkText ? "S" : "N", coEqual, c.kind == vkText ? texts : numbers, {}, false, c.kind);
+        g.BindFields(&data);
+        const QString where = BuildWhereText(g, c.server, "", false, true);
+        QList<int> lists;
+        const QString in = QString::fromUtf8(c.column) + " IN (";
+        for (qsizetype at = where.indexOf(in); at >= 0; at = where.indexOf(in, at + 1))
+            lists << int(where.mid(at + in.size(), where.indexOf(u')', at + in.size()) - at - in.size()).count(u',')) + 1;
+        EXPECT_EQ(lists, c.lists) << c.server << " " << c.column;
+        EXPECT_EQ(where.count(" IN ("), c.lists.size()) << "every list over the quoted column";
+        if (c.server != stInterbase)
+            continue;
+        TQuery q;
+        q.DatabaseName = fb.Alias;
+        q.SetSQL("select ID from T where " + where + " order by ID");
+        q.Open();
+        QStringList ids;
+        for (q.First(); !q.Eof(); q.Next())
+            ids << q.Fields(0)->AsString();
+        EXPECT_EQ(ids.join(','), "2") << c.column;
+    }
+}
+
 // Tens of thousands of value lines never end the program: the values of an
 // equality go to the server as lists and take the rows they mean, any other
 // long run of values is refused in words. In a child, so that a fault ends
