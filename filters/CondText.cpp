@@ -9,9 +9,11 @@
 #include "database/ServerStoredObject.h"
 #include "filters/CondCompare.h"
 #include "filters/CondMatch.h"
+#include "filters/FilterValues.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -35,6 +37,19 @@ QString TextLiteral(const QString& text)
 double ReadNumber(const QString& text)
 {
     return StrToFloat(text.trimmed());
+}
+
+// A number compared as the client compares it, as a double. Firebird
+// takes a literal of exact digits into a FLOAT column's single precision
+// (FL = 16777217 holds for 16777216), a double only as a double: a value
+// single precision does not hold goes as one.
+QString NumberLiteral(double number, int serverType)
+{
+    if (serverType != stInterbase || !std::isfinite(number) || double(float(number)) == number)
+        return FmtSQL(TMValue(number));
+    if (std::trunc(number) == number && std::fabs(number) <= 9007199254740992.0)
+        return QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(qint64(number));
+    return filtervalues::DoubleLiteral(number);
 }
 
 TNullDate ReadDate(const QString& text)
@@ -246,17 +261,17 @@ private:
             if (!hasFrom && !hasTo)
                 return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
             if (!hasTo)
-                return TCmp{m_field, QStringLiteral(">="), FmtSQL(TMValue(from))};
+                return TCmp{m_field, QStringLiteral(">="), NumberLiteral(from, m_server)};
             if (!hasFrom)
-                return TCmp{m_field, QStringLiteral("<="), FmtSQL(TMValue(to))};
+                return TCmp{m_field, QStringLiteral("<="), NumberLiteral(to, m_server)};
             return TCmp{m_field, QStringLiteral(" BETWEEN "),
-                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+                        NumberLiteral(from, m_server) + QStringLiteral(" AND ") + NumberLiteral(to, m_server)};
         }
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
         const double number = ReadNumber(TValueItem::Text(value.Value));
         Substitute(CondCompare(op, CondOrder(0.0, number)));
-        return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(number))};
+        return TCmp{m_field, QLatin1String(OpText(op)), NumberLiteral(number, m_server)};
     }
 
     std::optional<TCmp> DateCmp(const TValueItem& value)

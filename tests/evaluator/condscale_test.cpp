@@ -29,8 +29,9 @@ public:
     int FieldKind(const TTblField& field) override { return field.ColumnKind; }
 };
 
-// A table S (ID, S a WIN1251 text, N a number, AMOUNT) of the given rows,
-// its data set open with a sum of AMOUNT among its totals.
+// A table S (ID, S a WIN1251 text, N a number, AMOUNT, and P the text of S
+// in a dictionary collation) of the given rows, its data set open with a
+// sum of AMOUNT among its totals.
 class TScaleTable {
 public:
     explicit TScaleTable(const QStringList& rows)
@@ -40,18 +41,19 @@ public:
         RegisterDataSetFormulas();
         RegisterDatFilePath("CONFIG.DAT", dir.path() + "/");
         Db.Exec("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10) CHARACTER SET WIN1251, N INTEGER, "
-                "AMOUNT INTEGER)");
+                "AMOUNT INTEGER, P VARCHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL)");
         for (const QString& row : rows)
-            Db.Exec("INSERT INTO S VALUES (" + row + ")");
+            Db.Exec("INSERT INTO S (ID, S, N, AMOUNT) VALUES (" + row + ")");
+        Db.Exec("UPDATE S SET P = S");
         info.Alias = info.TableName = "S";
         info.DbAlias = "TDB";
         info.ServerType = 4;
-        const char* names[] = {"ID", "S", "N", "AMOUNT"};
-        for (int i = 0; i < 4; ++i) {
+        const char* names[] = {"ID", "S", "N", "AMOUNT", "P"};
+        for (int i = 0; i < 5; ++i) {
             TTblField* f = info.Fields.Add();
             f->Alias = f->FieldName = names[i];
-            f->FieldType = i == 1 ? 1 : 0;
-            f->Length = i == 1 ? 10 : 0;
+            f->FieldType = i == 1 || i == 4 ? 1 : 0;
+            f->Length = i == 1 || i == 4 ? 10 : 0;
         }
         TTblIndex* key = info.Indexes.Add();
         key->IndexName = "PK_S";
@@ -226,14 +228,16 @@ TEST(CondScale, SchemesAndListsOfAnySizeGiveTheGridsRowsEverywhere)
 }
 
 // Texts ordered as the server orders the column's WIN1251 bytes in
-// capitals: Ё (A8) before А..Я (C0..DF), Latin letters before both.
+// capitals: Ё (A8) before А..Я (C0..DF), Latin letters before both. A
+// dictionary collation the program does not reproduce keeps the condition
+// with the client, for every count alike.
 TEST(CondScale, TextsCompareInTheColumnsOrderEverywhere)
 {
     const QStringList rows = {"1, 'ё', 0, 1",  "2, 'Ё', 0, 2",  "3, 'е', 0, 4",   "4, 'Е', 0, 8",
                               "5, 'ж', 0, 16", "6, 'x', 0, 32", "7, 'Y', 0, 64", "8, 'a', 0, 128",
                               "9, 'ёж', 0, 256", "10, null, 0, 512", "11, ' ', 0, 1024", "12, 'я', 0, 2048"};
-    const auto greater = [](const char* value, uint8_t op = coGreater) {
-        return [value, op](TCondGroup& g) { AddItem(g, "S", op, vkText, {QString::fromUtf8(value)}); };
+    const auto greater = [](const char* value, uint8_t op = coGreater, const char* field = "S") {
+        return [value, op, field](TCondGroup& g) { AddItem(g, field, op, vkText, {QString::fromUtf8(value)}); };
     };
     RunCases({{"S > 'Е'", greater("Е"),
                "grid 5,12 (2 2064) | query 2 2064 | loop 2 2064 | search 5,12 | server 5,12 | boxes "},
@@ -242,7 +246,9 @@ TEST(CondScale, TextsCompareInTheColumnsOrderEverywhere)
                "server 1,2,3,4,5,7,9,12 | boxes "},
               {"S <= 'Ё'", greater("Ё", coLessEqual),
                "grid 1,2,6,7,8,10,11 (7 1763) | query 7 1763 | loop 7 1763 | search 1,2,6,7,8,10,11 | "
-               "server 1,2,6,7,8,10,11 | boxes "}},
+               "server 1,2,6,7,8,10,11 | boxes "},
+              {"P > 'Е' in a dictionary's order", greater("Е", coGreater, "P"),
+               "grid 1,2,5,9,12 (5 2323) | query 5 2323 | loop 5 2323 | search 1,2,5,9,12 | server client | boxes "}},
              rows);
 }
 

@@ -5,6 +5,7 @@
 #include "CondTestUtils.h"
 #include "common/SysUtils.h"
 #include "configbase/TblInfoBase.h"
+#include "filters/CondMatch.h"
 #include "filters/CondText.h"
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DataSet.h"
@@ -332,6 +333,51 @@ TEST(CondText, ColumnsNamedAsWordsOfSqlCompareThemselves)
             }
             EXPECT_EQ(ids.join(','), c.rows) << c.field << " " << prefix << ": " << where.toStdString();
         }
+    }
+}
+
+// A FLOAT column takes a number of exact digits into its single precision
+// on the server; the condition selects there the rows the client's test
+// (in double precision) accepts.
+TEST(CondText, NumbersSelectTheClientsRowsInAnyPrecision)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table F (ID integer not null primary key, FL float, N integer, NM numeric(9,2))");
+    for (const char* row : {"1, 16777216, 16777216, 1", "2, 16777218, 16777217, 0.1", "3, 0.1, 3, 0.5",
+                            "4, 1.5, 4, 2", "5, null, null, null"})
+        fb.Exec(QString("insert into F values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from F order by ID");
+    data.Open();
+    const struct {
+        const char* field;
+        uint8_t op;
+        const char* value;
+        const char* rows;
+    } cases[] = {
+        {"FL", coEqual, "16777217", ""},      {"FL", coGreater, "16777216", "2"}, {"FL", coLess, "16777217", "1,3,4,5"},
+        {"FL", coEqual, "0,1", ""},           {"FL", coLess, "0,2", "3,5"},      {"FL", coEqual, "1,5", "4"},
+        {"N", coEqual, "16777217", "2"},      {"NM", coEqual, "0,1", "2"},       {"NM", coGreaterEqual, "0,5", "1,3,4"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.field, c.op, {QString::fromUtf8(c.value)}, {}, false, vkNumber);
+        g.BindFields(&data);
+        QStringList client;
+        for (data.First(); !data.Eof(); data.Next())
+            if (MatchRecord(g, false))
+                client << data.FieldByName("ID")->AsString();
+        const QString where = BuildWhereText(g, stInterbase, "", false, true);
+        TQuery q;
+        q.DatabaseName = fb.Alias;
+        q.SetSQL("select ID from F where " + where + " order by ID");
+        q.Open();
+        QStringList server;
+        for (q.First(); !q.Eof(); q.Next())
+            server << q.Fields(0)->AsString();
+        EXPECT_EQ(client.join(','), c.rows) << c.field << " " << c.value;
+        EXPECT_EQ(server.join(','), c.rows) << where.toStdString();
     }
 }
 
