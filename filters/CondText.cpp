@@ -47,8 +47,6 @@ QString NumberLiteral(double number, int serverType)
 {
     if (serverType != stInterbase || !std::isfinite(number) || double(float(number)) == number)
         return FmtSQL(TMValue(number));
-    if (std::trunc(number) == number && std::fabs(number) <= 9007199254740992.0)
-        return QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(qint64(number));
     return filtervalues::DoubleLiteral(number);
 }
 

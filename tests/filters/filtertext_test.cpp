@@ -284,6 +284,42 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
 }
 
+// A FLOAT column takes a constant of exact digits into its single precision
+// on the server: the condition it is given selects the grid's rows.
+TEST(FilterTextNumbers, AFloatColumnSelectsTheGridsRows)
+{
+    TFbTestDatabase fb("FILTERTEXT_FLOAT");
+    fb.Exec("create table F (ID integer not null primary key, FL float)");
+    for (const char* row : {"1, 16777216", "2, 16777218", "3, 0.1", "4, null"})
+        fb.Exec(QString("insert into F values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from F order by ID");
+    data.Open();
+    data.SetFiltered(true);
+    const struct {
+        const char* text;
+        const char* rows;
+    } cases[] = {{"FL = 16777217", ""}, {"FL < 16777217", "1,3"}, {"FL > 16777217", "2"},
+                 {"FL = 16777216", "1"}, {"FL = 0.1", ""},          {"FL < 0.2", "3"}};
+    for (const auto& c : cases) {
+        SetDataSetFilter(data, c.text);
+        QStringList grid;
+        for (data.First(); !data.Eof(); data.Next())
+            grid << data.FieldByName("ID")->AsString();
+        const QString where = FilterTextToSql(data, c.text, "F");
+        TQuery q;
+        q.DatabaseName = fb.Alias;
+        q.SetSQL("select ID from F where " + where + " order by ID");
+        q.Open();
+        QStringList server;
+        for (q.First(); !q.Eof(); q.Next())
+            server << q.Fields(0)->AsString();
+        EXPECT_EQ(grid.join(','), c.rows) << c.text;
+        EXPECT_EQ(server.join(','), c.rows) << where.toStdString();
+    }
+}
+
 // A run of ORs longer than the engine parses is the client's: the engine's
 // parse of it would end the process. In a child, so that a fault ends only
 // the child.
