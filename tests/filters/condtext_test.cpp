@@ -369,15 +369,9 @@ TEST(CondText, NumbersSelectTheClientsRowsInAnyPrecision)
             if (MatchRecord(g, false))
                 client << data.FieldByName("ID")->AsString();
         const QString where = BuildWhereText(g, stInterbase, "", false, true);
-        TQuery q;
-        q.DatabaseName = fb.Alias;
-        q.SetSQL("select ID from F where " + where + " order by ID");
-        q.Open();
-        QStringList server;
-        for (q.First(); !q.Eof(); q.Next())
-            server << q.Fields(0)->AsString();
         EXPECT_EQ(client.join(','), c.rows) << c.field << " " << c.value;
-        EXPECT_EQ(server.join(','), c.rows) << where.toStdString();
+        EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from F where " + where + " order by ID"), c.rows)
+            << where.toStdString();
     }
 }
 
@@ -424,16 +418,9 @@ TEST(CondText, ThreeThousandValuesAsEachServerKindTakesThem)
             lists << int(where.mid(at + in.size(), where.indexOf(u')', at + in.size()) - at - in.size()).count(u',')) + 1;
         EXPECT_EQ(lists, c.lists) << c.server << " " << c.column;
         EXPECT_EQ(where.count(" IN ("), c.lists.size()) << "every list over the quoted column";
-        if (c.server != stInterbase)
-            continue;
-        TQuery q;
-        q.DatabaseName = fb.Alias;
-        q.SetSQL("select ID from T where " + where + " order by ID");
-        q.Open();
-        QStringList ids;
-        for (q.First(); !q.Eof(); q.Next())
-            ids << q.Fields(0)->AsString();
-        EXPECT_EQ(ids.join(','), "2") << c.column;
+        if (c.server == stInterbase)
+            EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from T where " + where + " order by ID"), "2")
+                << c.column;
     }
 }
 

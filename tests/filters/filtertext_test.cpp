@@ -1,6 +1,7 @@
 // A data set's filter text over a Firebird table: the rows it lets through
 // on the client are the rows its SQL form selects on the server; the texts
 // the data set cannot apply are refused with the data set as it was.
+#include "CondTestUtils.h"
 #include "filters/FilterText.h"
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DbError.h"
@@ -308,15 +309,9 @@ TEST(FilterTextNumbers, AFloatColumnSelectsTheGridsRows)
         for (data.First(); !data.Eof(); data.Next())
             grid << data.FieldByName("ID")->AsString();
         const QString where = FilterTextToSql(data, c.text, "F");
-        TQuery q;
-        q.DatabaseName = fb.Alias;
-        q.SetSQL("select ID from F where " + where + " order by ID");
-        q.Open();
-        QStringList server;
-        for (q.First(); !q.Eof(); q.Next())
-            server << q.Fields(0)->AsString();
         EXPECT_EQ(grid.join(','), c.rows) << c.text;
-        EXPECT_EQ(server.join(','), c.rows) << where.toStdString();
+        EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from F where " + where + " order by ID"), c.rows)
+            << where.toStdString();
     }
 }
 
