@@ -46,9 +46,10 @@ public:
     // Starts it, or starts it again on its port, users and databases.
     void Start()
     {
+        ASSERT_FALSE(Script().isEmpty()) << "TALVEK_SOURCE_DIR names the source folder, whose scripts/fbserver "
+                                            "starts the server";
         QProcess script;
-        script.start(qEnvironmentVariable("TALVEK_SOURCE_DIR") + QStringLiteral("/scripts/fbserver"),
-                     {QStringLiteral("start"), m_dir.path()});
+        script.start(Script(), {QStringLiteral("start"), m_dir.path()});
         ASSERT_TRUE(script.waitForFinished(60000));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
         for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(u'\n')) {
@@ -74,11 +75,17 @@ public:
     }
     ~TOwnServer()
     {
-        QProcess::execute(qEnvironmentVariable("TALVEK_SOURCE_DIR") + QStringLiteral("/scripts/fbserver"),
-                          {QStringLiteral("stop"), m_dir.path()});
+        if (!Script().isEmpty())
+            QProcess::execute(Script(), {QStringLiteral("stop"), m_dir.path()});
     }
 
 private:
+    static QString Script()
+    {
+        const QString source = qEnvironmentVariable("TALVEK_SOURCE_DIR");
+        return source.isEmpty() ? QString() : source + QStringLiteral("/scripts/fbserver");
+    }
+
     QTemporaryDir m_dir;
 };
 
