@@ -3,6 +3,7 @@
 #include "platform/DataWriters.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
+#include "platform/StandardFault.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -408,8 +409,10 @@ void TTableFileSet::Commit()
                     if (FileIdOf(t) != held.Id)
                         WriteHeldFile(held.Fd, t);
                 }
-            } catch (const Exception& e) {
-                throw Exception(failed + QStringLiteral(", а новые поставить на место не удалось:\n") + e.Message());
+            } catch (const std::exception& e) {
+                const auto* own = dynamic_cast<const Exception*>(&e);
+                throw Exception(failed + QStringLiteral(", а новые поставить на место не удалось:\n") +
+                                (own ? own->Message() : StandardFaultText(e)));
             }
             SyncFolder(m_table);
             QFile::remove(record);
