@@ -661,10 +661,12 @@ QString TOleSheet::DateText(const TNullDate& date, const QString& separator)
     return two(d) + separator + two(m) + separator + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
 }
 
-void TOleSheet::PutDate(TNullDate date, const QString& format)
+void TOleSheet::PutDate(TNullDate date, const QString& given)
 {
     if (date.IsNull())
         return;
+    // The program's notation ("hh:nn") in the sheet's ("hh:mm").
+    const QString format = SheetDateFormat(given);
     const TSheetArea range = Col1 == Col2 ? CurrentRange : FirstColumnRange();
     if (date.AsDateTime().Val < FirstSheetDay) {
         const QString text = DateText(date, DateSeparator);

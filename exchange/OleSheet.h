@@ -149,6 +149,7 @@ public:
     void PutValue(const QString& value, const QString& format);
     void PutText(const QString& text) { PutValue(text, QStringLiteral("@")); }
     void PutTypedValue(TMValue v);
+    // The format in the program's notation (SheetDateFormat).
     void PutDate(TNullDate date, const QString& format);
     void FlushBuffer();
     void SetColumnWidth(int column, double width);
