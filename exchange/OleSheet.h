@@ -217,5 +217,6 @@ private:
     mutable std::array<int, 4> m_addressOf{};
     mutable QString m_address;
     QString m_formatOf, m_format;
+    QString m_dateFormatOf, m_dateFormat;
     std::array<QString, 3> m_formatSeparators;
 };
