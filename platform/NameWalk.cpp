@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -149,6 +151,12 @@ void Prepend(std::deque<QByteArray>& parts, const QByteArray& path)
             parts.push_front(*it);
 }
 
+bool OnProc(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenFolder(int at, const char* name)
 {
     int fd = -1;
@@ -172,7 +180,7 @@ TNameWalk::~TNameWalk()
 
 TNameWalk::TNameWalk(TNameWalk&& other) noexcept
     : m_folder(other.m_folder), m_folderPath(std::move(other.m_folderPath)), m_entry(std::move(other.m_entry)),
-      m_found(other.m_found), m_state(other.m_state)
+      m_found(other.m_found), m_systemLink(other.m_systemLink), m_state(other.m_state)
 {
     other.m_folder = -1;
 }
@@ -186,6 +194,7 @@ TNameWalk& TNameWalk::operator=(TNameWalk&& other) noexcept
         m_folderPath = std::move(other.m_folderPath);
         m_entry = std::move(other.m_entry);
         m_found = other.m_found;
+        m_systemLink = other.m_systemLink;
         m_state = other.m_state;
     }
     return *this;
@@ -199,7 +208,13 @@ void TNameWalk::Reset()
     m_folderPath.clear();
     m_entry.clear();
     m_found = false;
+    m_systemLink = false;
     m_state = {};
+}
+
+int TNameWalk::NoFollow() const
+{
+    return m_systemLink ? 0 : O_NOFOLLOW;
 }
 
 QByteArray TNameWalk::Path() const
@@ -264,6 +279,23 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast)
             const int error = errno;
             ::close(fd);
             return fail(error);
+        }
+        if (S_ISLNK(st.st_mode) && (!last || followLast) && OnProc(fd)) {
+            // The system's own links (a descriptor, a process's folder),
+            // which name no path: followed by the system itself. No one
+            // but the system puts links there.
+            ::close(fd);
+            if (last) {
+                m_entry = part;
+                m_systemLink = true;
+                m_found = ::fstatat(m_folder, part.constData(), &m_state, 0) == 0;
+                return true;
+            }
+            const int next = OpenFolder(m_folder, part.constData());
+            if (next < 0)
+                return fail(errno);
+            enter(next, Joined(m_folderPath, part));
+            continue;
         }
         if (S_ISLNK(st.st_mode) && (!last || followLast)) {
             QByteArray target;

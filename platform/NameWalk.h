@@ -52,6 +52,11 @@ public:
     // itself (a link when the last step was not followed).
     bool Found() const { return m_found; }
     const struct stat& State() const { return m_state; }
+    // The entry is one of the system's own links (/proc/self/fd/N), which
+    // only the system follows: it is opened followed, and State is what it names.
+    bool SystemLink() const { return m_systemLink; }
+    // The flag that opens the entry as the walk meant it: O_NOFOLLOW but for a system link.
+    int NoFollow() const;
 
 private:
     void Reset();
@@ -59,6 +64,7 @@ private:
     QByteArray m_folderPath;
     QByteArray m_entry;
     bool m_found = false;
+    bool m_systemLink = false;
     struct stat m_state {};
 };
 

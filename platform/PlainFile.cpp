@@ -35,7 +35,7 @@ bool NoPlainFileAt(const QByteArray& path)
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
     const bool follow = !(flags & O_NOFOLLOW);
-    const int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+    const int opening = (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     for (int attempt = 0;; ++attempt) {
         // Every link on the way judged; the entry looked at as the walk
         // found it (never opened), so that a device is not even opened
@@ -51,7 +51,7 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
         }
         int fd = -1;
         do
-            fd = ::openat(walk.Folder(), walk.Entry().constData(), opening, mode);
+            fd = ::openat(walk.Folder(), walk.Entry().constData(), opening | walk.NoFollow(), mode);
         while (fd == -1 && errno == EINTR);
         if (fd == -1) {
             // A link put under the name since the walk: walked again, and judged.
@@ -131,7 +131,7 @@ int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)
     TNameWalk walk;
     if (!walk.Walk(folder, true))
         return -1;
-    return ::openat(walk.Folder(), walk.Entry().constData(), flags | O_TMPFILE | O_NOFOLLOW | O_CLOEXEC, mode);
+    return ::openat(walk.Folder(), walk.Entry().constData(), flags | O_TMPFILE | walk.NoFollow() | O_CLOEXEC, mode);
 }
 
 // ---- reading

@@ -88,7 +88,7 @@ TNameWalk WalkTarget(const QString& path)
         cause = FileWriteFaultText(errno);
     else if (walk.Found() && !S_ISREG(walk.State().st_mode))
         cause = NotPlainFileText(walk.State().st_mode);
-    else if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+    else if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK, walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         cause = QStringLiteral("Нет права на запись в этот файл.");
     if (!cause.isEmpty())
         throw EFileWrite(path, cause);
