@@ -50,11 +50,6 @@ TUser UserOf(uid_t uid)
     return user;
 }
 
-QString OwnerText(uid_t uid)
-{
-    const TUser user = UserOf(uid);
-    return user.Known ? QFile::decodeName(user.Name) : QString::number(uid);
-}
 
 QString GroupText(gid_t gid)
 {
@@ -114,7 +109,7 @@ bool MayFollow(const struct stat& folder, uid_t owner)
 void Refuse(const struct stat& folder, const QByteArray& link, uid_t owner, const QByteArray& shownTarget)
 {
     const QString head = QStringLiteral("\"%1\" — ссылка пользователя %2 на \"%3\". По ней программа не идёт: ")
-                             .arg(QFile::decodeName(link), OwnerText(owner), QFile::decodeName(shownTarget));
+                             .arg(QFile::decodeName(link), UserNameOf(owner), QFile::decodeName(shownTarget));
     if (KindOf(folder) == TFolderKind::Everyone)
         LastRefusal = head + QStringLiteral("в папке, куда может писать каждый, она идёт только по вашим ссылкам "
                                             "и ссылкам владельца папки.");
@@ -167,6 +162,12 @@ int OpenFolder(int at, const char* name)
 }
 
 }  // namespace
+
+QString UserNameOf(uid_t uid)
+{
+    const TUser user = UserOf(uid);
+    return user.Known ? QFile::decodeName(user.Name) : QString::number(uid);
+}
 
 QString RefusedLinkText()
 {

@@ -18,6 +18,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 // errno of a link refused by the rule; its words are RefusedLinkText().
 constexpr int ELinkRefused = ENOLINK;
@@ -25,6 +26,9 @@ constexpr int ELinkRefused = ENOLINK;
 // The words of the last refusal in this thread: the link, its owner, the
 // file it names and why it is not followed.
 QString RefusedLinkText();
+
+// A user by name where the system knows it, else by number.
+QString UserNameOf(uid_t uid);
 
 class TNameWalk {
 public:

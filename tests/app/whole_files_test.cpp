@@ -1049,6 +1049,12 @@ QString RunLinkCase(const TWriter& writer, const TLinkCase& c)
         ::lchown(QFile::encodeName(link).constData(), c.Planted == TPlanted::UsersOwnLink ? User : Planter,
                  c.Planted == TPlanted::UsersOwnLink ? User : Planter) != 0)
         return QStringLiteral("no link");
+    // The user links a table's companion file too, as the table needs it.
+    if (const QString companion = QDir(shared).filePath(writer.Companion);
+        c.Planted == TPlanted::UsersOwnLink && !writer.Companion.isEmpty() &&
+        (!QFile::link(QDir(home).filePath(writer.Companion), companion) ||
+         ::lchown(QFile::encodeName(companion).constData(), User, User) != 0))
+        return QStringLiteral("no link of the companion");
     const TChildAnswer child = AnswerOfAChild([&] {
         ::alarm(120);
         if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
@@ -1069,17 +1075,21 @@ QString RunLinkCase(const TWriter& writer, const TLinkCase& c)
     const QString message = QString::fromUtf8(child.Answer).section(u'\x02', 0, 0);
     const QString wrong = QString::fromUtf8(child.Answer).section(u'\x02', 1);
     QStringList found;
-    if (QFileInfo(link).symLinkTarget() != pointed)
-        found << QStringLiteral("the link was replaced");
+    // A table's set of files goes in place under the names themselves: the
+    // user's own link gives way to the new table, the file it named stays.
+    const bool tableSet = writer.File.endsWith(QLatin1String(".DBF")) || writer.File.endsWith(QLatin1String(".DB"));
     if (c.Planted == TPlanted::UsersOwnLink) {
         if (!message.isEmpty())
             found << QStringLiteral("refused: ") + message;
         if (!wrong.isEmpty())
             found << QStringLiteral("read back: ") + wrong;
-        if (Bytes(mine) == oldBytes)
-            found << QStringLiteral("the file the link names was not written");
+        if (tableSet ? QFileInfo(link).isSymLink() || Bytes(mine) != oldBytes
+                     : QFileInfo(link).symLinkTarget() != pointed || Bytes(mine) == oldBytes)
+            found << QStringLiteral("not written as the user's own link is");
         return found.join(u'\n');
     }
+    if (QFileInfo(link).symLinkTarget() != pointed)
+        found << QStringLiteral("the link was replaced");
     // Refused before anything is written: the user's files as they were,
     // nothing made in his folder, and the message names the link, its
     // owner and the file it names.

@@ -1679,8 +1679,10 @@ TEST_F(DatSaveTest, KilledSaveInASharedStickyFolderIsEndedByTheOtherWriterOfItsG
         // wait for its owner, who deletes it at the next save.
         if (c.OthersWait)
             EXPECT_EQ(SavedBy(c.Other, path, messages),
-                      FileErrorText(path, QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, "
-                                                         "удалить их нет права.")
+                      FileErrorText(path, QStringLiteral("Под именем журнала \"%1\" лежит завершенный журнал "
+                                                         "пользователя 4243, удалить его нет права.\nСохранить файл "
+                                                         "можно будет, когда пользователь 4243 сохранит его снова или "
+                                                         "журнал удалит администратор.\nФайл не сохранен.")
                                               .arg(journal))
                           .toStdString());
         EXPECT_EQ(SavedBy(c.Killed, path, messages), "saved");
