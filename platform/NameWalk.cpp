@@ -242,6 +242,8 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast)
     }
     std::deque<QByteArray> parts;
     Prepend(parts, path);
+    if (path.endsWith('/'))
+        parts.push_back(".");  // the name's last step must be a folder
     int links = 0;
     const auto fail = [this](int error) {
         Reset();

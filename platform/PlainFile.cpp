@@ -150,7 +150,7 @@ QString SizeText(qint64 bytes)
 // A read the system refused: its own words, English, go to the log.
 [[noreturn]] void RaiseSystemFault(const QString& path, int error)
 {
-    if (NoPlainFileText(error).isEmpty() && strerrorname_np(error))
+    if (NoPlainFileText(error).isEmpty() && error != ELinkRefused && strerrorname_np(error))
         qWarning("%s: %s", qUtf8Printable(path), strerrordesc_np(error));
     throw EFileRead(path, FileReadFaultText(error), error);
 }

@@ -1132,7 +1132,33 @@ TEST(WholeFiles, AnotherUsersLinkIsNeverWrittenThroughTheUsersOwnIs)
         {"the user's own link in a sticky shared folder", 01777, TPlanted::UsersOwnLink},
         {"the user's own link in a shared folder", 0777, TPlanted::UsersOwnLink},
     };
-    for (const TWriter& writer : Writers())
+    std::vector<TWriter> writers = Writers();
+    // A DAT file of the user's, opened, changed and saved.
+    writers.push_back({"dat save", QStringLiteral("CUR.DAT"),
+                       [](const QString& path, int) {
+                           TBoxes boxes;
+                           TConfigBaseFile base;
+                           if (!base.Open(path, false, QString(), 0))
+                               throw Exception(boxes.Last);
+                           const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
+                           const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
+                           base.WriteString(coll, 1, QStringLiteral("изменено"));
+                           base.CloseCollection(coll);
+                           base.ClosePart(part);
+                           base.Close();
+                       },
+                       [](const QString& path, int) {
+                           TConfigBaseFile base;
+                           QString text;
+                           if (!base.OpenReadOnly(true, path, false, QString(), 0))
+                               return QStringLiteral("not a DAT file");
+                           const int coll = base.OpenPath(-1, QStringLiteral("Таблица\\PROPERTY"), true, false);
+                           base.ReadString(coll, 1, text);
+                           base.Close();
+                           return text == QStringLiteral("изменено") ? QString() : QStringLiteral("not saved");
+                       },
+                       false, [] { return Bytes(SourceDat()); }});
+    for (const TWriter& writer : writers)
         for (const TLinkCase& c : cases) {
             SCOPED_TRACE(testing::Message() << writer.Name << ", " << c.Name);
             const QString found = RunLinkCase(writer, c);
