@@ -235,10 +235,12 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast)
             return false;
         m_folderPath = "/";
     } else {
+        // A current folder whose path cannot be told (removed, too long)
+        // is still walked from; the names told then start at ".".
         char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd) || (m_folder = OpenFolder(AT_FDCWD, ".")) < 0)
+        if ((m_folder = OpenFolder(AT_FDCWD, ".")) < 0)
             return false;
-        m_folderPath = cwd;
+        m_folderPath = ::getcwd(cwd, sizeof cwd) ? QByteArray(cwd) : QByteArray(".");
     }
     std::deque<QByteArray> parts;
     Prepend(parts, path);

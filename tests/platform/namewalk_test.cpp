@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -219,6 +221,54 @@ TEST_F(NameWalkTest, EveryStepOfANameIsJudgedByItsOwnFolder)
         return real + (refused ? "|refused" : "|followed");
     });
     EXPECT_EQ(resolved.Answer, QFile::encodeName(mine) + "|refused");
+}
+
+// While a file is written whole another hand swaps the name for a link to
+// the user's file, or the folder for a link to the user's folder: the new
+// file goes into the folder that was checked, under the name, and nothing of
+// the user's changes.
+TEST_F(NameWalkTest, WhatIsSwappedInDuringAWriteIsNeverWrittenThrough)
+{
+    const QString sticky = QDir(dir.path()).filePath(QString::fromLatin1(Sticky.Name));
+    const QString work = QDir(sticky).filePath("work");
+    const struct {
+        const char* Name;
+        std::function<void()> Swap;
+        QString Written;  // where the new file is found
+    } cases[] = {
+        {"the name swapped for another's link",
+         [&] {
+             QFile::remove(QDir(work).filePath("report.txt"));
+             Link(Sticky, "work/report.txt", mine, Nobody);
+         },
+         QDir(work).filePath("report.txt")},
+        {"the folder swapped for another's link to the user's folder",
+         [&] {
+             QDir(sticky).rename("work", "moved");
+             Link(Sticky, "work", home, Nobody);
+         },
+         QDir(sticky).filePath("moved/report.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(QDir(sticky).filePath("moved")).removeRecursively();
+        QFile::remove(work);
+        QDir(work).removeRecursively();
+        ASSERT_TRUE(QDir().mkdir(work));
+        QFile old(QDir(work).filePath("report.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old report\n");
+        old.close();
+        WriteFileWholeBy(QDir(work).filePath("report.txt"), [&](TWholeFile& file) {
+            file.Write("new report\n");
+            c.Swap();
+        });
+        EXPECT_EQ(Bytes(mine), Mine);
+        EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"mine.txt"});
+        EXPECT_FALSE(QFileInfo(c.Written).isSymLink());
+        EXPECT_EQ(Bytes(c.Written), "new report\n");
+    }
 }
 
 }  // namespace
