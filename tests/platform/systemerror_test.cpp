@@ -60,7 +60,9 @@ QByteArray AllTexts()
     QStringList texts;
     for (int code = 1; code < 200; ++code)
         if (strerrorname_np(code))
-            texts << QStringLiteral("%1 %2 %3").arg(code).arg(QLatin1String(strerrorname_np(code)), SystemErrorText(code));
+            texts << QStringLiteral("%1 %2 %3")
+                         .arg(code)
+                         .arg(QLatin1String(strerrorname_np(code)), SystemErrorText(code));
     texts << QString::fromLocal8Bit(std::strerror(ELOOP));
     return texts.join(u'\n').toUtf8();
 }
@@ -79,9 +81,13 @@ TEST(SystemError, EveryCodeHasTheSameRussianWordsInAnyEnvironment)
         std::vector<std::pair<const char*, QByteArray>> environment;
     } cases[] = {
         {"a German desktop", {{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "ru_RU.UTF-8"}, {"LANGUAGE", "de:en"}}},
-        {"messages in German", {{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANGUAGE", "de"}}},
+        {"messages in German",
+         {{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANGUAGE", "de"}}},
         {"no Russian locale installed",
-         {{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "ru_RU.UTF-8"}, {"LANGUAGE", ""}, {"LOCPATH", QFile::encodeName(noLocales.path())}}},
+         {{"LANG", "ru_RU.UTF-8"},
+          {"LC_ALL", "ru_RU.UTF-8"},
+          {"LANGUAGE", ""},
+          {"LOCPATH", QFile::encodeName(noLocales.path())}}},
         {"the C locale", {{"LANG", "C"}, {"LC_ALL", "C"}, {"LANGUAGE", ""}}},
         {"English", {{"LANG", "en_US.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}, {"LANGUAGE", "en"}}},
     };
