@@ -1,5 +1,6 @@
 #include "filters/CodeFilters.h"
 
+#include "common/LongPass.h"
 #include "common/TextUtils.h"
 #include "filters/CondMatch.h"
 #include "filters/CondText.h"
@@ -118,6 +119,7 @@ bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
             continue;
         if (filter->DataSet != dataSet)
             filter->Bind(dataSet);
+        StepLongPass();
         bool accepted = true;
         filter->Accept(accepted);
         if (!accepted)

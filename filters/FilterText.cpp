@@ -1,6 +1,7 @@
 #include "filters/FilterText.h"
 
 #include "common/FmtSQL.h"
+#include "common/LongPass.h"
 #include "common/SqlNames.h"
 #include "filters/ExprParser.h"
 #include "filters/FilterValues.h"
@@ -481,8 +482,23 @@ public:
         return QString();
     }
 
-    void Bind(const TDataSet& dataSet) override { BindTo(dataSet); }
-    bool Accept() const override { return m_bound && Truth(*m_root) == TTruth::True; }
+    // A pass over the rows: its own long pass, unless one runs around it.
+    void Bind(const TDataSet& dataSet) override
+    {
+        m_pass.reset();
+        if (!LongPassRuns())
+            m_pass = std::make_unique<TLongPass>(false);
+        BindTo(dataSet);
+    }
+    bool Accept() const override
+    {
+        if (m_pass)
+            m_pass->Step();
+        else
+            StepLongPass();
+        return m_bound && Truth(*m_root) == TTruth::True;
+    }
+    void PassEnded() override { m_pass.reset(); }
 
     // The condition as SQL; false when a field is none of the columns, or
     // the server would not compare as the rows are compared.
@@ -901,6 +917,7 @@ private:
     std::vector<std::unique_ptr<TNode>> m_nodes;
     TNode* m_root = nullptr;
     bool m_bound = false;
+    std::unique_ptr<TLongPass> m_pass;
 };
 
 std::shared_ptr<TFilterProgram> Compile(const TDataSet& dataSet, const QString& text)

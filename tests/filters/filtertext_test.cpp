@@ -1,6 +1,9 @@
 // A data set's filter text over a Firebird table: the rows it lets through
 // on the client are the rows its SQL form selects on the server; the texts
-// the data set cannot apply are refused with the data set as it was.
+// the data set cannot apply are refused with the data set as it was; long
+// runs of one field's equalities let through the rows their items do, and a
+// pass stopped at its wait box leaves the data set as it was.
+#include "EscWaitWindow.h"
 #include "filters/FilterText.h"
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DbError.h"
@@ -584,6 +587,61 @@ TEST_F(FilterText_, LongRunsOfEqualitiesLetThroughTheRowsTheirItemsDo)
         codes << QString("ID = %1").arg(id * 2);
     EXPECT_EQ(rowsOf(table, {"(" + codes.join(" OR ") + ") AND S = 'abc'"}, ""), "2");
     EXPECT_EQ(rowsOf(table, {"NOT (" + codes.join(" OR ") + ")"}, ""), "1,3,5,7");
+}
+
+// Many rows for a pass that runs for seconds.
+class TManyRows : public TDataSet {
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger}, {"N", ftFloat}});
+        for (int i = 0; i < 300000; ++i) {
+            QVariant* row = AppendRowCells();
+            row[0] = i;
+            row[1] = double(i);
+        }
+    }
+};
+
+// A pass of the filter that runs past a second shows the wait box; Esc
+// there stops it with the data set as it was: its text, its rows, open or
+// closed.
+TEST(FilterTextPass, EscOnTheWaitBoxLeavesTheDataSetAsItWas)
+{
+    TEscAtOnce window;
+    TServiceScope<IWaitWindow> windowScope(&window);
+    TWaitClick click;
+    TServiceScope<TWaitClick> clickScope(&click);
+    // Thousands of comparisons no set takes, on every row: seconds.
+    QStringList terms;
+    for (int i = 0; i < 3000; ++i)
+        terms << QString("N > %1").arg(1e12 + i, 0, 'f', 0);
+    const QString slow = terms.join(" OR ");
+    TManyRows ds;
+    ds.Open();
+    ds.SetFiltered(true);
+    SetDataSetFilter(ds, "ID < 3");
+    EXPECT_TRUE(window.Texts.isEmpty()) << "a short pass shows nothing";
+
+    EXPECT_THROW(SetDataSetFilter(ds, slow), EAbort) << "a new text";
+    EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
+    EXPECT_EQ(ds.FilterText(), "ID < 3");
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.SetFiltered(false);
+    SetDataSetFilter(ds, QString());
+
+    window.Texts.clear();
+    ds.SetFilterText(slow, CompileFilterText(ds, slow));
+    EXPECT_THROW(ds.SetFiltered(true), EAbort) << "filtering switched on";
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 300000);
+
+    window.Texts.clear();
+    ds.Close();
+    ds.SetFiltered(true);
+    EXPECT_THROW(ds.Open(), EAbort) << "the open";
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(window.Texts.size(), 1);
 }
 
 TEST_F(FilterText_, TheTextFiltersWithTheHandlerAndOnlyWhileFiltered)
