@@ -5,30 +5,41 @@
 // A filter text of 60,000 equalities of one text field, then of one number
 // field, set on a data set of 10,000 rows and of 10 rows: the time to the
 // first row, the text read and bound and every row tested. Goal: at most
-// 0.5 s over 10,000 rows, at most 3 times the same text over 10 rows.
+// 0.5 s over 10,000 rows, at most 3 times the same text over 10 rows. The
+// same text of texts kept with the client of a query opened on Firebird,
+// the rows fetched too.
 //
 // A condition item "равно" with 60,000 text values, then number values,
 // tested on every one of 10,000 records. Goal: at most 0.5 s.
 //
-// Measured (RelWithDebInfo, on the shared build machine, load 12):
-//   BM_FilterTextOfEqualities  text over 10 rows       278 ms
-//                              text over 10,000 rows   251 ms
-//                              numbers over 10 rows    264 ms
-//                              numbers over 10,000     286 ms
-//   BM_ConditionValues         texts, 10,000 records    34 ms
-//                              numbers, 10,000          43 ms
+// Measured (RelWithDebInfo, CPU time: the shared build machine ran at a
+// load of 23, its wall times up to twice these):
+//   BM_FilterTextOfEqualities     texts over 10 rows          193 ms
+//                                 texts over 10,000 rows      162 ms
+//                                 numbers over 10 rows        177 ms
+//                                 numbers over 10,000 rows    158 ms
+//   BM_QueryOpenedWithEqualities  10 rows                     265 ms
+//                                 10,000 rows                 309 ms
+//   BM_ConditionValues            texts, 10,000 records        38 ms
+//                                 numbers, 10,000 records      42 ms
 // Nearly all of the filter text's time is reading and binding its 60,000
-// terms, the same over 10 rows as over 10,000.
+// terms, the same over 10 rows as over 10,000. Tried term by term, 60,000
+// terms over 10,000 rows took a minute.
 #include "BenchMain.h"
 
 #include "filters/CondGroup.h"
 #include "filters/CondMatch.h"
 #include "filters/FilterText.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+
+#include "BenchFirebird.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +110,61 @@ BENCHMARK(BM_FilterTextOfEqualities)
     ->Args({1, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A Firebird table of that many rows, codes and quantities as above.
+struct TCodesDb {
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/codes.fdb");
+    std::unique_ptr<TDatabase> db;
+
+    TCodesDb()
+    {
+        CreateUnforcedFirebirdDatabase(path);
+        TSession::Default().AddAlias({"CODES", "INTRBASE", {"SERVER NAME=" + path, "USER NAME=SYSDBA"}});
+        db = std::make_unique<TDatabase>();
+        db->DatabaseName = db->AliasName = QStringLiteral("CODES");
+        db->Open();
+        for (const int rows : {10, 10000}) {
+            db->Execute(QStringLiteral("CREATE TABLE R%1 (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10), "
+                                       "QTY DOUBLE PRECISION)").arg(rows));
+            db->Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                       "INSERT INTO R%1 VALUES (:I, 'K' || LPAD(:I * 7, 6, '0'), :I * 7 + 0.5); "
+                                       "I = I + 1; END END").arg(rows));
+        }
+    }
+    ~TCodesDb()
+    {
+        db.reset();
+        DropFirebirdDatabase(path);
+    }
+};
+
+// The same text kept with the client of a query opened on Firebird: the
+// time to the first row, the rows fetched.
+void BM_QueryOpenedWithEqualities(benchmark::State& state)
+{
+    static TCodesDb db;
+    const int rows = int(state.range(0));
+    QStringList terms;
+    for (const QString& value : Values(true))
+        terms << "CODE = '" + value + "'";
+    const QString filter = terms.join(QStringLiteral(" OR "));
+    TQuery query;
+    query.DatabaseName = QStringLiteral("CODES");
+    query.SetSQL(QStringLiteral("SELECT * FROM R%1 ORDER BY ID").arg(rows));
+    query.SetFiltered(true);
+    for (auto _ : state) {
+        SetDataSetFilter(query, filter);
+        query.Open();
+        benchmark::DoNotOptimize(query.FieldByName(QStringLiteral("ID"))->AsInteger());
+        state.PauseTiming();
+        if (query.RecordCount() != std::min(rows, (kValues + 6) / 7))
+            state.SkipWithError("the wrong rows passed");
+        query.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QueryOpenedWithEqualities)->ArgName("rows")->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ConditionValues(benchmark::State& state)
 {

@@ -281,13 +281,21 @@ public:
     // Runs shorter than this are tried item by item.
     static constexpr size_t kFrom = 8;
 
-    explicit TEqualitySet(const TNode& field) : m_field(field)
+    explicit TEqualitySet(const TNode& field)
+        : m_field(field), m_bound(field.Field), m_type(field.Field->DataType()), m_order(field.Order)
     {
         m_decimals = DecimalsOf(*field.Field);
         m_whole = m_decimals == 0 && IsWholeField(field.Field->DataType());
     }
 
     const TField* Field() const { return m_field.Field; }
+    // Whether the field node is bound as it was when the constants were
+    // read: they would read the same again.
+    bool StillBound() const
+    {
+        return m_field.Field == m_bound && m_field.Field->DataType() == m_type && m_field.Order == m_order &&
+               DecimalsOf(*m_field.Field) == m_decimals;
+    }
 
     // False for a constant the set cannot key as the comparison finds it
     // equal (the run is then tried item by item).
@@ -360,6 +368,9 @@ private:
     }
 
     const TNode& m_field;
+    const TField* m_bound;
+    TFieldType m_type;
+    TTextOrder m_order;
     int m_decimals = 0;
     bool m_whole = false;
     std::unordered_set<int64_t> m_units;
@@ -607,6 +618,10 @@ private:
     // run does not depend on the order its items are tried in.
     static void GatherEqualities(TNode& n)
     {
+        // Bound again to the same fields (each pass binds), the sets stand.
+        if (!n.Sets.empty() &&
+            std::all_of(n.Sets.begin(), n.Sets.end(), [](const auto& set) { return set->StillBound(); }))
+            return;
         n.Sets.clear();
         n.Rest.assign(n.Items.begin(), n.Items.end());
         if (n.Items.size() < TEqualitySet::kFrom)
@@ -614,10 +629,9 @@ private:
         const TRelation relation = n.Type == TType::Or ? TRelation::Eq : TRelation::Ne;
         std::unordered_map<const TField*, std::vector<const TNode*>> byField;
         for (const TNode* item : n.Items)
-            if (item->Type == TType::Compare && item->Form == TForm::FieldConstant &&
-                item->FieldRelation == relation && item->Kind != TKind::None)
+            if (IsGathered(*item, relation))
                 byField[item->FieldSide->Field].push_back(item);
-        std::unordered_set<const TNode*> inSets;
+        std::unordered_set<const TField*> inSets;
         for (const auto& [field, items] : byField) {
             if (items.size() < TEqualitySet::kFrom)
                 continue;
@@ -627,15 +641,21 @@ private:
                 keyed = keyed && set->Add(item->Constant);
             if (!keyed)
                 continue;
-            inSets.insert(items.begin(), items.end());
+            inSets.insert(field);
             n.Sets.push_back(std::move(set));
         }
         if (inSets.empty())
             return;
         n.Rest.clear();
         for (const TNode* item : n.Items)
-            if (!inSets.contains(item))
+            if (!IsGathered(*item, relation) || !inSets.contains(item->FieldSide->Field))
                 n.Rest.push_back(item);
+    }
+
+    static bool IsGathered(const TNode& item, TRelation relation)
+    {
+        return item.Type == TType::Compare && item.Form == TForm::FieldConstant && item.FieldRelation == relation &&
+               item.Kind != TKind::None;
     }
 
     // Without a data set only the comparisons of constants are bound.
