@@ -158,14 +158,17 @@ public:
     {
         thread_local std::unordered_map<const TCondItem*, std::unique_ptr<TValueLookup>> made;
         const uint64_t edition = ConditionValuesEdition();
-        auto& slot = made[&item];
-        if (slot && slot->m_edition == edition && slot->m_operator == item.Operator &&
-            slot->m_kind == item.ValueKind && slot->m_count == item.Values.Count())
-            return slot->m_usable ? slot.get() : nullptr;
-        if (made.size() > 256) {
-            made.clear();
-            return Of(item);
+        if (const auto it = made.find(&item); it != made.end()) {
+            const TValueLookup& kept = *it->second;
+            if (kept.m_edition == edition && kept.m_operator == item.Operator && kept.m_kind == item.ValueKind &&
+                kept.m_count == item.Values.Count())
+                return kept.m_usable ? &kept : nullptr;
         }
+        // A value made or changed since: every lookup made before is out of date.
+        std::erase_if(made, [&](const auto& entry) { return entry.second->m_edition != edition; });
+        if (made.size() >= 256)
+            made.clear();
+        auto& slot = made[&item];
         slot = std::make_unique<TValueLookup>(item, edition);
         return slot->m_usable ? slot.get() : nullptr;
     }
