@@ -23,8 +23,8 @@
 //   BM_ConditionValues            texts, 10,000 records        38 ms
 //                                 numbers, 10,000 records      42 ms
 // Nearly all of the filter text's time is reading and binding its 60,000
-// terms, the same over 10 rows as over 10,000. Tried term by term, 60,000
-// terms over 10,000 rows took a minute.
+// terms, the same over 10 rows as over 10,000. Tried term by term, the
+// texts over 10,000 rows took 21 s.
 #include "BenchMain.h"
 
 #include "filters/CondGroup.h"
