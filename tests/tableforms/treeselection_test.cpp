@@ -215,6 +215,50 @@ TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
     RemoveTreeFilter(t, state);
 }
 
+// The program filter finds a record's code among the node's codes without
+// regard to case, and takes the kind of the first place it stands at.
+TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
+{
+    TXTable d;
+    d.SetTblInfo(&D);
+    d.Open();
+    TXTable t;
+    t.SetTblInfo(&G1);
+    t.Open();
+    Tree1.CodeFilter = true;
+    Tree2.CodeFilter = true;
+    const struct {
+        const char* what;
+        int mode;
+        const char* code;
+        const char* kind;
+        std::vector<std::pair<QString, QString>> subgroups;
+        QStringList keys;
+    } cases[] = {
+        {"a code in other letters", 1, "a1", "", {{"b", ""}}, {"A11", "q'x", "r2"}},
+        {"a code twice, of its field's kind first", 2, "20", "B", {{"20", "A"}}, {"1", "5"}},
+        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {}},
+        {"many codes, each of its kind", 2, "40", "C", {{"7", "B"}, {"8", "B"}, {"9", "B"}, {"10", "A"}, {"11", "B"}, {"12", "B"},
+                                      {"13", "B"}, {"14", "B"}, {"30", "B"}},
+         {"1", "2", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTable& data = c.mode == 1 ? t : d;
+        const TTreeInfoItem& setting = c.mode == 1 ? Tree1 : Tree2;
+        const TTreeGroupFields fields = TreeGroupFields(setting, c.mode == 1 ? G1 : D, &data);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = c.code;
+        node.Kind = c.kind;
+        node.Subgroups = c.subgroups;
+        TTreeFilterState state;
+        ApplyTreeFilter(data, setting, fields, state, &node);
+        EXPECT_EQ(Keys(data), c.keys);
+        RemoveTreeFilter(data, state);
+    }
+}
+
 TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
 {
     TTreeGroupFields numeric;
