@@ -51,6 +51,18 @@ protected:
         t.SetTblInfo(&Info);
         t.Open();
     }
+    // Configured from a form that loads only its own columns: the fields
+    // built at the opening leave out the one it does not show.
+    void OpenDeferringName(TXTable& t, TTfColumn& shown)
+    {
+        t.SetTblInfo(&Info);
+        t.FromTfInfo = true;
+        t.LoadAllFields = false;
+        for (const auto& field : t.WorkingTblInfo().Fields)
+            if (field->FieldName != "NAME")
+                field->FormColumn = &shown;
+        t.Open();
+    }
     // The ids in the order the data set shows them.
     static QString Ids(TXTable& t)
     {
@@ -532,16 +544,8 @@ TEST_F(XTableRows_, TheClientFilterKeepsTheRowsOfTheSameWhere)
 TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
 {
     TXTable t;
-    t.SetTblInfo(&Info);
-    // Configured from a form that loads only its own columns: the fields
-    // built at the opening leave out the one it does not show.
-    t.FromTfInfo = true;
-    t.LoadAllFields = false;
     TTfColumn shown;
-    for (const auto& field : t.WorkingTblInfo().Fields)
-        if (field->FieldName != "NAME")
-            field->FormColumn = &shown;
-    t.Open();
+    OpenDeferringName(t, shown);
     ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     TCondItem* item = t.FilterGroup.Add();
     item->FieldNames = "NAME";
@@ -559,14 +563,8 @@ TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
     Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 30010) DO BEGIN "
             "INSERT INTO O (ID, CODE, NAME) VALUES (:I, 'c', 'н' || :I); I = I + 1; END END");
     TXTable t;
-    t.SetTblInfo(&Info);
-    t.FromTfInfo = true;
-    t.LoadAllFields = false;
     TTfColumn shown;
-    for (const auto& field : t.WorkingTblInfo().Fields)
-        if (field->FieldName != "NAME")
-            field->FormColumn = &shown;
-    t.Open();
+    OpenDeferringName(t, shown);
     ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     SetDataSetFilter(t, "ID < 3");
     t.RefreshClientFilter();
@@ -630,16 +628,8 @@ TEST_F(XTableRows_, RefreshRecordAnswersReadGoneAndKept)
 TEST_F(XTableRows_, DeferredColumnsAreReadAgainOnlyWhenTheKeyTextChanges)
 {
     TXTable t;
-    t.SetTblInfo(&Info);
-    // Configured from a form that loads only its own columns: the fields
-    // built at the opening leave out the one it does not show.
-    t.FromTfInfo = true;
-    t.LoadAllFields = false;
     TTfColumn shown;
-    for (const auto& field : t.WorkingTblInfo().Fields)
-        if (field->FieldName != "NAME")
-            field->FormColumn = &shown;
-    t.Open();
+    OpenDeferringName(t, shown);
     ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "в") << "read for the first record as it opened";
     EXPECT_EQ(t.KeyText, "1");
