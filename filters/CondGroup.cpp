@@ -5,6 +5,8 @@
 
 #include "dataset/FieldOrigins.h"
 
+#include <atomic>
+
 namespace {
 
 const QString kPropGroup = QStringLiteral("__PROP_GROUP");
@@ -21,6 +23,10 @@ QStringList Lines(const QString& text)
 {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
+
+std::atomic<uint64_t> g_valuesEdition{0};
+
+void NextValuesEdition() { g_valuesEdition.fetch_add(1, std::memory_order_relaxed); }
 
 bool IsDecimal(const QString& text)
 {
@@ -46,16 +52,24 @@ QString CondOperatorName(int op)
 // ---------------------------------------------------------------------------
 // Values
 
+uint64_t ConditionValuesEdition() { return g_valuesEdition.load(std::memory_order_relaxed); }
+
+TValueItem::TValueItem() { NextValuesEdition(); }
+
+TValueItem::~TValueItem() { NextValuesEdition(); }
+
 void TValueItem::Assign(const TValueItem& other)
 {
     if (&other == this)
         return;
+    NextValuesEdition();
     Value = other.Value;
     RangeEnd = other.RangeEnd;
 }
 
 void TValueItem::SetText(TParam& holder, const QString& text)
 {
+    NextValuesEdition();
     holder.DataType = ftString;
     if (text.isEmpty())
         holder.Clear();

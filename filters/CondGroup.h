@@ -54,8 +54,8 @@ public:
     TParam Value{QString()};
     TParam RangeEnd{QString()};
 
-    TValueItem() = default;
-    virtual ~TValueItem() = default;
+    TValueItem();
+    virtual ~TValueItem();
     TValueItem(const TValueItem&) = delete;
     TValueItem& operator=(const TValueItem&) = delete;
 
@@ -64,6 +64,10 @@ public:
     static void SetText(TParam& holder, const QString& text);
     static QString Text(const TParam& holder);
 };
+
+// Moves on whenever a condition value is made, set or destroyed anywhere:
+// what was read from an item's values holds while it stays the same.
+uint64_t ConditionValuesEdition();
 
 class TCondItem;
 

@@ -320,7 +320,12 @@ int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView consta
 {
     if (order.Kind != TTextOrder::Bytes)
         return CompareCodePoints(cell, constant, order.PadSpace);
-    return CompareBytes(InCodePage(order.CodePage, cell, nullptr), constantBytes, order.PadSpace);
+    return CompareBytes(CellBytes(order, cell), constantBytes, order.PadSpace);
+}
+
+QByteArray CellBytes(const TTextOrder& order, QStringView cell)
+{
+    return InCodePage(order.CodePage, cell, nullptr);
 }
 
 int CompareMoments(const TMoment& a, const TMoment& b)

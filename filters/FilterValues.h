@@ -60,6 +60,8 @@ int CompareBytes(QByteArrayView a, QByteArrayView b, bool padSpace);
 // no place there, or (in any order) for half a surrogate pair.
 bool EncodeForOrder(const TTextOrder& order, QStringView text, QByteArray& bytes);
 int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView constant, const QByteArray& constantBytes);
+// A cell's bytes as CompareInOrder compares them in an order of bytes.
+QByteArray CellBytes(const TTextOrder& order, QStringView cell);
 
 // A moment to the millisecond: a day and the milliseconds of that day.
 struct TMoment {

@@ -1,6 +1,7 @@
 #include "tableforms/TreeSelection.h"
 
 #include "common/FmtSQL.h"
+#include "common/LongPass.h"
 #include "common/MiscUtils.h"
 #include "common/SqlNames.h"
 #include "common/SysUtils.h"
@@ -317,6 +318,21 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
         throw Exception(QStringLiteral("Слишком много групп в ветке дерева (%1) для отбора на сервере")
                             .arg(node->Subgroups.size() + 1));
     if (tree.CodeFilter) {
+        // Stopped from the wait box, the rows stay and so does the filter.
+        const auto copySelection = [](TTfTreeFilter& to, const TTfTreeFilter& from) {
+            to.Enabled = from.Enabled;
+            to.Keys = from.Keys;
+            to.KeyValues = from.KeyValues;
+            to.NodeIndex = from.NodeIndex;
+            to.Expression = from.Expression;
+            to.ServerCondition = from.ServerCondition;
+        };
+        std::unique_ptr<TTfTreeFilter> before;
+        const QStringList valuesBefore = state.Values;
+        if (state.ProgramFilter) {
+            before = std::make_unique<TTfTreeFilter>(state.ProgramFilter->FieldNames, &state.Values);
+            copySelection(*before, *state.ProgramFilter);
+        }
         if (!state.ProgramFilter && selects) {
             state.Values = fields.Kinds;
             auto filter = std::make_unique<TTfTreeFilter>(fields.Names, &state.Values);
@@ -335,7 +351,25 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
                     return TreeFilterCondition(fields, selection, alias);
                 };
             }
-            dataSet.RefreshClientFilter();
+            try {
+                TLongPass pass;
+                dataSet.RefreshClientFilter();
+            } catch (const EAbort&) {
+                TTfTreeFilter* filter = state.ProgramFilter;
+                if (before) {
+                    copySelection(*filter, *before);
+                } else {
+                    dataSet.CodeFilters.Remove(filter);
+                    delete filter;
+                    state.ProgramFilter = nullptr;
+                }
+                state.Values = valuesBefore;
+                // The filters as they were let the same rows through: the
+                // data set's own settings follow them again.
+                TLongPass back(true, TLongPass::Quiet);
+                dataSet.RefreshClientFilter();
+                throw;
+            }
         }
         return;
     }

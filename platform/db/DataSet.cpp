@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 #include <pthread.h>
 
@@ -322,7 +323,13 @@ void TDataSet::Open()
     InternalOpen();
     m_state = dsBrowse;
     m_modified = false;
-    FilterRows();
+    try {
+        FilterRows();
+    } catch (...) {
+        // A filtering pass stopped: closed, as before the open.
+        Close();
+        throw;
+    }
     First();
 }
 
@@ -699,25 +706,37 @@ int TDataSet::VisibleFrom(int index, int step) const
 
 void TDataSet::FilterRows()
 {
-    RowsMoved();
-    for (TRow& row : m_rows)
-        row.Hidden = false;
-    m_hiddenCount = 0;
-    if (!m_filtered || (!m_filterHandler && !m_filterTest) || !Active())
-        return;
-    if (m_filterTest)
-        m_filterTest->Bind(*this);
-    struct TApplyScope {
-        const TRow*& slot;
-        ~TApplyScope() { slot = nullptr; }
-    } scope{m_applyRow};
-    for (TRow& row : m_rows) {
-        m_applyRow = &row;
-        if ((m_filterTest && !m_filterTest->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
-            row.Hidden = true;
-            ++m_hiddenCount;
+    // The rows' new places are found first: a test that raises (a pass
+    // stopped) leaves every row where it was.
+    std::vector<char> hidden(m_rows.size(), 0);
+    int hiddenCount = 0;
+    if (m_filtered && (m_filterHandler || m_filterTest) && Active()) {
+        struct TApplyScope {
+            const TRow*& slot;
+            const std::shared_ptr<TRecordTest>& test;
+            ~TApplyScope()
+            {
+                slot = nullptr;
+                if (test)
+                    test->PassEnded();
+            }
+        };
+        const std::shared_ptr<TRecordTest> test = m_filterTest;
+        if (test)
+            test->Bind(*this);
+        TApplyScope scope{m_applyRow, test};
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            m_applyRow = &m_rows[i];
+            if ((test && !test->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
+                hidden[i] = 1;
+                ++hiddenCount;
+            }
         }
     }
+    RowsMoved();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].Hidden = hidden[i] != 0;
+    m_hiddenCount = hiddenCount;
 }
 
 void TDataSet::SetFiltered(bool on)
@@ -725,22 +744,43 @@ void TDataSet::SetFiltered(bool on)
     if (on == m_filtered)
         return;
     m_filtered = on;
-    if (Active())
-        Refilter();
+    if (Active()) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filtered = !on;
+            throw;
+        }
+    }
 }
 
 void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
 {
-    m_filterHandler = std::move(handler);
-    if (Active() && m_filtered)
-        Refilter();
+    TFilterRecordEvent before = std::exchange(m_filterHandler, std::move(handler));
+    if (Active() && m_filtered) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filterHandler = std::move(before);
+            throw;
+        }
+    }
 }
 
 void TDataSet::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
 {
+    const QString textBefore = m_filterText;
+    std::shared_ptr<TRecordTest> testBefore = m_filterTest;
     StoreFilterText(text, std::move(test));
-    if (Active() && m_filtered)
-        Refilter();
+    if (Active() && m_filtered) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filterText = textBefore;
+            m_filterTest = std::move(testBefore);
+            throw;
+        }
+    }
 }
 
 void TDataSet::StoreFilterText(const QString& text, std::shared_ptr<TRecordTest> test)

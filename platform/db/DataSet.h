@@ -177,7 +177,10 @@ public:
     // Takes the fields it reads from the data set, before a pass over the
     // rows; a field the data set no longer has lets no row pass.
     virtual void Bind(const TDataSet& dataSet) = 0;
+    // May raise to stop the pass: the rows then stay as they were.
     virtual bool Accept() const = 0;
+    // After the pass, also one stopped.
+    virtual void PassEnded() {}
 };
 
 // Links a data set to controls; the data-change handler hears of changes.
