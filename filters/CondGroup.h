@@ -170,7 +170,12 @@ public:
 
     bool HasConditions() const;
     bool UsesField(const QString& fieldName) const;
+    // Whether the server gets the group's condition, for the grid's count,
+    // the totals and the search alike (else the client's rows decide them).
     bool CanBuildSql() const;
+    // Why the client keeps it, in the program's words naming the condition;
+    // empty when the server gets it.
+    QString ClientReason() const;
     void BindFields(const TDataSet* dataSet);
     void PrepareItems(bool serverOnly, bool noMemo);
 

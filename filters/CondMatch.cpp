@@ -7,6 +7,7 @@
 #include "common/TextUtils.h"
 #include "dataset/FieldOrigins.h"
 #include "filters/CondCompare.h"
+#include "filters/FilterValues.h"
 
 #include "platform/ProgramLocale.h"
 
@@ -49,9 +50,11 @@ bool IsComparison(int op)
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
 
-// Whether one value satisfies the item's operator for one field's value.
-bool TextValue(int op, const QString& field, const TValueItem& value)
+// Whether one value satisfies the item's operator for one field's value,
+// texts ordered as the server orders the column.
+bool TextValue(int op, const QString& field, const TValueItem& value, const TTextOrder& order)
 {
+    const auto compare = [&order](QStringView a, QStringView b) { return CondTextOrder(order, a, b); };
     const QString text = TValueItem::Text(value.Value);
     switch (op) {
     case coLiteralEqual: return TrimRightBlanks(field) == TrimRightBlanks(text);
@@ -71,12 +74,14 @@ bool TextValue(int op, const QString& field, const TValueItem& value)
         const QStringView to = TrimRightBlanks(endText);
         const QStringView f = (from.startsWith(u' ') || to.startsWith(u' ')) ? QStringView(field)
                                                                               : QStringView(field).trimmed();
-        if (!value.Value.IsNull() && CompareNoCase(f, from) < 0)
+        if (!value.Value.IsNull() && compare(f, from) < 0)
             return false;
-        return value.RangeEnd.IsNull() || CompareNoCase(f, to) <= 0;
+        return value.RangeEnd.IsNull() || compare(f, to) <= 0;
     }
-    default:
+    case coEqual:
+    case coNotEqual:
         return CondCompare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
+    default: return CondCompare(op, compare(QStringView(field).trimmed(), QStringView(text).trimmed()));
     }
 }
 
@@ -324,10 +329,12 @@ bool MatchItem(const TCondItem& item)
         }
         default: {
             const QString text = FieldAsText(field);
-            if (lookup)
+            if (lookup) {
                 ok = lookup->HasText(text) != (op == coNotEqual);
-            else
-                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v); });
+            } else {
+                const TTextOrder order = TextOrderOf(field);
+                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v, order); });
+            }
             break;
         }
         }
@@ -346,6 +353,26 @@ bool ComputedOnClient(const TCondItem& item)
 }
 
 } // namespace
+
+TTextOrder TextOrderOf(const TField* field)
+{
+    const TField* value = ValueFieldOf(field);
+    return value && value->DataSet() ? value->DataSet()->TextOrder(*value) : TTextOrder{};
+}
+
+int CondTextOrder(const TTextOrder& order, QStringView a, QStringView b)
+{
+    // The server compares the texts in capitals.
+    if (order.Kind == TTextOrder::Unknown)
+        return CompareNoCase(a, b);
+    const QString left = a.toString().toUpper();
+    const QString right = b.toString().toUpper();
+    QByteArray bytes;
+    if (!filtervalues::EncodeForOrder(order, right, bytes))
+        return CompareNoCase(a, b);
+    const int r = filtervalues::CompareInOrder(order, left, right, bytes);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
 
 bool MatchRecord(TCondGroup& group, bool skipCalculated)
 {

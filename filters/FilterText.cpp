@@ -518,7 +518,7 @@ public:
         // Deeper or longer than the server takes: the client's alone.
         if (DepthOf(*m_root) > ConditionNestingBound())
             return false;
-        return SqlOf(*m_root, out, alias, columnOf) && out.size() <= kConditionLengthBound;
+        return SqlOf(*m_root, out, alias, columnOf) && ServerTakesCondition(out);
     }
 
 private:

@@ -243,8 +243,11 @@ QString DoubleLiteral(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number single precision does not hold is cast: Firebird takes
+    // a literal of exact digits into a FLOAT column's single precision.
     if (std::fabs(value) <= 9007199254740992.0 && value == std::trunc(value))
-        return QString::number(qint64(value));
+        return double(float(value)) == value ? QString::number(qint64(value))
+                                             : QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(qint64(value));
     int exponent = 0;
     const double mantissa = std::frexp(value, &exponent);
     auto whole = int64_t(std::ldexp(mantissa, 53));

@@ -40,6 +40,17 @@ QString CodeLiteral(const QString& code)
     return FmtSQL(TMValue(code));
 }
 
+// A code of a numeric group field as the server reads it: digits past a
+// 64-bit number are no number of its.
+QString NumericCode(const QString& code, const QString& field)
+{
+    bool fits = false;
+    code.toLongLong(&fits);
+    if (!fits)
+        throw Exception(QStringLiteral("Код группы \"%1\" слишком велик для числового поля %2").arg(code, field));
+    return code;
+}
+
 }  // namespace
 
 bool TTreeGroupFields::IsCharacter(int i) const
@@ -71,6 +82,7 @@ QString CheckedFieldName(const QString& name)
 TTreeGroupFields TreeGroupFields(const TTreeInfoItem& tree, const TTblInfo& table, const TXTable* dataSet)
 {
     TTreeGroupFields out;
+    out.ServerType = table.ServerType;
     auto add = [&](const QString& entry, const QString& kind) {
         const QString name = entry.trimmed();
         if (name.isEmpty())
@@ -141,7 +153,7 @@ QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelec
         return QString();
     auto value = [&](const QString& code, int i) {
         if (fields.NumericKey)
-            return AllDigits(code) ? u'=' + code : QStringLiteral("<0");
+            return AllDigits(code) ? u'=' + NumericCode(code, fields.Names.value(i)) : QStringLiteral("<0");
         QString c = code;
         if (node.Place == 1 && fields.Size(i) > 0 && c.size() > fields.Size(i))
             c = QStringLiteral(" ");
@@ -182,9 +194,9 @@ QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelec
             for (const auto& [code, kind] : node.Subgroups) {
                 if (code.isEmpty() || (fields.NumericKey && !AllDigits(code)) || !fields.Serves(i, kind))
                     continue;
-                codes << (fields.NumericKey ? code : CodeLiteral(code));
+                codes << (fields.NumericKey ? NumericCode(code, fields.Names[i]) : CodeLiteral(code));
             }
-            add(SqlAnyOfCondition(names[i], codes), QStringLiteral(" OR "));
+            add(SqlAnyOfCondition(names[i], codes, fields.ServerType), QStringLiteral(" OR "));
         }
     }
     if (condition.isEmpty()) {
@@ -299,6 +311,12 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
 {
     const bool selects = node && node->Place != 0;
     const QString condition = selects ? TreeFilterCondition(fields, *node) : QString();
+    // Larger than the server takes: the program filter tests the rows, and
+    // a server filter is refused before anything changes.
+    const bool serverTakes = ServerTakesCondition(condition);
+    if (!serverTakes && !tree.CodeFilter)
+        throw Exception(QStringLiteral("Слишком много групп в ветке дерева (%1) для отбора на сервере")
+                            .arg(node->Subgroups.size() + 1));
     if (tree.CodeFilter) {
         // Stopped from the wait box, the rows stay and so does the filter.
         const auto copySelection = [](TTfTreeFilter& to, const TTfTreeFilter& from) {
@@ -326,6 +344,7 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
             state.ProgramFilter->Enabled = selects;
             if (selects) {
                 FeedTreeFilter(*state.ProgramFilter, *node);
+                state.ProgramFilter->ClientOnly = !serverTakes;
                 state.ProgramFilter->Expression = condition;
                 // The server reads the same condition over its own alias.
                 state.ProgramFilter->ServerCondition = [fields, selection = *node](const QString& alias) {

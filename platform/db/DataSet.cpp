@@ -58,6 +58,81 @@ int ConditionNestingBound()
     return bound;
 }
 
+bool ServerTakesCondition(QStringView condition)
+{
+    constexpr qint64 kRequestBytes = qint64(10) << 20;
+    constexpr qint64 kBytesPerValue = 100;
+    constexpr qint64 kBytesPerFunction = 40;
+    if (condition.size() > kConditionLengthBound)
+        return false;
+    const int bound = ConditionNestingBound();
+    // Per open parenthesis: the separators of its run so far, and whether
+    // it holds a function's arguments.
+    struct TLevel {
+        int Run = 0;
+        bool Call = false;
+    };
+    std::vector<TLevel> levels{TLevel{}};
+    qint64 depth = 0;       // the open parentheses and the runs they hold
+    qint64 values = 1;
+    int calls = 0;
+    int deepestCalls = 0;
+    QStringView word;       // the last word read, for a parenthesis after it
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    const qsizetype n = condition.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = condition[i];
+        if (c == u'\'' || c == u'"') {
+            // A literal or a quoted name: a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n && (condition[j] != c || (j + 1 < n && condition[j + 1] == c && ++j)))
+                ++j;
+            i = j;
+            word = {};
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(condition[j]))
+                ++j;
+            word = condition.mid(i, j - i);
+            i = j - 1;
+            if (word.compare(u"AND", Qt::CaseInsensitive) == 0 || word.compare(u"OR", Qt::CaseInsensitive) == 0) {
+                ++levels.back().Run;
+                ++depth;
+                ++values;
+            }
+            continue;
+        }
+        if (c == u'(') {
+            static const char16_t* const notCalls[] = {u"IN", u"AND", u"OR", u"NOT", u"EXISTS", u"WHERE",
+                                                       u"SELECT", u"ON", u"WHEN", u"THEN", u"ELSE"};
+            bool call = !word.isEmpty() && !word.front().isDigit();
+            for (const char16_t* keyword : notCalls)
+                call = call && word.compare(QStringView(keyword), Qt::CaseInsensitive) != 0;
+            levels.push_back(TLevel{0, call});
+            ++depth;
+            if (call)
+                deepestCalls = std::max(deepestCalls, ++calls);
+        } else if (c == u')') {
+            if (levels.size() > 1) {
+                depth -= 1 + levels.back().Run;
+                calls -= levels.back().Call ? 1 : 0;
+                levels.pop_back();
+            }
+        } else if (c == u',') {
+            ++levels.back().Run;
+            ++depth;
+            ++values;
+        }
+        if (!c.isSpace())
+            word = {};
+        if (depth > bound)
+            return false;
+    }
+    return values * (kBytesPerValue + kBytesPerFunction * deepestCalls) <= kRequestBytes / 4 * 3;
+}
+
 namespace {
 
 // A value converted to the field's own type; conversion failures raise.

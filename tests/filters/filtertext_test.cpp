@@ -3,6 +3,7 @@
 // the data set cannot apply are refused with the data set as it was; long
 // runs of one field's equalities let through the rows their items do, and a
 // pass stopped at its wait box leaves the data set as it was.
+#include "CondTestUtils.h"
 #include "EscWaitWindow.h"
 #include "filters/FilterText.h"
 #include "platform/FbTestDatabase.h"
@@ -284,6 +285,36 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
+}
+
+// A FLOAT column takes a constant of exact digits into its single precision
+// on the server: the condition it is given selects the grid's rows.
+TEST(FilterTextNumbers, AFloatColumnSelectsTheGridsRows)
+{
+    TFbTestDatabase fb("FILTERTEXT_FLOAT");
+    fb.Exec("create table F (ID integer not null primary key, FL float)");
+    for (const char* row : {"1, 16777216", "2, 16777218", "3, 0.1", "4, null"})
+        fb.Exec(QString("insert into F values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from F order by ID");
+    data.Open();
+    data.SetFiltered(true);
+    const struct {
+        const char* text;
+        const char* rows;
+    } cases[] = {{"FL = 16777217", ""}, {"FL < 16777217", "1,3"}, {"FL > 16777217", "2"},
+                 {"FL = 16777216", "1"}, {"FL = 0.1", ""},          {"FL < 0.2", "3"}};
+    for (const auto& c : cases) {
+        SetDataSetFilter(data, c.text);
+        QStringList grid;
+        for (data.First(); !data.Eof(); data.Next())
+            grid << data.FieldByName("ID")->AsString();
+        const QString where = FilterTextToSql(data, c.text, "F");
+        EXPECT_EQ(grid.join(','), c.rows) << c.text;
+        EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from F where " + where + " order by ID"), c.rows)
+            << where.toStdString();
+    }
 }
 
 // A run of ORs longer than the engine parses is the client's: the engine's

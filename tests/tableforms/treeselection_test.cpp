@@ -344,6 +344,59 @@ TEST_F(TreeSelection_, GroupFieldsNamedAsWordsOfSqlSelectTheirOwnRows)
     }
 }
 
+// Codes are compared as the server compares them, without their trailing
+// blanks, by the server's filter and the program filter alike; a code of a
+// numeric group field past a 64-bit number is refused in words before the
+// data set changes.
+TEST_F(TreeSelection_, BlankCodesSelectAlikeAndACodePastSixtyFourBitsIsRefused)
+{
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program filter" : "server filter");
+        TXTable data;
+        data.SetTblInfo(&G1);
+        data.Open();
+        TTreeInfoItem setting;
+        setting.Mode = 2;
+        setting.GroupCodeFields = "GRP";
+        setting.CodeFilter = program;
+        const TTreeGroupFields fields = TreeGroupFields(setting, G1, &data);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = "A ";
+        node.Subgroups = {{" ", {}}};
+        TTreeFilterState state;
+        ApplyTreeFilter(data, setting, fields, state, &node);
+        // GRP 'A' (A1, r1), blank (r5) and empty (A, B); not the null of r4.
+        EXPECT_EQ(Keys(data), QStringList({"A", "A1", "B", "r1", "r5"}));
+        data.Close();
+        EXPECT_EQ(data.GetRecordCount(), 5) << "the server's count";
+        RemoveTreeFilter(data, state);
+    }
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program filter" : "server filter");
+        TXTable d;
+        d.SetTblInfo(&D);
+        d.Open();
+        Tree2.CodeFilter = program;
+        const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = "10";
+        node.Kind = "A";
+        node.Subgroups = {{"20", "B"}, {"123456789012345678901234", "B"}};
+        TTreeFilterState state;
+        try {
+            ApplyTreeFilter(d, Tree2, fields, state, &node);
+            ADD_FAILURE() << "taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Код группы \"123456789012345678901234\" слишком велик для числового поля GB");
+        }
+        EXPECT_TRUE(d.Active());
+        EXPECT_EQ(Keys(d).size(), 5) << "the data set as it was";
+        RemoveTreeFilter(d, state);
+    }
+}
+
 // A node whose subtree holds tens of thousands of groups selects its rows
 // through the server's filter and the program filter alike, and the
 // server's count is the grid's: in a child, so that a fault ends only it.
