@@ -3,10 +3,10 @@
 #include "admin/RoleMan.h"
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 // ---------------------------------------------------------------- "ROLE" column
 
@@ -43,6 +43,6 @@ void InitAdmModules()
 {
     if (setenv("NLS_LANG", "RUSSIAN_CIS.CL8MSWIN1251", 1) != 0)
         ShowMessageBox(QStringLiteral("Не удалось изменить переменную окружения NLS_LANG.\n") +
-                           QString::fromLocal8Bit(std::strerror(errno)),
+                           SystemErrorText(errno),
                        QString(), MB_OK | MB_ICONHAND | MB_TASKMODAL);
 }

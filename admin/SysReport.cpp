@@ -588,10 +588,12 @@ bool GetCPUSpeedImpl(QStringList& lines)
     return true;
 }
 
+// Each interface's facts one under another: the report joins the lines of
+// one entry, so they are entries of their own.
 bool GetNetworkInterfacesImpl(QStringList& lines)
 {
     const QDir folder(SysReportSources().NetFolder);
-    QString text;
+    const qsizetype first = lines.size();
     int number = 0;
     for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir dir(folder.filePath(name));
@@ -601,14 +603,15 @@ bool GetNetworkInterfacesImpl(QStringList& lines)
             address.append(char(part.toUInt(nullptr, 16)));
         // The speed is given in Mbit/s; an interface without one reports -1.
         const qint64 speed = std::max<qint64>(value("speed").toLongLong(), 0);
-        text += QString::number(number++) + u'.' + name + QStringLiteral("\r\n") + QStringLiteral("MAC ") +
-                MacAddressText(reinterpret_cast<const quint8*>(address.constData()), int(address.size())) +
-                QStringLiteral("\r\n") + QStringLiteral("Максимальная длина сегмента: ") +
-                QString::number(value("mtu").toLongLong()) + QStringLiteral("\r\n") +
-                QStringLiteral("Номинальная скорость интерфейса: ") + QString::number(speed) +
-                QStringLiteral(" Mбит/с") + QStringLiteral("\r\n");
+        lines << QString::number(number++) + u'.' + name
+              << QStringLiteral("MAC ") +
+                     MacAddressText(reinterpret_cast<const quint8*>(address.constData()), int(address.size()))
+              << QStringLiteral("Максимальная длина сегмента: ") + QString::number(value("mtu").toLongLong())
+              << QStringLiteral("Номинальная скорость интерфейса: ") + QString::number(speed) +
+                     QStringLiteral(" Mбит/с");
     }
-    lines << text;
+    if (lines.size() == first)
+        lines << QString();
     return true;
 }
 

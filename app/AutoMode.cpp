@@ -64,12 +64,15 @@ bool StartMaster(const QString& typeCode, const QString& newPath, const QString&
     return true;
 }
 
-// A folder where a file is expected would only be called damaged later.
+// A folder where a file is expected would only be called damaged later. It
+// is refused as a missing file is, with the error's icon the configuration
+// base's own refusals carry.
 bool RefuseFolder(const QString& path, const QString& which)
 {
     if (!QFileInfo(ResolveDatFileName(path)).isDir())
         return false;
-    ShowMessageBox(QStringLiteral("Вместо файла ") + which + QStringLiteral(" указана папка\n") + path, QString(), MB_OK);
+    ShowMessageBox(QStringLiteral("Вместо файла ") + which + QStringLiteral(" указана папка\n") + path, QString(),
+                   MB_OK | MB_ICONHAND);
     return true;
 }
 
@@ -105,11 +108,11 @@ bool CheckAutomaticArguments(const QStringList& args)
         return false;
     const QString& newPath = args.at(1);
     if (IsBlank(newPath)) {
-        ShowMessageBox(QStringLiteral("Не найден файл новой версии."), QString(), MB_OK);
+        ShowMessageBox(QStringLiteral("Не найден файл новой версии."), QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     if (!QFileInfo::exists(ResolveDatFileName(newPath))) {
-        ShowMessageBox(QStringLiteral("Не найден файл новой версии\n") + newPath, QString(), MB_OK);
+        ShowMessageBox(QStringLiteral("Не найден файл новой версии\n") + newPath, QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     if (RefuseFolder(newPath, QStringLiteral("новой версии")))
@@ -117,7 +120,8 @@ bool CheckAutomaticArguments(const QStringList& args)
     const QString& installedPath = args.at(2);
     // A missing configuration file would only open an empty update.
     if (!QFileInfo::exists(ResolveDatFileName(installedPath))) {
-        ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии\n") + installedPath, QString(), MB_OK);
+        ShowMessageBox(QStringLiteral("Не найден файл обновляемой версии\n") + installedPath, QString(),
+                       MB_OK | MB_ICONHAND);
         return false;
     }
     return !RefuseFolder(installedPath, QStringLiteral("обновляемой версии"));

@@ -58,15 +58,22 @@ QString DoubleQuotes(const QString& text)
 
 QString SqlTextLiteral(const QString& text) { return u'\'' + DoubleQuotes(text) + u'\''; }
 
-QString SqlAnyOfCondition(const QString& value, const QStringList& literals)
+int AnyOfListLength(int serverType)
+{
+    constexpr int kOracle = 7;
+    return serverType == kOracle ? 1000 : 1500;
+}
+
+QString SqlAnyOfCondition(const QString& value, const QStringList& literals, int serverType)
 {
     if (literals.isEmpty())
         return QString();
     if (literals.size() == 1)
         return value + u'=' + literals.front();
+    const int length = AnyOfListLength(serverType);
     QStringList lists;
-    for (qsizetype at = 0; at < literals.size(); at += kAnyOfListLength)
-        lists << value + QStringLiteral(" IN (") + literals.mid(at, kAnyOfListLength).join(u',') + u')';
+    for (qsizetype at = 0; at < literals.size(); at += length)
+        lists << value + QStringLiteral(" IN (") + literals.mid(at, length).join(u',') + u')';
     return lists.size() == 1 ? lists.front() : u'(' + lists.join(QStringLiteral(" OR ")) + u')';
 }
 

@@ -22,13 +22,16 @@ QString SqlTextLiteral(const QString& text);
 QString DoubleQuotes(const QString& text);
 
 // The value (a column or an expression) equal to one of the literals, for
-// any number of them: IN lists of at most kAnyOfListLength joined by OR.
-// A run of single ORs nests one level a term where the server parses it,
-// and the embedded engine's parse of a few thousand levels ends the
-// process; nested parentheses cost it time by the square of their count.
-// Empty for no literals.
-constexpr int kAnyOfListLength = 1500;
-QString SqlAnyOfCondition(const QString& value, const QStringList& literals);
+// any number of them: IN lists of at most AnyOfListLength(serverType)
+// joined by OR. A run of single ORs nests one level a term where the server
+// parses it, and the embedded engine's parse of a few thousand levels ends
+// the process; nested parentheses cost it time by the square of their
+// count. Empty for no literals.
+QString SqlAnyOfCondition(const QString& value, const QStringList& literals, int serverType);
+// The most values one IN list holds on a server of a table description's
+// type (DbmsNameOfServerType): Oracle takes 1,000, Firebird 1,500 (and the
+// others as many).
+int AnyOfListLength(int serverType);
 
 // What the builders need of a table description.
 class ISqlTableDescription {

@@ -3,11 +3,13 @@
 #include "common/Parallel.h"
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
+#include "platform/HeldFolders.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -32,8 +34,10 @@ int UnattendedAnswer(quint16 flags)
     }
 }
 
-int PresentMessageBox(const TMessageBoxRequest& request)
+int PresentMessageBox(TMessageBoxRequest request)
 {
+    // A folder reached through its held descriptor is named by its path.
+    request.text = WithOwnFolderNames(std::move(request.text));
     if (HoldParallelBox(request))
         return UnattendedAnswer(request.flags);
     IMessageBoxPresenter* presenter = TService<IMessageBoxPresenter>::Find();
@@ -77,7 +81,7 @@ int ShowMessageBox(const QString& text, const QString& caption, quint16 flags)
     request.caption = ResolveCaption(caption);
     request.text = text;
     request.flags = flags | MB_TASKMODAL;
-    return PresentMessageBox(request);
+    return PresentMessageBox(std::move(request));
 }
 
 int ShowOwnedMessageBox(QWidget* owner, const QString& text, const QString& caption, quint16 flags)
@@ -88,7 +92,7 @@ int ShowOwnedMessageBox(QWidget* owner, const QString& text, const QString& capt
     request.caption = ResolveCaption(caption);
     request.text = text;
     request.flags = flags | MB_TASKMODAL;
-    return PresentMessageBox(request);
+    return PresentMessageBox(std::move(request));
 }
 
 int AskQuestion(const QString& text, const QString& caption, const QString& buttons,
@@ -139,5 +143,5 @@ int ShowMessageBoxRequest(TMessageBoxRequest request)
 {
     request.caption = ResolveCaption(request.caption);
     request.flags |= MB_TASKMODAL;
-    return PresentMessageBox(request);
+    return PresentMessageBox(std::move(request));
 }

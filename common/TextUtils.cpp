@@ -422,6 +422,20 @@ int CompareTextNoCase(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+QString FoldedForCompare(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        for (const QChar unit : QChar::fromUcs4(QChar::toCaseFolded(c)))
+            out += unit;
+    }
+    return out;
+}
+
 int CompareTextCase(const QString& a, const QString& b)
 {
     const int r = CollateText(a, b, Qt::CaseSensitive);

@@ -96,6 +96,10 @@ QString DeleteAllText(const QString& text, const QString& sought);
 // and with it (a small letter first where only case differs).
 int CompareTextNoCase(const QString& a, const QString& b);
 int CompareTextCase(const QString& a, const QString& b);
+// The text with every character case-folded: two texts are equal so
+// exactly when they compare equal without regard to case (QString::compare
+// with Qt::CaseInsensitive), for keying many of them.
+QString FoldedForCompare(QStringView text);
 
 // True when the text equals the first candidate or any further one given
 // (up to eleven more).

@@ -44,8 +44,9 @@ public:
             return nullptr;
         auto* a = new QAction(def->Caption, this);
         a->setObjectName(id);
-        if (!def->Picture.isEmpty())
-            a->setIcon(QIcon(def->Picture));
+        // A command's picture is one of the program's resources, never a file.
+        if (def->Picture.startsWith(QLatin1String(":/")))
+            a->setIcon(QIcon(QStringLiteral(":/") + def->Picture.mid(2)));
         if (!def->Shortcut.isEmpty()) {
             a->setShortcut(QKeySequence(def->Shortcut, QKeySequence::PortableText));
             a->setShortcutContext(Qt::WindowShortcut);

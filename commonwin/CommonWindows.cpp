@@ -69,9 +69,7 @@ public:
             auto* widget = static_cast<QWidget*>(object);
             const QString hint = widget->toolTip();
             if (Qt::mightBeRichText(hint)) {
-                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
-                                   QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(hint.toHtmlEscaped()),
-                                   widget);
+                ShowPlainHint(static_cast<QHelpEvent*>(event)->globalPos(), hint, widget);
                 return true;
             }
         }
@@ -126,6 +124,19 @@ void ReleaseCommonWindows()
     UnloadQtTranslations();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(&PlainTexts());
+}
+
+void ShowPlainHint(const QPoint& globalPos, const QString& hint, QWidget* widget)
+{
+    // The tip's label may take markup (nothing set up) or not (its format
+    // made plain): an unseen joiner after each "<" and "&" makes the text
+    // look like no markup to Qt, and it shows as it is either way.
+    QString shown = hint;
+    if (Qt::mightBeRichText(hint)) {
+        shown.replace(u'<', QStringLiteral("<\u2060"));
+        shown.replace(u'&', QStringLiteral("&\u2060"));
+    }
+    QToolTip::showText(globalPos, shown, widget);
 }
 
 QLocale WindowsLocale()

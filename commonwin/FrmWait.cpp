@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -122,6 +123,15 @@ void TfrmWait::FormDeactivate()
         raise();
         activateWindow();
     });
+}
+
+void TfrmWait::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !BitBtn1->isHidden()) {
+        BitBtn1Click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void TfrmWait::changeEvent(QEvent* event)

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QList>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -48,6 +49,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Esc is the cancel button, while there is one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void BitBtn1Click();

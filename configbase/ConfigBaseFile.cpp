@@ -445,6 +445,19 @@ void TConfigBaseFile::RemoveStaleTemporaries()
     }
 }
 
+bool TConfigBaseFile::TakePath(const QString& name)
+{
+    // The file itself, with no link on the way: its journal and work files
+    // stand beside it whatever name reached it. A name that leads nowhere is
+    // left to the opening to tell.
+    m_path = QFile::encodeName(name);
+    if (const QByteArray real = ResolvedName(m_path); !real.isEmpty())
+        m_path = real;
+    else if (errno == ELinkRefused)
+        return false;
+    return true;
+}
+
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
 {
     Close();
@@ -455,12 +468,9 @@ bool TConfigBaseFile::Create(const QString& name, int blockSize)
     FileName = name;
     ResetSession();
     ReadOnly = false;
-    // A link is followed: the file it names is the one replaced.
-    m_path = QFile::encodeName(name);
-    if (char* real = ::realpath(m_path.constData(), nullptr)) {
-        m_path = real;
-        std::free(real);
-    }
+    // A link the program may follow is followed: the file it names is the one replaced.
+    if (!TakePath(name))
+        return false;
     // Only a plain file is replaced: never a device or a folder a link names.
     struct stat target {};
     if (::stat(m_path.constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
@@ -554,8 +564,12 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     }
     FileName = ResolveDatFileName(name);
     ResetSession();
-    const QByteArray path = QFile::encodeName(FileName);
-    m_path = path;
+    if (!TakePath(FileName)) {
+        ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName + QStringLiteral("\n\n") + RefusedLinkText(),
+                       QString(), MB_ICONHAND);
+        return false;
+    }
+    const QByteArray path = m_path;
     const bool readOnlyBefore = ReadOnly;
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");

@@ -288,6 +288,9 @@ private:
     QString BusyText() const;
     [[noreturn]] void BusyError();
     void ResetSession();
+    // m_path: the file the name means, links judged; false (errno
+    // ELinkRefused) for a link the program does not follow.
+    bool TakePath(const QString& name);
     void BeginWrite();
     uint8_t* DirtyBlock(uint16_t block, bool whole);
     void WriteDirtyBlocks(const std::vector<uint16_t>& order);

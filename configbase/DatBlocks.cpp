@@ -3,6 +3,7 @@
 #include "configbase/ConfigBaseFile.h"
 #include "configbase/DatBlockFormat.h"
 #include "configbase/DatCache.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,7 +62,7 @@ QString TConfigBaseFile::WalkStructure(std::vector<uint32_t>& owners)
         return damaged;
     struct stat st;
     if (::fstat(FileHandle, &st) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+        return SystemErrorText(errno) + QLatin1Char('.');
     const int b = Header.BlockSize;
     const uint32_t last = Header.LastBlock;
     const int64_t present = (m_frozen ? m_image->Length() : st.st_size) / b;  // whole blocks in the file

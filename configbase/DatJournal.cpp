@@ -112,13 +112,7 @@ QString JournalOwnerText(const QByteArray& journalPath)
     struct stat st;
     if (::lstat(journalPath.constData(), &st) != 0)
         return QStringLiteral("его владелец или администратор");
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::vector<char> text(16384);
-    const QString owner = ::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found
-                              ? QString::fromLocal8Bit(entry.pw_name)
-                              : QString::number(st.st_uid);
-    return QStringLiteral("его владелец (%1) или администратор").arg(owner);
+    return QStringLiteral("его владелец (%1) или администратор").arg(UserNameOf(st.st_uid));
 }
 
 // A stopped save's journal that stays beside its file: this user may
@@ -132,6 +126,20 @@ QString KeptJournalText(const QByteArray& journalPath, int error)
                QStringLiteral(", и до тех пор файл нельзя сохранить.");
     return head + QStringLiteral("удалить не удалось: ") + SystemErrorText(error) +
            QStringLiteral(". Его удалит следующее открытие файла.");
+}
+
+// A spent journal of another user's in the way of a save: whose it is,
+// and who may clear the way.
+QString SpentJournalText(const QByteArray& journalPath)
+{
+    struct stat st;
+    if (::lstat(journalPath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    const QString owner = UserNameOf(st.st_uid);
+    return QStringLiteral("Под именем журнала \"%1\" лежит завершенный журнал пользователя %2, удалить его нет "
+                          "права.\nСохранить файл можно будет, когда пользователь %2 сохранит его снова или журнал "
+                          "удалит администратор.")
+        .arg(QFile::decodeName(journalPath), owner);
 }
 
 QString UntrustedJournalText(const QByteArray& journalPath, const QString& fileName)
@@ -746,6 +754,9 @@ void TConfigBaseFile::Commit()
             // A stopped save's journal that only its owner may end.
             if (JournalState(journalPath, st) == TJournalState::Hot)
                 FileError(KeptJournalText(journalPath, freeing) + QStringLiteral("\nФайл не сохранен."));
+            if (freeing == EPERM || freeing == EACCES)
+                if (const QString spent = SpentJournalText(journalPath); !spent.isEmpty())
+                    FileError(spent + QStringLiteral("\nФайл не сохранен."));
             FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
         }
         IoError(code ? code : EIO);

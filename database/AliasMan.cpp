@@ -5,6 +5,7 @@
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
 #include "database/MainConnection.h"
+#include "platform/HeldFolders.h"
 #include "platform/IniFile.h"
 #include "platform/KeptObjects.h"
 #include "platform/Paths.h"
@@ -128,8 +129,11 @@ QString OwnTempFolder(const QString& base, const QString& user, const QString& f
     if ((st.st_mode & 077) != 0)
         ::fchmod(fd, st.st_mode & 0700);
     const QString held = HeldFolderPath(fd, st);
-    if (!held.isEmpty())
+    if (!held.isEmpty()) {
+        // The tables go by the held path; messages name the folder.
+        NameHeldFolder(held, folder);
         return held;
+    }
     // No way to reach it by its descriptor: its path holds only where no
     // one else may swap it, in a shared folder that is sticky or that others
     // may not write.

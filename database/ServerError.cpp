@@ -72,6 +72,8 @@ QString EngineErrorKindText(TDbErrorKind kind)
                               "Повторите попытку позже.");
     case TDbErrorKind::ValueRequired: return QStringLiteral("Не заполнено обязательное поле.");
     case TDbErrorKind::DefinitionRefused: return QStringLiteral("Сервер не принял описание поля.");
+    case TDbErrorKind::RequestTooLarge:
+        return QStringLiteral("Условие отбора слишком велико для сервера: сервер не может его выполнить.");
     case TDbErrorKind::DatabaseHeld:
         return QStringLiteral("База данных открыта другой программой. Встроенный сервер Firebird допускает к файлу "
                               "базы данных только одну программу: закройте другую программу или подключайтесь к базе "

@@ -3,6 +3,7 @@
 #include "platform/DataWriters.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
+#include "platform/StandardFault.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
@@ -41,9 +42,12 @@ bool HasEntry(const QString& path)
 // under the work name, for the caller to remove. In a folder others may
 // write, another hand may have put an entry of its own under the work name
 // since it was looked at: then what went in place goes back, the old file
-// stands, and the cause is told. Empty when done.
-QString PutInPlace(const QString& work, const QString& target, const TFileId& id)
+// stands, and the cause is told. Empty when done; `replaced` then names the
+// file it replaced, kept under the work name (none when nothing was kept).
+QString PutInPlace(const QString& work, const QString& target, const TFileId& id, TFileId* replaced = nullptr)
 {
+    if (replaced)
+        *replaced = TFileId();
     const QByteArray from = QFile::encodeName(work);
     const QByteArray to = QFile::encodeName(target);
     struct stat st {};
@@ -57,15 +61,46 @@ QString PutInPlace(const QString& work, const QString& target, const TFileId& id
         // A file system that can do neither: renamed, then looked at.
         if (::rename(from.constData(), to.constData()) != 0)
             return FileWriteFaultText(errno);
-        return FileIdOf(target) == id ? QString() : SwappedFileText();
+        return FileIdOf(target) == id ? QString() : SwappedFileText();  // the old file is gone with its name
     }
-    if (FileIdOf(target) == id)
+    if (FileIdOf(target) == id) {
+        if (replaced && replacing)
+            *replaced = TFileId{quint64(st.st_dev), quint64(st.st_ino)};
         return QString();
+    }
     if (replacing)
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
     else
         ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
     return SwappedFileText();
+}
+
+// The held file's bytes written whole as the target, by its descriptor:
+// its name may since hold another hand's entry.
+void WriteHeldFile(int fd, const QString& target)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EFileWrite(target, FileWriteFaultText(errno), errno);
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw EFileWrite(target, got < 0 ? FileWriteFaultText(errno) : SwappedFileText(), errno);
+        done += got;
+    }
+    TWholeFile file(target);
+    file.Write(bytes);
+    file.Commit();
+}
+
+QString OldSetGoneText(const QString& table)
+{
+    return QStringLiteral("Прежние файлы таблицы %1 удалены другим пользователем или программой, вернуть их "
+                          "нельзя")
+        .arg(table);
 }
 
 void SetStep(TTableFileSetStep step)
@@ -273,6 +308,28 @@ void TTableFileSet::CommitFile(TWholeFile& file)
     held = {file.Id(), fd};
 }
 
+bool TTableFileSet::PutBack(const QString& target, bool replacing, const TFileId& old)
+{
+    const QString work = SetWorkPath(target);
+    const QByteArray from = QFile::encodeName(work);
+    const QByteArray to = QFile::encodeName(target);
+    const TFileId mine = m_written[work].Id;
+    if (!replacing)
+        return ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE) == 0 &&
+               FileIdOf(work) == mine;
+    // Only the very file replaced goes back: what another hand put under
+    // the work name since would take the table's name.
+    if (old == TFileId() || FileIdOf(work) != old)
+        return false;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        return false;
+    if (FileIdOf(target) == old && FileIdOf(work) == mine)
+        return true;
+    // Swapped between the look and the exchange: what went in place goes back.
+    ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    return false;
+}
+
 void TTableFileSet::Commit()
 {
     Lock();
@@ -299,9 +356,15 @@ void TTableFileSet::Commit()
     }
     m_recorded = true;
     SetStep(TTableFileSetStep::RecordWritten);
-    // The targets put in place so far, and whether each replaced a file
-    // (then kept under the work name until the set is in place).
-    std::vector<std::pair<QString, bool>> placed;
+    // The targets put in place so far, whether each replaced a file, and
+    // the file it replaced (then kept under the work name until the set is
+    // in place).
+    struct TPlaced {
+        QString Target;
+        bool Replacing = false;
+        TFileId Old;
+    };
+    std::vector<TPlaced> placed;
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const QString& target = m_targets[i];
         const QString work = SetWorkPath(target);
@@ -318,28 +381,44 @@ void TTableFileSet::Commit()
         } else {
             SetStep(TTableFileSetStep::WorkNameChecked);
             const bool replacing = HasEntry(target);
-            cause = PutInPlace(work, target, file);
+            TFileId old;
+            cause = PutInPlace(work, target, file, &old);
             if (cause.isEmpty())
-                placed.emplace_back(target, replacing);
+                placed.push_back({target, replacing, old});
         }
         if (!cause.isEmpty()) {
             // The files of the set already in place go back, each seen under
             // its work name again: the old set stands, and the set is not
-            // finished. Else the record stays for the next use to finish.
+            // finished.
             bool back = true;
-            for (auto p = placed.rbegin(); back && p != placed.rend(); ++p) {
-                const QByteArray from = QFile::encodeName(SetWorkPath(p->first));
-                const QByteArray to = QFile::encodeName(p->first);
-                back = (p->second ? ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE)
-                                  : ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE)) ==
-                           0 &&
-                       FileIdOf(SetWorkPath(p->first)) == m_written[SetWorkPath(p->first)].Id;
-            }
+            for (auto p = placed.rbegin(); back && p != placed.rend(); ++p)
+                back = PutBack(p->Target, p->Replacing, p->Old);
             if (back) {
                 QFile::remove(record);
                 m_recorded = false;
+                throw Exception(SetFailedText(m_table, target, cause));
             }
-            throw Exception(SetFailedText(m_table, target, cause));
+            // An old file another hand removed from its work name cannot go
+            // back, and what stands there now never takes the table's name:
+            // the new set, whole, is put in place instead, each file from the
+            // one held. Else the record stays for the next use.
+            const QString failed = SetFailedText(m_table, target, cause) + u'\n' + OldSetGoneText(m_table);
+            try {
+                for (const QString& t : m_targets) {
+                    const THeld& held = m_written[SetWorkPath(t)];
+                    if (FileIdOf(t) != held.Id)
+                        WriteHeldFile(held.Fd, t);
+                }
+            } catch (const std::exception& e) {
+                const auto* own = dynamic_cast<const Exception*>(&e);
+                throw Exception(failed + QStringLiteral(", а новые поставить на место не удалось:\n") +
+                                (own ? own->Message() : StandardFaultText(e)));
+            }
+            SyncFolder(m_table);
+            QFile::remove(record);
+            m_recorded = false;
+            SyncFolder(m_table);
+            throw Exception(failed + QStringLiteral(": таблица оставлена с новыми файлами, записанными целиком."));
         }
         if (i == 0)
             SetStep(TTableFileSetStep::TableRenamed);

@@ -28,7 +28,9 @@ QString FindFileAnyCase(const QString& path);
 // its file, or a target that does not hold it once exchanged with the work
 // name, fails the set (what went in place goes back, the old file stands),
 // naming the file and the table, and what another hand put there is never
-// taken for the table.
+// taken for the table. An old file goes back only when its work name still
+// holds that very file: when another hand removed it, the new set, written
+// whole, is put in place from the files held, and the message says so.
 // Work names are the set's own: whatever stands there is replaced, never
 // written through, and a target that is a link is replaced by its new file.
 // From its first work file named to its last rename the set holds a lock on
@@ -56,6 +58,10 @@ public:
 private:
     void Lock();
     void Unlock();
+    // A file of the set put in place goes back under its work name, and the
+    // file it replaced (`old`) takes the target's name again; false when
+    // either is no longer where it was.
+    bool PutBack(const QString& target, bool replacing, const TFileId& old);
 
     QString m_table;
     QStringList m_companions;

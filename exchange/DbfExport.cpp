@@ -13,6 +13,7 @@
 #include "tables/SavePos.h"
 #include "tables/XTable.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -79,12 +80,42 @@ void TDbfExport::Prepare(TXTable* dataSet)
     Fields.Prepare(dataSet);
     ProposedName = Fields.SettingsKey + QStringLiteral(".dbf");
     FileFields.clear();
+    m_holdsDates.clear();
     Mapping.Compute({}, SourceNames());
 }
 
+namespace {
+
+// Whether a date column holds every value of the field: no row has a time
+// of day.
+bool DatesHoldAll(const TDataSet& data, const TField* field)
+{
+    for (int i = 0, n = data.ViewRowCount(); i < n; ++i) {
+        const QVariant& v = data.ViewCell(i, field);
+        if (!v.isNull() && v.typeId() == QMetaType::QDateTime && v.toDateTime().time() != QTime(0, 0))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QList<char> TDbfExport::OfferedTypes(const TCsvExportRow& row) const
 {
-    return row.Field && row.Field->DataField ? DbfLettersOfFieldType(row.Field->DataField->DataType()) : QList<char>();
+    if (!row.Field || !row.Field->DataField)
+        return {};
+    const TField* field = row.Field->DataField;
+    QList<char> letters = DbfLettersOfFieldType(field->DataType());
+    // A date-time goes into a date column only when no row has a time of
+    // day; the rows are read once for the field.
+    if (letters.contains('D') && field->DataType() == ftDateTime && DataSet()) {
+        const auto known = m_holdsDates.constFind(row.PhysicalName);
+        const bool dates = known != m_holdsDates.cend() ? *known : DatesHoldAll(*DataSet(), field);
+        m_holdsDates.insert(row.PhysicalName, dates);
+        if (!dates)
+            letters.removeAll('D');
+    }
+    return letters;
 }
 
 char TDbfExport::ChosenType(const TCsvExportRow& row) const

@@ -80,8 +80,10 @@ public:
     // The form named in the audit event; "неизвестна" when none.
     QString FormName;
 
-    // The column types the row's field can be written as in a new file, its
-    // own first (none: the field cannot be written), and the one chosen.
+    // The column types that hold every value of the row's field in a new
+    // file, the fitting one first (none: the field cannot be written), and
+    // the one chosen. A date-time with a time of day in any row is offered
+    // no date column.
     QList<char> OfferedTypes(const TCsvExportRow& row) const;
     char ChosenType(const TCsvExportRow& row) const;
     // Takes a type offered for the row; another is not taken.
@@ -109,4 +111,7 @@ private:
     void WriteEvent() const;
     // By physical name, the types chosen other than the field's own.
     QHash<QString, char> m_types;
+    // By physical name, whether a date-time field has no time of day in any
+    // row; read once per export.
+    mutable QHash<QString, bool> m_holdsDates;
 };

@@ -25,26 +25,6 @@ constexpr double RowHeight = 12.75;
 constexpr double CaptionRowHeight = 35;
 const QDate SerialEpoch(1899, 12, 30);
 
-// A date format of the grid in the sheet's notation: minutes are "n" there.
-QString SheetDateFormat(const QString& format)
-{
-    QString out;
-    out.reserve(format.size());
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'n' || c == u'N') {
-            c = u'm';
-        }
-        out += c;
-    }
-    return out;
-}
-
 // The sheet column's number format: numbers stay numbers and dates dates,
 // in the grid's own format where the column has one. Empty: none is set
 // (a date-time cell then takes a date format by its value).
@@ -141,27 +121,35 @@ bool EditTextEmpty(TFieldType type, const QVariant& v)
     return FieldValueText(type, v).isEmpty();
 }
 
-// The sheet's calendar starts in 1900: an earlier day goes as its text,
-// a date and a date-time alike. The sheet's false 29 February 1900 is the
-// writer's to step over: it takes calendar dates, so January and February
-// 1900 need no shift.
+// The sheet's calendar starts in 1900: an earlier day goes as the text the
+// grid shows, a date-time with its time of day. The sheet's false 29
+// February 1900 is the writer's to step over: it takes calendar dates, so
+// January and February 1900 need no shift.
 bool BeforeSheetCalendar(const QDate& day)
 {
     return day.isValid() && day < QDate(1900, 1, 1);
 }
 
-TSheetValue DayText(const QDate& day, const QString& dateSeparator)
+TSheetValue EarlyText(const QDateTime& at, bool withTime, const QString& display, const QString& dateSeparator)
 {
-    return TSheetValue::OfText(TwoDigits(day.day()) + dateSeparator + TwoDigits(day.month()) + dateSeparator +
-                               QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0')));
+    if (!display.isEmpty())
+        return TSheetValue::OfText(FormatDateTime(display, DateTimeFromQDateTime(at)));
+    const QDate day = at.date();
+    QString text = TwoDigits(day.day()) + dateSeparator + TwoDigits(day.month()) + dateSeparator +
+                   QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0'));
+    // The grid leaves out midnight, as it does for any date-time.
+    if (withTime && at.time() != QTime(0, 0))
+        text += u' ' + at.time().toString(QStringLiteral("hh:mm:ss"));
+    return TSheetValue::OfText(text);
 }
 
-TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dateSeparator)
+TSheetValue CellValue(const TGridExcelColumn& column, const QVariant& v, const QString& dateSeparator)
 {
+    const TField& field = *column.Field;
     if (field.DataType() == ftDateTime && !v.isNull()) {
         const QDateTime at = v.toDateTime();
         if (BeforeSheetCalendar(at.date()))
-            return DayText(at.date(), dateSeparator);
+            return EarlyText(at, true, column.DisplayFormat, dateSeparator);
         return TSheetValue::OfDate(Serial(at));
     }
     if (v.isNull())
@@ -178,11 +166,11 @@ TSheetValue CellValue(const TField& field, const QVariant& v, const QString& dat
     switch (v.typeId()) {
     case QMetaType::QDate:
         if (BeforeSheetCalendar(v.toDate()))
-            return DayText(v.toDate(), dateSeparator);
+            return EarlyText(QDateTime(v.toDate(), QTime(0, 0)), false, column.DisplayFormat, dateSeparator);
         return TSheetValue::OfDate(double(SerialEpoch.daysTo(v.toDate())));
     case QMetaType::QDateTime:
         if (BeforeSheetCalendar(v.toDateTime().date()))
-            return DayText(v.toDateTime().date(), dateSeparator);
+            return EarlyText(v.toDateTime(), true, column.DisplayFormat, dateSeparator);
         return TSheetValue::OfDate(Serial(v.toDateTime()));
     case QMetaType::QTime:
         return TSheetValue::OfDate(double(v.toTime().msecsSinceStartOfDay()) / 86400000.0);
@@ -286,7 +274,7 @@ bool WriteGridSheet(const TGridExcelSource& source, const TGridExcelChoice& choi
                                   : EditTextEmpty(column.Field->DataType(), column.Field->CurrentCell()))
                     continue;
                 block[size_t(j - BlockRows * d) * size_t(n) + size_t(i)] =
-                    CellValue(*column.Field, column.Field->CurrentCell(), dateSeparator);
+                    CellValue(column, column.Field->CurrentCell(), dateSeparator);
             }
             if (k == BlockRows) {
                 if (progress && !progress(BlockRows * d)) {

@@ -78,7 +78,8 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
         throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(run.ExitCode));
     QByteArray converted;
     try {
-        converted = ReadPlainFileBytes(QDir(out).filePath(QStringLiteral("book.") + format), ZipFileBound());
+        converted = ReadPlainFileBytes(QDir(out).filePath(QStringLiteral("book.") + format.section(u':', 0, 0)),
+                                       ZipFileBound());
     } catch (const EFileRead& e) {
         throw logged(e.Error() == ENOENT ? QStringLiteral("LibreOffice не создал файл.") : e.Cause());
     }

@@ -11,7 +11,8 @@ QString SpreadsheetOffice();
 // The message for a format that needs LibreOffice where there is none.
 QString NoSpreadsheetOfficeText(const QString& format);
 
-// The bytes of the file converted into the format ("xls", "xlsx", "csv").
+// The bytes of the file converted into the format ("xls", "xlsx", "csv"; the
+// format may carry LibreOffice's filter options after a ":").
 // Raises Exception when LibreOffice is missing, fails or makes no file,
 // naming the user's file shown when given; what LibreOffice said goes to
 // the log.

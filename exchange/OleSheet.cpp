@@ -661,10 +661,17 @@ QString TOleSheet::DateText(const TNullDate& date, const QString& separator)
     return two(d) + separator + two(m) + separator + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
 }
 
-void TOleSheet::PutDate(TNullDate date, const QString& format)
+void TOleSheet::PutDate(TNullDate date, const QString& given)
 {
     if (date.IsNull())
         return;
+    // The program's notation ("hh:nn") in the sheet's ("hh:mm"); a report
+    // puts one format row after row.
+    if (given != m_dateFormatOf) {
+        m_dateFormatOf = given;
+        m_dateFormat = SheetDateFormat(given);
+    }
+    const QString format = m_dateFormat;
     const TSheetArea range = Col1 == Col2 ? CurrentRange : FirstColumnRange();
     if (date.AsDateTime().Val < FirstSheetDay) {
         const QString text = DateText(date, DateSeparator);

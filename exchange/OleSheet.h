@@ -149,6 +149,7 @@ public:
     void PutValue(const QString& value, const QString& format);
     void PutText(const QString& text) { PutValue(text, QStringLiteral("@")); }
     void PutTypedValue(TMValue v);
+    // The format in the program's notation (SheetDateFormat).
     void PutDate(TNullDate date, const QString& format);
     void FlushBuffer();
     void SetColumnWidth(int column, double width);
@@ -216,5 +217,6 @@ private:
     mutable std::array<int, 4> m_addressOf{};
     mutable QString m_address;
     QString m_formatOf, m_format;
+    QString m_dateFormatOf, m_dateFormat;
     std::array<QString, 3> m_formatSeparators;
 };

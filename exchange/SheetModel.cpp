@@ -95,6 +95,41 @@ QString ShownDateFormat(bool withTime)
     return withTime ? QStringLiteral("[$-419]dd.mm.yyyy hh:mm:ss") : QStringLiteral("[$-419]dd.mm.yyyy");
 }
 
+QString SheetDateFormat(const QString& format)
+{
+    QString out;
+    out.reserve(format.size() + 2);
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+                out += u'"';
+            } else {
+                // A double quote inside single ones stands between two
+                // quoted texts, escaped.
+                if (c == u'"')
+                    out += QStringLiteral("\"\\\"\"");
+                else
+                    out += c;
+            }
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            out += u'"';
+        } else if (c == u'n' || c == u'N') {
+            out += u'm';
+        } else if (c == u'z' || c == u'Z') {
+            out += u'0';
+        } else {
+            out += c;
+        }
+    }
+    // An open quote ends with the text, as it does in the program.
+    if (!quote.isNull())
+        out += u'"';
+    return out;
+}
+
 TSheetAreas ParseRangeList(QStringView addresses, QChar separator)
 {
     TSheetAreas areas;

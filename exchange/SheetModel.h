@@ -210,6 +210,12 @@ private:
 // program of another locale shows it the same.
 QString ShownDateFormat(bool withTime);
 
+// A date and time format of the program ("dd.mm.yyyy hh:nn:ss.zzz") as the
+// number format a spreadsheet reads the same way: minutes "n" become "m",
+// milliseconds "z" become "0", text in single or double quotes goes in
+// double quotes; every other letter means the same in both.
+QString SheetDateFormat(const QString& format);
+
 // The spreadsheet's edge index of a border property: 7 left, 10 right,
 // 8 top, 9 bottom (and the old-format indexes -4131, -4152, -4160, -4107);
 // -1 for any other index.

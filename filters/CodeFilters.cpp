@@ -1,5 +1,7 @@
 #include "filters/CodeFilters.h"
 
+#include "common/LongPass.h"
+#include "common/TextUtils.h"
 #include "filters/CondMatch.h"
 #include "filters/CondText.h"
 #include "filters/ServFilters.h"
@@ -117,6 +119,7 @@ bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
             continue;
         if (filter->DataSet != dataSet)
             filter->Bind(dataSet);
+        StepLongPass();
         bool accepted = true;
         filter->Accept(accepted);
         if (!accepted)
@@ -127,6 +130,17 @@ bool TCodeFilters::AcceptRecord(TDataSet* dataSet) const
 
 // ---------------------------------------------------------------------------
 // TTfTreeFilter
+
+namespace {
+
+QStringView TrimmedRight(QStringView text)
+{
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
 
 TTfTreeFilter::TTfTreeFilter(const QStringList& fieldNames, const QStringList* values)
     : TCodeFilter(QStringLiteral("Условие отбора строк с учетом ветки дерева"), false, true, 1, true, 1),
@@ -163,20 +177,33 @@ QString TTfTreeFilter::GetSqlCondition(const QString& alias)
     return TService<IFilterTextToSql>::Get().FilterTextToSql(DataSet, Expression, 0, alias);
 }
 
+qsizetype TTfTreeFilter::KeyAt(const QString& text)
+{
+    if (m_indexedKeys.constData() != Keys.constData() || m_indexedKeys.size() != Keys.size()) {
+        m_keyAt.clear();
+        m_keyAt.reserve(Keys.size());
+        for (qsizetype k = Keys.size() - 1; k >= 0; --k)
+            m_keyAt.insert(FoldedForCompare(TrimmedRight(Keys[k]).toString()), k);  // the first place stays
+        m_indexedKeys = Keys;
+    }
+    const auto it = m_keyAt.constFind(FoldedForCompare(text));
+    return it == m_keyAt.constEnd() ? -1 : it.value();
+}
+
 void TTfTreeFilter::Accept(bool& accepted)
 {
     accepted = NodeIndex <= 1;
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
         const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
         const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
-        const QString text = field ? field->AsString() : QString();
-        // A blank group is no group, as the tree's SQL has it.
-        if (text.trimmed().isEmpty())
+        // Codes compared without their trailing blanks, as the server
+        // compares them: a blank code is the blank group's. A null group is
+        // no group, and the second node takes the blank one too.
+        const QString text = field && !field->IsNull() ? field->AsString() : QString();
+        const QStringView code = TrimmedRight(text);
+        if (!field || field->IsNull() || (code.isEmpty() && NodeIndex == 1))
             continue;
-        qsizetype at = -1;
-        for (qsizetype k = 0; k < Keys.size() && at < 0; ++k)
-            if (Keys[k].compare(text, Qt::CaseInsensitive) == 0)
-                at = k;
+        const qsizetype at = KeyAt(code.toString());
         bool match = at >= 0;
         if (match && !expected.isEmpty()) {
             const QString keyValue = KeyValues.value(at);

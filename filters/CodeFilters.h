@@ -7,6 +7,7 @@
 #include "common/Service.h"
 #include "filters/CondGroup.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -125,6 +126,13 @@ public:
     QString GetSqlCondition(const QString& alias) override;
     void Accept(bool& accepted) override;
     bool UsesField(const QString& name) const override { return FieldNames.contains(name, Qt::CaseInsensitive); }
+
+private:
+    // The first place of each key, without regard to case, for the keys it
+    // was made from (a changed list no longer shares their storage).
+    qsizetype KeyAt(const QString& text);
+    QStringList m_indexedKeys;
+    QHash<QString, qsizetype> m_keyAt;
 };
 
 // A condition group as a record filter.

@@ -531,9 +531,9 @@ void TCondDialog::SyncOnlyForSelect()
 
 bool TCondDialog::Confirm(int& result)
 {
-    if (FilterMode == 2 && !Work->CanBuildSql()) {
-        ShowMessageBox(QStringLiteral("Фильтр включает условия ВХОДИТ В или ПОХОЖЕ НА.\nДля такого фильтра "
-                                      "невозможно обеспечить\nрежим 'Учитывать фильтр только при выборке'"),
+    if (const QString reason = FilterMode == 2 ? Work->ClientReason() : QString(); !reason.isEmpty()) {
+        ShowMessageBox(reason + QStringLiteral("\nДля такого фильтра невозможно обеспечить\nрежим 'Учитывать фильтр "
+                                               "только при выборке'"),
                        QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
         return false;
     }

@@ -1,6 +1,11 @@
 #include "filters/CondGroup.h"
 
+#include "filters/CondMatch.h"
+#include "filters/CondText.h"
+
 #include "dataset/FieldOrigins.h"
+
+#include <atomic>
 
 namespace {
 
@@ -18,6 +23,10 @@ QStringList Lines(const QString& text)
 {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
+
+std::atomic<uint64_t> g_valuesEdition{0};
+
+void NextValuesEdition() { g_valuesEdition.fetch_add(1, std::memory_order_relaxed); }
 
 bool IsDecimal(const QString& text)
 {
@@ -43,16 +52,24 @@ QString CondOperatorName(int op)
 // ---------------------------------------------------------------------------
 // Values
 
+uint64_t ConditionValuesEdition() { return g_valuesEdition.load(std::memory_order_relaxed); }
+
+TValueItem::TValueItem() { NextValuesEdition(); }
+
+TValueItem::~TValueItem() { NextValuesEdition(); }
+
 void TValueItem::Assign(const TValueItem& other)
 {
     if (&other == this)
         return;
+    NextValuesEdition();
     Value = other.Value;
     RangeEnd = other.RangeEnd;
 }
 
 void TValueItem::SetText(TParam& holder, const QString& text)
 {
+    NextValuesEdition();
     holder.DataType = ftString;
     if (text.isEmpty())
         holder.Clear();
@@ -325,17 +342,52 @@ bool TCondGroup::UsesField(const QString& fieldName) const
 
 bool TCondGroup::CanBuildSql() const
 {
+    return ClientReason().isEmpty();
+}
+
+QString TCondGroup::ClientReason() const
+{
     if (Interrupted)
-        return true;
-    bool clientOnly = false;
+        return QString();
     for (const auto& item : m_items) {
         if (!item->IsActive())
             continue;
         if (item->Operator == coIn || item->Operator == coLike)
-            return false;
-        clientOnly = clientOnly || item->ClientOnly;
+            return QStringLiteral("Фильтр включает условия ВХОДИТ В или ПОХОЖЕ НА.");
+        if (item->ClientOnly)
+            return QStringLiteral("Условие \"%1\" проверяется только программой.").arg(item->Caption);
+        // Texts in an order the program does not reproduce: the rows alone
+        // decide, for the grid, the count, the totals and the search alike.
+        const bool ordered = item->Operator >= coGreater && item->Operator <= coLessEqual;
+        if (item->ValueKind == vkText && (ordered || item->Operator == coRange))
+            for (int i = 0; i < item->FieldCount && i < TCondItem::MaxFields; ++i)
+                if (item->Fields[size_t(i)] && TextOrderOf(item->Fields[size_t(i)]).Kind == TTextOrder::Unknown)
+                    return QStringLiteral("Условие \"%1\" сравнивает тексты в порядке, которого программа не "
+                                          "воспроизводит.")
+                        .arg(item->Caption);
     }
-    return !clientOnly;
+    // A condition deeper or larger than the server takes stays with the
+    // client, as does one the server cannot be given at all.
+    const QString server = QStringLiteral(" для отбора на сервере.");
+    try {
+        if (ServerTakesCondition(BuildWhereText(*this, stInterbase, QStringLiteral("MAIN"), false, true)))
+            return QString();
+        int active = 0;
+        for (const auto& item : m_items) {
+            if (!item->IsActive())
+                continue;
+            ++active;
+            if (!ServerTakesCondition(BuildSqlText(*item, stInterbase, item->FieldNameList().value(0), false, true)))
+                return QStringLiteral("В условии \"%1\" слишком много значений (%2)")
+                           .arg(item->Caption)
+                           .arg(item->Values.Count()) + server;
+        }
+        return QStringLiteral("Слишком много условий (%1)").arg(active) + server;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (...) {
+        return QStringLiteral("Условия не могут быть переданы серверу.");
+    }
 }
 
 void TCondGroup::BindFields(const TDataSet* dataSet)

@@ -54,8 +54,8 @@ public:
     TParam Value{QString()};
     TParam RangeEnd{QString()};
 
-    TValueItem() = default;
-    virtual ~TValueItem() = default;
+    TValueItem();
+    virtual ~TValueItem();
     TValueItem(const TValueItem&) = delete;
     TValueItem& operator=(const TValueItem&) = delete;
 
@@ -64,6 +64,10 @@ public:
     static void SetText(TParam& holder, const QString& text);
     static QString Text(const TParam& holder);
 };
+
+// Moves on whenever a condition value is made, set or destroyed anywhere:
+// what was read from an item's values holds while it stays the same.
+uint64_t ConditionValuesEdition();
 
 class TCondItem;
 
@@ -166,7 +170,12 @@ public:
 
     bool HasConditions() const;
     bool UsesField(const QString& fieldName) const;
+    // Whether the server gets the group's condition, for the grid's count,
+    // the totals and the search alike (else the client's rows decide them).
     bool CanBuildSql() const;
+    // Why the client keeps it, in the program's words naming the condition;
+    // empty when the server gets it.
+    QString ClientReason() const;
     void BindFields(const TDataSet* dataSet);
     void PrepareItems(bool serverOnly, bool noMemo);
 

@@ -7,10 +7,19 @@
 #include "common/TextUtils.h"
 #include "dataset/FieldOrigins.h"
 #include "filters/CondCompare.h"
+#include "filters/FilterValues.h"
 
+#include "platform/ProgramLocale.h"
+
+#include <QCollatorSortKey>
 #include <QCoreApplication>
+#include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -41,9 +50,11 @@ bool IsComparison(int op)
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
 
-// Whether one value satisfies the item's operator for one field's value.
-bool TextValue(int op, const QString& field, const TValueItem& value)
+// Whether one value satisfies the item's operator for one field's value,
+// texts ordered as the server orders the column.
+bool TextValue(int op, const QString& field, const TValueItem& value, const TTextOrder& order)
 {
+    const auto compare = [&order](QStringView a, QStringView b) { return CondTextOrder(order, a, b); };
     const QString text = TValueItem::Text(value.Value);
     switch (op) {
     case coLiteralEqual: return TrimRightBlanks(field) == TrimRightBlanks(text);
@@ -63,12 +74,14 @@ bool TextValue(int op, const QString& field, const TValueItem& value)
         const QStringView to = TrimRightBlanks(endText);
         const QStringView f = (from.startsWith(u' ') || to.startsWith(u' ')) ? QStringView(field)
                                                                               : QStringView(field).trimmed();
-        if (!value.Value.IsNull() && CompareNoCase(f, from) < 0)
+        if (!value.Value.IsNull() && compare(f, from) < 0)
             return false;
-        return value.RangeEnd.IsNull() || CompareNoCase(f, to) <= 0;
+        return value.RangeEnd.IsNull() || compare(f, to) <= 0;
     }
-    default:
+    case coEqual:
+    case coNotEqual:
         return CondCompare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
+    default: return CondCompare(op, compare(QStringView(field).trimmed(), QStringView(text).trimmed()));
     }
 }
 
@@ -126,6 +139,133 @@ bool DateValue(int op, const TNullDate& field, const TValueItem& value)
     return CondCompare(op, CondOrder(field, ValueDate(value.Value)));
 }
 
+// The values of a long list of equalities ("равно", "не равно",
+// "буквально равно"), keyed as the value-by-value comparison finds a field
+// equal to them: a lookup a field instead of a comparison a value. Made
+// again whenever any condition value has changed since.
+class TValueLookup {
+public:
+    static constexpr int kFrom = 8;
+
+    static bool Serves(const TCondItem& item)
+    {
+        const int op = item.Operator;
+        if (item.Values.Count() < kFrom)
+            return false;
+        if (item.ValueKind == vkText)
+            return op == coEqual || op == coNotEqual || op == coLiteralEqual;
+        return op == coEqual || op == coNotEqual;
+    }
+
+    // The item's lookup; null when a value does not key as it compares
+    // (one that does not convert, a NaN): the values are tried one by one.
+    static const TValueLookup* Of(const TCondItem& item)
+    {
+        thread_local std::unordered_map<const TCondItem*, std::unique_ptr<TValueLookup>> made;
+        const uint64_t edition = ConditionValuesEdition();
+        if (const auto it = made.find(&item); it != made.end()) {
+            const TValueLookup& kept = *it->second;
+            if (kept.m_edition == edition && kept.m_operator == item.Operator && kept.m_kind == item.ValueKind &&
+                kept.m_count == item.Values.Count())
+                return kept.m_usable ? &kept : nullptr;
+        }
+        // A value made or changed since: every lookup made before is out of date.
+        std::erase_if(made, [&](const auto& entry) { return entry.second->m_edition != edition; });
+        if (made.size() >= 256)
+            made.clear();
+        auto& slot = made[&item];
+        slot = std::make_unique<TValueLookup>(item, edition);
+        return slot->m_usable ? slot.get() : nullptr;
+    }
+
+    TValueLookup(const TCondItem& item, uint64_t edition)
+        : m_edition(edition), m_operator(item.Operator), m_kind(item.ValueKind), m_count(item.Values.Count())
+    {
+        try {
+            for (const auto& value : item.Values)
+                if (!Add(TValueItem::Text(value->Value)))
+                    return;
+        } catch (const std::exception&) {
+            // Raised again by the value-by-value test where it reaches it.
+            return;
+        }
+        std::sort(m_keys.begin(), m_keys.end(), KeyBefore);
+        m_usable = true;
+    }
+
+    bool HasNumber(double field) const { return std::isnan(field) || m_numbers.contains(field + 0.0); }
+
+    bool HasDate(const TNullDate& field) const
+    {
+        if (field.IsNull())
+            return m_nullDate;
+        const double day = field.GetValue().Val;
+        return std::isnan(day) ? m_someDate : m_dates.contains(day + 0.0);
+    }
+
+    bool HasText(const QString& field) const
+    {
+        if (m_operator == coLiteralEqual)
+            return m_texts.contains(TrimRightBlanks(field).toString());
+        const QString trimmed = field.trimmed();
+        if (m_texts.contains(FoldedForCompare(trimmed)))
+            return true;
+        const QCollatorSortKey key = CollationKey(trimmed, Qt::CaseInsensitive);
+        const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, KeyBefore);
+        return at != m_keys.end() && at->compare(key) == 0;
+    }
+
+private:
+    bool Add(const QString& text)
+    {
+        switch (m_kind) {
+        case vkNumber: {
+            const double number = StrToFloat(text.trimmed());
+            if (std::isnan(number))
+                return false;
+            m_numbers.insert(number + 0.0);  // -0 is 0
+            return true;
+        }
+        case vkDate: {
+            const QString trimmed = text.trimmed();
+            const TNullDate date = trimmed.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(trimmed));
+            if (date.IsNull()) {
+                m_nullDate = true;
+                return true;
+            }
+            if (std::isnan(date.GetValue().Val))
+                return false;
+            m_someDate = true;
+            m_dates.insert(date.GetValue().Val + 0.0);
+            return true;
+        }
+        default: break;
+        }
+        if (m_operator == coLiteralEqual) {
+            m_texts.insert(TrimRightBlanks(text).toString());
+            return true;
+        }
+        const QString trimmed = text.trimmed();
+        m_texts.insert(FoldedForCompare(trimmed));
+        m_keys.push_back(CollationKey(trimmed, Qt::CaseInsensitive));
+        return true;
+    }
+
+    static bool KeyBefore(const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; }
+
+    uint64_t m_edition;
+    int m_operator;
+    uint8_t m_kind;
+    int m_count;
+    bool m_usable = false;
+    std::unordered_set<double> m_numbers;
+    std::unordered_set<double> m_dates;
+    bool m_nullDate = false;
+    bool m_someDate = false;
+    QSet<QString> m_texts;
+    std::vector<QCollatorSortKey> m_keys;  // in the collation's order
+};
+
 // One field against the values: the first satisfying value decides; for
 // "не равно" every value has to differ.
 template <class Test>
@@ -164,6 +304,7 @@ bool MatchItem(const TCondItem& item)
         return MatchOccurrence(item);
     if (item.ValueKind != vkText && !IsComparison(op) && op != coRange)
         return true;
+    const TValueLookup* lookup = TValueLookup::Serves(item) ? TValueLookup::Of(item) : nullptr;
     for (int i = 0; i < item.FieldCount; ++i) {
         const TField* field = ValueFieldOf(item.Fields[size_t(i)]);
         if (!field)
@@ -172,17 +313,28 @@ bool MatchItem(const TCondItem& item)
         switch (item.ValueKind) {
         case vkNumber: {
             const double number = FieldAsFloat(field);
-            ok = FieldMatches(item, [&](const TValueItem& v) { return NumberValue(op, number, v); });
+            if (lookup)
+                ok = lookup->HasNumber(number) != (op == coNotEqual);
+            else
+                ok = FieldMatches(item, [&](const TValueItem& v) { return NumberValue(op, number, v); });
             break;
         }
         case vkDate: {
             const TNullDate date = FieldAsDate(field);
-            ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, date, v); });
+            if (lookup)
+                ok = lookup->HasDate(date) != (op == coNotEqual);
+            else
+                ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, date, v); });
             break;
         }
         default: {
             const QString text = FieldAsText(field);
-            ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v); });
+            if (lookup) {
+                ok = lookup->HasText(text) != (op == coNotEqual);
+            } else {
+                const TTextOrder order = TextOrderOf(field);
+                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v, order); });
+            }
             break;
         }
         }
@@ -201,6 +353,26 @@ bool ComputedOnClient(const TCondItem& item)
 }
 
 } // namespace
+
+TTextOrder TextOrderOf(const TField* field)
+{
+    const TField* value = ValueFieldOf(field);
+    return value && value->DataSet() ? value->DataSet()->TextOrder(*value) : TTextOrder{};
+}
+
+int CondTextOrder(const TTextOrder& order, QStringView a, QStringView b)
+{
+    // The server compares the texts in capitals.
+    if (order.Kind == TTextOrder::Unknown)
+        return CompareNoCase(a, b);
+    const QString left = a.toString().toUpper();
+    const QString right = b.toString().toUpper();
+    QByteArray bytes;
+    if (!filtervalues::EncodeForOrder(order, right, bytes))
+        return CompareNoCase(a, b);
+    const int r = filtervalues::CompareInOrder(order, left, right, bytes);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
 
 bool MatchRecord(TCondGroup& group, bool skipCalculated)
 {

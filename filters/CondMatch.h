@@ -13,3 +13,10 @@
 // a calculated field not computed in the query) is left out. A number or
 // date value that does not convert raises the conversion error.
 bool MatchRecord(TCondGroup& group, bool skipCalculated);
+
+// The field's text order on its server (none for a field of no data set).
+TTextOrder TextOrderOf(const TField* field);
+// Two texts ordered as the server orders them in capitals: in the column's
+// order, or in the dictionary's where the program does not reproduce it
+// (the group is then the client's alone: TCondGroup::CanBuildSql).
+int CondTextOrder(const TTextOrder& order, QStringView a, QStringView b);

@@ -8,9 +8,12 @@
 #include "configbase/TblInfoBase.h"
 #include "database/ServerStoredObject.h"
 #include "filters/CondCompare.h"
+#include "filters/CondMatch.h"
+#include "filters/FilterValues.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -34,6 +37,17 @@ QString TextLiteral(const QString& text)
 double ReadNumber(const QString& text)
 {
     return StrToFloat(text.trimmed());
+}
+
+// A number compared as the client compares it, as a double. Firebird
+// takes a literal of exact digits into a FLOAT column's single precision
+// (FL = 16777217 holds for 16777216), a double only as a double: a value
+// single precision does not hold goes as one.
+QString NumberLiteral(double number, int serverType)
+{
+    if (serverType != stInterbase || !std::isfinite(number) || double(float(number)) == number)
+        return FmtSQL(TMValue(number));
+    return filtervalues::DoubleLiteral(number);
 }
 
 TNullDate ReadDate(const QString& text)
@@ -95,6 +109,9 @@ public:
                  const std::optional<TLinkSubquery>& link)
         : m_item(item), m_server(serverType), m_field(fieldExpr), m_nulls(includeNulls), m_link(link)
     {
+        for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !m_order; ++i)
+            if (item.Fields[size_t(i)])
+                m_order = TextOrderOf(item.Fields[size_t(i)]);
     }
 
     QString Build()
@@ -114,7 +131,7 @@ public:
                 cmps << *cmp;
             }
         }
-        if (parts.size() <= kAnyOfListLength)
+        if (parts.size() <= AnyOfListLength(m_server))
             return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
         // A run of single ORs nests one level a value where the server
         // parses it, and a deep one ends the embedded engine's process:
@@ -127,7 +144,7 @@ public:
             values << c.Value;
         }
         if (values.size() == cmps.size())
-            return SqlAnyOfCondition(cmps.front().Field, values);
+            return SqlAnyOfCondition(cmps.front().Field, values, m_server);
         if (2 * parts.size() <= ConditionNestingBound())
             return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
         throw Exception(QStringLiteral("Слишком много значений в условии \"%1\" (%2) для отбора на сервере")
@@ -167,6 +184,12 @@ private:
         }
     }
 
+    // A null field against a value, as the client orders its blank text.
+    int BlankOrder(const QString& value) const
+    {
+        return CondTextOrder(m_order.value_or(TTextOrder{}), QStringLiteral(" "), value);
+    }
+
     QString Upper() const { return QStringLiteral("UPPER(") + TrimFieldExpr(m_item, m_server, m_field) + u')'; }
 
     QString Pattern(const QString& text) const { return LikeEscape(m_item, m_server, DoubleQuotes(text)); }
@@ -194,7 +217,7 @@ private:
         case coLess:
         case coGreaterEqual:
         case coLessEqual:
-            Substitute(CondCompare(op, CompareTextNoCase(QStringLiteral(" "), v)));
+            Substitute(CondCompare(op, BlankOrder(v)));
             return TCmp{Upper(), QLatin1String(OpText(op)), TextLiteral(v)};
         case coLiteralEqual: return TCmp{m_field, QStringLiteral("="), TextLiteral(raw)};
         case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(raw.toUpper()) + u'%' + escape};
@@ -214,8 +237,7 @@ private:
         const QString field = (from.startsWith(u' ') || to.startsWith(u' '))
                                   ? QStringLiteral("UPPER(") + m_field + u')'
                                   : Upper();
-        const QString blank = QStringLiteral(" ");
-        Substitute((!hasFrom || CompareTextNoCase(blank, from) >= 0) && (!hasTo || CompareTextNoCase(blank, to) <= 0));
+        Substitute((!hasFrom || BlankOrder(from) >= 0) && (!hasTo || BlankOrder(to) <= 0));
         if (!hasFrom && !hasTo)
             return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
         if (!hasTo)
@@ -237,17 +259,17 @@ private:
             if (!hasFrom && !hasTo)
                 return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
             if (!hasTo)
-                return TCmp{m_field, QStringLiteral(">="), FmtSQL(TMValue(from))};
+                return TCmp{m_field, QStringLiteral(">="), NumberLiteral(from, m_server)};
             if (!hasFrom)
-                return TCmp{m_field, QStringLiteral("<="), FmtSQL(TMValue(to))};
+                return TCmp{m_field, QStringLiteral("<="), NumberLiteral(to, m_server)};
             return TCmp{m_field, QStringLiteral(" BETWEEN "),
-                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+                        NumberLiteral(from, m_server) + QStringLiteral(" AND ") + NumberLiteral(to, m_server)};
         }
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
         const double number = ReadNumber(TValueItem::Text(value.Value));
         Substitute(CondCompare(op, CondOrder(0.0, number)));
-        return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(number))};
+        return TCmp{m_field, QLatin1String(OpText(op)), NumberLiteral(number, m_server)};
     }
 
     std::optional<TCmp> DateCmp(const TValueItem& value)
@@ -298,6 +320,7 @@ private:
     QString m_field;
     bool& m_nulls;
     const std::optional<TLinkSubquery>& m_link;
+    std::optional<TTextOrder> m_order;
     bool m_firstValue = true;
 };
 
@@ -565,6 +588,12 @@ QString BuildWhereText(const TCondGroup& group, int serverType, const QString& p
         out += u'(' + fields + u')';
     }
     return out;
+}
+
+QString ServerWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool resolveLookups)
+{
+    const QString text = BuildWhereText(group, serverType, prefix, false, resolveLookups);
+    return ServerTakesCondition(text) ? text : QString();
 }
 
 QString GetDescription(const TCondGroup& group)

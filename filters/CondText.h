@@ -46,6 +46,9 @@ enum : int { stMssql = 3, stInterbase = 4, stOracle = 7 };
 
 QString BuildWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool textMode,
                        bool resolveLookups);
+// The group's WHERE text when the server takes it (ServerTakesCondition),
+// else empty: the client's rows alone are tested then.
+QString ServerWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool resolveLookups);
 QString BuildSqlText(const TCondItem& item, int serverType, const QString& fieldName, bool textMode,
                      bool resolveLookups);
 QString BuildDescription(const TCondItem& item, const QString& caption);

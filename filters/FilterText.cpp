@@ -1,6 +1,7 @@
 #include "filters/FilterText.h"
 
 #include "common/FmtSQL.h"
+#include "common/LongPass.h"
 #include "common/SqlNames.h"
 #include "filters/ExprParser.h"
 #include "filters/FilterValues.h"
@@ -8,9 +9,14 @@
 #include "platform/db/DbError.h"
 
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace filtertext {
@@ -39,6 +45,8 @@ struct TConstant {
     TGridPlace Place;
 };
 
+class TEqualitySet;
+
 struct TNode {
     TType Type = TType::Constant;
     TRelation Relation = TRelation::Eq;
@@ -64,6 +72,10 @@ struct TNode {
     // False when the server would compare otherwise than the rows are (a
     // text in a collation the program does not reproduce).
     bool ServerAgrees = true;
+    // Bound OR and AND: long runs of one field's equalities ("=" in an OR,
+    // "<>" in an AND) looked up in a set, and the items tried one by one.
+    std::vector<std::shared_ptr<const TEqualitySet>> Sets;
+    std::vector<const TNode*> Rest;
 };
 
 bool IsCondition(const TNode& n)
@@ -261,6 +273,113 @@ int CompareToConstant(TKind kind, const TNode& field, const QVariant& cell, cons
     return 0;
 }
 
+// The constants of a run of one field's equalities, keyed as
+// CompareToConstant finds a cell equal to them: a run of n constants costs
+// a lookup a row instead of n comparisons, with the same rows passing.
+class TEqualitySet {
+public:
+    // Runs shorter than this are tried item by item.
+    static constexpr size_t kFrom = 8;
+
+    explicit TEqualitySet(const TNode& field)
+        : m_field(field), m_bound(field.Field), m_type(field.Field->DataType()), m_order(field.Order)
+    {
+        m_decimals = DecimalsOf(*field.Field);
+        m_whole = m_decimals == 0 && IsWholeField(field.Field->DataType());
+    }
+
+    const TField* Field() const { return m_field.Field; }
+    // Whether the field node is bound as it was when the constants were
+    // read: they would read the same again.
+    bool StillBound() const
+    {
+        return m_field.Field == m_bound && m_field.Field->DataType() == m_type && m_field.Order == m_order &&
+               DecimalsOf(*m_field.Field) == m_decimals;
+    }
+
+    // False for a constant the set cannot key as the comparison finds it
+    // equal (the run is then tried item by item).
+    bool Add(const TConstant& c)
+    {
+        switch (m_field.Kind) {
+        case TKind::Number:
+            if (std::isnan(c.Double))
+                return false;
+            if (m_decimals >= 0 && c.Place.Where == TGridPlace::On)
+                m_units.insert(c.Place.Floor);
+            m_doubles.insert(c.Double + 0.0);  // -0 is 0
+            return true;
+        case TKind::Text:
+            if (m_field.Order.Kind == TTextOrder::Bytes)
+                m_bytes.insert(WithoutBlanksAtEnd(QByteArrayView(c.Bytes)).toByteArray());
+            else
+                m_texts.insert(WithoutBlanksAtEnd(QStringView(c.Text)).toString());
+            return true;
+        case TKind::Date:
+        case TKind::DateTime: m_moments.insert({c.Moment.Day, c.Moment.Ms}); return true;
+        case TKind::Time: m_moments.insert({0, c.Moment.Ms}); return true;
+        case TKind::Logical: m_moments.insert({c.Logical ? 1 : 0, 0}); return true;
+        case TKind::None: break;
+        }
+        return false;
+    }
+
+    // Whether the cell (not null) equals one of the constants.
+    bool Holds(const QVariant& cell) const
+    {
+        switch (m_field.Kind) {
+        case TKind::Number: {
+            int64_t units = 0;
+            if (m_whole)
+                return m_units.contains(cell.toLongLong());
+            const double value = cell.toDouble();
+            if (m_decimals >= 0 && UnitsOfDouble(value, m_decimals, units))
+                return m_units.contains(units);
+            // Nothing is below or above a NaN: it equals every constant.
+            return std::isnan(value) || m_doubles.contains(value + 0.0);
+        }
+        case TKind::Text: {
+            const QString text = cell.toString();
+            if (m_field.Order.Kind == TTextOrder::Bytes)
+                return m_bytes.contains(WithoutBlanksAtEnd(
+                    QByteArrayView(CellBytes(m_field.Order, text))).toByteArray());
+            return m_texts.contains(WithoutBlanksAtEnd(QStringView(text)).toString());
+        }
+        case TKind::Date:
+        case TKind::DateTime: {
+            const TMoment m = MomentOf(cell);
+            return m_moments.contains({m.Day, m.Ms});
+        }
+        case TKind::Time: return m_moments.contains({0, MomentOf(cell).Ms});
+        case TKind::Logical: return m_moments.contains({cell.toBool() ? 1 : 0, 0});
+        case TKind::None: break;
+        }
+        return false;
+    }
+
+private:
+    template <typename View>
+    static View WithoutBlanksAtEnd(View text)
+    {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        return text.first(end);
+    }
+
+    const TNode& m_field;
+    const TField* m_bound;
+    TFieldType m_type;
+    TTextOrder m_order;
+    int m_decimals = 0;
+    bool m_whole = false;
+    std::unordered_set<int64_t> m_units;
+    std::unordered_set<double> m_doubles;
+    QSet<QString> m_texts;
+    QSet<QByteArray> m_bytes;
+    QSet<std::pair<qint64, int>> m_moments;
+};
+
 QString FixedSql(TTruth truth)
 {
     switch (truth) {
@@ -374,8 +493,23 @@ public:
         return QString();
     }
 
-    void Bind(const TDataSet& dataSet) override { BindTo(dataSet); }
-    bool Accept() const override { return m_bound && Truth(*m_root) == TTruth::True; }
+    // A pass over the rows: its own long pass, unless one runs around it.
+    void Bind(const TDataSet& dataSet) override
+    {
+        m_pass.reset();
+        if (!LongPassRuns())
+            m_pass = std::make_unique<TLongPass>(false);
+        BindTo(dataSet);
+    }
+    bool Accept() const override
+    {
+        if (m_pass)
+            m_pass->Step();
+        else
+            StepLongPass();
+        return m_bound && Truth(*m_root) == TTruth::True;
+    }
+    void PassEnded() override { m_pass.reset(); }
 
     // The condition as SQL; false when a field is none of the columns, or
     // the server would not compare as the rows are compared.
@@ -384,7 +518,7 @@ public:
         // Deeper or longer than the server takes: the client's alone.
         if (DepthOf(*m_root) > ConditionNestingBound())
             return false;
-        return SqlOf(*m_root, out, alias, columnOf) && out.size() <= kConditionLengthBound;
+        return SqlOf(*m_root, out, alias, columnOf) && ServerTakesCondition(out);
     }
 
 private:
@@ -463,6 +597,7 @@ private:
             for (TNode* item : n.Items)
                 if (!BindCondition(*item, dataSet, error))
                     return false;
+            GatherEqualities(n);
             return true;
         case TType::Not: return BindCondition(*n.Left, dataSet, error);
         case TType::Compare: return BindComparison(n, &dataSet, error);
@@ -476,6 +611,51 @@ private:
         }
         error = QStringLiteral("Выражение фильтра: '%1' не является условием").arg(Described(n));
         return false;
+    }
+
+    // The run's equalities of one field against constants ("=" in an OR,
+    // "<>" in an AND), when there are many, go into a set; the truth of the
+    // run does not depend on the order its items are tried in.
+    static void GatherEqualities(TNode& n)
+    {
+        // Bound again to the same fields (each pass binds), the sets stand.
+        if (!n.Sets.empty() &&
+            std::all_of(n.Sets.begin(), n.Sets.end(), [](const auto& set) { return set->StillBound(); }))
+            return;
+        n.Sets.clear();
+        n.Rest.assign(n.Items.begin(), n.Items.end());
+        if (n.Items.size() < TEqualitySet::kFrom)
+            return;
+        const TRelation relation = n.Type == TType::Or ? TRelation::Eq : TRelation::Ne;
+        std::unordered_map<const TField*, std::vector<const TNode*>> byField;
+        for (const TNode* item : n.Items)
+            if (IsGathered(*item, relation))
+                byField[item->FieldSide->Field].push_back(item);
+        std::unordered_set<const TField*> inSets;
+        for (const auto& [field, items] : byField) {
+            if (items.size() < TEqualitySet::kFrom)
+                continue;
+            auto set = std::make_shared<TEqualitySet>(*items.front()->FieldSide);
+            bool keyed = true;
+            for (const TNode* item : items)
+                keyed = keyed && set->Add(item->Constant);
+            if (!keyed)
+                continue;
+            inSets.insert(field);
+            n.Sets.push_back(std::move(set));
+        }
+        if (inSets.empty())
+            return;
+        n.Rest.clear();
+        for (const TNode* item : n.Items)
+            if (!IsGathered(*item, relation) || !inSets.contains(item->FieldSide->Field))
+                n.Rest.push_back(item);
+    }
+
+    static bool IsGathered(const TNode& item, TRelation relation)
+    {
+        return item.Type == TType::Compare && item.Form == TForm::FieldConstant && item.FieldRelation == relation &&
+               item.Kind != TKind::None;
     }
 
     // Without a data set only the comparisons of constants are bound.
@@ -559,7 +739,14 @@ private:
             // True decides an OR, false an AND; else unknown stays unknown.
             const TTruth decides = n.Type == TType::Or ? TTruth::True : TTruth::False;
             bool unknown = false;
-            for (const TNode* item : n.Items) {
+            for (const auto& set : n.Sets) {
+                const QVariant& cell = set->Field()->CurrentCell();
+                if (cell.isNull())
+                    unknown = true;
+                else if (set->Holds(cell))
+                    return decides;
+            }
+            for (const TNode* item : n.Rest) {
                 const TTruth truth = Truth(*item);
                 if (truth == decides)
                     return decides;
@@ -750,6 +937,7 @@ private:
     std::vector<std::unique_ptr<TNode>> m_nodes;
     TNode* m_root = nullptr;
     bool m_bound = false;
+    std::unique_ptr<TLongPass> m_pass;
 };
 
 std::shared_ptr<TFilterProgram> Compile(const TDataSet& dataSet, const QString& text)

@@ -243,8 +243,11 @@ QString DoubleLiteral(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number single precision does not hold is cast: Firebird takes
+    // a literal of exact digits into a FLOAT column's single precision.
     if (std::fabs(value) <= 9007199254740992.0 && value == std::trunc(value))
-        return QString::number(qint64(value));
+        return double(float(value)) == value ? QString::number(qint64(value))
+                                             : QStringLiteral("CAST(%1 AS DOUBLE PRECISION)").arg(qint64(value));
     int exponent = 0;
     const double mantissa = std::frexp(value, &exponent);
     auto whole = int64_t(std::ldexp(mantissa, 53));
@@ -317,7 +320,12 @@ int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView consta
 {
     if (order.Kind != TTextOrder::Bytes)
         return CompareCodePoints(cell, constant, order.PadSpace);
-    return CompareBytes(InCodePage(order.CodePage, cell, nullptr), constantBytes, order.PadSpace);
+    return CompareBytes(CellBytes(order, cell), constantBytes, order.PadSpace);
+}
+
+QByteArray CellBytes(const TTextOrder& order, QStringView cell)
+{
+    return InCodePage(order.CodePage, cell, nullptr);
 }
 
 int CompareMoments(const TMoment& a, const TMoment& b)

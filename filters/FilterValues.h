@@ -43,9 +43,10 @@ TGridPlace PlaceOnGrid(const TDecimal& value, int decimals);
 int CompareToPlace(int64_t units, const TGridPlace& place);
 // The value of units of the last decimal as an exact SQL number: "-12.50".
 QString ExactLiteral(int64_t units, int decimals);
-// A double as SQL that gives exactly that double on the server: a whole
-// number, or its binary mantissa times a power of two (the engine's own
-// reading of decimal fractions is not exact).
+// A double as SQL that gives exactly that double on the server, compared
+// as a double with any column: a whole number (cast when single precision
+// does not hold it), or its binary mantissa times a power of two (the
+// engine's own reading of decimal fractions is not exact).
 QString DoubleLiteral(double value);
 // The column's value in units of its last decimal when the double it is
 // read as stands for one; false beyond the 64-bit range.
@@ -59,6 +60,8 @@ int CompareBytes(QByteArrayView a, QByteArrayView b, bool padSpace);
 // no place there, or (in any order) for half a surrogate pair.
 bool EncodeForOrder(const TTextOrder& order, QStringView text, QByteArray& bytes);
 int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView constant, const QByteArray& constantBytes);
+// A cell's bytes as CompareInOrder compares them in an order of bytes.
+QByteArray CellBytes(const TTextOrder& order, QStringView cell);
 
 // A moment to the millisecond: a day and the milliseconds of that day.
 struct TMoment {

@@ -1,6 +1,7 @@
 #include "platform/PlainFile.h"
 
 #include "platform/MemoryLeft.h"
+#include "platform/NameWalk.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -27,45 +28,58 @@ int NoPlainFileError(unsigned mode)
 
 bool NoPlainFileAt(const QByteArray& path)
 {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && NoPlainFileError(st.st_mode) != 0;
+    TNameWalk walk;
+    return walk.Walk(path, false) && walk.Found() && NoPlainFileError(walk.State().st_mode) != 0;
 }
 
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
-    // Looked at first, so that a device is not even opened (opening some
-    // does something); then what was opened is looked at again.
-    struct stat own {};
-    const bool named = (flags & O_NOFOLLOW ? ::lstat(path.constData(), &own) : ::stat(path.constData(), &own)) == 0;
-    if (named && !S_ISLNK(own.st_mode) && NoPlainFileError(own.st_mode) != 0) {
-        errno = NoPlainFileError(own.st_mode);
-        return -1;
+    const bool follow = !(flags & O_NOFOLLOW);
+    const int opening = (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0;; ++attempt) {
+        // Every link on the way judged; the entry looked at as the walk
+        // found it (never opened), so that a device is not even opened
+        // (opening some does something); then what was opened is looked at
+        // again.
+        TNameWalk walk;
+        if (!walk.Walk(path, follow))
+            return -1;
+        struct stat own = walk.State();
+        if (walk.Found() && !S_ISLNK(own.st_mode) && NoPlainFileError(own.st_mode) != 0) {
+            errno = NoPlainFileError(own.st_mode);
+            return -1;
+        }
+        int fd = -1;
+        do
+            fd = ::openat(walk.Folder(), walk.Entry().constData(), opening | walk.NoFollow(), mode);
+        while (fd == -1 && errno == EINTR);
+        if (fd == -1) {
+            // A link put under the name since the walk: walked again, and judged.
+            if (errno == ELOOP && follow && attempt < 8)
+                continue;
+            // A pipe nobody reads, opened for writing, or a device without
+            // its driver, put there since it was looked at.
+            if (errno == ENXIO)
+                errno = ::fstatat(walk.Folder(), walk.Entry().constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISFIFO(own.st_mode)
+                            ? ESPIPE
+                            : ENODEV;
+            return -1;
+        }
+        int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
+        if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            error = errno;
+        if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
+            error = errno;
+        if (error != 0) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (st)
+            *st = own;
+        return fd;
     }
-    const int opening = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = -1;
-    do
-        fd = ::open(path.constData(), opening, mode);
-    while (fd == -1 && errno == EINTR);
-    if (fd == -1) {
-        // A pipe nobody reads, opened for writing, or a device without its
-        // driver, put there since it was looked at.
-        if (errno == ENXIO)
-            errno = ::stat(path.constData(), &own) == 0 && S_ISFIFO(own.st_mode) ? ESPIPE : ENODEV;
-        return -1;
-    }
-    int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
-    if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    if (st)
-        *st = own;
-    return fd;
 }
 
 QString NoPlainFileText(int error)
@@ -93,7 +107,7 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode)
 {
     const int fd = OpenPlainFile(QFile::encodeName(path), flags, nullptr, mode_t(mode));
     if (fd == -1) {
-        const QString cause = NoPlainFileText(errno);
+        const QString cause = errno == ELinkRefused ? RefusedLinkText() : NoPlainFileText(errno);
         if (!cause.isEmpty())
             throw ENotPlainFile(path, cause);
     }
@@ -102,16 +116,22 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode)
 
 int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
 {
+    TNameWalk walk;
+    if (!walk.Walk(path, false))
+        return -1;
     int fd = -1;
     do
-        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = ::openat(walk.Folder(), walk.Entry().constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd == -1 && errno == EINTR);
     return fd;
 }
 
 int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)
 {
-    return ::open(folder.constData(), flags | O_TMPFILE | O_CLOEXEC, mode);
+    TNameWalk walk;
+    if (!walk.Walk(folder, true))
+        return -1;
+    return ::openat(walk.Folder(), walk.Entry().constData(), flags | O_TMPFILE | walk.NoFollow() | O_CLOEXEC, mode);
 }
 
 // ---- reading
@@ -130,7 +150,7 @@ QString SizeText(qint64 bytes)
 // A read the system refused: its own words, English, go to the log.
 [[noreturn]] void RaiseSystemFault(const QString& path, int error)
 {
-    if (NoPlainFileText(error).isEmpty() && strerrorname_np(error))
+    if (NoPlainFileText(error).isEmpty() && error != ELinkRefused && strerrorname_np(error))
         qWarning("%s: %s", qUtf8Printable(path), strerrordesc_np(error));
     throw EFileRead(path, FileReadFaultText(error), error);
 }
@@ -193,6 +213,7 @@ QString FileReadFaultText(int error)
     if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())
         return noPlainFile;
     switch (error) {
+    case ELinkRefused: return RefusedLinkText();
     case EACCES:
     case EPERM: return QStringLiteral("Нет права на чтение этого файла.");
     case ENOMEM: return QStringLiteral("Недостаточно памяти.");

@@ -6,6 +6,7 @@
 // refused. What is refused is what was opened, not what stood there a moment
 // earlier.
 #include "platform/Exception.h"
+#include "platform/NameWalk.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +18,10 @@
 // The file under the path, opened with open(2)'s `flags` (O_CLOEXEC always;
 // add O_NOFOLLOW where a link must not be followed; O_TRUNC cuts the file
 // only once it is seen to be plain; `mode` for O_CREAT) and left blocking as
-// files are; its state in *st when given. -1 with errno: the system's, or
-// EISDIR for a folder, ESPIPE for a pipe or a socket, ENODEV for a device.
+// files are; its state in *st when given. Links on the way are followed as
+// platform/NameWalk.h lets. -1 with errno: the system's, EISDIR for a
+// folder, ESPIPE for a pipe or a socket, ENODEV for a device, ELinkRefused
+// for a link not followed.
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st = nullptr, mode_t mode = 0666);
 
 // Why an entry of this mode (st_mode) is no plain file, as OpenPlainFile
@@ -50,11 +53,12 @@ private:
 };
 
 // OpenPlainFile for callers that tell a refusal by exception: raises
-// ENotPlainFile for a folder, a device, a pipe or a socket; -1 with errno
-// for any other failure.
+// ENotPlainFile for a folder, a device, a pipe or a socket, or a link not
+// followed; -1 with errno for any other failure.
 int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode = 0666);
 
-// A file made new under the path for the caller's own work: never opened
+// A file made new under the path for the caller's own work (its folder
+// reached as OpenPlainFile reaches it): never opened
 // through a link nor over anything that stands there (O_CREAT | O_EXCL |
 // O_NOFOLLOW | O_CLOEXEC added to `flags`). -1 with errno (EEXIST when the
 // name is taken).

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a system error number in the user's language: our own short
-// Russian texts for the errors a user meets with files, the system's own
-// text (under the Russian locale where installed) for the rest.
+// Russian text for every number the system defines, whatever the locale,
+// LANGUAGE or the locales installed; empty for 0 and a number it does not.
 #include <QString>
 
 QString SystemErrorText(int code);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,10 +41,58 @@ TFileId IdOfDescriptor(int fd)
 // there is none.
 int PlainFileRights(const QString& path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(path), true) || !walk.Found() || !S_ISREG(walk.State().st_mode))
         return -1;
-    return int(st.st_mode & 0777);
+    return int(walk.State().st_mode & 0777);
+}
+
+// A fresh name beside the entry: "<entry>.<8 hex digits>".
+QByteArray FreshName(const QByteArray& entry)
+{
+    return entry + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toLatin1();
+}
+
+// Removes whatever stands under the folder's entry, a link itself, a
+// folder only when empty; as RemoveWorkEntry.
+int ClearEntry(int folder, const QByteArray& entry)
+{
+    struct stat st {};
+    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (::unlinkat(folder, entry.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
+        return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
+void SyncHeldFolder(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The target walked to the entry the file goes under, every link on the
+// way judged; refused before anything is written.
+TNameWalk WalkTarget(const QString& path)
+{
+    if (path.isEmpty())
+        throw Exception(QStringLiteral("Не указано имя файла для записи."));
+    TNameWalk walk;
+    QString cause;
+    if (path.endsWith(QLatin1Char('/')))
+        cause = FileWriteFaultText(ENOENT);
+    else if (!walk.Walk(QFile::encodeName(path), true))
+        cause = FileWriteFaultText(errno);
+    else if (walk.Found() && !S_ISREG(walk.State().st_mode))
+        cause = NotPlainFileText(walk.State().st_mode);
+    else if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK, walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        cause = QStringLiteral("Нет права на запись в этот файл.");
+    if (!cause.isEmpty())
+        throw EFileWrite(path, cause);
+    return walk;
 }
 
 }  // namespace
@@ -54,10 +101,8 @@ bool NamelessWorkFiles = true;
 
 TFileId FileIdOf(const QString& path, bool followLink)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    const int found = followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
-    return found == 0 ? IdOf(st) : TFileId();
+    TNameWalk walk;
+    return walk.Walk(QFile::encodeName(path), followLink) && walk.Found() ? IdOf(walk.State()) : TFileId();
 }
 
 QString SwappedFileText()
@@ -80,6 +125,7 @@ QString FileWriteFaultText(int error)
     if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())
         return noPlainFile;
     switch (error) {
+    case ELinkRefused: return RefusedLinkText();
     case ENOSPC:
     case EDQUOT: return QStringLiteral("Нет места на диске.");
     case EFBIG: return QStringLiteral("Файл слишком велик.");
@@ -118,33 +164,16 @@ EFileWrite::EFileWrite(const QString& path, const QString& cause, int error)
 
 void CheckPlainFileTarget(const QString& path)
 {
-    if (path.isEmpty())
-        throw Exception(QStringLiteral("Не указано имя файла для записи."));
-    const QFileInfo target(path);
-    QString cause;
-    struct stat st {};
-    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            cause = NotPlainFileText(st.st_mode);
-        else if (::access(QFile::encodeName(target.absoluteFilePath()).constData(), W_OK) != 0)
-            cause = QStringLiteral("Нет права на запись в этот файл.");
-    } else if (path.endsWith(QLatin1Char('/')) || !QFileInfo(target.absolutePath()).isDir()) {
-        cause = FileWriteFaultText(ENOENT);
-    }
-    if (!cause.isEmpty())
-        throw EFileWrite(path, cause);
+    WalkTarget(path);
 }
 
 int RemoveWorkEntry(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
+    // The last step of the name is never followed.
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(path), false))
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    // Neither call follows a link in the last step of the name.
-    if ((S_ISDIR(st.st_mode) ? ::rmdir(name.constData()) : ::unlink(name.constData())) == 0 || errno == ENOENT)
-        return 0;
-    return errno == EEXIST ? ENOTEMPTY : errno;
+    return walk.Found() ? ClearEntry(walk.Folder(), walk.Entry()) : 0;
 }
 
 QString WorkEntryFaultText(const QString& path, int error)
@@ -165,20 +194,19 @@ void ClearWorkName(const QString& path, const QString& named)
         throw EFileWrite(named, WorkEntryFaultText(path, error));
 }
 
-TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path)
+TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path), m_replace(true)
 {
-    CheckPlainFileTarget(path);
-    m_file = std::make_unique<QSaveFile>(path);
-    // Unbuffered: a refused write shows at once with its cause.
-    errno = 0;
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail(errno ? errno : SystemErrorOfText(m_file->errorString()));
-    m_id = IdOfDescriptor(int(m_file->handle()));
+    m_place = WalkTarget(path);
+    const struct stat& target = m_place.State();
+    OpenWork(m_place.Found() && S_ISREG(target.st_mode) ? int(target.st_mode & 0777) : -1);
 }
 
 TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
 {
-    OpenWork();
+    // The work name itself is never followed: whatever stands there goes at Commit.
+    if (!m_place.Walk(QFile::encodeName(path), false))
+        Fail(errno);
+    OpenWork(PlainFileRights(m_named));
 }
 
 TWholeFile::~TWholeFile()
@@ -186,30 +214,25 @@ TWholeFile::~TWholeFile()
     // Best effort: a destructor may run while a fault (memory running out)
     // unwinds, and must raise nothing.
     try {
-        if (m_file && m_file->isOpen())
-            m_file->cancelWriting();
         DropWork();
     } catch (...) {
     }
 }
 
-void TWholeFile::OpenWork()
+void TWholeFile::OpenWork(int rights)
 {
-    // Made new in the work name's folder: nothing standing under the name is
+    // Made new in the held folder: nothing standing under the name is
     // opened, and the file has no name until it is whole. Never more open
     // to others than the file it becomes; its owner writes it meanwhile
     // (libraries open it again by name).
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-    const int rights = PlainFileRights(m_named);
+    const int folder = m_place.Folder();
     const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
     errno = EOPNOTSUPP;  // where nameless files are not wanted, as where they cannot be made
-    int fd = NamelessWorkFiles ? ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    int fd = NamelessWorkFiles ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            const QString name =
-                m_path + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
-            const QByteArray encoded = QFile::encodeName(name);
-            fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            const QByteArray name = FreshName(m_place.Entry());
+            fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0) {
                 if (errno != EEXIST)
                     break;
@@ -221,7 +244,7 @@ void TWholeFile::OpenWork()
             // leaves it unheld.)
             struct stat own {}, named {};
             const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (taken || ::fstat(fd, &own) != 0 || ::lstat(encoded.constData(), &named) != 0 ||
+            if (taken || ::fstat(fd, &own) != 0 || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
                 own.st_ino != named.st_ino || own.st_dev != named.st_dev) {
                 ::close(fd);
                 fd = -1;
@@ -248,7 +271,16 @@ void TWholeFile::KeepRights()
     // rights never go to another group.
     struct stat target {}, own {};
     const int fd = m_work->handle();
-    if (::stat(QFile::encodeName(m_named).constData(), &target) != 0 || !S_ISREG(target.st_mode))
+    if (m_replace) {
+        if (::fstatat(m_place.Folder(), m_place.Entry().constData(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+    } else {
+        TNameWalk named;
+        if (!named.Walk(QFile::encodeName(m_named), true) || !named.Found())
+            return;
+        target = named.State();
+    }
+    if (!S_ISREG(target.st_mode))
         return;
     mode_t rights = target.st_mode & 0777;
     if (::fstat(fd, &own) == 0 && own.st_gid != target.st_gid && ::fchown(fd, uid_t(-1), target.st_gid) != 0)
@@ -256,58 +288,77 @@ void TWholeFile::KeepRights()
     ::fchmod(fd, rights);
 }
 
+void TWholeFile::ReplaceTarget()
+{
+    // A nameless file gets a fresh name first, linked by its descriptor;
+    // then it is renamed over the entry in one step, whatever stands there
+    // (a link replaced, never written through).
+    const int folder = m_place.Folder();
+    const QByteArray own = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()));
+    for (int attempt = 0; m_workTemp.isEmpty(); ++attempt) {
+        const QByteArray name = FreshName(m_place.Entry());
+        if (::linkat(AT_FDCWD, own.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            m_workTemp = name;
+        else if (errno != EEXIST || attempt == 100)
+            Fail(errno);
+    }
+    if (::renameat(folder, m_workTemp.constData(), folder, m_place.Entry().constData()) != 0)
+        Fail(errno);
+    m_workTemp.clear();
+    struct stat placed {};
+    if (::fstatat(folder, m_place.Entry().constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(placed) != m_id)
+        Fail(SwappedFileText());
+}
+
 void TWholeFile::PlaceWork()
 {
-    const QByteArray target = QFile::encodeName(m_path);
+    const int folder = m_place.Folder();
+    const QByteArray target = m_place.Entry();
     // The file is linked by its descriptor, never by a name that may
     // meanwhile hold another's: the work name gets this very file. Where
     // the file system makes no links, the fresh name goes in place instead,
     // and the work name is looked at once it is done.
     const QByteArray own = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()));
-    const QByteArray fresh = QFile::encodeName(m_workTemp);
     bool linked = true;
     // Another entry may be put under the name between its removal and the
     // link: it is removed again, never written through.
     for (int attempt = 0;; ++attempt) {
-        try {
-            ClearWorkName(m_path, m_named);
-        } catch (const EFileWrite& e) {
-            Fail(e.Cause());
-        }
-        int placed = linked ? ::linkat(AT_FDCWD, own.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW)
-                            : ::rename(fresh.constData(), target.constData());
+        if (const int error = ClearEntry(folder, target); error != 0)
+            Fail(WorkEntryFaultText(m_path, error));
+        int placed = linked ? ::linkat(AT_FDCWD, own.constData(), folder, target.constData(), AT_SYMLINK_FOLLOW)
+                            : ::renameat(folder, m_workTemp.constData(), folder, target.constData());
         if (placed != 0 && linked && errno != EEXIST && !m_workTemp.isEmpty()) {
             linked = false;
-            placed = ::rename(fresh.constData(), target.constData());
+            placed = ::renameat(folder, m_workTemp.constData(), folder, target.constData());
         }
         if (placed == 0)
             break;
         if (errno != EEXIST || attempt == 3)
             Fail(errno);
     }
-    if (!linked && FileIdOf(m_path) != m_id) {
+    struct stat st {};
+    if (!linked && (::fstatat(folder, target.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(st) != m_id)) {
         // Whatever the fresh name held went under the work name: it goes.
-        RemoveWorkEntry(m_path);
+        m_workTemp.clear();
+        ClearEntry(folder, target);
         Fail(SwappedFileText());
     }
     if (!m_workTemp.isEmpty() && linked)
-        ::unlink(fresh.constData());
+        ::unlinkat(folder, m_workTemp.constData(), 0);
     m_workTemp.clear();
 }
 
 void TWholeFile::DropWork()
 {
     m_work.reset();
-    if (!m_workTemp.isEmpty())
-        ::unlink(QFile::encodeName(m_workTemp).constData());
+    if (!m_workTemp.isEmpty() && m_place.Folder() >= 0)
+        ::unlinkat(m_place.Folder(), m_workTemp.constData(), 0);
     m_workTemp.clear();
 }
 
 QFileDevice& TWholeFile::File() const
 {
-    if (m_work)
-        return *m_work;
-    return *m_file;
+    return *m_work;
 }
 
 QIODevice& TWholeFile::Device()
@@ -345,32 +396,15 @@ void TWholeFile::Commit()
     Flush();
     if (File().error() != QFileDevice::NoError)
         FailWithDevice();
-    if (m_work) {
-        if (::fsync(m_work->handle()) != 0 && errno != EINVAL)
-            Fail(errno);
-        KeepRights();
-        PlaceWork();
-        m_work.reset();
-        SyncFolder(m_path);
-        return;
-    }
-    // Held open until it is seen in place: its number is never another's.
-    const int held = HoldFile();
-    if (held < 0)
+    if (::fsync(m_work->handle()) != 0 && errno != EINVAL)
         Fail(errno);
-    errno = 0;
-    if (!m_file->commit()) {
-        const int error = errno;
-        ::close(held);
-        Fail(SystemErrorOfText(m_file->errorString()) ? SystemErrorOfText(m_file->errorString()) : error);
-    }
-    // The file takes the target's name under a name of its own first: what
-    // stood there meanwhile may have gone in place instead.
-    const bool placed = FileIdOf(m_path, true) == m_id;
-    ::close(held);
-    if (!placed)
-        Fail(SwappedFileText());
-    SyncFolder(m_path);
+    KeepRights();
+    if (m_replace)
+        ReplaceTarget();
+    else
+        PlaceWork();
+    m_work.reset();
+    SyncHeldFolder(m_place.Folder());
 }
 
 void TWholeFile::FailWithDevice()
@@ -382,7 +416,7 @@ void TWholeFile::Fail(int error)
 {
     m_error = error;
     // A cause Qt names only in its own words: ours for the user, Qt's to the log.
-    const QFileDevice* file = m_work ? static_cast<QFileDevice*>(m_work.get()) : m_file.get();
+    const QFileDevice* file = m_work.get();
     if (error == 0 && file && !file->errorString().isEmpty())
         Fail(DeviceFaultText(*file, 0, QStringLiteral("Ошибка записи")) + QLatin1Char('.'));
     Fail(FileWriteFaultText(error));
@@ -390,9 +424,6 @@ void TWholeFile::Fail(int error)
 
 void TWholeFile::Fail(const QString& cause)
 {
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
-    m_file.reset();
     DropWork();
     throw EFileWrite(m_named, cause, m_error);
 }
@@ -407,22 +438,20 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
 void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights)
 {
     ClearWorkName(path, path);
-    const QByteArray name = QFile::encodeName(path);
-    const int fd =
-        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(rights & 0777));
+    const int fd = CreateNewFile(QFile::encodeName(path), O_WRONLY, mode_t(rights & 0777));
     if (fd < 0)
         throw EFileWrite(path, FileWriteFaultText(errno));
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        ::unlink(name.constData());
+        RemoveWorkEntry(path);
         throw EFileWrite(path, FileWriteFaultText(SystemErrorOfText(file.errorString())));
     }
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
         const int error = errno ? errno : SystemErrorOfText(file.errorString());
         file.close();
-        ::unlink(name.constData());
+        RemoveWorkEntry(path);
         throw EFileWrite(path, FileWriteFaultText(error));
     }
     file.close();
@@ -447,10 +476,12 @@ bool IsWorkTempOf(const QString& name, const QString& workName)
 int RemoveEndedWorkTemp(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!S_ISREG(st.st_mode))
+    TNameWalk walk;
+    if (!walk.Walk(name, false))
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!walk.Found())
+        return 0;
+    if (!S_ISREG(walk.State().st_mode))
         return RemoveWorkEntry(path);
     // Opened as it stands: no link followed, no wait on a pipe. A file this
     // user may not open stays: whether its writer lives cannot be told.

@@ -5,6 +5,7 @@
 // one step. On any fault the target keeps its old bytes, the unseen file is
 // gone, and the caller gets a Russian message naming the file and the cause.
 #include "platform/Exception.h"
+#include "platform/NameWalk.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +16,6 @@
 class QFile;
 class QFileDevice;
 class QIODevice;
-class QSaveFile;
 
 // The user's words for a failed write: "Нет места на диске.", "Файл
 // слишком велик.", no right to write, or the system's own text.
@@ -30,7 +30,8 @@ int LikelyWriteError(const QString& folder);
 void SyncFolder(const QString& path);
 
 // Refuses, before anything is written, a target that names a folder, a
-// device or anything else that is no plain file, or that lies in no folder.
+// device or anything else that is no plain file, that lies in no folder, or
+// that is reached through a link the rule of platform/NameWalk.h refuses.
 void CheckPlainFileTarget(const QString& path);
 
 // A name the program makes for its own work is never trusted: whatever
@@ -78,7 +79,10 @@ private:
 
 class TWholeFile {
 public:
-    // Checks the target and opens the unseen file; raises EFileWrite.
+    // Checks the target and opens the unseen file; raises EFileWrite. The
+    // target is walked once, its links judged: the file goes beside the
+    // file a link names, in the folder held open from then on, and takes
+    // its name there in place of whatever then stands under it.
     explicit TWholeFile(const QString& path);
     // A file written under a work name of the program's own, its faults
     // told under the name of the file it is to become. It is made new and
@@ -115,21 +119,25 @@ public:
 
 private:
     QFileDevice& File() const;
-    void OpenWork();
+    void OpenWork(int rights);
     void KeepRights();
     void PlaceWork();
+    void ReplaceTarget();
     void DropWork();
     [[noreturn]] void FailWithDevice();
     QString m_path;
     QString m_named;
     int m_error = 0;  // the system's code of the fault being raised
-    std::unique_ptr<QSaveFile> m_file;
-    // A work name's file: nameless until placed, or under a fresh name of
-    // its own where the file system makes no nameless files ("<work
-    // name>.<8 hex digits>"), held locked while it lives: see
+    // The folder the file goes into, held, and the entry it takes there.
+    TNameWalk m_place;
+    // Renamed over the target's entry, or put under a work name once it is cleared.
+    bool m_replace = false;
+    // The file: nameless until placed, or under a fresh name of its own
+    // where the file system makes no nameless files ("<name>.<8 hex
+    // digits>" in the same folder), held locked while it lives: see
     // RemoveEndedWorkTemp.
     std::unique_ptr<QFile> m_work;
-    QString m_workTemp;
+    QByteArray m_workTemp;
     TFileId m_id;
     QByteArray m_buffer;
 };

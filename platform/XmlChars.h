@@ -31,3 +31,6 @@ qsizetype XmlUnheldAt(QStringView text);
 // "'<text>' содержит знак U+0001, которого не может быть в документе XML":
 // a text with such a character at `at`.
 QString NotInXmlText(const QString& text, qsizetype at);
+
+// Raises Exception(NotInXmlText) when XML cannot hold the whole text.
+void CheckXmlHolds(QStringView text);

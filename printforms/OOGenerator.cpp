@@ -83,7 +83,7 @@ void ListInManifest(const QString& manifest, const QStringList& pictures)
         throw Exception(QStringLiteral("Повреждён файл '") + QDir::toNativeSeparators(manifest) + QLatin1Char('\''));
     QByteArray entries;
     for (const QString& picture : pictures) {
-        const QByteArray path = EscapeXmlText(picture.toUtf8());
+        const QByteArray path = EscapeXmlUtf8(picture);
         if (xml.contains("manifest:full-path=\"" + path + '"'))
             continue;
         entries += "<manifest:file-entry manifest:full-path=\"" + path + "\" manifest:media-type=\"image/bmp\"/>";

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
+#include "platform/XmlChars.h"
 #include "printforms/OfficeUnits.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ QByteArray Attributes(std::initializer_list<std::pair<const char*, QString>> pai
         out += ' ';
         out += name;
         out += "=\"";
-        out += EscapeXmlText(value.toUtf8());
+        out += EscapeXmlUtf8(value);
         out += '"';
     }
     return out;
@@ -109,7 +110,9 @@ QByteArray ImageStyleText(const QString& name)
 
 }  // namespace
 
-QByteArray EscapeXmlText(const QByteArray& text)
+namespace {
+
+QByteArray Escaped(const QByteArray& text)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -134,7 +137,28 @@ QByteArray EscapeXmlText(const QByteArray& text)
     return out;
 }
 
-QString EscapeXmlText(const QString& text) { return QString::fromUtf8(EscapeXmlText(text.toUtf8())); }
+}  // namespace
+
+QByteArray EscapeXmlText(const QByteArray& text)
+{
+    // Plain ASCII needs no look past its bytes; the rest is looked at as
+    // characters (U+FFFE is three bytes).
+    for (const char c : text)
+        if (uchar(c) >= 0x80 || (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+            CheckXmlHolds(QString::fromUtf8(text));
+            break;
+        }
+    return Escaped(text);
+}
+
+QByteArray EscapeXmlUtf8(const QString& text)
+{
+    // Looked at before it is UTF-8, which has no half of a surrogate pair.
+    CheckXmlHolds(text);
+    return Escaped(text.toUtf8());
+}
+
+QString EscapeXmlText(const QString& text) { return QString::fromUtf8(EscapeXmlUtf8(text)); }
 
 // ---------------------------------------------------------------- meta
 
@@ -260,7 +284,7 @@ void WriteMetaUserField(const QString& path, const QString& name, const QString&
     TMetaWriter writer;
     writer.Name = name.toUtf8();
     writer.Element = "<meta:user-defined" + Attributes({{"meta:name", name}}) + ">" +
-                     EscapeXmlText(value.toUtf8()) + "</meta:user-defined>";
+                     EscapeXmlUtf8(value) + "</meta:user-defined>";
     TParserPtr parser(XML_ParserCreate(nullptr));
     XML_SetUserData(parser.get(), &writer);
     XML_SetElementHandler(parser.get(), MetaWriteStart, MetaWriteEnd);
@@ -452,7 +476,7 @@ struct TODFContentParser {
     {
         if (value.isEmpty())
             return;
-        Out() += frame ? value.toUtf8() : EscapeXmlText(value.toUtf8());
+        Out() += frame ? value.toUtf8() : EscapeXmlUtf8(value);
     }
 
     void OnEnd(const char* name)
@@ -632,7 +656,7 @@ void TODFContent::ExpandTemplateRow()
             // frames in repeated rows carry no style name
             const bool frame = piece.Image && MakeImageFrame(value, QString());
             if (!value.isEmpty())
-                *m_output += frame ? value.toUtf8() : EscapeXmlText(value.toUtf8());
+                *m_output += frame ? value.toUtf8() : EscapeXmlUtf8(value);
         }
         if (Handlers.OnRowNext)
             Handlers.OnRowNext();

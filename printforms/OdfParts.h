@@ -12,9 +12,13 @@
 #include <vector>
 
 // The characters " & < > as entities; every other byte (the apostrophe
-// too) as it is.
+// too) as it is. A text with a character XML cannot hold
+// (platform/XmlChars.h) is refused, naming it: a document holding one is
+// no XML, and no office program opens it.
 QByteArray EscapeXmlText(const QByteArray& text);
 QString EscapeXmlText(const QString& text);
+// The text escaped as UTF-8; a half of a surrogate pair is refused too.
+QByteArray EscapeXmlUtf8(const QString& text);
 
 // The user-defined properties of a "meta.xml": name to value.
 class TODFMeta {

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
+#include "platform/XmlChars.h"
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeUnits.h"
 #include "printforms/PrintMarkers.h"
@@ -41,15 +42,13 @@ std::unique_ptr<TXmlNode> TextNode(const QByteArray& text)
     return node;
 }
 
-// Characters XML 1.0 cannot carry are left out: a value never breaks the part.
+// A value as UTF-8 for the document; one with a character XML cannot hold
+// is refused, naming it: the part would be no XML, and Word opens no such
+// document.
 QByteArray XmlSafe(const QString& text)
 {
-    QString clean;
-    clean.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r')
-            clean += c;
-    return clean.toUtf8();
+    CheckXmlHolds(text);
+    return text.toUtf8();
 }
 
 // Escaped as EscapeXmlText does; only "\t" of the control characters stays.
@@ -91,7 +90,7 @@ void AppendLineText(QByteArray& out, QStringView line)
                 AppendEscaped(out, char(c.unicode()));
         return;
     }
-    const QByteArray utf8 = XmlSafe(line.toString().remove(u'\r'));
+    const QByteArray utf8 = line.toString().remove(u'\r').toUtf8();
     out.reserve(out.size() + utf8.size());
     for (const char c : utf8)
         AppendEscaped(out, c);
@@ -594,24 +593,26 @@ QString TWordServer::GetDocumentVar(const QString& name) const
 
 void TWordServer::SetDocumentVar(const QString& name, const QString& value)
 {
+    // Looked at before the document changes; removing needs no check.
+    const QByteArray key = value.isEmpty() ? name.toUtf8() : XmlSafe(name);
+    const QByteArray held = XmlSafe(value);
     TXmlNode* vars = DocVars(!value.isEmpty());
     if (!vars)
         return;
-    const QByteArray key = XmlSafe(name);
     m_settingsChanged = m_dirty = true;
     for (auto& var : vars->Children)
         if (var->Name == "w:docVar" && var->Attribute("w:name") == key) {
             if (value.isEmpty())
                 var->Take();
             else
-                var->SetAttribute("w:val", XmlSafe(value));
+                var->SetAttribute("w:val", held);
             return;
         }
     if (value.isEmpty())
         return;
     auto var = Element("w:docVar");
     var->SetAttribute("w:name", key);
-    var->SetAttribute("w:val", XmlSafe(value));
+    var->SetAttribute("w:val", held);
     vars->Add(std::move(var));
 }
 
@@ -876,6 +877,7 @@ void TWordServer::InsertFormField(const QString& text)
 
 void TWordServer::SetFormFieldText(const QString& text, bool notInField)
 {
+    const QByteArray value = XmlSafe(text);
     TXmlNode* parent = nullptr;
     int first = 0, last = 0;
     if (notInField || !FormFieldOfSelection(parent, first, last)) {
@@ -894,7 +896,7 @@ void TWordServer::SetFormFieldText(const QString& text, bool notInField)
     TXmlNode* def = input->Child("w:default");
     if (!def)
         def = input->Add(Element("w:default"), 0);
-    def->SetAttribute("w:val", XmlSafe(text));
+    def->SetAttribute("w:val", value);
     // the shown text is the marker read back: it takes the new text too
     int separate = -1;
     int depth = 0;
@@ -985,6 +987,7 @@ void TWordServer::EditClear()
 
 void TWordServer::AppendTextRun(QByteArray& out, const QString& text, const QByteArray& format)
 {
+    CheckXmlHolds(text);  // refused whole before any of it is written
     out += "<w:r>";
     out += format;
     qsizetype from = 0;
@@ -1327,6 +1330,7 @@ void TWordServer::PlaceCaret(TXmlNode* node, bool after)
 
 void TWordServer::AddBookmark(const QString& name)
 {
+    const QByteArray key = XmlSafe(name);
     DeleteBookmark(name);
     TXmlNode* parent = HasSelection() ? m_selParent : m_caret.Node;
     if (!parent)
@@ -1336,7 +1340,7 @@ void TWordServer::AddBookmark(const QString& name)
     const QByteArray id = QByteArray::number(900000 + ++m_nextBookmark);
     auto start = Element("w:bookmarkStart");
     start->SetAttribute("w:id", id);
-    start->SetAttribute("w:name", XmlSafe(name));
+    start->SetAttribute("w:name", key);
     auto end = Element("w:bookmarkEnd");
     end->SetAttribute("w:id", id);
     parent->Add(std::move(end), last + 1);
@@ -1387,7 +1391,7 @@ bool TWordServer::GotoBookmark(const QString& name)
 
 void TWordServer::DeleteBookmark(const QString& name)
 {
-    TXmlNode* start = Body() ? FindBookmark(Body(), XmlSafe(name)) : nullptr;
+    TXmlNode* start = Body() ? FindBookmark(Body(), name.toUtf8()) : nullptr;
     if (!start)
         return;
     const QByteArray id = start->Attribute("w:id");
@@ -1443,7 +1447,7 @@ int TWordServer::CmpBookmarks(const QString& first, const QString& second) const
     QHash<QByteArray, qint64> starts, ends;
     QHash<QByteArray, QByteArray> ids;
     BookmarkPlaces(Body(), offset, starts, ids, ends);
-    const QByteArray a = XmlSafe(first), b = XmlSafe(second);
+    const QByteArray a = first.toUtf8(), b = second.toUtf8();
     if (!starts.contains(a) || !starts.contains(b) || !ends.contains(ids.value(a)) || !ends.contains(ids.value(b)))
         return 13;
     const qint64 s1 = starts.value(a), e1 = ends.value(ids.value(a));
@@ -1467,7 +1471,7 @@ int TWordServer::CmpBookmarks(const QString& first, const QString& second) const
 
 bool TWordServer::ExistingBookmark(const QString& name) const
 {
-    return Body() && FindBookmark(Body(), XmlSafe(name));
+    return Body() && FindBookmark(Body(), name.toUtf8());
 }
 
 }  // namespace WordCtl

@@ -5,6 +5,7 @@
 
 #include "admin/EventLog.h"
 #include "common/MessageBox.h"
+#include "commonwin/CommonWindows.h"
 #include "controls/XDBGrid.h"
 #include "database/ConfigDB.h"
 #include "procedures/ExternalEvent.h"
@@ -690,7 +691,7 @@ bool TInterpForm::ShowControlHint(QWidget* control)
         return false;
     // Qt puts a tip 2 pixels right and 16 below the point it is given.
     const QPoint below = control->mapToGlobal(QPoint(0, control->height() + 6)) - QPoint(2, 16);
-    QToolTip::showText(below, control->toolTip(), control);
+    ShowPlainHint(below, control->toolTip(), control);
     return true;
 }
 

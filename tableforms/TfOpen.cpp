@@ -557,7 +557,7 @@ int AskLoadEverything(const QString& question)
 
 QString GroupCondition(const TCondGroup& group, TXTable& dataSet)
 {
-    return BuildWhereText(group, dataSet.TableServerType(), QStringLiteral("MAIN"), false, true);
+    return ServerWhereText(group, dataSet.TableServerType(), QStringLiteral("MAIN"), true);
 }
 
 void ModeTwoAdjustment(TXTable& dataSet)

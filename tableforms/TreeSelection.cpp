@@ -1,6 +1,7 @@
 #include "tableforms/TreeSelection.h"
 
 #include "common/FmtSQL.h"
+#include "common/LongPass.h"
 #include "common/MiscUtils.h"
 #include "common/SqlNames.h"
 #include "common/SysUtils.h"
@@ -39,6 +40,17 @@ QString CodeLiteral(const QString& code)
     return FmtSQL(TMValue(code));
 }
 
+// A code of a numeric group field as the server reads it: digits past a
+// 64-bit number are no number of its.
+QString NumericCode(const QString& code, const QString& field)
+{
+    bool fits = false;
+    code.toLongLong(&fits);
+    if (!fits)
+        throw Exception(QStringLiteral("Код группы \"%1\" слишком велик для числового поля %2").arg(code, field));
+    return code;
+}
+
 }  // namespace
 
 bool TTreeGroupFields::IsCharacter(int i) const
@@ -70,6 +82,7 @@ QString CheckedFieldName(const QString& name)
 TTreeGroupFields TreeGroupFields(const TTreeInfoItem& tree, const TTblInfo& table, const TXTable* dataSet)
 {
     TTreeGroupFields out;
+    out.ServerType = table.ServerType;
     auto add = [&](const QString& entry, const QString& kind) {
         const QString name = entry.trimmed();
         if (name.isEmpty())
@@ -140,7 +153,7 @@ QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelec
         return QString();
     auto value = [&](const QString& code, int i) {
         if (fields.NumericKey)
-            return AllDigits(code) ? u'=' + code : QStringLiteral("<0");
+            return AllDigits(code) ? u'=' + NumericCode(code, fields.Names.value(i)) : QStringLiteral("<0");
         QString c = code;
         if (node.Place == 1 && fields.Size(i) > 0 && c.size() > fields.Size(i))
             c = QStringLiteral(" ");
@@ -181,9 +194,9 @@ QString TreeFilterCondition(const TTreeGroupFields& fields, const TTreeNodeSelec
             for (const auto& [code, kind] : node.Subgroups) {
                 if (code.isEmpty() || (fields.NumericKey && !AllDigits(code)) || !fields.Serves(i, kind))
                     continue;
-                codes << (fields.NumericKey ? code : CodeLiteral(code));
+                codes << (fields.NumericKey ? NumericCode(code, fields.Names[i]) : CodeLiteral(code));
             }
-            add(SqlAnyOfCondition(names[i], codes), QStringLiteral(" OR "));
+            add(SqlAnyOfCondition(names[i], codes, fields.ServerType), QStringLiteral(" OR "));
         }
     }
     if (condition.isEmpty()) {
@@ -298,7 +311,28 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
 {
     const bool selects = node && node->Place != 0;
     const QString condition = selects ? TreeFilterCondition(fields, *node) : QString();
+    // Larger than the server takes: the program filter tests the rows, and
+    // a server filter is refused before anything changes.
+    const bool serverTakes = ServerTakesCondition(condition);
+    if (!serverTakes && !tree.CodeFilter)
+        throw Exception(QStringLiteral("Слишком много групп в ветке дерева (%1) для отбора на сервере")
+                            .arg(node->Subgroups.size() + 1));
     if (tree.CodeFilter) {
+        // Stopped from the wait box, the rows stay and so does the filter.
+        const auto copySelection = [](TTfTreeFilter& to, const TTfTreeFilter& from) {
+            to.Enabled = from.Enabled;
+            to.Keys = from.Keys;
+            to.KeyValues = from.KeyValues;
+            to.NodeIndex = from.NodeIndex;
+            to.Expression = from.Expression;
+            to.ServerCondition = from.ServerCondition;
+        };
+        std::unique_ptr<TTfTreeFilter> before;
+        const QStringList valuesBefore = state.Values;
+        if (state.ProgramFilter) {
+            before = std::make_unique<TTfTreeFilter>(state.ProgramFilter->FieldNames, &state.Values);
+            copySelection(*before, *state.ProgramFilter);
+        }
         if (!state.ProgramFilter && selects) {
             state.Values = fields.Kinds;
             auto filter = std::make_unique<TTfTreeFilter>(fields.Names, &state.Values);
@@ -310,13 +344,32 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
             state.ProgramFilter->Enabled = selects;
             if (selects) {
                 FeedTreeFilter(*state.ProgramFilter, *node);
+                state.ProgramFilter->ClientOnly = !serverTakes;
                 state.ProgramFilter->Expression = condition;
                 // The server reads the same condition over its own alias.
                 state.ProgramFilter->ServerCondition = [fields, selection = *node](const QString& alias) {
                     return TreeFilterCondition(fields, selection, alias);
                 };
             }
-            dataSet.RefreshClientFilter();
+            try {
+                TLongPass pass;
+                dataSet.RefreshClientFilter();
+            } catch (const EAbort&) {
+                TTfTreeFilter* filter = state.ProgramFilter;
+                if (before) {
+                    copySelection(*filter, *before);
+                } else {
+                    dataSet.CodeFilters.Remove(filter);
+                    delete filter;
+                    state.ProgramFilter = nullptr;
+                }
+                state.Values = valuesBefore;
+                // The filters as they were let the same rows through: the
+                // data set's own settings follow them again.
+                TLongPass back(true, TLongPass::Quiet);
+                dataSet.RefreshClientFilter();
+                throw;
+            }
         }
         return;
     }

@@ -30,6 +30,7 @@ struct TTreeGroupFields {
     std::vector<const TTblField*> Fields; // their descriptions (null: not described)
     QStringList Kinds;                   // parallel to Names; empty means any kind
     bool NumericKey = false;             // the (last) group field is numeric
+    int ServerType = 4;                  // the table description's
 
     int Count() const { return int(Names.size()); }
     bool IsCharacter(int i) const;

@@ -3,6 +3,7 @@
 // code filters, installed on the platform data set's record filter.
 #include "tables/XTable.h"
 
+#include "common/LongPass.h"
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
 #include "filters/CondMatch.h"
@@ -108,9 +109,19 @@ void TXTable::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> te
         TKQuery::SetFilterText(text, std::move(test));
         return;
     }
+    const QString textBefore = FilterText();
+    std::shared_ptr<TRecordTest> testBefore = FilterTest();
     StoreFilterText(text, std::move(test));
     // The fields are built again without it, and the rows read and tested.
-    Requery();
+    try {
+        Requery();
+    } catch (const EAbort&) {
+        // Stopped at its wait box, closed: read again as it was, without one.
+        StoreFilterText(textBefore, std::move(testBefore));
+        TLongPass back(true, TLongPass::Quiet);
+        Open();
+        throw;
+    }
 }
 
 void TXTable::SetOnFilterRecord(std::function<bool(TXTable*)> handler)

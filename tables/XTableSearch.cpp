@@ -154,6 +154,9 @@ int TXTable::ServerSearch(bool first)
         else
             where += QStringLiteral(" OR (") + BuildKeyList(true, false, kSearchMain, true, true) +
                      QStringLiteral("))");
+        // Larger than the server takes: the client walks the rows.
+        if (!ServerTakesCondition(where))
+            return 6;
         QString keys;
         for (const QString& key : GetKeyFields())
             keys += (keys.isEmpty() ? QString() : QStringLiteral(";")) + key;

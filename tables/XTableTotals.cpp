@@ -184,6 +184,11 @@ void TXTableTotals::CalcBySql()
     if (!codes.isEmpty())
         condition += (condition.isEmpty() ? QString() : QStringLiteral(" AND ")) + QStringLiteral(" (") + codes +
                      QStringLiteral(") ");
+    // A condition the server would not take: the rows the grid shows are summed.
+    if (!ServerTakesCondition(condition)) {
+        CalcByLoop();
+        return;
+    }
     if (!condition.isEmpty())
         statement += QStringLiteral(" WHERE ") + condition;
 

@@ -7,6 +7,8 @@
 #include "platform/WholeFile.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -47,10 +49,16 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
                        MB_OK);
         return false;
     }
-    if (QFileInfo::exists(target)) {
-        if (ShowMessageBox(QStringLiteral("Файл ") + target + QStringLiteral(" есть на диске.\n") +
+    // The question names the file that would go: through a link, the one it names.
+    TNameWalk replaced;
+    if (replaced.Walk(QFile::encodeName(target), true) && replaced.Found()) {
+        const QString real = QFile::decodeName(replaced.Path());
+        const QString named = real == QDir::cleanPath(QFileInfo(target).absoluteFilePath())
+                                  ? target + QStringLiteral(" есть на диске.\n")
+                                  : target + QStringLiteral(" - ссылка на файл ") + real + QStringLiteral(".\n");
+        if (ShowMessageBox(QStringLiteral("Файл ") + named +
                                QStringLiteral("Для запуска процедуры копирования файл должен быть удален.\n\n") +
-                               QStringLiteral("Удалить файл ") + target + QStringLiteral(" ?"),
+                               QStringLiteral("Удалить файл ") + real + QStringLiteral(" ?"),
                            QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
     }

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 #include <pthread.h>
 
@@ -55,6 +56,81 @@ int ConditionNestingBound()
         return int(std::min<size_t>(kMost, stack / 4 / kBytesPerLevel));
     }();
     return bound;
+}
+
+bool ServerTakesCondition(QStringView condition)
+{
+    constexpr qint64 kRequestBytes = qint64(10) << 20;
+    constexpr qint64 kBytesPerValue = 100;
+    constexpr qint64 kBytesPerFunction = 40;
+    if (condition.size() > kConditionLengthBound)
+        return false;
+    const int bound = ConditionNestingBound();
+    // Per open parenthesis: the separators of its run so far, and whether
+    // it holds a function's arguments.
+    struct TLevel {
+        int Run = 0;
+        bool Call = false;
+    };
+    std::vector<TLevel> levels{TLevel{}};
+    qint64 depth = 0;       // the open parentheses and the runs they hold
+    qint64 values = 1;
+    int calls = 0;
+    int deepestCalls = 0;
+    QStringView word;       // the last word read, for a parenthesis after it
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    const qsizetype n = condition.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = condition[i];
+        if (c == u'\'' || c == u'"') {
+            // A literal or a quoted name: a doubled quote stays inside.
+            qsizetype j = i + 1;
+            while (j < n && (condition[j] != c || (j + 1 < n && condition[j + 1] == c && ++j)))
+                ++j;
+            i = j;
+            word = {};
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(condition[j]))
+                ++j;
+            word = condition.mid(i, j - i);
+            i = j - 1;
+            if (word.compare(u"AND", Qt::CaseInsensitive) == 0 || word.compare(u"OR", Qt::CaseInsensitive) == 0) {
+                ++levels.back().Run;
+                ++depth;
+                ++values;
+            }
+            continue;
+        }
+        if (c == u'(') {
+            static const char16_t* const notCalls[] = {u"IN", u"AND", u"OR", u"NOT", u"EXISTS", u"WHERE",
+                                                       u"SELECT", u"ON", u"WHEN", u"THEN", u"ELSE"};
+            bool call = !word.isEmpty() && !word.front().isDigit();
+            for (const char16_t* keyword : notCalls)
+                call = call && word.compare(QStringView(keyword), Qt::CaseInsensitive) != 0;
+            levels.push_back(TLevel{0, call});
+            ++depth;
+            if (call)
+                deepestCalls = std::max(deepestCalls, ++calls);
+        } else if (c == u')') {
+            if (levels.size() > 1) {
+                depth -= 1 + levels.back().Run;
+                calls -= levels.back().Call ? 1 : 0;
+                levels.pop_back();
+            }
+        } else if (c == u',') {
+            ++levels.back().Run;
+            ++depth;
+            ++values;
+        }
+        if (!c.isSpace())
+            word = {};
+        if (depth > bound)
+            return false;
+    }
+    return values * (kBytesPerValue + kBytesPerFunction * deepestCalls) <= kRequestBytes / 4 * 3;
 }
 
 namespace {
@@ -247,7 +323,13 @@ void TDataSet::Open()
     InternalOpen();
     m_state = dsBrowse;
     m_modified = false;
-    FilterRows();
+    try {
+        FilterRows();
+    } catch (...) {
+        // A filtering pass stopped: closed, as before the open.
+        Close();
+        throw;
+    }
     First();
 }
 
@@ -624,25 +706,37 @@ int TDataSet::VisibleFrom(int index, int step) const
 
 void TDataSet::FilterRows()
 {
-    RowsMoved();
-    for (TRow& row : m_rows)
-        row.Hidden = false;
-    m_hiddenCount = 0;
-    if (!m_filtered || (!m_filterHandler && !m_filterTest) || !Active())
-        return;
-    if (m_filterTest)
-        m_filterTest->Bind(*this);
-    struct TApplyScope {
-        const TRow*& slot;
-        ~TApplyScope() { slot = nullptr; }
-    } scope{m_applyRow};
-    for (TRow& row : m_rows) {
-        m_applyRow = &row;
-        if ((m_filterTest && !m_filterTest->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
-            row.Hidden = true;
-            ++m_hiddenCount;
+    // The rows' new places are found first: a test that raises (a pass
+    // stopped) leaves every row where it was.
+    std::vector<char> hidden(m_rows.size(), 0);
+    int hiddenCount = 0;
+    if (m_filtered && (m_filterHandler || m_filterTest) && Active()) {
+        struct TApplyScope {
+            const TRow*& slot;
+            const std::shared_ptr<TRecordTest>& test;
+            ~TApplyScope()
+            {
+                slot = nullptr;
+                if (test)
+                    test->PassEnded();
+            }
+        };
+        const std::shared_ptr<TRecordTest> test = m_filterTest;
+        if (test)
+            test->Bind(*this);
+        TApplyScope scope{m_applyRow, test};
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            m_applyRow = &m_rows[i];
+            if ((test && !test->Accept()) || (m_filterHandler && !m_filterHandler(this))) {
+                hidden[i] = 1;
+                ++hiddenCount;
+            }
         }
     }
+    RowsMoved();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].Hidden = hidden[i] != 0;
+    m_hiddenCount = hiddenCount;
 }
 
 void TDataSet::SetFiltered(bool on)
@@ -650,22 +744,43 @@ void TDataSet::SetFiltered(bool on)
     if (on == m_filtered)
         return;
     m_filtered = on;
-    if (Active())
-        Refilter();
+    if (Active()) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filtered = !on;
+            throw;
+        }
+    }
 }
 
 void TDataSet::SetFilterHandler(TFilterRecordEvent handler)
 {
-    m_filterHandler = std::move(handler);
-    if (Active() && m_filtered)
-        Refilter();
+    TFilterRecordEvent before = std::exchange(m_filterHandler, std::move(handler));
+    if (Active() && m_filtered) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filterHandler = std::move(before);
+            throw;
+        }
+    }
 }
 
 void TDataSet::SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test)
 {
+    const QString textBefore = m_filterText;
+    std::shared_ptr<TRecordTest> testBefore = m_filterTest;
     StoreFilterText(text, std::move(test));
-    if (Active() && m_filtered)
-        Refilter();
+    if (Active() && m_filtered) {
+        try {
+            Refilter();
+        } catch (...) {
+            m_filterText = textBefore;
+            m_filterTest = std::move(testBefore);
+            throw;
+        }
+    }
 }
 
 void TDataSet::StoreFilterText(const QString& text, std::shared_ptr<TRecordTest> test)

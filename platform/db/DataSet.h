@@ -73,6 +73,21 @@ struct TTextOrder {
 int ConditionNestingBound();
 constexpr int kConditionLengthBound = 1000000;
 
+// Whether the database takes a statement's condition from this thread: it
+// nests no deeper than ConditionNestingBound, is no longer than
+// kConditionLengthBound, and its compared values fit the engine's request.
+// A run of ANDs nests as a run of ORs does, a level an item (measured: 5,500
+// items fill 2 MB), and so does an IN list, a level a value. The engine
+// keeps a work area for every compared value and refuses a request whose
+// areas pass 10 MB ("request size limit exceeded"): about 100 bytes a value
+// compared with a column (measured: a column IN 105,000 numbers or 100,000
+// texts is taken, 110,000 numbers are not), and 40 bytes more for each
+// function around the column, copied for every value of its IN lists
+// (UPPER(TRIM(S)) IN 58,000 texts is taken, 60,000 are not). The bound is
+// three fourths of that. The condition is read as written: every AND, OR
+// and comma a level and a value, every parenthesis a level.
+bool ServerTakesCondition(QStringView condition);
+
 class TField {
 public:
     TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0,
@@ -162,7 +177,10 @@ public:
     // Takes the fields it reads from the data set, before a pass over the
     // rows; a field the data set no longer has lets no row pass.
     virtual void Bind(const TDataSet& dataSet) = 0;
+    // May raise to stop the pass: the rows then stay as they were.
     virtual bool Accept() const = 0;
+    // After the pass, also one stopped.
+    virtual void PassEnded() {}
 };
 
 // Links a data set to controls; the data-change handler hears of changes.

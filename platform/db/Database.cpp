@@ -36,6 +36,16 @@ void SetParamValue(QStringList& params, const QString& name, const QString& valu
     params << name + u'=' + value;
 }
 
+QStringList ConnectStatements(TDbmsKind kind)
+{
+    // The conditions name their columns in double quotes, which MS SQL
+    // Server reads as names only with QUOTED_IDENTIFIER on, and a data
+    // source may have it off.
+    if (kind == TDbmsKind::MsSql)
+        return {QStringLiteral("SET QUOTED_IDENTIFIER ON")};
+    return {};
+}
+
 TDbmsKind DbmsKindOfDriver(const QString& driverName)
 {
     const QString d = driverName.trimmed().toUpper();
@@ -289,6 +299,19 @@ void TDatabase::Open()
             EDatabaseError e = MakeDbError(err, kind);
             throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
                                  TDbErrorKind::ConnectFailed, e.NativeCode());
+        }
+        for (const QString& statement : ConnectStatements(kind)) {
+            QSqlQuery set(db);
+            if (!set.exec(statement)) {
+                const EDatabaseError e = MakeDbError(set.lastError(), kind, statement);
+                set = QSqlQuery();
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_connection);
+                throw EDatabaseError(
+                    QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
+                    TDbErrorKind::ConnectFailed, e.NativeCode());
+            }
         }
     } else {
         throw EDatabaseError(QStringLiteral("Cannot connect to database '%1': driver '%2' is not available")

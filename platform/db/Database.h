@@ -28,6 +28,8 @@ void SetParamValue(QStringList& params, const QString& name, const QString& valu
 // "ORACLE" (and any other ODBC driver) go through ODBC, "STANDARD" is a local
 // Paradox/dBase folder.
 TDbmsKind DbmsKindOfDriver(const QString& driverName);
+// What a connection of the kind runs once it is open, before anything else.
+QStringList ConnectStatements(TDbmsKind kind);
 
 struct TDbAlias {
     QString Name;

@@ -113,6 +113,10 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
         default: break;
         }
     }
+    // The engine's codes said what it was, and it was no lock: -901 is the
+    // code of many a refusal (a request too large among them).
+    if (sqlcode == -901 && !gdsCodes.isEmpty())
+        return TDbErrorKind::Other;
     return InterBaseKind(sqlcode, statement);
 }
 

@@ -27,6 +27,7 @@ enum class TDbErrorKind {
     ValueRequired,   // no value for a column that must have one
     DatabaseHeld,    // the database file is open in another process's embedded engine
     DefinitionRefused,  // a column's definition the engine does not take (its column named)
+    RequestTooLarge,    // a statement the engine cannot hold ("request size limit exceeded")
 };
 
 class EDatabaseError : public Exception {

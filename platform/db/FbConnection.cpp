@@ -207,7 +207,13 @@ EDatabaseError MakeError(const intptr_t* vector, const TFbConnection* connection
     QString column;
     if (forcedKind == TDbErrorKind::Other && EmptyValueColumn(vector, connection, table, column))
         kind = TDbErrorKind::ValueRequired;
-    return EDatabaseError(StatusText(vector, connection), kind, QString::number(sqlcode),
+    const QString text = StatusText(vector, connection);
+    // The engine words a request past its size in a message of no code of
+    // its own.
+    if (forcedKind == TDbErrorKind::Other && codes.contains(isc_random)
+        && text.contains(QLatin1String("request size limit exceeded")))
+        kind = TDbErrorKind::RequestTooLarge;
+    return EDatabaseError(text, kind, QString::number(sqlcode),
                           codes.isEmpty() ? 0 : codes.first(), table, column);
 }
 

@@ -373,11 +373,13 @@ TEST_F(SysReportSourcesTest, MemoryProcessorAndInterfaces)
                                   QStringLiteral("Всего файл подкачки: 2047 Mb, доступно: 1024 Mb")}));
     lines.clear();
     GetNetworkInterfacesImpl(lines);
-    EXPECT_EQ(lines, QStringList{QStringLiteral(
-                         "0.eth0\r\nMAC 00-1A-2B-FF-09-A0\r\nМаксимальная длина сегмента: 1500\r\n"
-                         "Номинальная скорость интерфейса: 10000 Mбит/с\r\n"
-                         "1.lo\r\nMAC 00-00-00-00-00-00\r\nМаксимальная длина сегмента: 65536\r\n"
-                         "Номинальная скорость интерфейса: 0 Mбит/с\r\n")});
+    // One line for each fact, as the window shows them.
+    EXPECT_EQ(lines, QStringList({QStringLiteral("0.eth0"), QStringLiteral("MAC 00-1A-2B-FF-09-A0"),
+                                  QStringLiteral("Максимальная длина сегмента: 1500"),
+                                  QStringLiteral("Номинальная скорость интерфейса: 10000 Mбит/с"),
+                                  QStringLiteral("1.lo"), QStringLiteral("MAC 00-00-00-00-00-00"),
+                                  QStringLiteral("Максимальная длина сегмента: 65536"),
+                                  QStringLiteral("Номинальная скорость интерфейса: 0 Mбит/с")}));
     lines.clear();
     GetCPUSpeedImpl(lines);
     ASSERT_EQ(lines.size(), 2);
@@ -390,6 +392,10 @@ TEST_F(SysReportSourcesTest, MemoryProcessorAndInterfaces)
     lines.clear();
     GetRAMSizeImpl(lines);
     EXPECT_EQ(lines, QStringList{QStringLiteral("0 Mb")});
+    SysReportSources().NetFolder = Dir.filePath(QStringLiteral("none"));
+    lines.clear();
+    GetNetworkInterfacesImpl(lines);
+    EXPECT_EQ(lines, QStringList{QString()});
 }
 
 // ------------------------------------------------------- on a real database

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 // A report of three quick sections.
@@ -183,6 +185,16 @@ TEST(KsReportWindow, SavingWritesTheReportAndCopiesTheEngineConfiguration)
 TEST(KsReportWindow, TheProgramReportShowsInTheWindow)
 {
     FreeKsReport();
+    // One network interface of its own, whose facts come one under another.
+    QTemporaryDir net;
+    for (const auto& [file, value] : {std::pair{"address", "00:1a:2b:ff:09:a0\n"}, {"mtu", "1500\n"}, {"speed", "100\n"}}) {
+        QDir().mkpath(net.filePath(QStringLiteral("eth0")));
+        QFile f(net.filePath(QStringLiteral("eth0/") + QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(value);
+    }
+    const TSysReportSources saved = SysReportSources();
+    SysReportSources().NetFolder = net.path();
     QString title;
     int sections = 0;
     QString text;
@@ -204,5 +216,12 @@ TEST(KsReportWindow, TheProgramReportShowsInTheWindow)
         EXPECT_TRUE(text.contains(EntityLog2Human(s))) << s;
     EXPECT_TRUE(text.contains(QStringLiteral("Real CPU Speed (test): "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" Mb"))) << text.toStdString();
+    const QString indent(8, u' ');
+    EXPECT_TRUE(text.contains(EntityLog2Human(13) + u'\n' + indent + QStringLiteral("0.eth0\n") + indent +
+                              QStringLiteral("MAC 00-1A-2B-FF-09-A0\n") + indent +
+                              QStringLiteral("Максимальная длина сегмента: 1500\n") + indent +
+                              QStringLiteral("Номинальная скорость интерфейса: 100 Mбит/с")))
+        << text.toStdString();
+    SysReportSources() = saved;
     FreeKsReport();
 }

@@ -61,19 +61,22 @@ TEST(AutoModeArguments, ModesFollowTheFirstTwoArgumentsExactly)
 TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
 {
     const QString dat = MakeDat("new.dat", "TB", 86);
+    // A file that is not there, or is a folder, is refused with the error's
+    // icon; the wrong count of arguments is told plainly.
     struct {
         QStringList args;
         const char* message;  // %A: the path argument named in it
+        quint16 icon;
     } const cases[] = {
-        {{"-a"}, "Должно быть указано два dat-файла."},
-        {{"-a", dat}, "Должно быть указано два dat-файла."},
-        {{"-a", " ", dat}, "Не найден файл новой версии."},
-        {{"-a", Path("none.dat"), dat}, "Не найден файл новой версии\n%A"},
-        {{"-a", dat, Path("none.DAT")}, "Не найден файл обновляемой версии\n%A"},
-        {{"-a", dat, Path("missing/inst.cfg")}, "Не найден файл обновляемой версии\n%A"},
-        {{"-a", Path("folder.dat"), dat}, "Вместо файла новой версии указана папка\n%A"},
-        {{"-a", dat, Path("folder.dat")}, "Вместо файла обновляемой версии указана папка\n%A"},
-        {{"-a", dat, Path("folder.cfg")}, "Вместо файла обновляемой версии указана папка\n%A"},
+        {{"-a"}, "Должно быть указано два dat-файла.", 0},
+        {{"-a", dat}, "Должно быть указано два dat-файла.", 0},
+        {{"-a", " ", dat}, "Не найден файл новой версии.", MB_ICONHAND},
+        {{"-a", Path("none.dat"), dat}, "Не найден файл новой версии\n%A", MB_ICONHAND},
+        {{"-a", dat, Path("none.DAT")}, "Не найден файл обновляемой версии\n%A", MB_ICONHAND},
+        {{"-a", dat, Path("missing/inst.cfg")}, "Не найден файл обновляемой версии\n%A", MB_ICONHAND},
+        {{"-a", Path("folder.dat"), dat}, "Вместо файла новой версии указана папка\n%A", MB_ICONHAND},
+        {{"-a", dat, Path("folder.dat")}, "Вместо файла обновляемой версии указана папка\n%A", MB_ICONHAND},
+        {{"-a", dat, Path("folder.cfg")}, "Вместо файла обновляемой версии указана папка\n%A", MB_ICONHAND},
     };
     QDir().mkpath(Path("folder.dat"));
     QDir().mkpath(Path("folder.cfg"));
@@ -86,6 +89,8 @@ TEST_F(AutoModeTest, BadArgumentsAreReportedAndStartNothing)
                               : c.args.size() > 1                                                      ? c.args[1]
                                                                                                        : QString();
         EXPECT_EQ(Texts(), QStringList{QString::fromUtf8(c.message).replace("%A", named)});
+        if (boxes.size() == 1)
+            EXPECT_EQ(boxes[0].flags & 0xF0, c.icon) << c.message;
     }
     EXPECT_TRUE(started.isEmpty());
     // Even a refused run leaves the settings file to itself.

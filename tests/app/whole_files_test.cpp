@@ -9,6 +9,7 @@
 // them in place leaves the old pair or the new one, whole at its next use. Each case runs in a child
 // process: the limits, the user and the small disk are its own.
 #include "TableFileReadBack.h"
+#include "../ChildAnswer.h"
 
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
@@ -57,6 +58,7 @@ extern "C" {
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -1006,4 +1008,160 @@ TEST(WholeFiles, AWorkbookOverTheLimitLeavesTheOldOne)
     EXPECT_EQ(Bytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.xlsx"});
     EXPECT_EQ(xlsx.ReadBack(path, 3000), QString());
+}
+
+namespace {
+
+// Who planted the link a writer meets in a shared folder, and where it points.
+enum class TPlanted { OthersLink, OthersDanglingLink, UsersOwnLink };
+
+constexpr uid_t User = 4242, Planter = 65534;
+
+struct TLinkCase {
+    const char* Name;
+    mode_t SharedMode;
+    TPlanted Planted;
+};
+
+// The writer writes, as the user, under its file's name in a shared folder,
+// where a link stands. Empty when all went as it must, else what did not.
+QString RunLinkCase(const TWriter& writer, const TLinkCase& c)
+{
+    QTemporaryDir base;
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    const QString home = QDir(base.path()).filePath(QStringLiteral("home"));
+    const QString shared = QDir(base.path()).filePath(QStringLiteral("shared"));
+    QDir(base.path()).mkdir(QStringLiteral("home"));
+    QDir(base.path()).mkdir(QStringLiteral("shared"));
+    ::chmod(QFile::encodeName(shared).constData(), c.SharedMode);
+    ::chown(QFile::encodeName(home).constData(), User, User);
+    const QByteArray oldBytes = writer.Old ? writer.Old() : OldBytes;
+    // The user's file, under the name the writer writes, with its companion.
+    if (!WriteOldFiles(home, writer, oldBytes))
+        return QStringLiteral("no old files");
+    for (const QString& name : QDir(home).entryList(QDir::Files))
+        ::chown(QFile::encodeName(QDir(home).filePath(name)).constData(), User, User);
+    const QString mine = QDir(home).filePath(writer.File);
+    const QString absent = QDir(home).filePath(QStringLiteral("authorized_keys"));
+    const QString pointed = c.Planted == TPlanted::OthersDanglingLink ? absent : mine;
+    const QString link = QDir(shared).filePath(writer.File);
+    if (!QFile::link(pointed, link) ||
+        ::lchown(QFile::encodeName(link).constData(), c.Planted == TPlanted::UsersOwnLink ? User : Planter,
+                 c.Planted == TPlanted::UsersOwnLink ? User : Planter) != 0)
+        return QStringLiteral("no link");
+    // The user links a table's companion file too, as the table needs it.
+    if (const QString companion = QDir(shared).filePath(writer.Companion);
+        c.Planted == TPlanted::UsersOwnLink && !writer.Companion.isEmpty() &&
+        (!QFile::link(QDir(home).filePath(writer.Companion), companion) ||
+         ::lchown(QFile::encodeName(companion).constData(), User, User) != 0))
+        return QStringLiteral("no link of the companion");
+    const TChildAnswer child = AnswerOfAChild([&] {
+        ::alarm(120);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
+            return QByteArrayLiteral("no user");
+        QString message;
+        try {
+            writer.Write(link, Rows);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        // The user's own link reads back through the link, as he wrote it.
+        const QString wrong = c.Planted == TPlanted::UsersOwnLink && message.isEmpty() ? writer.ReadBack(link, Rows)
+                                                                                        : QString();
+        return (message + u'\x02' + wrong).toUtf8();
+    });
+    if (!child.ExitedNormally())
+        return QStringLiteral("the child ended with status %1").arg(child.Status);
+    const QString message = QString::fromUtf8(child.Answer).section(u'\x02', 0, 0);
+    const QString wrong = QString::fromUtf8(child.Answer).section(u'\x02', 1);
+    QStringList found;
+    // A table's set of files goes in place under the names themselves: the
+    // user's own link gives way to the new table, the file it named stays.
+    const bool tableSet = writer.File.endsWith(QLatin1String(".DBF")) || writer.File.endsWith(QLatin1String(".DB"));
+    if (c.Planted == TPlanted::UsersOwnLink) {
+        if (!message.isEmpty())
+            found << QStringLiteral("refused: ") + message;
+        if (!wrong.isEmpty())
+            found << QStringLiteral("read back: ") + wrong;
+        if (tableSet ? QFileInfo(link).isSymLink() || Bytes(mine) != oldBytes
+                     : QFileInfo(link).symLinkTarget() != pointed || Bytes(mine) == oldBytes)
+            found << QStringLiteral("not written as the user's own link is");
+        return found.join(u'\n');
+    }
+    if (QFileInfo(link).symLinkTarget() != pointed)
+        found << QStringLiteral("the link was replaced");
+    // Refused before anything is written: the user's files as they were,
+    // nothing made in his folder, and the message names the link, its
+    // owner and the file it names.
+    for (const QString& part : {QDir::toNativeSeparators(link), QStringLiteral("nobody"), pointed})
+        if (!message.contains(part))
+            found << QStringLiteral("the message does not name ") + part + QStringLiteral(": ") + message;
+    if (Bytes(mine) != oldBytes)
+        found << QStringLiteral("the user's file changed");
+    if (!writer.Companion.isEmpty() && Bytes(QDir(home).filePath(writer.Companion)) != writer.OldCompanion())
+        found << QStringLiteral("the user's companion file changed");
+    QStringList expected{writer.File};
+    if (!writer.Companion.isEmpty())
+        expected << writer.Companion;
+    expected.sort();
+    if (QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name) !=
+        expected)
+        found << QStringLiteral("made in the user's folder: ") +
+                     QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
+    return found.join(u'\n');
+}
+
+}  // namespace
+
+// Another user puts a link under the name a writer writes, in a folder
+// anyone may write, sticky or not: to a file of the user's, or to one that
+// is not there yet. Every writer refuses it before writing, naming the
+// link, whose it is and what it names, and nothing of the user's changes
+// or appears. A link the user made himself is written through as ever.
+// Each case runs as the user in a child.
+TEST(WholeFiles, AnotherUsersLinkIsNeverWrittenThroughTheUsersOwnIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users are made by the superuser";
+    SourceDat();
+    const TLinkCase cases[] = {
+        {"another user's link to the user's file in a sticky shared folder", 01777, TPlanted::OthersLink},
+        {"another user's link to the user's file in a shared folder", 0777, TPlanted::OthersLink},
+        {"another user's link to no file yet in a sticky shared folder", 01777, TPlanted::OthersDanglingLink},
+        {"another user's link to no file yet in a shared folder", 0777, TPlanted::OthersDanglingLink},
+        {"the user's own link in a sticky shared folder", 01777, TPlanted::UsersOwnLink},
+        {"the user's own link in a shared folder", 0777, TPlanted::UsersOwnLink},
+    };
+    std::vector<TWriter> writers = Writers();
+    // A DAT file of the user's, opened, changed and saved.
+    writers.push_back({"dat save", QStringLiteral("CUR.DAT"),
+                       [](const QString& path, int) {
+                           TBoxes boxes;
+                           TConfigBaseFile base;
+                           if (!base.Open(path, false, QString(), 0))
+                               throw Exception(boxes.Last);
+                           const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
+                           const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
+                           base.WriteString(coll, 1, QStringLiteral("изменено"));
+                           base.CloseCollection(coll);
+                           base.ClosePart(part);
+                           base.Close();
+                       },
+                       [](const QString& path, int) {
+                           TConfigBaseFile base;
+                           QString text;
+                           if (!base.OpenReadOnly(true, path, false, QString(), 0))
+                               return QStringLiteral("not a DAT file");
+                           const int coll = base.OpenPath(-1, QStringLiteral("Таблица\\PROPERTY"), true, false);
+                           base.ReadString(coll, 1, text);
+                           base.Close();
+                           return text == QStringLiteral("изменено") ? QString() : QStringLiteral("not saved");
+                       },
+                       false, [] { return Bytes(SourceDat()); }});
+    for (const TWriter& writer : writers)
+        for (const TLinkCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << writer.Name << ", " << c.Name);
+            const QString found = RunLinkCase(writer, c);
+            EXPECT_EQ(found, QString()) << found.toStdString();
+        }
 }

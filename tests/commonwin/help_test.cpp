@@ -6,6 +6,8 @@
 #include "ChmFixture.h"
 #include "Screenshots.h"
 #include "../HugeClaim.h"
+#include "../MarkupNamingFiles.h"
+#include "../OpenedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -496,42 +498,6 @@ TEST_F(CompiledHelpTest, LinksOpenTheFilesPagesInTheWindow)
 
 namespace {
 
-// The files of a folder opened since the last look, as the kernel tells.
-class TOpenedFiles {
-public:
-    explicit TOpenedFiles(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN) >= 0;
-    }
-    ~TOpenedFiles()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TOpenedFiles(const TOpenedFiles&) = delete;
-    TOpenedFiles& operator=(const TOpenedFiles&) = delete;
-    bool Watching() const { return m_watching; }
-    QStringList Names()
-    {
-        QStringList names;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (const char* at = buffer; at < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len)
-                    names.append(QFile::decodeName(event->name));
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        names.removeDuplicates();
-        return names;
-    }
-
-private:
-    int m_fd;
-    bool m_watching = false;
-};
-
 // A pipe nobody writes to, opened and closed again and again once the time
 // is up, so that whoever waits on it sees it empty and goes on: a wait on it
 // fails its case instead of holding the tests for good.
@@ -742,36 +708,23 @@ TEST(PlainTexts, LabelsAndHintsReadNoPictureOrStyleSheetByItsName)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     TOpenedFiles opened(out);
     ASSERT_TRUE(opened.Watching());
-    const QString picture = QStringLiteral("<p>Подпись<img src=\"%1\"></p>");
-    const QString style = QStringLiteral("<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head>"
-                                         "<body><p>Подпись</p></body></html>");
-    const struct {
-        const char* name;
-        QString markup;
-    } cases[] = {
-        {"a picture by its path", picture.arg(out + QStringLiteral("/outside.png"))},
-        {"a picture by its file address", picture.arg(QStringLiteral("file://") + out + QStringLiteral("/outside.png"))},
-        {"a style sheet by its path", style.arg(out + QStringLiteral("/outside.css"))},
-        {"a pipe as a picture", picture.arg(fifo)},
-        {"a pipe as a style sheet", style.arg(QStringLiteral("file://") + fifo)},
-        {"a device as a picture", picture.arg(QStringLiteral("/dev/zero"))},
-        {"a device as a style sheet by its address", style.arg(QStringLiteral("file:///dev/zero"))},
-    };
+    const auto cases =
+        MarkupNamingFiles(out + QStringLiteral("/outside.png"), out + QStringLiteral("/outside.css"), fifo);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.What);
         opened.Names();
         QImage label;
         QString hint;
         {
             TPipeRelease release(fifo, std::chrono::seconds(5));
             const TMemoryBound bound(rlim_t(1) << 30);
-            QLabel caption(c.markup);
+            QLabel caption(c.Markup);
             caption.show();
             caption.adjustSize();
             label = caption.grab().toImage();
-            EXPECT_EQ(caption.text(), c.markup);
+            EXPECT_EQ(caption.text(), c.Markup);
             QPushButton button(QStringLiteral("Кнопка"));
-            button.setToolTip(c.markup);
+            button.setToolTip(c.Markup);
             button.show();
             QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button.mapToGlobal(QPoint(2, 2)));
             QCoreApplication::sendEvent(&button, &help);
@@ -781,7 +734,8 @@ TEST(PlainTexts, LabelsAndHintsReadNoPictureOrStyleSheetByItsName)
         }
         EXPECT_EQ(opened.Names(), QStringList()) << "files opened by their names";
         EXPECT_FALSE(Shows(label, Qt::green));
-        EXPECT_TRUE(hint.contains(c.markup.toHtmlEscaped())) << hint.toStdString();
+        EXPECT_FALSE(Qt::mightBeRichText(hint)) << hint.toStdString();
+        EXPECT_EQ(QString(hint).remove(QChar(0x2060)), c.Markup) << "shown as its own text";
     }
 }
 

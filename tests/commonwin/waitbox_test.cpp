@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,12 @@ TEST_F(WaitBoxTest, CancelHandlerShowsButtonAndKeepsArrow)
         w->BitBtn1->click();
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(sender, w->BitBtn1);
+        const auto pressEsc = [&] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w->BitBtn1, &esc);
+        };
+        pressEsc();
+        EXPECT_EQ(calls, 2) << "Esc is the cancel button";
 
         // An inner level without a handler hides the button and the window shrinks.
         box.Push(QStringLiteral("Без отмены"));
@@ -131,6 +138,8 @@ TEST_F(WaitBoxTest, CancelHandlerShowsButtonAndKeepsArrow)
         EXPECT_TRUE(w->BitBtn1->isHidden());
         EXPECT_TRUE(w->LabelCancel->isHidden());
         EXPECT_LT(w->height(), withButton);
+        pressEsc();
+        EXPECT_EQ(calls, 2) << "nothing to cancel";
     }
     {
         TWaitBox box(QStringLiteral("Без отмены"));

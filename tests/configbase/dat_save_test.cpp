@@ -448,6 +448,73 @@ TEST_F(DatSaveTest, CreatedFileReplacesTheOldOneAllOrNothing)
     RunEveryStep([this] { MakeBefore(); }, [this] { CreateOver(); }, rename, rename);
 }
 
+// A save stopped at any of its changes is ended by the next opening by any
+// name that reaches the file: the file's own after a save through a link
+// the user made, the link after a save by the file's own name. The journal
+// stands beside the file, never beside the link.
+TEST_F(DatSaveTest, AStoppedSaveIsEndedByEveryNameOfTheFile)
+{
+    const QString real = path;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("via")));
+    const QString link = Path(QStringLiteral("via/TBLMAN.DAT"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../TBLMAN.DAT"), link));
+    struct TRoad {
+        const char* Name;
+        QString SavedBy, OpenedBy;
+    };
+    for (const TRoad& road : {TRoad{"saved through the link, opened by the file's name", link, real},
+                              TRoad{"saved by the file's name, opened through the link", real, link}}) {
+        SCOPED_TRACE(road.Name);
+        path = real;
+        MakeBefore();
+        const QByteArray beforeFile = ReadAll(real);
+        const auto before = Contents();
+        path = road.SavedBy;
+        std::vector<TDiskStep> steps;
+        {
+            TDiskFaults count(TDiskFaults::Count, 0);
+            Save();
+            steps = count.Steps;
+        }
+        path = real;
+        const auto after = Contents();
+        ASSERT_NE(before, after);
+        for (const TDiskStep& step : steps)
+            EXPECT_FALSE(step.Path.contains(QStringLiteral("via"))) << step.Path.toStdString();
+        for (int n = 1; n <= int(steps.size()); ++n) {
+            SCOPED_TRACE(n);
+            WriteAll(real, beforeFile);
+            QFile::remove(journal);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                path = road.SavedBy;
+                TDiskFaults stop(TDiskFaults::Stop, n);
+                try {
+                    Save();
+                } catch (...) {
+                }
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            messages.clear();
+            path = road.OpenedBy;
+            Reopen();
+            path = real;
+            EXPECT_EQ(messages, QStringList());
+            const auto now = Contents();
+            EXPECT_TRUE(now == before || now == after);
+            EXPECT_FALSE(QFileInfo::exists(journal)) << "the save was not ended";
+            EXPECT_EQ(QDir(Path(QStringLiteral("via"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                                      QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("TBLMAN.DAT")});
+            for (const QString& name : LeftOver())
+                QFile::remove(Path(name));
+        }
+    }
+}
+
 // What reaches the disk, in order: the journal made new (a cleared one of
 // an older save removed first), named only once it is written and flushed,
 // and flushed with its folder before the file is touched, the file flushed
@@ -1612,8 +1679,10 @@ TEST_F(DatSaveTest, KilledSaveInASharedStickyFolderIsEndedByTheOtherWriterOfItsG
         // wait for its owner, who deletes it at the next save.
         if (c.OthersWait)
             EXPECT_EQ(SavedBy(c.Other, path, messages),
-                      FileErrorText(path, QStringLiteral("Под рабочим именем \"%1\" лежит чужой файл или ссылка, "
-                                                         "удалить их нет права.")
+                      FileErrorText(path, QStringLiteral("Под именем журнала \"%1\" лежит завершенный журнал "
+                                                         "пользователя 4243, удалить его нет права.\nСохранить файл "
+                                                         "можно будет, когда пользователь 4243 сохранит его снова или "
+                                                         "журнал удалит администратор.\nФайл не сохранен.")
                                               .arg(journal))
                           .toStdString());
         EXPECT_EQ(SavedBy(c.Killed, path, messages), "saved");

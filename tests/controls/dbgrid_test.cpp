@@ -7,6 +7,7 @@
 #include "Screenshots.h"
 
 #include "controls/DBGrid.h"
+#include "controls/GridFacts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -725,6 +726,32 @@ TEST_F(DBGrid_, UserWidthStaysWithTheColumn)
     EXPECT_EQ(g.Changed, QStringList{QStringLiteral("CODE")});
     g.LayoutChanged();
     EXPECT_EQ(g.columnWidth(1), 123);
+}
+
+// The print menu and the exports take each column as wide as the grid
+// shows it: one without a width of its own is as wide as its field, not the
+// collection's default; one the user widened, as wide as now; a hidden
+// one stays hidden.
+TEST_F(DBGrid_, TheExportsTakeTheWidthsTheGridShows)
+{
+    TPreXDBGrid g;
+    g.Columns().DataSet = &t;
+    for (const char* name : {"ID", "CODE", "NAME", "QTY"})
+        g.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+    g.Columns().Items(0)->SetWidth(50);
+    g.Columns().Items(3)->SetWidth(1);
+    Show(g);
+    const auto widths = [&g] {
+        std::vector<int> list;
+        for (const TGridColumnFacts& f : GridColumnFacts(g))
+            list.push_back(f.Width);
+        return list;
+    };
+    ASSERT_NE(g.columnWidth(2), g.Columns().DefaultColumnWidth) << "the field's width, not the default";
+    EXPECT_EQ(widths(), (std::vector<int>{50, g.columnWidth(1), g.columnWidth(2), 1}));
+    g.horizontalHeader()->resizeSection(2, 201);
+    g.horizontalHeader()->resizeSection(1, 33);
+    EXPECT_EQ(widths(), (std::vector<int>{50, 33, 201, 1}));
 }
 
 TEST_F(DBGrid_, LeavingTheGridDropsAnUntouchedNewRecord)

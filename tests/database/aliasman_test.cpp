@@ -5,7 +5,10 @@
 
 #include "configbase/ConfigBase.h"
 #include "configbase/CfgRecordIO.h"
+#include "common/MessageBox.h"
+#include "database/ParadoxTable.h"
 #include "platform/IniFile.h"
+#include "platform/PlainFile.h"
 
 #include "../ChildAnswer.h"
 
@@ -26,8 +29,6 @@
 
 namespace {
 
-using AliasMan_ = AliasFixture;
-
 // The temporary-tables logical database in terminal mode on the engine's
 // alias "PDX", for the user.
 void TerminalTempAlias(TAliasInfo& info, const QString& user)
@@ -38,6 +39,21 @@ void TerminalTempAlias(TAliasInfo& info, const QString& user)
     info.Credentials.UserName = user;
     info.Database = std::make_unique<TDatabase>();
 }
+
+class AliasMan_ : public AliasFixture {
+protected:
+    // The engine's alias "PDX" on the shared folder "tmp", and the user's
+    // folder under it prepared; the shared folder.
+    QString PrepareTerminalFolder(TAliasInfo& info, const QString& user)
+    {
+        const QString base = Dir.path() + "/tmp";
+        EXPECT_TRUE(QDir().mkpath(base));
+        AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
+        TerminalTempAlias(info, user);
+        info.PrepareTempPath();
+        return base;
+    }
+};
 
 // Whether two paths reach the same file or folder.
 bool SameEntry(const QString& a, const QString& b)
@@ -322,12 +338,8 @@ TEST_F(AliasMan_, OpenDatabaseRefusals)
 
 TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
 {
-    const QString base = Dir.path() + "/tmp";
-    ASSERT_TRUE(QDir().mkpath(base));
-    AddEngineAlias("PDX", "STANDARD", {"PATH=" + base});
     TAliasInfo info;
-    TerminalTempAlias(info, "ivan");
-    info.PrepareTempPath();
+    const QString base = PrepareTerminalFolder(info, "ivan");
     EXPECT_TRUE(SameEntry(ParamValue(info.Database->Params, "PATH"), base + "/ivan"))
         << ParamValue(info.Database->Params, "PATH").toStdString();
     EXPECT_TRUE(QDir(base + "/ivan").exists());
@@ -452,6 +464,64 @@ TEST_F(AliasMan_, TemporaryTablesFolderPerUser)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith("Нет такого каталога:\n")) << e.Message().toStdString();
     }
+}
+
+// The user's folder is reached through its held descriptor, yet every
+// message about it, a table's, a file's or a box's, names the folder by its
+// own path.
+TEST_F(AliasMan_, TemporaryTablesFolderIsNamedByItsPathInMessages)
+{
+    TAliasInfo info;
+    const QString base = PrepareTerminalFolder(info, "ivan");
+    const QString held = ParamValue(info.Database->Params, "PATH");
+    if (held == base + "/ivan")
+        GTEST_SKIP() << "the system reaches no folder by its descriptor";
+    const QString own = base + "/ivan";
+    {
+        QFile damaged(held + "/T.DB");
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a table");
+    }
+    QStringList shown;
+    THookScope<IMessageBoxPresenter> boxes([&shown](const TMessageBoxRequest& r) {
+        shown << r.text;
+        return IDOK;
+    });
+    const auto message = [](const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> told;
+        QString expected;
+    } cases[] = {
+        {"a damaged table", [&] { return message([&] { ReadParadoxFields(held + "/T.DB"); }); },
+         "Файл " + own + "/T.DB поврежден"},
+        {"a file not there",
+         [&] { return message([&] { ReadPlainFileBytes(held + "/NONE.DB"); }); }, own + "/NONE.DB"},
+        {"a box",
+         [&] {
+             ShowMessageBox("Таблица " + held + "/T.DB и " + held + "/U.DB", QString(), MB_OK);
+             return shown.isEmpty() ? QString() : shown.takeLast();
+         },
+         "Таблица " + own + "/T.DB и " + own + "/U.DB"},
+    };
+    for (const auto& c : cases) {
+        const QString told = c.told();
+        EXPECT_TRUE(told.contains(c.expected)) << c.what << ": " << told.toStdString();
+        EXPECT_FALSE(told.contains("/proc/self/fd")) << c.what << ": " << told.toStdString();
+    }
+    // The work still goes through the folder held.
+    EXPECT_TRUE(QFileInfo::exists(own + "/T.DB"));
+    // A descriptor of another number, one that begins with the held one's
+    // digits, is not taken for it.
+    const QString longer = held + "7/T.DB";
+    EXPECT_EQ(Exception(longer).Message(), longer);
 }
 
 // The shared folder of temporary tables open to all and not sticky: another

@@ -1108,6 +1108,147 @@ TEST_F(FileTables, AnEntryPutUnderANameOfTheSetIsNeverTakenForAFileOfIt)
 
 namespace {
 
+// What another user does, in a folder all may write, once the table's new
+// file is in place and its old file waits under the work name: the next
+// file's work file goes aside with an entry of its own in its place (the
+// set then fails and goes back), and the old file is left, or taken aside
+// with nothing, a file or a folder of its own left under its work name.
+enum class TOldFile { Left, Taken, FileInstead, FolderInstead };
+
+struct TOldFileTaker {
+    int Ask = -1, Done = -1;  // the taker's pipes: asked to act, and done
+    bool Asked = false;
+};
+TOldFileTaker OldFileTaker;
+
+void TakeAtTheTableRenamed(TTableFileSetStep step)
+{
+    if (OldFileTaker.Asked || step != TTableFileSetStep::TableRenamed)
+        return;
+    OldFileTaker.Asked = true;
+    char byte = 1;
+    if (::write(OldFileTaker.Ask, &byte, 1) == 1)
+        (void)!::read(OldFileTaker.Done, &byte, 1);
+}
+
+// The taker's side, in a process of the other user: the names in the shared
+// folder, a folder of its own to take files into.
+void TakeTheOldFile(int ask, int done, const QString& table, const QString& next, const QString& aside, TOldFile how)
+{
+    char byte = 0;
+    if (::read(ask, &byte, 1) != 1)
+        ::_exit(3);
+    const QByteArray work = QFile::encodeName(table + QStringLiteral(".new"));
+    const QByteArray nextWork = QFile::encodeName(next + QStringLiteral(".new"));
+    (void)!::rename(nextWork.constData(), QFile::encodeName(aside + QStringLiteral("/next")).constData());
+    WriteBytes(QFile::decodeName(nextWork), PlantedBytes);
+    if (how != TOldFile::Left) {
+        (void)!::rename(work.constData(), QFile::encodeName(aside + QStringLiteral("/old")).constData());
+        if (how == TOldFile::FileInstead)
+            WriteBytes(QFile::decodeName(work), PlantedBytes);
+        else if (how == TOldFile::FolderInstead)
+            (void)!::mkdir(work.constData(), 0777);
+    }
+    (void)!::write(done, &byte, 1);
+    ::_exit(0);
+}
+
+}  // namespace
+
+// A set that fails once its table is in place goes back only to the very
+// old files: another user in a folder all may write takes the old table
+// from its work name (leaving nothing, a file or a folder there) while the
+// next file's work file is swapped. The old table is never replaced by what
+// stands under its work name: the new set, written whole, stays, the
+// message saying another hand removed the old files, and the table reads as
+// the new word at once. With the old file left, the old set stands.
+TEST_F(FileTables, ASetThatFailsGoesBackOnlyToTheVeryOldFilesElseTheNewSetStaysWhole)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    constexpr uid_t Writer = 4242, Taker = 65534;
+    QTemporaryDir place;
+    ASSERT_EQ(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+    const QString shared = QDir(place.path()).filePath("shared");
+    const QString aside = QDir(place.path()).filePath("aside");
+    const struct {
+        const char* What;
+        TOldFile How;
+    } ways[] = {{"the old file left", TOldFile::Left},
+                {"the old file taken", TOldFile::Taken},
+                {"a file put instead of the old one", TOldFile::FileInstead},
+                {"a folder put instead of the old one", TOldFile::FolderInstead}};
+    for (const TTableSetCase& c : TableSetCases()) {
+        if (c.Files.size() < 2)
+            continue;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << way.What);
+            QDir(shared).removeRecursively();
+            QDir(aside).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(aside));
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(aside).constData(), Taker, Taker), 0);
+            const QString table = QDir(shared).filePath(c.Table);
+            const QString next = QDir(shared).filePath(c.Files.at(1));
+            const TChildAnswer made = AnswerOfAChild([&] {
+                if (::setgid(Writer) != 0 || ::setuid(Writer) != 0)
+                    return QByteArray("no user");
+                c.Make(table);
+                return QByteArray("made");
+            });
+            ASSERT_EQ(made.Answer, QByteArray("made"));
+            int ask[2], done[2];
+            ASSERT_EQ(::pipe(ask), 0);
+            ASSERT_EQ(::pipe(done), 0);
+            const pid_t taker = ::fork();
+            ASSERT_GE(taker, 0);
+            if (taker == 0) {
+                ::alarm(60);
+                if (::setgid(Taker) != 0 || ::setuid(Taker) != 0)
+                    ::_exit(2);
+                TakeTheOldFile(ask[0], done[1], table, next, aside, way.How);
+            }
+            const TChildAnswer writer = AnswerOfAChild([&] {
+                ::alarm(60);
+                if (::setgid(Writer) != 0 || ::setuid(Writer) != 0)
+                    return QByteArray("no user");
+                OldFileTaker = {ask[1], done[0], false};
+                TableFileSetStepHook = TakeAtTheTableRenamed;
+                const QString message = WriteMessage([&] { c.Write(table, Words[1]); });
+                TableFileSetStepHook = nullptr;
+                return (OldFileTaker.Asked ? message : QStringLiteral("never asked")).toUtf8() + '\0' +
+                       c.Holds(table).toUtf8();
+            });
+            for (const int fd : {ask[0], ask[1], done[0], done[1]})
+                ::close(fd);
+            int status = 0;
+            ::waitpid(taker, &status, 0);
+            ASSERT_TRUE(writer.ExitedNormally()) << "the writer ended with status " << writer.Status;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the taker ended with status " << status;
+            const QList<QByteArray> answer = writer.Answer.split('\0');
+            ASSERT_EQ(answer.size(), 2) << writer.Answer.toStdString();
+            const QString message = QString::fromUtf8(answer.at(0));
+            const QString swapped = SetFailedText(table, next, SwappedFileText());
+            if (way.How == TOldFile::Left) {
+                EXPECT_EQ(message, swapped);
+                EXPECT_EQ(QString::fromUtf8(answer.at(1)), Words[0]) << "the old set stands";
+            } else {
+                EXPECT_TRUE(message.startsWith(swapped + u'\n') &&
+                            message.contains(QStringLiteral("удалены другим пользователем или программой")) &&
+                            message.endsWith(QStringLiteral("таблица оставлена с новыми файлами, записанными целиком.")))
+                    << message.toStdString();
+                EXPECT_EQ(QString::fromUtf8(answer.at(1)), Words[1]) << "the new set stays whole";
+            }
+            EXPECT_EQ(Entries(shared), c.Files);
+            for (const QString& f : c.Files)
+                EXPECT_NE(FileBytes(QDir(shared).filePath(f)), PlantedBytes) << f.toStdString();
+            EXPECT_EQ(c.Holds(table), way.How == TOldFile::Left ? Words[0] : Words[1]) << "read by another use";
+        }
+    }
+}
+
+namespace {
+
 // Another hand in a folder all may write: once the files of a set are named,
 // it removes the work file of one of them and puts a pipe of its own under
 // the work name, first trying for the number the system gave the removed

@@ -30,6 +30,7 @@ protected:
         db->Open();
         m_databases.push_back(std::move(db));
         m_aliases << alias;
+        ConnectSent = Sent();
     }
     void TearDown() override
     {
@@ -48,6 +49,7 @@ protected:
 
     TTestRecordServices services;
     TRecordingSqlDriver recorder;
+    QStringList ConnectSent;  // by the last connection as it opened
 
 private:
     std::vector<std::unique_ptr<TDatabase>> m_databases;
@@ -62,6 +64,17 @@ std::unique_ptr<TTblInfoBase> Orders(uint8_t server, const QString& alias)
 }
 
 }  // namespace
+
+// The conditions name their columns in double quotes: a connection to MS
+// SQL Server reads them as names whatever its data source's setting.
+TEST_F(RecordedServer, AConnectionSetsWhatItsServerNeedsForQuotedNames)
+{
+    const std::pair<const char*, QStringList> cases[] = {{"MSSQL", {"SET QUOTED_IDENTIFIER ON"}}, {"ORACLE", {}}};
+    for (const auto& [driver, expected] : cases) {
+        Connect(QStringLiteral("DB_") + driver, driver);
+        EXPECT_EQ(ConnectSent, expected) << driver;
+    }
+}
 
 TEST_F(RecordedServer, MssqlDropsIndexesThenKeyOnRequest)
 {

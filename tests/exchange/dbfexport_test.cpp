@@ -218,39 +218,75 @@ TEST_F(DbfExportTest, ExistingFileMappedAndFilled)
     EXPECT_EQ(Log.Events.size(), 2);
 }
 
-// A date with a time of day is no DBF date: the export stops, saying so in
-// Russian with the row's number and key, and the file stays as it was.
-TEST_F(DbfExportTest, ADateWithATimeOfDayNamesItsRowAndWritesNothing)
+// A date-time column is offered the DBF types that hold all its values, the
+// fitting one first: a date column only while no row has a time of day, and
+// the file then holds what the column holds. A date column forced on a time
+// of day still stops the export, saying so in Russian with the row's number
+// and key, the file as it was.
+TEST_F(DbfExportTest, ADateTimeIsOfferedOnlyTheTypesThatHoldItsValues)
 {
     Table.Close();
     Db.Exec("ALTER TABLE T_CSV ADD D_POST TIMESTAMP");
     Db.Exec("UPDATE T_CSV SET ID = 17 WHERE ID = 3");
-    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 00:00:00' WHERE ID = 1");
-    Db.Exec("UPDATE T_CSV SET D_POST = '2024-03-05 10:30:00' WHERE ID = 17");
     TTblField* post = Info.Fields.Add();
     post->Alias = post->FieldName = QStringLiteral("D_POST");
     post->FieldType = 2;
     post->Show = true;
     Table.SetTblInfo(&Info);
-    Table.Open();
+    struct Case {
+        const char* What;
+        const char* Values[3];  // of the rows 1, 2 and 17; none: NULL
+        QList<char> Offered;
+        QStringList Written;
+    };
+    const Case cases[] = {
+        {"days alone", {"2024-03-05 00:00:00", nullptr, "1899-12-30 00:00:00"}, {'D', 'C'},
+         {"20240305", "", "18991230"}},  // the file's own day texts
+        {"no value at all", {nullptr, nullptr, nullptr}, {'D', 'C'}, {"", "", ""}},
+        {"one time of day", {"2024-03-05 00:00:00", nullptr, "2024-03-05 10:30:00"}, {'C'},
+         {"05.03.2024", "", "05.03.2024 10:30:00"}},
+        {"a time before 1900", {"1899-12-30 06:45:00", nullptr, nullptr}, {'C'}, {"30.12.1899 06:45:00", "", ""}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Table.Close();
+        const int ids[] = {1, 2, 17};
+        for (int i = 0; i < 3; ++i)
+            Db.Exec(QStringLiteral("UPDATE T_CSV SET D_POST = %1 WHERE ID = %2")
+                        .arg(c.Values[i] ? QStringLiteral("'%1'").arg(QString::fromUtf8(c.Values[i]))
+                                         : QStringLiteral("NULL"))
+                        .arg(ids[i]));
+        Table.Open();
+        TDbfExport exp;
+        Prepare(exp);
+        EXPECT_EQ(exp.OfferedTypes(Row(exp, "D_POST")), c.Offered);
+        EXPECT_EQ(exp.ChosenType(Row(exp, "D_POST")), c.Offered.first());
+        const QString file = QStringLiteral("POST%1.DBF").arg(++n);
+        EXPECT_EQ(exp.ExportNew(dir.filePath(file)), "");
+        QStringList written;
+        for (const QString& record : Records(file, {"D_POST"}))
+            written << record;
+        EXPECT_EQ(written, c.Written);
+    }
+
+    // The rows of the last case, a date column forced on them.
+    const QString path = dir.filePath("POST.DBF");
     TDbfExport exp;
     Prepare(exp);
     Row(exp, "D_POST").Checked = false;
-    const QString path = dir.filePath("POST.DBF");
     EXPECT_EQ(exp.ExportNew(path), "");
     const QByteArray before = FileBytes(path);
     ASSERT_FALSE(before.isEmpty());
-
-    Row(exp, "D_POST").Checked = true;
     try {
-        exp.ExportNew(path);
+        WriteDbfRows(path, Table, {{QStringLiteral("D_POST"), Table.FieldByName(QStringLiteral("D_POST"))}}, false,
+                     false, {'D'});
         ADD_FAILURE() << "a time of day was written as a date";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(),
-                  "Ошибка заполнения поля 'D_POST' ('05.03.2024 10:30:00' не является датой; запись 3, ID = 17)");
+                  "Ошибка заполнения поля 'D_POST' ('30.12.1899 06:45:00' не является датой; запись 1, ID = 1)");
     }
     EXPECT_EQ(FileBytes(path), before);
-    EXPECT_EQ(Log.Events.size(), 1) << "no event for the refused export";
 }
 
 // DBF texts are in code page 866: printed quotes and dashes, which it

@@ -456,6 +456,7 @@ protected:
         Db.Exec("INSERT INTO P VALUES (2, 1234.5, 0.1e0 + 0.2e0, '2024-12-31', '2024-12-31 00:00:00', -7, "
                 "'00:00:00')");
         Db.Exec("INSERT INTO P VALUES (3, 0.5, -0.25, '1850-06-15', '1850-06-15 10:00:00', 0, '23:59:59')");
+        Db.Exec("INSERT INTO P VALUES (4, 1.25, 2.5, '1899-12-30', '1899-12-30 06:45:00', 1, '06:45:00')");
         Query.DatabaseName = Db.Alias;
         Query.SetSQL(QStringLiteral("SELECT * FROM P ORDER BY ID"));
         Query.Open();
@@ -499,10 +500,15 @@ TEST_F(TGridValuesTest, NumbersAndDatesKeepTheirKindAndTheGridsFormat)
         EXPECT_EQ(cell.Value, QString::fromUtf8(c.Value)) << c.Cell;
         EXPECT_EQ(book.Formats[cell.Style].NumberFormat, QString::fromUtf8(c.NumberFormat)) << c.Cell;
     }
-    // Before the sheet's calendar a date is its text, as a date-time is.
-    for (const char* address : {"C4", "D4", "G4"}) {
+    // Before the sheet's calendar a date or a date-time is the text the grid
+    // shows, its time of day and the column's own format kept.
+    const std::pair<const char*, const char*> early[] = {
+        {"C4", "15.06.1850"}, {"D4", "15.06.1850 10:00:00"}, {"G4", "15.06.50 10:00"},
+        {"C5", "30.12.1899"}, {"D5", "30.12.1899 06:45:00"}, {"G5", "30.12.99 06:45"},
+    };
+    for (const auto& [address, text] : early) {
         EXPECT_EQ(sheet.Cells.value(QString::fromUtf8(address)).Type, "inlineStr") << address;
-        EXPECT_EQ(sheet.Cells.value(QString::fromUtf8(address)).Value, "15.06.1850") << address;
+        EXPECT_EQ(sheet.Cells.value(QString::fromUtf8(address)).Value, QString::fromUtf8(text)) << address;
     }
 }
 
@@ -567,7 +573,8 @@ TEST_F(TGridValuesTest, TheSpreadsheetProgramShowsWhatTheGridShows)
     // the time it is, to its milliseconds.
     EXPECT_EQ(lines, (QStringList{"1,\"89,9\",\"89,9\",05.03.2024,05.03.2024 10:30:00,1234567890123,\"12:34:56,789\"",
                                   "2,\"1234,5\",\"0,3\",31.12.2024,31.12.2024,-7,00:00:00",
-                                  "3,\"0,5\",\"-0,25\",15.06.1850,15.06.1850,0,23:59:59"}));
+                                  "3,\"0,5\",\"-0,25\",15.06.1850,15.06.1850 10:00:00,0,23:59:59",
+                                  "4,\"1,25\",\"2,5\",30.12.1899,30.12.1899 06:45:00,1,06:45:00"}));
 }
 
 // ---- an existing workbook

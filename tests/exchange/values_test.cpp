@@ -6,6 +6,7 @@
 
 #include "common/Guards.h"
 #include "common/SysUtils.h"
+#include "exchange/OfficeConvert.h"
 #include "exchange/XlsxWrite.h"
 #include "platform/Exception.h"
 
@@ -16,19 +17,53 @@
 
 namespace {
 
-// A cell's text as a spreadsheet program reads it from the file: every
-// "_xHHHH_" is the character it names.
-QString AsRead(const QString& stored)
+// The rows of a CSV text, each a list of its fields: quoted fields may hold
+// the separator, quotes doubled and line breaks.
+QList<QStringList> CsvRows(const QString& text)
 {
-    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-    QString out;
-    qsizetype at = 0;
-    for (auto it = escape.globalMatch(stored); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += stored.mid(at, m.capturedStart() - at) + QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
-        at = m.capturedEnd();
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"')
+                field += text.at(++i);
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = any = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
     }
-    return out + stored.mid(at);
+    if (any || !field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
+// The first sheet of a saved workbook as the spreadsheet program shows it:
+// its cells' texts, row by row, read by LibreOffice itself.
+QList<QStringList> ShownRows(const QString& path)
+{
+    // Comma-separated, UTF-8, each cell's text as shown.
+    return CsvRows(QString::fromUtf8(ConvertWithOffice(
+        FileContents(path), "xlsx", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true")));
 }
 
 QString ValueAt(const TOleSheet& sheet, int row, int col)
@@ -179,6 +214,59 @@ TEST_F(TSheetTest, DatesReadBackAsTheirDays)
     }
 }
 
+// A date's format in the program's notation, minutes "n" and milliseconds
+// "z" among it, becomes the file's number format, and the spreadsheet shows
+// the minutes as minutes, not as the month.
+TEST_F(TSheetTest, TheProgramsDateFormatShowsTheSameInTheSpreadsheet)
+{
+    const struct {
+        const char* format;
+        const char* numberFormat;
+        const char* shown;  // by LibreOffice; none: its locale's
+    } cases[] = {
+        {"dd.mm.yyyy hh:nn", "dd.mm.yyyy hh:mm", "05.03.2024 10:07"},
+        {"hh:nn:ss", "hh:mm:ss", "10:07:09"},
+        {"d.m.yy h:n", "d.m.yy h:m", "5.3.24 10:7"},
+        {"HH:NN", "HH:mm", "10:07"},
+        {"dd.mm.yyyy 'г.' hh:nn", "dd.mm.yyyy \"г.\" hh:mm", "05.03.2024 г. 10:07"},
+        {"\"nn\" hh:nn", "\"nn\" hh:mm", "nn 10:07"},
+        {"'say \"n\"' hh:nn", "\"say \"\\\"\"n\"\\\"\"\" hh:mm", "say \"n\" 10:07"},
+        // The milliseconds follow the spreadsheet's own decimal separator.
+        {"hh:nn:ss.zzz", "hh:mm:ss.000", nullptr},
+        {"dd.mm.yyyy", "dd.mm.yyyy", "05.03.2024"},
+    };
+    const TNullDate moment(EncodeDate(2024, 3, 5) + EncodeTime(10, 7, 9, 250));
+    for (bool buffered : {false, true}) {
+        auto sheet = MakeSheet();
+        if (buffered)
+            sheet->BufferColumns = 1;
+        int row = 0;
+        for (const auto& c : cases) {
+            sheet->SelectRange(++row, 1, row, 1);
+            sheet->PutDate(moment, QString::fromUtf8(c.format));
+        }
+        sheet->Finish();
+        const QString name = buffered ? QStringLiteral("buffered.xlsx") : QStringLiteral("direct.xlsx");
+        const auto book = SaveAndRead(*sheet, name);
+        row = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << (buffered ? " buffered" : " direct"));
+            EXPECT_EQ(book.FormatOf(book.Sheets.at(0), QStringLiteral("A%1").arg(++row)).NumberFormat,
+                      QString::fromUtf8(c.numberFormat));
+        }
+        if (SpreadsheetOffice().isEmpty())
+            continue;
+        const QList<QStringList> shown = ShownRows(Dir.filePath(name));
+        row = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.format << (buffered ? " buffered" : " direct"));
+            if (c.shown)
+                EXPECT_EQ(shown.value(row).value(0), QString::fromUtf8(c.shown));
+            ++row;
+        }
+    }
+}
+
 TEST_F(TSheetTest, TypedAndTypedInValues)
 {
     TLocal_DecimalSeparator comma(u',');
@@ -247,8 +335,8 @@ TEST_F(TSheetTest, HostileTextsAndNumbers)
          QStringLiteral("q")},
         {"a whole surrogate pair stays", [](TOleSheet& s) { s.PutText(QString::fromUtf16(u"\U0001F600")); },
          "inlineStr", QString::fromUtf16(u"\U0001F600")},
-        // Texts that read as escapes have their "_" escaped: they read back
-        // as they were (AsRead), not as the characters they name.
+        // Texts that read as escapes have their "_" escaped, so that they
+        // read back as they were, not as the characters they name.
         {"an escape-like text", [](TOleSheet& s) { s.PutText(QStringLiteral("_x000D_")); }, "inlineStr",
          QStringLiteral("_x005F_x000D_")},
         {"an escaped escape", [](TOleSheet& s) { s.PutText(QStringLiteral("_x005F_x000D_")); }, "inlineStr",
@@ -288,9 +376,41 @@ TEST_F(TSheetTest, HostileTextsAndNumbers)
         }
         EXPECT_EQ(s.Cells.value(address).Type, QLatin1String(c.type));
         EXPECT_EQ(s.Cells.value(address).Value, c.value);
-        if (c.value.contains(QLatin1String("_x")))
-            EXPECT_EQ(AsRead(c.value), sheet->Workbook->Text(sheet->Worksheet->FindCell(row, 1)->Text));
     }
+}
+
+// Texts that look like the file's escapes of characters read back in the
+// spreadsheet program as they were put, whichever writer saved them; the
+// escapes a text needs come out as the characters they stand for.
+TEST_F(TSheetTest, EscapeLikeTextsReadBackInTheSpreadsheetAsPut)
+{
+    if (SpreadsheetOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString texts[] = {
+        QStringLiteral("_x000D_"),
+        QStringLiteral("_x005F_x000D_"),
+        QStringLiteral("a_x00e9_b_x0041_"),
+        QStringLiteral("_X000D_ _x12G4_ _x000D"),
+        QStringLiteral("__x0041__"),
+        QStringLiteral("Ёлка _x0416_"),
+    };
+    auto ole = MakeSheet();
+    TWorksheetModel& sheet = *ole->Worksheet;
+    sheet.SetTextProperty({{1, 1, 40, 1}}, TCellProperty::NumberFormat, QStringLiteral("@"));
+    int row = 0;
+    for (const QString& t : texts) {
+        ++row;
+        sheet.SetValue({row, 1, row, 1}, TSheetValue::OfText(t));
+    }
+    QList<QStringList> expected;
+    for (const QString& t : texts)
+        expected << QStringList{t};
+    const QString ours = Dir.filePath(QStringLiteral("ours.xlsx"));
+    const QString library = Dir.filePath(QStringLiteral("library.xlsx"));
+    WriteXlsxFile(*ole->Workbook, ours);
+    WriteXlsxFileInPlace(*ole->Workbook, library);
+    EXPECT_EQ(ShownRows(ours), expected);
+    EXPECT_EQ(ShownRows(library), expected);
 }
 
 // A put before any range is chosen, and a buffer width changed after the
@@ -427,11 +547,11 @@ TEST_F(TSheetTest, CellsAreWrittenAsTheLibraryWritesThem)
         EXPECT_EQ(written, ShortestNumbers(xlsxread::TBook::Part(library, part), *book.Sheets[i]));
     }
     EXPECT_TRUE(xlsxread::TBook::Part(ours, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<v>89.9</v>"));
-    // What a spreadsheet program reads, not only what the library writes: a
-    // time alone is its fraction of a day, an escape-like text itself.
+    // What the file holds, not only what the library writes: a time alone
+    // is its fraction of a day, an escape-like text has its "_" escaped.
     const auto read = xlsxread::TBook::Read(ours);
     EXPECT_EQ(read.Sheets[0].Cells.value(QStringLiteral("E7")).Value, QStringLiteral("0.75"));
-    EXPECT_EQ(AsRead(read.Sheets[0].Cells.value(QStringLiteral("B10")).Value), QStringLiteral("_x000D_"));
+    EXPECT_EQ(read.Sheets[0].Cells.value(QStringLiteral("B10")).Value, QStringLiteral("_x005F_x000D_"));
 
     // Both ways of writing give the same bytes under a decimal comma.
     const QString oursComma = Dir.filePath(QStringLiteral("ours-comma.xlsx"));

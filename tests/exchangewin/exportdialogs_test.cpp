@@ -695,10 +695,9 @@ TEST_F(DbfWindowTest, ATextTheCodePageCannotHoldIsToldNotWritten)
     EXPECT_FALSE(DbfRecordBytes(written).contains('\x1A'));
 }
 
-// Each column is offered the DBF types that can hold it: a number or a date
-// one, a date with a time of day a date column (which still refuses a time
-// of day) or a text column, chosen by the keyboard; the text column holds
-// the date with its time.
+// Each column is offered the DBF types that can hold all its values: a
+// number or a date one; a date-time with a time of day in one of its rows a
+// text column alone, first and chosen, which the run writes with the time.
 TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
 {
     Table.Close();
@@ -730,30 +729,18 @@ TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
     EXPECT_FALSE(w.cbDbfType->isEnabled()) << "one type: nothing to choose";
     QTest::keyClick(w.lvExportFields, Qt::Key_End);
     ASSERT_EQ(w.lvExportFields->currentItem()->text(), "D_POST");
-    EXPECT_EQ(offered(), (QStringList{"Дата (D)", "Строка (C)"}));
-    EXPECT_EQ(w.cbDbfType->currentText(), "Дата (D)");
-    EXPECT_TRUE(w.cbDbfType->isEnabled());
+    EXPECT_EQ(offered(), QStringList{"Строка (C)"}) << "no date column for a time of day";
+    EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)");
+    EXPECT_FALSE(w.cbDbfType->isEnabled());
     QTest::keyClick(w.lvExportFields, Qt::Key_Up);
     EXPECT_EQ(offered(), QStringList{"Дата (D)"}) << "a date without a time";
     QTest::keyClick(w.lvExportFields, Qt::Key_End);
     SaveScreenshot(&w, QStringLiteral("dbf-export-offered-types"));
 
-    // As a date column: the time of day is refused, as before.
+    // Return in the name runs it.
     w.deTable->setText(QStringLiteral("POST"));
-    w.deTableKeyEnter();
-    ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].contains(QStringLiteral("не является датой"))) << Boxes[0].toStdString();
-    EXPECT_NE(w.result(), QDialog::Accepted);
-
-    // As text, chosen in the list of types.
-    w.cbDbfType->setFocus();
-    QTest::keyClick(w.cbDbfType, Qt::Key_Down);
-    EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)");
-    QTest::keyClick(w.lvExportFields, Qt::Key_Home);
-    QTest::keyClick(w.lvExportFields, Qt::Key_End);
-    EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)") << "the choice stays with its column";
     Boxes.clear();
-    w.OkBtn->click();
+    w.deTableKeyEnter();
     EXPECT_EQ(Boxes, QStringList());
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const QByteArray written = FileBytes(dir.filePath("POST.dbf"));

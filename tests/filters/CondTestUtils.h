@@ -3,6 +3,7 @@
 // Building condition items for the tests of the texts, the client test and
 // the filters.
 #include "filters/CondGroup.h"
+#include "platform/db/DataSet.h"
 
 #include <QStringList>
 
@@ -25,6 +26,20 @@ inline TCondItem* AddCond(TCondGroup& group, const QString& fields, uint8_t op, 
         TValueItem::SetText(v->RangeEnd, i < ends.size() ? ends[i] : QString());
     }
     return item;
+}
+
+// The first column of every row a statement selects on the database of the
+// alias, joined by commas.
+inline QString FirstColumnOfRows(const QString& alias, const QString& statement)
+{
+    TQuery q;
+    q.DatabaseName = alias;
+    q.SetSQL(statement);
+    q.Open();
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.Fields(0)->AsString();
+    return out.join(u',');
 }
 
 #include <ostream>

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cerrno>
 #include <map>
 
@@ -294,19 +296,50 @@ TEST_F(CondDialogs_, ImportReplacesEverySchemeInOneSave)
     EXPECT_TRUE(boxes[0].contains("отсутствует раздел настроек фильтра")) << boxes[0].toStdString();
 }
 
-TEST_F(CondDialogs_, OnlyWhenSelectingIsRefusedForSimilarTo)
+// "Учитывать фильтр только при выборке" is refused for a group the server
+// would not take, saying which condition and why.
+TEST_F(CondDialogs_, OnlyWhenSelectingIsRefusedForWhatTheServerWouldNotTake)
 {
-    group.GetItem(0)->Operator = coLike;
-    auto d = FilterDialog();
-    d->OnlyForSelectVisible = true;
-    d->SyncOnlyForSelect();
-    EXPECT_FALSE(d->OnlyForSelect) << "a scheme with \"похоже на\" loads with the box unchecked";
-    d->FilterMode = 2;
-    int result = 0;
-    EXPECT_FALSE(d->Confirm(result));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("Фильтр включает условия ВХОДИТ В или ПОХОЖЕ НА."));
-    EXPECT_EQ(group.FilterMode, 0) << "the group stays as it was";
+    const QString mode = "\nДля такого фильтра невозможно обеспечить\nрежим 'Учитывать фильтр только при выборке'";
+    QStringList many;
+    for (int i = 0; i < 60000; ++i)
+        many << QString("w%1").arg(i);
+    const struct {
+        const char* name;
+        std::function<void(TCondGroup&)> change;
+        QString box;
+    } cases[] = {
+        {"similar to", [](TCondGroup& g) { g.GetItem(0)->Operator = coLike; },
+         "Фильтр включает условия ВХОДИТ В или ПОХОЖЕ НА." + mode},
+        {"25,000 items",
+         [](TCondGroup& g) {
+             for (int i = 0; i < 25000; ++i)
+                 AddCond(g, "QTY", coNotEqual, {QString::number(i)}, {}, false, vkNumber);
+         },
+         "Слишком много условий (25002) для отбора на сервере." + mode},
+        {"60,000 texts", [&many](TCondGroup& g) { AddCond(g, "CITY", coEqual, many)->Caption = "Город"; },
+         "В условии \"Город\" слишком много значений (60000) для отбора на сервере." + mode},
+    };
+    TCondGroup original;
+    original.Assign(group);
+    for (const auto& c : cases) {
+        TCondGroup changed;
+        changed.Assign(original);
+        c.change(changed);
+        changed.BindFields(&ds);
+        group.Assign(changed);
+        boxes.clear();
+        auto d = FilterDialog();
+        d->OnlyForSelectVisible = true;
+        d->SyncOnlyForSelect();
+        EXPECT_FALSE(d->OnlyForSelect) << c.name << ": the scheme loads with the box unchecked";
+        d->FilterMode = 2;
+        int result = 0;
+        EXPECT_FALSE(d->Confirm(result)) << c.name;
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_EQ(boxes[0], c.box) << c.name;
+        EXPECT_EQ(group.FilterMode, 0) << c.name << ": the group stays as it was";
+    }
 }
 
 // ---------------------------------------------------------------- colouring

@@ -10,8 +10,11 @@
 #include "filters/CondText.h"
 #include "platform/FbTestDatabase.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -206,6 +209,129 @@ TEST(CondMatch, ClientOnlyCases)
         EXPECT_EQ(MatchRecord(g, true), c.matches) << c.op << " " << c.value.toStdString();
     }
     EXPECT_FALSE(FuzzyMatch("", "", 0.7));
+}
+
+// Rows of every kind for the long lists of values.
+class TValuesDataSet : public TDataSet {
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger}, {"S", ftString, 20}, {"N", ftFloat}, {"D", ftDate}});
+        const QVariant none;
+        const QVariantList rows[] = {
+            {1, "abc", 1.5, QDate(2024, 3, 5)},
+            {2, "  ABC  ", 0.0, QDate(2024, 3, 1)},
+            {3, "Abc", -0.0, none},
+            {4, "ёж", std::nan(""), QDate(2024, 3, 5)},
+            {5, "Ёж", 1e300, QDate(1, 1, 1)},
+            {6, "еж", none, QDate(2024, 12, 31)},
+            {7, QString("a") + QChar(0xAD) + "bc", 3.0, none},
+            {8, "straße", -3.0, QDate(2024, 3, 5)},
+            {9, "STRASSE", 3.0000000000000004, QDate(2024, 3, 6)},
+            {10, "", 10.0, QDate(2023, 1, 1)},
+            {11, none, 100.0, QDate(2024, 3, 5)},
+            {12, "ёж\t", 2.0, QDate(2025, 6, 30)},
+        };
+        for (const auto& row : rows)
+            AppendRow(QVector<QVariant>(row.begin(), row.end()));
+    }
+};
+
+// The rows that pass the bound group.
+QString PassedRows(TDataSet& ds, TCondGroup& g)
+{
+    QStringList ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        if (MatchRecord(g, false))
+            ids << ds.FieldByName("ID")->AsString();
+    return ids.join(',');
+}
+
+// The rows that pass the item with those values.
+QString ListRows(TDataSet& ds, const QString& field, uint8_t op, const QStringList& values, bool negated)
+{
+    TCondGroup g;
+    AddCond(g, field, op, values, {}, negated);
+    g.BindFields(&ds);
+    return PassedRows(ds, g);
+}
+
+// A long list of values lets through the rows its values do one at a time:
+// any of them for "равно", all of them for "не равно".
+TEST(CondMatch, ALongListOfValuesPassesTheRowsOfItsValuesOneByOne)
+{
+    const struct {
+        const char* field;
+        uint8_t op;
+        QStringList values;
+    } cases[] = {
+        {"S", coEqual, {"abc", "ЁЖ"}},
+        {"S", coEqual, {"", "STRASSE", " еж "}},
+        {"S", coNotEqual, {"abc", "еж"}},
+        {"S", coLiteralEqual, {"Abc", "ёж  ", " abc", ""}},
+        {"N", coEqual, {"1,5", "-0", "3"}},
+        {"N", coEqual, {"1E300", "-3", " 10 "}},
+        {"N", coNotEqual, {"0", "1e300"}},
+        {"D", coEqual, {"05.03.2024", ""}},
+        {"D", coEqual, {"01.01.0001", "31.12.2024"}},
+        {"D", coNotEqual, {"05.03.2024", "06.03.2024"}},
+    };
+    TValuesDataSet ds;
+    ds.Open();
+    for (const auto& c : cases)
+        for (const bool negated : {false, true}) {
+            const QString name = QString("%1 %2 [%3] %4").arg(c.field).arg(c.op).arg(c.values.join('|')).arg(negated);
+            SCOPED_TRACE(name.toStdString());
+            QStringList many;
+            while (many.size() < 20)
+                many += c.values;
+            // One value at a time: any for "равно", every one for "не равно".
+            QStringList expected;
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                const int id = ds.FieldByName("ID")->AsInteger();
+                const TBookmark at = ds.GetBookmark();
+                bool any = false, all = true;
+                for (const QString& value : c.values) {
+                    TValuesDataSet one;
+                    one.Open();
+                    one.Locate("ID", {id});
+                    TCondGroup g;
+                    AddCond(g, c.field, c.op == coNotEqual ? coEqual : c.op, {value});
+                    g.BindFields(&one);
+                    const bool equal = MatchRecord(g, false);
+                    any = any || equal;
+                    all = all && !equal;
+                }
+                ds.GotoBookmark(at);
+                if ((c.op == coNotEqual ? all : any) != negated)
+                    expected << QString::number(id);
+            }
+            EXPECT_EQ(ListRows(ds, c.field, c.op, many, negated), expected.join(','));
+        }
+}
+
+TEST(CondMatch, ALongListFollowsItsValuesAsTheyChange)
+{
+    TValuesDataSet ds;
+    ds.Open();
+    const QStringList ids{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    TCondGroup g;
+    TCondItem* item = AddCond(g, "ID", coEqual, ids.mid(0, 10));
+    g.BindFields(&ds);
+    const auto rows = [&] { return PassedRows(ds, g); };
+    EXPECT_EQ(rows(), "1,2,3,4,5,6,7,8,9,10");
+    TValueItem::SetText(item->Values.GetItem(0)->Value, "12");
+    EXPECT_EQ(rows(), "2,3,4,5,6,7,8,9,10,12") << "a value changed";
+    item->Values.Delete(1);
+    EXPECT_EQ(rows(), "3,4,5,6,7,8,9,10,12") << "a value gone";
+    item->Operator = coNotEqual;
+    EXPECT_EQ(rows(), "1,2,11") << "another operator";
+    item->Operator = coEqual;
+    TValueItem::SetText(item->Values.Add()->Value, "много");
+    ds.Locate("ID", {3});
+    EXPECT_TRUE(MatchRecord(g, false)) << "a value before the one that does not convert decides";
+    ds.Locate("ID", {11});
+    EXPECT_THROW(MatchRecord(g, false), EConvertError) << "the row that reaches it";
 }
 
 TEST(CondMatch, CalculatedFieldsAndYields)

@@ -5,6 +5,7 @@
 #include "CondTestUtils.h"
 #include "common/SysUtils.h"
 #include "configbase/TblInfoBase.h"
+#include "filters/CondMatch.h"
 #include "filters/CondText.h"
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DataSet.h"
@@ -332,6 +333,94 @@ TEST(CondText, ColumnsNamedAsWordsOfSqlCompareThemselves)
             }
             EXPECT_EQ(ids.join(','), c.rows) << c.field << " " << prefix << ": " << where.toStdString();
         }
+    }
+}
+
+// A FLOAT column takes a number of exact digits into its single precision
+// on the server; the condition selects there the rows the client's test
+// (in double precision) accepts.
+TEST(CondText, NumbersSelectTheClientsRowsInAnyPrecision)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table F (ID integer not null primary key, FL float, N integer, NM numeric(9,2))");
+    for (const char* row : {"1, 16777216, 16777216, 1", "2, 16777218, 16777217, 0.1", "3, 0.1, 3, 0.5",
+                            "4, 1.5, 4, 2", "5, null, null, null"})
+        fb.Exec(QString("insert into F values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from F order by ID");
+    data.Open();
+    const struct {
+        const char* field;
+        uint8_t op;
+        const char* value;
+        const char* rows;
+    } cases[] = {
+        {"FL", coEqual, "16777217", ""},      {"FL", coGreater, "16777216", "2"}, {"FL", coLess, "16777217", "1,3,4,5"},
+        {"FL", coEqual, "0,1", ""},           {"FL", coLess, "0,2", "3,5"},      {"FL", coEqual, "1,5", "4"},
+        {"N", coEqual, "16777217", "2"},      {"NM", coEqual, "0,1", "2"},       {"NM", coGreaterEqual, "0,5", "1,3,4"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.field, c.op, {QString::fromUtf8(c.value)}, {}, false, vkNumber);
+        g.BindFields(&data);
+        QStringList client;
+        for (data.First(); !data.Eof(); data.Next())
+            if (MatchRecord(g, false))
+                client << data.FieldByName("ID")->AsString();
+        const QString where = BuildWhereText(g, stInterbase, "", false, true);
+        EXPECT_EQ(client.join(','), c.rows) << c.field << " " << c.value;
+        EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from F where " + where + " order by ID"), c.rows)
+            << where.toStdString();
+    }
+}
+
+// A column equal to any of 3,000 values, as each server kind is given it:
+// IN lists of what one list holds there (Oracle 1,000, the others 1,500),
+// the column named in quotes; Firebird's text selects the rows.
+TEST(CondText, ThreeThousandValuesAsEachServerKindTakesThem)
+{
+    TFbTestDatabase fb;
+    fb.Exec("create table T (ID integer not null primary key, S varchar(10), N integer)");
+    for (const char* row : {"1, 'a', 7", "2, 'v2500', 12500", "3, null, null"})
+        fb.Exec(QString("insert into T values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from T order by ID");
+    data.Open();
+    QStringList texts;
+    QStringList numbers;
+    for (int i = 0; i < 3000; ++i) {
+        texts << QString("v%1").arg(i);
+        numbers << QString::number(10000 + i);
+    }
+    const struct {
+        int server;
+        uint8_t kind;
+        const char* column;
+        QList<int> lists;  // the values of each IN list
+    } cases[] = {
+        {stInterbase, vkText, "UPPER(TRIM(\"S\"))", {1500, 1500}},
+        {stInterbase, vkNumber, "\"N\"", {1500, 1500}},
+        {stMssql, vkText, "UPPER(RTRIM(LTRIM(\"S\")))", {1500, 1500}},
+        {stMssql, vkNumber, "\"N\"", {1500, 1500}},
+        {stOracle, vkText, "UPPER(RTRIM(LTRIM(\"S\")))", {1000, 1000, 1000}},
+        {stOracle, vkNumber, "\"N\"", {1000, 1000, 1000}},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.kind == vkText ? "S" : "N", coEqual, c.kind == vkText ? texts : numbers, {}, false, c.kind);
+        g.BindFields(&data);
+        const QString where = BuildWhereText(g, c.server, "", false, true);
+        QList<int> lists;
+        const QString in = QString::fromUtf8(c.column) + " IN (";
+        for (qsizetype at = where.indexOf(in); at >= 0; at = where.indexOf(in, at + 1))
+            lists << int(where.mid(at + in.size(), where.indexOf(u')', at + in.size()) - at - in.size()).count(u',')) + 1;
+        EXPECT_EQ(lists, c.lists) << c.server << " " << c.column;
+        EXPECT_EQ(where.count(" IN ("), c.lists.size()) << "every list over the quoted column";
+        if (c.server == stInterbase)
+            EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from T where " + where + " order by ID"), "2")
+                << c.column;
     }
 }
 

@@ -1,6 +1,10 @@
 // A data set's filter text over a Firebird table: the rows it lets through
 // on the client are the rows its SQL form selects on the server; the texts
-// the data set cannot apply are refused with the data set as it was.
+// the data set cannot apply are refused with the data set as it was; long
+// runs of one field's equalities let through the rows their items do, and a
+// pass stopped at its wait box leaves the data set as it was.
+#include "CondTestUtils.h"
+#include "EscWaitWindow.h"
 #include "filters/FilterText.h"
 #include "platform/FbTestDatabase.h"
 #include "platform/db/DbError.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -96,6 +101,14 @@ protected:
             return "failed: " + e.Message();
         }
         return Ids(q);
+    }
+    // The table's rows by ID, filtered.
+    static void OpenFiltered(TQuery& q, const QString& database, const QString& from)
+    {
+        q.DatabaseName = database;
+        q.SetSQL("select * from " + from + " order by ID");
+        q.Open();
+        q.SetFiltered(true);
     }
     void OpenAll()
     {
@@ -243,21 +256,11 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     };
     OpenAll();
     table.SetFiltered(true);
-    TQuery u;
-    u.DatabaseName = fb->Alias;
-    u.SetSQL("select * from U order by ID");
-    u.Open();
-    u.SetFiltered(true);
-    TQuery u8;
-    u8.DatabaseName = "FILTERTEXT_UTF8";
-    u8.SetSQL("select * from U order by ID");
-    u8.Open();
-    u8.SetFiltered(true);
+    TQuery u, u8;
+    OpenFiltered(u, fb->Alias, "U");
+    OpenFiltered(u8, "FILTERTEXT_UTF8", "U");
     TQuery words;
-    words.DatabaseName = fb->Alias;
-    words.SetSQL("select * from W order by ID");
-    words.Open();
-    words.SetFiltered(true);
+    OpenFiltered(words, fb->Alias, "W");
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromUtf8(c.text).toStdString());
         const QString on = c.table;
@@ -282,6 +285,36 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";
+}
+
+// A FLOAT column takes a constant of exact digits into its single precision
+// on the server: the condition it is given selects the grid's rows.
+TEST(FilterTextNumbers, AFloatColumnSelectsTheGridsRows)
+{
+    TFbTestDatabase fb("FILTERTEXT_FLOAT");
+    fb.Exec("create table F (ID integer not null primary key, FL float)");
+    for (const char* row : {"1, 16777216", "2, 16777218", "3, 0.1", "4, null"})
+        fb.Exec(QString("insert into F values (%1)").arg(row));
+    TQuery data;
+    data.DatabaseName = fb.Alias;
+    data.SetSQL("select * from F order by ID");
+    data.Open();
+    data.SetFiltered(true);
+    const struct {
+        const char* text;
+        const char* rows;
+    } cases[] = {{"FL = 16777217", ""}, {"FL < 16777217", "1,3"}, {"FL > 16777217", "2"},
+                 {"FL = 16777216", "1"}, {"FL = 0.1", ""},          {"FL < 0.2", "3"}};
+    for (const auto& c : cases) {
+        SetDataSetFilter(data, c.text);
+        QStringList grid;
+        for (data.First(); !data.Eof(); data.Next())
+            grid << data.FieldByName("ID")->AsString();
+        const QString where = FilterTextToSql(data, c.text, "F");
+        EXPECT_EQ(grid.join(','), c.rows) << c.text;
+        EXPECT_EQ(FirstColumnOfRows(fb.Alias, "select ID from F where " + where + " order by ID"), c.rows)
+            << where.toStdString();
+    }
 }
 
 // A run of ORs longer than the engine parses is the client's: the engine's
@@ -501,6 +534,145 @@ TEST_F(FilterText_, SeededRandomTextsRunOnTheServerAsTheGridFiltersThem)
     EXPECT_GT(took, kTexts);
     EXPECT_GT(sent, took / 2);
     std::printf("%d texts on two connections: %d taken, %d sent to the server\n", kTexts, took, sent);
+}
+
+// A long run of one field's equalities lets through the rows its items do
+// one by one: each case's constants, repeated to a long run, against the
+// same comparisons behind NOT (tried one by one), as "=" under OR and as
+// "<>" under AND, on every kind of column and text order.
+TEST_F(FilterText_, LongRunsOfEqualitiesLetThroughTheRowsTheirItemsDo)
+{
+    const struct {
+        const char* table;
+        const char* field;
+        QStringList constants;
+        const char* rows;  // of the run of "="
+    } cases[] = {
+        {"T", "S", {"'abc'", "'def'"}, "1,2,4"},
+        {"T", "S", {"'abc  '", "'O''Neil'", "''"}, "1,2,5,7"},
+        {"T", "N", {"1.5", "'1,5'", "-2", "0"}, "1,2,3"},
+        {"T", "N", {"-0", "100", "1e400"}, "2,7"},
+        {"T", "ID", {"2", "5.0", "'7'", "3.5", "99999999999999999999"}, "2,5,7"},
+        {"T", "D", {"'05.03.2024'", "'2024-12-31'"}, "1,4,6"},
+        {"T", "TS", {"'05.03.2024'", "'2025-01-01'"}, "4,6"},
+        {"T", "F", {"'T'"}, "1,4,7"},
+        // WIN1251 bytes: Ё is not ё, nor ё е; a control character counts.
+        {"U", "S", {"'ё'", "'е'"}, "1,7"},
+        {"U", "S", {"'Ё  '", "'ab'"}, "2,9"},
+        {"U", "BI", {"9007199254740993.0", "-9223372036854775808", "9007199254740992.5"}, "2,3"},
+        {"U", "NM", {"1", "12345678901.2345", "1.00001", "'-0,0001'"}, "1,2,4"},
+        {"U", "N92", {"1.5", "-3", "0.010", "0.001"}, "1,2,3"},
+        {"U", "N92", {"0.0100000000000000001", "99.990"}, "4"},
+        {"U", "DP", {"0.3", "0.30000000000000004"}, "2,3"},
+        {"U", "TS", {"'2024-03-05 10:00:00.5'", "'2024-03-05 09:59:59.999'"}, "2,4"},
+        {"U", "P", {"'ё'", "'Я'"}, "1,5"},
+        {"U", "MN", {"'ab'"}, "4,5"},
+        {"U", "NN", {"'ab'", "'ё'"}, "1,6"},
+        // UTF8 code points, padded with blanks.
+        {"U8", "W", {"'ab  '", "'ё'"}, "1,9"},
+        {"U8", "MU", {"'ab'", "'Ё'"}, "4,5,8"},
+    };
+    OpenAll();
+    table.SetFiltered(true);
+    TQuery u, u8;
+    OpenFiltered(u, fb->Alias, "U");
+    OpenFiltered(u8, "FILTERTEXT_UTF8", "U");
+    const auto rowsOf = [&](TQuery& data, const QStringList& items, const char* join) {
+        SetDataSetFilter(data, items.join(QString::fromUtf8(join)));
+        return Ids(data);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1.%2 %3").arg(c.table, c.field, c.constants.join(' ')).toStdString());
+        const QString on = c.table;
+        TQuery& data = on == "U" ? u : on == "U8" ? u8 : table;
+        QStringList equal, equalOneByOne, differ, differOneByOne;
+        // Every constant over and over to a long run (a few at least
+        // twice), the first one written on the right.
+        const int rounds = std::max<int>(2, (12 + c.constants.size() - 1) / c.constants.size());
+        for (int round = 0; round < rounds; ++round)
+            for (const QString& constant : c.constants) {
+                const bool mirrored = round == 0 && &constant == &c.constants.first();
+                equal << (mirrored ? constant + " = " + c.field : QString(c.field) + " = " + constant);
+                equalOneByOne << "NOT (" + QString(c.field) + " <> " + constant + ")";
+                differ << QString(c.field) + " <> " + constant;
+                differOneByOne << "NOT (" + QString(c.field) + " = " + constant + ")";
+            }
+        EXPECT_EQ(rowsOf(data, equal, " OR "), QString(c.rows));
+        EXPECT_EQ(rowsOf(data, equalOneByOne, " OR "), QString(c.rows));
+        EXPECT_EQ(rowsOf(data, differ, " AND "), rowsOf(data, differOneByOne, " AND "));
+        // A run with other comparisons among its equalities, and a NULL.
+        QStringList mixed = equal;
+        mixed.insert(2, "ID = 3");
+        mixed.insert(5, QString(c.field) + " = NULL");
+        QStringList mixedOneByOne = equalOneByOne;
+        mixedOneByOne.insert(2, "ID = 3");
+        mixedOneByOne.insert(5, QString(c.field) + " = NULL");
+        EXPECT_EQ(rowsOf(data, mixed, " OR "), rowsOf(data, mixedOneByOne, " OR "));
+    }
+    // Equalities among other comparisons of the same field, and nested.
+    QStringList around(10, "N = 1.5");
+    around << "N > 50" << "N <= -2" << "N = 0" << "S = 'def'";
+    EXPECT_EQ(rowsOf(table, around, " OR "), "1,2,3,4,7");
+    QStringList codes;
+    for (int id = 1; id <= 12; ++id)
+        codes << QString("ID = %1").arg(id * 2);
+    EXPECT_EQ(rowsOf(table, {"(" + codes.join(" OR ") + ") AND S = 'abc'"}, ""), "2");
+    EXPECT_EQ(rowsOf(table, {"NOT (" + codes.join(" OR ") + ")"}, ""), "1,3,5,7");
+}
+
+// Many rows for a pass that runs for seconds.
+class TManyRows : public TDataSet {
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger}, {"N", ftFloat}});
+        for (int i = 0; i < 300000; ++i) {
+            QVariant* row = AppendRowCells();
+            row[0] = i;
+            row[1] = double(i);
+        }
+    }
+};
+
+// A pass of the filter that runs past a second shows the wait box; Esc
+// there stops it with the data set as it was: its text, its rows, open or
+// closed.
+TEST(FilterTextPass, EscOnTheWaitBoxLeavesTheDataSetAsItWas)
+{
+    TEscAtOnce window;
+    TServiceScope<IWaitWindow> windowScope(&window);
+    TWaitClick click;
+    TServiceScope<TWaitClick> clickScope(&click);
+    // Thousands of comparisons no set takes, on every row: seconds.
+    QStringList terms;
+    for (int i = 0; i < 3000; ++i)
+        terms << QString("N > %1").arg(1e12 + i, 0, 'f', 0);
+    const QString slow = terms.join(" OR ");
+    TManyRows ds;
+    ds.Open();
+    ds.SetFiltered(true);
+    SetDataSetFilter(ds, "ID < 3");
+    EXPECT_TRUE(window.Texts.isEmpty()) << "a short pass shows nothing";
+
+    EXPECT_THROW(SetDataSetFilter(ds, slow), EAbort) << "a new text";
+    EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
+    EXPECT_EQ(ds.FilterText(), "ID < 3");
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.SetFiltered(false);
+    SetDataSetFilter(ds, QString());
+
+    window.Texts.clear();
+    ds.SetFilterText(slow, CompileFilterText(ds, slow));
+    EXPECT_THROW(ds.SetFiltered(true), EAbort) << "filtering switched on";
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 300000);
+
+    window.Texts.clear();
+    ds.Close();
+    ds.SetFiltered(true);
+    EXPECT_THROW(ds.Open(), EAbort) << "the open";
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(window.Texts.size(), 1);
 }
 
 TEST_F(FilterText_, TheTextFiltersWithTheHandlerAndOnlyWhileFiltered)

@@ -12,6 +12,16 @@
 
 #include <memory>
 
+// The first value of a select on an open database, by its name.
+inline QVariant DatabaseScalar(const QString& databaseName, const QString& sql)
+{
+    TQuery q;
+    q.DatabaseName = databaseName;
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0)->Value();
+}
+
 class TFbTestDatabase {
 public:
     explicit TFbTestDatabase(const QString& alias = QStringLiteral("TESTDB"))
@@ -43,14 +53,7 @@ public:
         return db;
     }
     void Exec(const QString& sql) const { Db->Execute(sql); }
-    QVariant Scalar(const QString& sql) const
-    {
-        TQuery q;
-        q.DatabaseName = Alias;
-        q.SetSQL(sql);
-        q.Open();
-        return q.Fields(0)->Value();
-    }
+    QVariant Scalar(const QString& sql) const { return DatabaseScalar(Alias, sql); }
 
     QString Alias;
     QString Path;

@@ -30,14 +30,7 @@ protected:
         d->Open();
         return d;
     }
-    static QVariant Scalar(const QString& database, const QString& sql)
-    {
-        TQuery q;
-        q.DatabaseName = database;
-        q.SetSQL(sql);
-        q.Open();
-        return q.Fields(0)->Value();
-    }
+    static QVariant Scalar(const QString& database, const QString& sql) { return DatabaseScalar(database, sql); }
     static qint64 AttachmentId(const QString& database)
     {
         return Scalar(database, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").toLongLong();

@@ -5,12 +5,34 @@
 #include <QString>
 #include <QStringList>
 
+#include <expat.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// What an XML parser (expat, as office programs are as strict) says of the
+// bytes read to the end; empty when they are a document.
+inline QString XmlParseFault(const QByteArray& xml)
+{
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreate(nullptr), &XML_ParserFree);
+    if (XML_Parse(parser.get(), xml.constData(), int(xml.size()), XML_TRUE) == XML_STATUS_OK)
+        return QString();
+    return QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get())));
+}
+
+// The characters XML cannot hold, one of each kind.
+inline std::vector<std::pair<const char*, QChar>> CharactersXmlCannotHold()
+{
+    return {{"a control character", QChar(0x01)}, {"a vertical tab", QChar(0x0B)}, {"U+FFFE", QChar(0xFFFE)},
+            {"U+FFFF", QChar(0xFFFF)},           {"a lone high surrogate", QChar(0xD834)},
+            {"a lone low surrogate", QChar(0xDD1E)}};
+}
 
 inline void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries)
 {

@@ -8,6 +8,7 @@
 #include "printforms/OfficeUnits.h"
 
 #include "platform/Exception.h"
+#include "platform/XmlChars.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace odfparts_test {
@@ -281,6 +284,87 @@ TEST(OdfMeta, UserFieldsAndRoundTrip)
 
     write(QStringLiteral("<meta:user-defined meta:name=\"a\">1</meta:user-defined"));
     EXPECT_THROW(TODFMeta(map).Load(meta), Exception);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)");
+}
+
+void PutFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A text with a character XML cannot hold, given as a user field's value or
+// name in meta.xml or as a marker's value in the content, is refused naming
+// the text, the file as it was. What XML holds (a whole surrogate pair,
+// markup characters) is written, and the result is XML a parser reads.
+TEST(OdfXmlCharacters, WhatXmlCannotHoldIsRefusedAndWhatIsWrittenParses)
+{
+    QTemporaryDir dir;
+    const QString meta = dir.filePath(QStringLiteral("meta.xml"));
+    const QString source = dir.filePath(QStringLiteral("content.xml"));
+    const QString target = dir.filePath(QStringLiteral("1.xml"));
+    const QByteArray metaBytes = OdtMeta(QStringLiteral("<meta:user-defined meta:name=\"a\">1</meta:user-defined>"));
+    const QByteArray content = OdtContent("<text:p>" + Placeholder(M({"tvsql", "Fml", "A", "", ""})) + "</text:p>");
+    const QByteArray oldTarget = "the target as it was";
+    QString value;
+    TODFHandlers handlers;
+    handlers.OnField = [&value](QString& marker) { marker = value; };
+    struct TPlace {
+        const char* What;
+        std::function<void(const QString& text)> Write;
+        QString File;
+    };
+    const std::vector<TPlace> places = {
+        {"a user field's value", [&](const QString& text) { WriteMetaUserField(meta, QStringLiteral("b"), text); },
+         meta},
+        {"a user field's name", [&](const QString& text) { WriteMetaUserField(meta, text, QStringLiteral("2")); },
+         meta},
+        {"a marker's value",
+         [&](const QString& text) {
+             value = text;
+             TODFContent(handlers).Process(source, target);
+         },
+         target},
+    };
+    for (const TPlace& place : places) {
+        for (const auto& [what, c] : CharactersXmlCannotHold()) {
+            SCOPED_TRACE(testing::Message() << place.What << ", " << what);
+            PutFile(meta, metaBytes);
+            PutFile(source, content);
+            PutFile(target, oldTarget);
+            const QByteArray before = FileBytes(place.File);
+            const QString text = QStringLiteral("до") + c + QStringLiteral("после");
+            try {
+                place.Write(text);
+                ADD_FAILURE() << "written";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), NotInXmlText(text, 2));
+            }
+            EXPECT_EQ(FileBytes(place.File), before);
+        }
+        SCOPED_TRACE(place.What);
+        PutFile(meta, metaBytes);
+        PutFile(source, content);
+        const QString text = QStringLiteral("до между <&>\"' ") + QChar(0xD834) + QChar(0xDD1E) +
+                             QChar(0xFFFD) + QStringLiteral(" после");
+        place.Write(text);
+        const QByteArray written = FileBytes(place.File);
+        EXPECT_EQ(XmlParseFault(written), QString()) << written.toStdString();
+        if (place.File == meta) {
+            std::map<QString, QString> read;
+            TODFMeta(read).Load(meta);
+            EXPECT_TRUE(read.count(text) == 1 || read[QStringLiteral("b")] == text);
+        } else {
+            EXPECT_TRUE(QString::fromUtf8(written).contains(text.toHtmlEscaped()))
+                << written.toStdString();
+        }
+    }
 }
 
 TEST(OfficeHelpers, Separators)

@@ -501,7 +501,7 @@ TEST_F(WordGenerationTest, ServerRefusesWhatIsNoWordDocument)
     // variables: set, read, emptied
     WriteDocx(path, P(R("a")));
     server.OpenDocument(path);
-    server.SetDocumentVar(QStringLiteral("v"), QStringLiteral("<\x01значение>"));
+    server.SetDocumentVar(QStringLiteral("v"), QStringLiteral("<значение>"));
     EXPECT_EQ(server.GetDocumentVar(QStringLiteral("v")), QStringLiteral("<значение>"));
     server.CloseDocument(1);
     server.OpenDocument(path);

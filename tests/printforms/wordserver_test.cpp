@@ -8,6 +8,10 @@
 #include "printforms/PrintMarkers.h"
 #include "printforms/WordServer.h"
 
+#include "platform/Exception.h"
+#include "platform/XmlChars.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -269,8 +273,8 @@ TEST_F(WordServerTest, BookmarksCompared)
     EXPECT_EQ(server.CmpBookmarks(QStringLiteral("поле"), QStringLiteral("поле")), 0);
 }
 
-// A value written as a run: escaped, lines broken, control characters but
-// the tab left out, in ASCII and beyond it.
+// A value written as a run: escaped, lines broken, the tab kept and a
+// carriage return left out, in ASCII and beyond it.
 TEST(WordServerText, ValueRuns)
 {
     const QByteArray T = "<w:t xml:space=\"preserve\">";
@@ -285,12 +289,12 @@ TEST(WordServerText, ValueRuns)
          "<w:r><w:rPr><w:b/></w:rPr>" + T + "12.50</w:t></w:r>"},
         {"markup characters", QStringLiteral("a<b & \"c\" >'d'"), QByteArray(),
          "<w:r>" + T + "a&lt;b &amp; &quot;c&quot; &gt;'d'</w:t></w:r>"},
-        {"controls dropped, the tab kept", QStringLiteral("x\ty") + QChar(1) + QStringLiteral("z\r"), QByteArray(),
+        {"the tab kept, a carriage return left out", QStringLiteral("x\tyz\r"), QByteArray(),
          "<w:r>" + T + "x\tyz</w:t></w:r>"},
         {"lines", QStringLiteral("два\r\nстроки"), QByteArray(),
          "<w:r>" + T + QStringLiteral("два").toUtf8() + "</w:t><w:br/>" + T + QStringLiteral("строки").toUtf8() +
              "</w:t></w:r>"},
-        {"beyond ASCII, escaped and cleaned", QStringLiteral("Цена <5>") + QChar(2) + QStringLiteral(" €"), QByteArray(),
+        {"beyond ASCII, escaped", QStringLiteral("Цена <5>\r €"), QByteArray(),
          "<w:r>" + T + QStringLiteral("Цена &lt;5&gt; €").toUtf8() + "</w:t></w:r>"},
         {"a line break alone", QStringLiteral("\n"), QByteArray(), "<w:r><w:br/></w:r>"},
         {"a carriage return alone", QStringLiteral("\r"), QByteArray(), "<w:r>" + T + "</w:t></w:r>"},
@@ -300,6 +304,103 @@ TEST(WordServerText, ValueRuns)
         QByteArray out = "<w:p>";
         TWordServer::AppendTextRun(out, c.Text, c.Format);
         EXPECT_EQ(out.toStdString(), ("<w:p>" + c.Run).toStdString()) << c.What;
+    }
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)");
+}
+
+// A text with a character XML cannot hold is refused wherever it would go
+// into the document (a run, a document variable's value or name, a
+// bookmark's name, a form field's text), naming the text: the document is
+// not changed, nor its file. The same places given what XML holds (a whole
+// surrogate pair, a tab, markup characters) take it, and every part of the
+// saved document is XML a parser reads to the end.
+TEST_F(WordServerTest, WhatXmlCannotHoldIsRefusedAndWhatIsWrittenParses)
+{
+    const QString path = Doc(P(R(QStringLiteral("а")) + ForeignField(QStringLiteral("старое")) + R(QStringLiteral("б"))));
+    const QByteArray original = FileBytes(path);
+    // The parts as a save of the document, nothing written into it, leaves them.
+    const auto parts = [](const QString& document) {
+        QByteArray all;
+        for (const QString& part : ArchiveEntryNames(document))
+            all += part.toUtf8() + ":\n" + ReadArchiveEntry(document, part) + '\n';
+        return all;
+    };
+    const QString untouched = Dir.filePath(QStringLiteral("untouched.docx"));
+    const QString refused = Dir.filePath(QStringLiteral("refused.docx"));
+    ASSERT_TRUE(QFile::copy(path, untouched));
+    {
+        TWordServer server;
+        server.OpenDocument(untouched);
+        server.SaveDocument();
+    }
+    struct TPlace {
+        const char* What;
+        std::function<void(TWordServer&, const QString&)> Write;
+    };
+    const std::vector<TPlace> places = {
+        {"a run", [](TWordServer& s, const QString& text) { s.InsertText(text); }},
+        {"a document variable's value",
+         [](TWordServer& s, const QString& text) { s.SetDocumentVar(QStringLiteral("имя"), text); }},
+        {"a document variable's name",
+         [](TWordServer& s, const QString& text) { s.SetDocumentVar(text, QStringLiteral("значение")); }},
+        {"a bookmark's name", [](TWordServer& s, const QString& text) { s.AddBookmark(text); }},
+        {"a form field's text", [](TWordServer& s, const QString& text) { s.SetFormFieldText(text, false); }},
+        {"a new form field's text", [](TWordServer& s, const QString& text) { s.InsertFormField(text); }},
+    };
+    for (const TPlace& place : places) {
+        for (const auto& [what, c] : CharactersXmlCannotHold()) {
+            SCOPED_TRACE(testing::Message() << place.What << ", " << what);
+            TWordServer server;
+            server.OpenDocument(path);
+            server.StartOfDocument();
+            ASSERT_EQ(server.NextField(), 1);
+            const QString text = QStringLiteral("до") + c + QStringLiteral("после");
+            try {
+                place.Write(server, text);
+                ADD_FAILURE() << "written";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), NotInXmlText(text, 2));
+            }
+            EXPECT_FALSE(server.IsDocumentDirty());
+            server.CloseDocument(2);
+            EXPECT_EQ(FileBytes(path), original);
+            // Nor was the document changed: saved, it is as it was.
+            QFile::remove(refused);
+            ASSERT_TRUE(QFile::copy(path, refused));
+            server.OpenDocument(refused);
+            server.StartOfDocument();
+            ASSERT_EQ(server.NextField(), 1);
+            EXPECT_THROW(place.Write(server, text), Exception);
+            server.CloseDocument(1);
+            EXPECT_EQ(parts(refused), parts(untouched));
+        }
+    }
+    const QString text = QStringLiteral("до\tмежду <&>\"' ") + QChar(0xD834) + QChar(0xDD1E) + QStringLiteral(" после");
+    for (const TPlace& place : places) {
+        SCOPED_TRACE(place.What);
+        const QString saved = Dir.filePath(QStringLiteral("saved.docx"));
+        QFile::remove(saved);
+        ASSERT_TRUE(QFile::copy(path, saved));
+        {
+            TWordServer server;
+            server.OpenDocument(saved);
+            server.StartOfDocument();
+            ASSERT_EQ(server.NextField(), 1);
+            place.Write(server, text);
+            server.SaveDocument();
+        }
+        for (const QString& part : ArchiveEntryNames(saved)) {
+            SCOPED_TRACE(part.toStdString());
+            const QByteArray xml = ReadArchiveEntry(saved, part);
+            EXPECT_EQ(XmlParseFault(xml), QString()) << xml.toStdString();
+        }
+        EXPECT_TRUE(parts(saved).contains(text.toHtmlEscaped().toUtf8()))
+            << parts(saved).toStdString();
     }
 }
 

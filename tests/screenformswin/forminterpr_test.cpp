@@ -4,14 +4,23 @@
 #include "../screenforms/FormTestUtil.h"
 #include "../screenforms/MasObTestUtil.h"
 #include "Screenshots.h"
+#include "../ChildAnswer.h"
+#include "../HugeClaim.h"
+#include "../MarkupNamingFiles.h"
+#include "../OpenedFiles.h"
 
 #include "evaluator/Evaluate.h"
 #include "screenformswin/BoundControlsQt.h"
 #include "screenformswin/FormInterpr.h"
+#include "commonwin/CommonWindows.h"
 #include "admin/EventLog.h"
 #include "configbase/ConfigBase.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QScreen>
@@ -21,6 +30,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTabWidget>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -716,4 +729,67 @@ TEST_F(FormInterprTest, HintsStandBelowTheirControls)
     EXPECT_EQ(ask(box), QString()) << "a control holding controls";
     EXPECT_EQ(ask(window), QString()) << "the window itself";
     QToolTip::hideText();
+}
+
+// A control's hint that looks like markup naming a picture, a pipe or a
+// device, with no start-up set-up of the common windows (its hints filter
+// not installed) and with it (the form's own filter comes first): the hint
+// is shown as its own text, nothing it names is opened, and nothing waits
+// on the pipe or reads the device (each case in a child, bounded in time
+// and memory).
+TEST_F(FormInterprTest, AHintNamingAPipeADeviceOrAPictureOpensNothing)
+{
+    QTemporaryDir outside;
+    const QString out = outside.path();
+    const QString picture = out + QStringLiteral("/picture.png");
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(QColor(Qt::green));
+    ASSERT_TRUE(green.save(picture));
+    const QString fifo = out + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString styleSheet = out + QStringLiteral("/style.css");
+    {
+        QFile css(styleSheet);
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("p { background-color: #00ff00; }");
+    }
+    const auto cases = MarkupNamingFiles(picture, styleSheet, fifo);
+    const QByteArray bytes = WriteForm(
+        FormOf({TTestElement(QStringLiteral("TWizCtlEdit"), QStringLiteral("Code"), {8, 8, 140, 29},
+                             {Int(fpTabOrder, 0)})},
+               {0, 0, 300, 250}));
+    for (const bool setUp : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.What << (setUp ? ", the common windows set up" : ""));
+            TOpenedFiles opened(out);
+            ASSERT_TRUE(opened.Watching());
+            const TChildAnswer child = AnswerOfAChild([&] {
+                ::alarm(20);
+                const TMemoryBound bound(rlim_t(1) << 30);
+                std::optional<TCommonWindowsScope> windows;
+                if (setUp)
+                    windows.emplace();
+                TFormInterpr interpreter(array, false);
+                if (!interpreter.ReadForm(bytes))
+                    return QByteArray("no form");
+                TInterpForm* window = interpreter.Window();
+                window->show();
+                QApplication::processEvents();
+                auto* code = window->findChild<QWidget*>(QStringLiteral("Code"));
+                if (!code)
+                    return QByteArray("no control");
+                code->setToolTip(c.Markup);
+                QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), code->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(code, &help);
+                QApplication::processEvents();
+                const QString shown = QToolTip::isVisible() ? QToolTip::text() : QStringLiteral("(none)");
+                QToolTip::hideText();
+                return shown.toUtf8();
+            });
+            ASSERT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
+            const QString shown = QString::fromUtf8(child.Answer);
+            EXPECT_FALSE(Qt::mightBeRichText(shown)) << shown.toStdString();
+            EXPECT_EQ(QString(shown).remove(QChar(0x2060)), c.Markup) << "shown as its own text";
+            EXPECT_EQ(opened.Names(), QStringList()) << "files opened by their names";
+        }
 }

@@ -2,10 +2,13 @@
 // node selects (modes 1 and 2, text and numeric group fields, kinds, strict
 // and through, node 0 and node 1 with null and blank groups), the key
 // restriction's slot, the start node, a new record's group codes, the code
-// and delete checks, and the detail and memo panes of the lookups.
+// and delete checks, the program filter's pass stopped at its wait box, and
+// the detail and memo panes of the lookups.
+#include "../filters/EscWaitWindow.h"
 #include "../tables/XTableWriteFixture.h"
 
 #include "configbase/TfInfoBase.h"
+#include "filters/FilterText.h"
 #include "tableforms/GroupTree.h"
 #include "tableforms/LookupLogic.h"
 #include "tableforms/TreeGroups.h"
@@ -212,6 +215,50 @@ TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
     RemoveTreeFilter(t, state);
 }
 
+// The program filter finds a record's code among the node's codes without
+// regard to case, and takes the kind of the first place it stands at.
+TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
+{
+    TXTable d;
+    d.SetTblInfo(&D);
+    d.Open();
+    TXTable t;
+    t.SetTblInfo(&G1);
+    t.Open();
+    Tree1.CodeFilter = true;
+    Tree2.CodeFilter = true;
+    const struct {
+        const char* what;
+        int mode;
+        const char* code;
+        const char* kind;
+        std::vector<std::pair<QString, QString>> subgroups;
+        QStringList keys;
+    } cases[] = {
+        {"a code in other letters", 1, "a1", "", {{"b", ""}}, {"A11", "q'x", "r2"}},
+        {"a code twice, of its field's kind first", 2, "20", "B", {{"20", "A"}}, {"1", "5"}},
+        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {}},
+        {"many codes, each of its kind", 2, "40", "C", {{"7", "B"}, {"8", "B"}, {"9", "B"}, {"10", "A"}, {"11", "B"}, {"12", "B"},
+                                      {"13", "B"}, {"14", "B"}, {"30", "B"}},
+         {"1", "2", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTable& data = c.mode == 1 ? t : d;
+        const TTreeInfoItem& setting = c.mode == 1 ? Tree1 : Tree2;
+        const TTreeGroupFields fields = TreeGroupFields(setting, c.mode == 1 ? G1 : D, &data);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = c.code;
+        node.Kind = c.kind;
+        node.Subgroups = c.subgroups;
+        TTreeFilterState state;
+        ApplyTreeFilter(data, setting, fields, state, &node);
+        EXPECT_EQ(Keys(data), c.keys);
+        RemoveTreeFilter(data, state);
+    }
+}
+
 TEST_F(TreeSelection_, CodesThatCannotBeKeysMatchNothing)
 {
     TTreeGroupFields numeric;
@@ -297,6 +344,59 @@ TEST_F(TreeSelection_, GroupFieldsNamedAsWordsOfSqlSelectTheirOwnRows)
     }
 }
 
+// Codes are compared as the server compares them, without their trailing
+// blanks, by the server's filter and the program filter alike; a code of a
+// numeric group field past a 64-bit number is refused in words before the
+// data set changes.
+TEST_F(TreeSelection_, BlankCodesSelectAlikeAndACodePastSixtyFourBitsIsRefused)
+{
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program filter" : "server filter");
+        TXTable data;
+        data.SetTblInfo(&G1);
+        data.Open();
+        TTreeInfoItem setting;
+        setting.Mode = 2;
+        setting.GroupCodeFields = "GRP";
+        setting.CodeFilter = program;
+        const TTreeGroupFields fields = TreeGroupFields(setting, G1, &data);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = "A ";
+        node.Subgroups = {{" ", {}}};
+        TTreeFilterState state;
+        ApplyTreeFilter(data, setting, fields, state, &node);
+        // GRP 'A' (A1, r1), blank (r5) and empty (A, B); not the null of r4.
+        EXPECT_EQ(Keys(data), QStringList({"A", "A1", "B", "r1", "r5"}));
+        data.Close();
+        EXPECT_EQ(data.GetRecordCount(), 5) << "the server's count";
+        RemoveTreeFilter(data, state);
+    }
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program filter" : "server filter");
+        TXTable d;
+        d.SetTblInfo(&D);
+        d.Open();
+        Tree2.CodeFilter = program;
+        const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
+        TTreeNodeSelection node;
+        node.Place = 2;
+        node.Code = "10";
+        node.Kind = "A";
+        node.Subgroups = {{"20", "B"}, {"123456789012345678901234", "B"}};
+        TTreeFilterState state;
+        try {
+            ApplyTreeFilter(d, Tree2, fields, state, &node);
+            ADD_FAILURE() << "taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Код группы \"123456789012345678901234\" слишком велик для числового поля GB");
+        }
+        EXPECT_TRUE(d.Active());
+        EXPECT_EQ(Keys(d).size(), 5) << "the data set as it was";
+        RemoveTreeFilter(d, state);
+    }
+}
+
 // A node whose subtree holds tens of thousands of groups selects its rows
 // through the server's filter and the program filter alike, and the
 // server's count is the grid's: in a child, so that a fault ends only it.
@@ -334,6 +434,46 @@ TEST_F(TreeSelection_, ANodeOfTensOfThousandsOfGroupsNeverEndsTheProgram)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
                 "server 25000: rows 1,2,3,5, counted 4\nserver 60000: rows 1,2,3,5, counted 4\n"
                 "program 25000: rows 1,2,3,5, counted 4\nprogram 60000: rows 1,2,3,5, counted 4");
+}
+
+// The program filter's pass past a second, under a long filter text of the
+// data set, shows the wait box; Esc there leaves the rows, the node the
+// tree had and the data set's filters as they were.
+TEST_F(TreeSelection_, EscOnTheProgramFiltersWaitBoxLeavesTheRowsAsTheyWere)
+{
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 40100) DO BEGIN "
+            "INSERT INTO D VALUES (:I, IIF(MOD(:I, 2) = 0, 20, 30), 10); I = I + 1; END END");
+    TXTable d;
+    d.SetTblInfo(&D);
+    d.Open();
+    // Thousands of comparisons no set takes, every row let through.
+    QStringList terms;
+    for (int i = 0; i < 1000; ++i)
+        terms << QString("ID < %1").arg(-1000000 - i);
+    terms << "ID > 0";
+    SetDataSetFilter(d, terms.join(" OR "));
+    d.RefreshClientFilter();
+    const int all = d.RecordCount();
+    ASSERT_EQ(all, 40005);
+
+    TEscAtOnce window;
+    TServiceScope<IWaitWindow> windowScope(&window);
+    TWaitClick click;
+    TServiceScope<TWaitClick> clickScope(&click);
+    Tree2.CodeFilter = true;
+    const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
+    TTreeNodeSelection node;
+    node.Place = 2;
+    node.Code = "20";
+    node.Kind = "B";
+    TTreeFilterState state;
+    EXPECT_THROW(ApplyTreeFilter(d, Tree2, fields, state, &node), EAbort);
+    EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
+    EXPECT_EQ(state.ProgramFilter, nullptr);
+    EXPECT_EQ(d.CodeFilters.Count(), 0);
+    EXPECT_EQ(d.RecordCount(), all);
+    EXPECT_TRUE(d.ClientFiltering);
+    RemoveTreeFilter(d, state);
 }
 
 TEST_F(TreeSelection_, TheGroupTakesTheFirstFreeRestrictionSlot)

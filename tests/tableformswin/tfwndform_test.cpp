@@ -238,6 +238,34 @@ TEST_F(TfWndForm_, ReportsOfTheWindowNameItsTable)
     EXPECT_TRUE(dynamic_cast<IReportOwner*>(static_cast<QObject*>(w))->ReportTableFormAlias().isEmpty());
 }
 
+// The window hands its exports and its print menu every column as wide as
+// its grid shows it: columns without a stored width as wide as their fields,
+// not the grid's default, and one the user widened as wide as now.
+TEST_F(TfWndForm_, TheExportsGetTheColumnsAsWideAsTheGridShowsThem)
+{
+    TTfWndForm* w = Open(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    const auto handed = [w] {
+        std::vector<int> widths;
+        for (const TGridColumnFacts& f : w->GridColumns())
+            widths.push_back(f.Width);
+        return widths;
+    };
+    const auto shown = [g] {
+        std::vector<int> widths;
+        for (int i = 0; i < g->Columns().Count(); ++i)
+            widths.push_back(g->columnWidth(i));
+        return widths;
+    };
+    ASSERT_GE(g->Columns().Count(), 2);
+    ASSERT_FALSE(g->Columns().Items(0)->WidthAssigned()) << "a column without a stored width";
+    EXPECT_NE(g->columnWidth(0), g->Columns().DefaultColumnWidth);
+    EXPECT_EQ(handed(), shown());
+    g->horizontalHeader()->resizeSection(1, g->columnWidth(1) + 57);
+    EXPECT_EQ(handed(), shown());
+}
+
 // Fourteen buttons: eleven in the slots, Tool12Btn 275 pixels right of the
 // first; the help and close buttons 75 - 25 pixels right of their designed
 // place (the chart button hidden).

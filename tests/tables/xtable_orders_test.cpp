@@ -3,12 +3,14 @@
 // restriction, the own server-filter slots, the client-side record filter,
 // the record refresh and the saved state of TSaveArea.
 #include "../QtPrinters.h"
+#include "../filters/EscWaitWindow.h"
 #include "XTableWriteFixture.h"
 
 #include "configbase/ConfigBase.h"
 #include "configbase/TfInfoBase.h"
 #include "dataset/XTableError.h"
 #include "filters/CondText.h"
+#include "filters/FilterText.h"
 #include "tables/DataSetTools.h"
 #include "tables/XBlobFields.h"
 
@@ -47,6 +49,18 @@ protected:
     void OpenO(TXTable& t)
     {
         t.SetTblInfo(&Info);
+        t.Open();
+    }
+    // Configured from a form that loads only its own columns: the fields
+    // built at the opening leave out the one it does not show.
+    void OpenDeferringName(TXTable& t, TTfColumn& shown)
+    {
+        t.SetTblInfo(&Info);
+        t.FromTfInfo = true;
+        t.LoadAllFields = false;
+        for (const auto& field : t.WorkingTblInfo().Fields)
+            if (field->FieldName != "NAME")
+                field->FormColumn = &shown;
         t.Open();
     }
     // The ids in the order the data set shows them.
@@ -530,16 +544,8 @@ TEST_F(XTableRows_, TheClientFilterKeepsTheRowsOfTheSameWhere)
 TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
 {
     TXTable t;
-    t.SetTblInfo(&Info);
-    // Configured from a form that loads only its own columns: the fields
-    // built at the opening leave out the one it does not show.
-    t.FromTfInfo = true;
-    t.LoadAllFields = false;
     TTfColumn shown;
-    for (const auto& field : t.WorkingTblInfo().Fields)
-        if (field->FieldName != "NAME")
-            field->FormColumn = &shown;
-    t.Open();
+    OpenDeferringName(t, shown);
     ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     TCondItem* item = t.FilterGroup.Add();
     item->FieldNames = "NAME";
@@ -548,6 +554,36 @@ TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
     t.SetConditionFilter(true);
     EXPECT_EQ(Ids(t), "2");
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "б");
+}
+
+// A filter text naming a deferred field reads the rows again; stopped at
+// its wait box, the rows are read again under the text it had.
+TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
+{
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 30010) DO BEGIN "
+            "INSERT INTO O (ID, CODE, NAME) VALUES (:I, 'c', 'н' || :I); I = I + 1; END END");
+    TXTable t;
+    TTfColumn shown;
+    OpenDeferringName(t, shown);
+    ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
+    SetDataSetFilter(t, "ID < 3");
+    t.RefreshClientFilter();
+    ASSERT_EQ(Ids(t), "1,2");
+
+    TEscAtOnce window;
+    TServiceScope<IWaitWindow> windowScope(&window);
+    TWaitClick click;
+    TServiceScope<TWaitClick> clickScope(&click);
+    // Thousands of comparisons no set takes, on every row: seconds.
+    QStringList terms;
+    for (int i = 0; i < 1000; ++i)
+        terms << QString("ID < %1").arg(-1000000 - i);
+    terms << "NAME = 'б'";
+    EXPECT_THROW(SetDataSetFilter(t, terms.join(" OR ")), EAbort);
+    EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
+    EXPECT_EQ(t.FilterText(), "ID < 3");
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(Ids(t), "1,2");
 }
 
 // ---------------------------------------------------------------- refresh
@@ -592,16 +628,8 @@ TEST_F(XTableRows_, RefreshRecordAnswersReadGoneAndKept)
 TEST_F(XTableRows_, DeferredColumnsAreReadAgainOnlyWhenTheKeyTextChanges)
 {
     TXTable t;
-    t.SetTblInfo(&Info);
-    // Configured from a form that loads only its own columns: the fields
-    // built at the opening leave out the one it does not show.
-    t.FromTfInfo = true;
-    t.LoadAllFields = false;
     TTfColumn shown;
-    for (const auto& field : t.WorkingTblInfo().Fields)
-        if (field->FieldName != "NAME")
-            field->FormColumn = &shown;
-    t.Open();
+    OpenDeferringName(t, shown);
     ASSERT_EQ(t.DeferredFields, QStringList{"NAME"});
     EXPECT_EQ(t.FieldByName("NAME")->AsString(), "в") << "read for the first record as it opened";
     EXPECT_EQ(t.KeyText, "1");

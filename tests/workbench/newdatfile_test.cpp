@@ -113,6 +113,26 @@ TEST_F(NewDatFileTest, AnExistingTargetIsReplacedOnlyAfterBothQuestions)
     ExpectOnlyFiles({"cur.dat", "new.dat"});
 }
 
+// Through the user's own link the question names the file that would be
+// replaced, which is the one replaced; the link stays.
+TEST_F(NewDatFileTest, ThroughALinkTheQuestionNamesTheFileReplaced)
+{
+    const QString source = MakeDat("new.dat", "TF", 86, std::nullopt, 256);
+    const QString target = MakeDat("cur.dat", "TF", 80);
+    const QString link = Path("link.dat");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    answers = {IDYES, IDYES};
+    EXPECT_TRUE(CreateDatCopy(source, link, 128));
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Файл " + link + " - ссылка на файл " + target +
+                                 ".\nДля запуска процедуры копирования файл должен быть удален.\n\nУдалить файл " +
+                                 target + " ?");
+    EXPECT_EQ(ReadBack(target).version, 86);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*-journal", "*.tmp*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(NewDatFileTest, AFailedCopyLeavesTheOldTargetAsItWas)
 {
     // A source whose collection chain points past the end of the file opens,
