@@ -415,9 +415,23 @@ private:
     }
 
     // "CAST(T.column AS DOUBLE PRECISION)" after its "CAST(": a column of
-    // numbers as the double the client reads it as.
+    // numbers as the double the client reads it as; "CAST(n AS DOUBLE
+    // PRECISION)", a whole number single precision would not hold.
     TValue ColumnAfterCast()
     {
+        if (m_reader.Token().Kind == TToken::Number) {
+            const qint64 whole = Whole();
+            m_reader.Expect("AS");
+            m_reader.Expect("DOUBLE");
+            m_reader.Expect("PRECISION");
+            m_reader.Expect(")");
+            if (std::llabs(whole) > (1LL << 53))
+                m_reader.Bad("a double the server would not read exactly");
+            TValue v;
+            v.Kind = TValue::Double;
+            v.Real = double(whole);
+            return v;
+        }
         if (m_reader.Token().Kind != TToken::Name || !m_reader.Token().Value.startsWith(u"T."))
             m_reader.Bad("a cast of no column");
         TValue v = Operand();
