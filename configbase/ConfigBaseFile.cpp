@@ -668,22 +668,8 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
 
     uint8_t h[10];
     ssize_t got = m_fileSize < 10 ? 0 : m_frozen ? (std::memcpy(h, m_image->Data(), 10), 10) : ::pread(FileHandle, h, 10, 0);
-    Header.Signature = got == 10 ? GetU16(h) : 0;
-    Header.Format = got == 10 ? GetU16(h + 2) : 0;
-    Header.BlockSize = got == 10 ? GetI16(h + 4) : 0;
-    Header.LastBlock = got == 10 ? GetU16(h + 6) : 0;
-    Header.FirstFreeBlock = got == 10 ? GetU16(h + 8) : 0;
-    // A block size outside 128..32767 cannot come from a writer of this
-    // format: the header is damaged.
-    // The file holds blocks 0 to the header's last block, only the last of
-    // them possibly cut short, and at most one more (from a writer stopped
-    // before its header); missing ones the reads and the whole-base check
-    // refuse. A block size changed in the header breaks that.
-    const int64_t blocks = Header.BlockSize > 0 ? m_fileSize / Header.BlockSize : 0;
-    const bool cut = Header.BlockSize > 0 && m_fileSize % Header.BlockSize != 0;
-    if (got != 10 || Header.Signature != DatSignature || Header.Format != DatFormat ||
-        Header.BlockSize < DatMinBlockSize || (cut && blocks != Header.LastBlock) ||
-        (Header.LastBlock >= 1 && blocks > int64_t(Header.LastBlock) + 2)) {
+    Header = got == 10 ? DatHeaderOf(h) : TDatHeader();
+    if (got != 10 || !DatHeaderFits(Header, m_fileSize)) {
         ShowMessageBox(damagedText, QString(), MB_ICONHAND);
         return false;
     }
@@ -712,7 +698,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // the root was read from the wrong place (a changed block size), not
     // emptied by a writer, whose deletions go to the free list.
     if (Descriptors[0].Length == 0 && Header.LastBlock > 1 && Header.FirstFreeBlock == 0 &&
-        blocks >= Header.LastBlock) {
+        m_fileSize / Header.BlockSize >= Header.LastBlock) {
         ShowMessageBox(damagedText, QString(), MB_ICONHAND);
         return false;
     }
@@ -1406,4 +1392,25 @@ void TConfigBaseFile::SetPriority(uint8_t value)
         FileError(QStringLiteral("Неверный дескриптор."));
     const uint8_t b[2] = {1, value};
     WriteAt(13, b, 2);
+}
+
+TDatHeader DatHeaderOf(const uint8_t* bytes)
+{
+    TDatHeader header;
+    header.Signature = GetU16(bytes);
+    header.Format = GetU16(bytes + 2);
+    header.BlockSize = GetI16(bytes + 4);
+    header.LastBlock = GetU16(bytes + 6);
+    header.FirstFreeBlock = GetU16(bytes + 8);
+    return header;
+}
+
+bool DatHeaderFits(const TDatHeader& header, int64_t size)
+{
+    if (size < 10 || header.Signature != DatSignature || header.Format != DatFormat ||
+        header.BlockSize < DatMinBlockSize)
+        return false;
+    const int64_t blocks = size / header.BlockSize;
+    const bool cut = size % header.BlockSize != 0;
+    return !(cut && blocks != header.LastBlock) && !(header.LastBlock >= 1 && blocks > int64_t(header.LastBlock) + 2);
 }

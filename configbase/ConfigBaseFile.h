@@ -126,6 +126,16 @@ constexpr int DatMaxBlockSize = 32767;
 constexpr int DatHandleCount = 30;
 constexpr int DatReadAhead = 64 * 1024;
 
+// Whether a header (the file's first ten bytes) can head a file of `size`
+// bytes as a writer of this format leaves it: its signature, format and a
+// block size of 128..32767, blocks 0 to its last block, only the last of
+// them possibly cut short, and at most one more (from a writer stopped
+// before its header); missing ones the reads and the whole-base check
+// refuse. A block size changed in the header breaks that.
+bool DatHeaderFits(const TDatHeader& header, int64_t size);
+// The header read from the first ten bytes given.
+TDatHeader DatHeaderOf(const uint8_t* bytes);
+
 // Which file and which version of it a base opened: a file changed on disk
 // by anyone gets another size or time.
 struct TDatVersion {

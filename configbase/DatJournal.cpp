@@ -340,6 +340,19 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
         if (allNew)
             return TJournalEnd::Done;
     }
+    // What the roll-back leaves must open as the file opened before its
+    // save did: a journal that would cut or re-head it otherwise (one made
+    // by hand, by whoever may write the file) is another file's.
+    uint8_t head[10];
+    const auto headRecord = std::find_if(records.begin(), records.end(),
+                                         [](const TRecord& r) { return r.Block == 0 && r.Old; });
+    if (headRecord != records.end())
+        std::memcpy(head, headRecord->Old, sizeof head);
+    else if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
+        return TJournalEnd::Foreign;
+    const TDatHeader oldHeader = DatHeaderOf(head);
+    if (oldHeader.BlockSize != int16_t(blockSize) || !DatHeaderFits(oldHeader, oldSize))
+        return TJournalEnd::Foreign;
     if (before) {
         // The old file's bytes only: the truncation drops the rest.
         before->resize(size_t(oldSize));

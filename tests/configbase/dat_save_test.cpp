@@ -1980,3 +1980,74 @@ TEST_F(DatSaveTest, LoadsAndSavesOfTwoProcessesNeverRefuseEachOther)
 }
 
 } // namespace
+
+// A file anyone may write, in a shared folder, with a journal another user
+// made by hand that claims a save of it: one that would cut the file below
+// what its header counts (a header-only journal of 10 bytes before the
+// save) is another file's, whoever may write the file could have made it.
+// The file is never cut: it opens whole with one message about the journal
+// and nothing about damage, read-only and for writing alike, the journal
+// left where it lies; one the user may write is written over by the next
+// save, which then works.
+TEST_F(DatSaveTest, AJournalThatWouldCutTheFileBelowItsHeaderIsAnotherFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "other users are needed";
+    MakeBefore();
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        WriteTable(base, "T7", 2, 10);
+        base.Close();
+    }
+    const QByteArray real = ReadAll(path);
+    const QString realView = ViewOfFile(path);
+    const QByteArray headerOnly = ForgedJournal(real, 10, real.size(), 1);
+    const QString foreign = QStringLiteral("Журнал незавершенного сохранения\n") + journal +
+                            QStringLiteral("\nне относится к файлу\n") + path +
+                            QStringLiteral("\nи оставлен на месте: отложить его может только его владелец (nobody) "
+                                           "или администратор.\nФайл не изменен.");
+    const std::function<bool()> user = [] { return BecomeUser(4242, 4242); };
+    const struct {
+        const char* Name;
+        mode_t JournalRights;
+        bool SavesAfter;
+    } cases[] = {
+        {"a journal only its maker may write", 0644, false},
+        {"a journal anyone may write", 0666, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        WriteAll(path, real);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        QFile::remove(journal);
+        const TChildAnswer planted = AnswerOfAChild([&] {
+            if (!BecomeUser(65534, 65534))
+                return QByteArrayLiteral("no user");
+            const int fd = ::open(QFile::encodeName(journal).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const bool written =
+                fd != -1 && ::write(fd, headerOnly.constData(), size_t(headerOnly.size())) == ssize_t(headerOnly.size());
+            const bool rights = fd != -1 && ::fchmod(fd, c.JournalRights) == 0;
+            ::close(fd);
+            return written && rights ? QByteArrayLiteral("planted") : QByteArrayLiteral("not planted");
+        });
+        ASSERT_EQ(planted.Answer, QByteArrayLiteral("planted"));
+        for (const bool forWriting : {false, true}) {
+            SCOPED_TRACE(forWriting ? "for writing" : "read-only");
+            const std::string seen = SeenAs(user, path, forWriting, messages);
+            EXPECT_EQ(seen, (realView + QLatin1Char('\n') + foreign).toStdString());
+            EXPECT_EQ(QString::fromStdString(seen).contains(QStringLiteral("разрушен")), false);
+            EXPECT_EQ(ReadAll(path), real);
+            EXPECT_EQ(ReadAll(journal), headerOnly);
+        }
+        if (c.SavesAfter) {
+            // Told once more as the save opens the file, then saved.
+            EXPECT_EQ(SavedBy(user, path, messages), foreign.toStdString());
+            EXPECT_NE(ReadAll(journal), headerOnly);
+            EXPECT_FALSE(JournalIsHot());
+            EXPECT_TRUE(ViewOfFile(path).contains(QStringLiteral("T7=")));
+        }
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+}
