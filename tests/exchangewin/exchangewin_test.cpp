@@ -3,6 +3,7 @@
 // logic (settings, marks, the region list), and their pictures when
 // TALVEK_SCREENSHOTS names a folder.
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../exchange/CsvFixture.h"
 #include "../exchange/KladrFixture.h"
 
@@ -182,6 +183,7 @@ TEST_F(CsvDialogTest, EscDuringAnEditEndsTheEditOnly)
     TfrmExpCSV dialog;
     Open(dialog);
     dialog.activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(&dialog));
     QListWidgetItem* item = dialog.lvExportFields->item(1);
     dialog.lvExportFields->setCurrentItem(item);
     dialog.lvExportFields->editItem(item);
@@ -189,9 +191,7 @@ TEST_F(CsvDialogTest, EscDuringAnEditEndsTheEditOnly)
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("Другое"));
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(editor, &esc);
-    QCoreApplication::processEvents();
+    PressUserKey(Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(item->text(), "NAME") << "the edit is dropped";
 }

@@ -7,6 +7,7 @@
 #include "../FileHashes.h"
 #include "../HugeClaim.h"
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../ZipBombs.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "../database/DbfTestUtil.h"
@@ -137,21 +138,21 @@ TEST_F(XLProTest, TheFileButtonIsReachedByTheKeyboard)
     };
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(WaitUntilSettled(&dialog));
     dialog.edFile->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    PressUserKey(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFileButton)) << "Tab from the file name";
     SaveScreenshot(&dialog, QStringLiteral("excel-export-file-button-has-the-keyboard"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    PressUserKey(Qt::Key_Space);
     EXPECT_EQ(asked.size(), 1) << "Space on «...»";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    PressUserKey(Qt::Key_Tab);
     EXPECT_TRUE(QApplication::focusWidget() == dialog.cbSheets ||
                 QApplication::focusWidget() == static_cast<QWidget*>(dialog.cbSheets->lineEdit()))
         << "then the sheet, as before: " << QApplication::focusWidget()->metaObject()->className();
 
     dialog.edFile->setFocus();
     answer = Dir.filePath(QStringLiteral("chosen.xlsx"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    PressUserKey(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(asked.size(), 2) << "Alt+Down in the file name";
     EXPECT_EQ(dialog.edFile->text(), answer);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edFile));

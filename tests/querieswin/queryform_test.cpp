@@ -961,7 +961,9 @@ TEST_F(QueryFormTest, MarkingRowsInTheLookupWindow)
     EXPECT_FALSE(lookup.RxSpeedButton2->isVisibleTo(&lookup));
     lookup.EnableMarking(&marked, "CODE");
     lookup.show();
-    QApplication::processEvents();
+    // Ins and Ctrl+A are the window's keys: it has the keyboard first.
+    lookup.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lookup));
     EXPECT_TRUE(lookup.RxSpeedButton2->isVisible());
     EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 0");
     EXPECT_EQ(lookup.RxSpeedButton2->toolTip(), "Несколько строк можно отметить клавишей Ins");

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -89,7 +90,10 @@ protected:
         man.GetItemTblInfo(man.FindItem(alias), info);
         auto form = std::make_unique<TTblEditForm>(man, info, QStringList{"XWDB", "TALVEK"}, false);
         form->show();
-        QApplication::processEvents();
+        // With the keyboard, as the user meets it: a window manager activates
+        // a window a moment after it is shown.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         return form;
     }
 
