@@ -91,8 +91,13 @@ TEST_F(Restructure, ANotNullFieldWithoutDefaultStopsBeforeAnythingIsDropped)
     EXPECT_EQ(Column("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_GOODS_NAME'"),
               QStringList{"IX_GOODS_NAME"});
 
-    // Without rows there is nothing to carry: the rebuild goes on.
+    // Without rows there is nothing to carry: the rebuild goes on. The
+    // deleted rows are read once, so that this connection sweeps them: left
+    // to the engine's garbage collector, the table is held by it for a
+    // while, longer on a loaded machine, and no drop of it goes through.
     Db.Exec("DELETE FROM GOODS");
+    Release();
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM GOODS").toInt(), 0);
     Release();
     EXPECT_TRUE(CheckTableStructure(table, &options));
     EXPECT_FALSE(Exists("GOODS__"));
