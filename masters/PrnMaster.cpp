@@ -468,8 +468,9 @@ std::optional<bool> TPrnMaster::ReplaceNodeData(IMasterContext& wb, TUpgradeNode
             int choice = 0;
             if (from->GetDocPath().contains(QLatin1Char('\\'))) {
                 choice = AskPath(wb, QStringLiteral("Имя документа"), GetObjectNode(newNode)->Text(), false);
+                // Nothing replaced: the caller puts back the children it took.
                 if (choice < 0 || choice == 2)
-                    return true;
+                    return false;
             }
             RetireParams(*to);
             to->Assign(*from);
@@ -665,5 +666,5 @@ void UpgradePrn(const QString& newPath, const QString& installedPath)
 
 TKindList PrintFormMasterKinds()
 {
-    return {TKindDescriptor{.Id = Prn, .Caption = QStringLiteral("Мастер печатных форм"), .MenuName = QStringLiteral("miPrnMan"), .MenuGroup = 0, .MenuOrder = 1, .AutoTypeCode = QStringLiteral("PR"), .Traits = {.Stamped = true, .Movable = true, .ChoosesFileType = false}, .Entry = UpgradePrn, .Operations = &PrintFormMaster(), .Services = &PrintFormMaster()}};
+    return {TKindDescriptor{.Id = Prn, .Caption = QStringLiteral("Мастер печатных форм"), .MenuName = QStringLiteral("miPrnMan"), .MenuGroup = 0, .MenuOrder = 1, .AutoTypeCode = QStringLiteral("PR"), .Traits = {.Stamped = true, .TrustsReplace = true, .Movable = true, .ChoosesFileType = false}, .Entry = UpgradePrn, .Operations = &PrintFormMaster(), .Services = &PrintFormMaster()}};
 }

@@ -109,6 +109,37 @@ TEST_F(PrnMasterTest, ReplacingFormsAndParameters)
     OpenForms();
     TUpgradeNode* inv = NewNode(QStringLiteral("INV:Счёт"));
 
+    // "Не заменять" for the whole form leaves the installed node, its file
+    // and the differences report as they were.
+    {
+        const auto subtree = [](TUpgradeNode* n) {
+            QStringList texts;
+            for (TUpgradeNode* d = n; d; d = d->Next()) {
+                if (d != n && d->Level() <= n->Level())
+                    break;
+                texts << QString(d->Level(), QLatin1Char(' ')) + d->Text();
+            }
+            return texts;
+        };
+        TUpgradeNode* installed = CurNode(QStringLiteral("inv:Счёт"));
+        ASSERT_TRUE(installed);
+        const QStringList before = subtree(installed);
+        ASSERT_GT(installed->Count(), 0);
+        const QByteArray bytes = TCfgInstallation::FileBytes(curPath);
+        QStringList reportBefore;
+        ASSERT_TRUE(wb->BuildDiffReport(TDiffSender::All, reportBefore));
+        answer = 2;
+        EXPECT_FALSE(wb->ReplaceNode(inv, true, true));
+        ASSERT_EQ(choiceLists.size(), 1);
+        EXPECT_EQ(CurNode(QStringLiteral("inv:Счёт")), installed);
+        EXPECT_EQ(subtree(installed), before);
+        EXPECT_EQ(TCfgInstallation::FileBytes(curPath), bytes);
+        QStringList reportAfter;
+        ASSERT_TRUE(wb->BuildDiffReport(TDiffSender::All, reportAfter));
+        EXPECT_EQ(reportAfter, reportBefore);
+        choiceLists.clear();
+    }
+
     // The document-path question; "Не заменять" changes nothing.
     answer = 2;
     ASSERT_TRUE(wb->ReplaceNode(inv->Child(7), true, true));

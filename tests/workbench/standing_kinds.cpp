@@ -46,7 +46,7 @@ const bool Registered = [] {
     add(Scr, "Мастер экранных форм",
         {.ObjectLevel = true, .LazyContent = true, .Stamped = true, .TrustsReplace = true, .Movable = true,
          .SkipsEqualObjects = true});
-    add(Prn, "Мастер печатных форм", {.Stamped = true, .Movable = true, .ChoosesFileType = false});
+    add(Prn, "Мастер печатных форм", {.Stamped = true, .TrustsReplace = true, .Movable = true, .ChoosesFileType = false});
     add(Conf, "Мастер настроек рабочего места",
         {.ChoosesFileType = false, .SortableList = false, .ChooserDescribes = false});
     for (MasterKind k : {BegAct, EndAct})
