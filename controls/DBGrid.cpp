@@ -423,6 +423,10 @@ bool TXGridDelegate::eventFilter(QObject* object, QEvent* event)
 
 void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (option.widget == m_grid && m_grid->UnderFrozen(index.column(), option.rect.left())) {
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+        return;
+    }
     auto* grid = qobject_cast<TXCustomDBGrid*>(m_grid);
     if (!grid) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -603,6 +607,13 @@ void TXCustomGrid::LayoutFrozen()
     m_frozen->raise();
 }
 
+bool TXCustomGrid::UnderFrozen(int column, int left) const
+{
+    if (!m_frozen || m_frozen->isHidden() || column < m_fixedCount)
+        return false;
+    return left < m_frozen->width();
+}
+
 void TXCustomGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
@@ -664,6 +675,10 @@ void TXTitleHeader::paintSection(QPainter* painter, const QRect& rect, int logic
     if (logicalIndex >= m_grid->Columns().Count())
         return;
     const TXColumn* column = m_grid->Columns().Items(logicalIndex);
+    if (this == m_grid->horizontalHeader() && m_grid->UnderFrozen(logicalIndex, rect.left())) {
+        painter->fillRect(rect, palette().button());
+        return;
+    }
     painter->save();
     painter->fillRect(rect, palette().button());
     // A raised edge, sunken while pressed.

@@ -123,6 +123,9 @@ public:
     int FixedCount() const { return m_fixedCount; }
     void SetFixedCount(int count);
     QTableView* FrozenView() const { return m_frozen; }
+    // A scrolling column whose left edge, in the viewport, lies under the
+    // frozen columns: it is drawn empty, never its tail.
+    bool UnderFrozen(int column, int left) const;
 
     // The editor showing now, or null.
     TXInplaceEdit* InplaceEditor() const { return m_editor; }

@@ -224,6 +224,54 @@ TEST_F(DBGrid_, FrozenColumnsStayWhileTheRestScroll)
     SaveScreenshot(&g, QStringLiteral("dbgrid-frozen-scrolled"));
 }
 
+// A column scrolled partly under the frozen ones shows nothing of itself,
+// its title neither, never the tail of its value; the next one shows whole.
+TEST_F(DBGrid_, AColumnPartlyUnderTheFrozenOnesIsDrawnEmpty)
+{
+    TPreXDBGrid g;
+    Show(g, 220);
+    g.SetFixedColumns(1);
+    for (int c = 0; c < g.Model()->columnCount(); ++c)
+        g.setColumnWidth(c, 60);
+    QApplication::processEvents();
+    ASSERT_NE(g.FrozenView(), nullptr);
+    const int frozen = g.FrozenView()->width();
+    ASSERT_EQ(frozen, 60);
+    const int partly = 2;
+    const int value = g.horizontalHeader()->sectionPosition(partly) - frozen + 6;
+    ASSERT_LE(value, g.horizontalScrollBar()->maximum());
+    g.horizontalScrollBar()->setValue(value);
+    QApplication::processEvents();
+    ASSERT_EQ(g.columnViewportPosition(partly), frozen - 6);
+    ASSERT_GT(g.columnViewportPosition(partly) + g.columnWidth(partly), frozen + 10);
+    ASSERT_LE(g.columnViewportPosition(partly + 1) + g.columnWidth(partly + 1), g.viewport()->width());
+
+    const auto plain = [](const QImage& image, const QRect& area) {
+        const QColor first = image.pixelColor(area.topLeft());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y) != first)
+                    return false;
+        return true;
+    };
+    const QImage cells = g.viewport()->grab().toImage();
+    const QImage titles = g.horizontalHeader()->viewport()->grab().toImage();
+    const auto visiblePart = [&](int column, int top, int height) {
+        const int left = std::max(g.columnViewportPosition(column), frozen);
+        const int right = g.columnViewportPosition(column) + g.columnWidth(column) - 2;
+        return QRect(QPoint(left + 1, top + 2), QPoint(right, top + height - 3));
+    };
+    for (int row = 0; row < g.Model()->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(plain(cells, visiblePart(partly, g.rowViewportPosition(row), g.rowHeight(row))));
+    }
+    EXPECT_TRUE(plain(titles, visiblePart(partly, 0, g.horizontalHeader()->height())));
+    // The whole column beside it shows its value and title.
+    EXPECT_FALSE(plain(cells, visiblePart(partly + 1, g.rowViewportPosition(0), g.rowHeight(0))));
+    EXPECT_FALSE(plain(titles, visiblePart(partly + 1, 0, g.horizontalHeader()->height())));
+    SaveScreenshot(&g, QStringLiteral("dbgrid-frozen-partly-under"));
+}
+
 TEST_F(DBGrid_, EditingCases)
 {
     struct TCase {
