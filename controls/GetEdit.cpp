@@ -5,6 +5,7 @@
 #include "commonwin/Glyphs.h"
 #include "commonwin/KeyboardPopup.h"
 #include "controls/EditMask.h"
+#include "controls/KGetForm.h"
 #include "platform/Exception.h"
 
 #include <QApplication>
@@ -827,6 +828,10 @@ bool TGetEdit::KeyPress(QChar c)
     }
     if (c == u'\x1b') {
         CancelEdit();
+        // A form left with one Esc: the dropped edit does not keep it open,
+        // whether the edit began from a key or a click.
+        if (const auto* form = dynamic_cast<TKGetForm*>(GetParentForm(this)); form && form->ClosesOnEscape())
+            SendToParentForm(this, kgmDialogKey, 27);
         return false;
     }
     if (c == u'\r')

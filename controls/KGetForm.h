@@ -73,6 +73,9 @@ protected:
     // instead of first moving the focus to it.
     void SetEscapeCloses(TGetButton* cancel) { m_escapeCloses = cancel; }
 
+public:
+    bool ClosesOnEscape() const { return m_escapeCloses != nullptr; }
+
 private:
     TGetButton* m_escapeCloses = nullptr;
     int m_checkMode = 6;

@@ -100,3 +100,22 @@ inline void PressUserKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMo
     TurnUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
     QTest::qWait(100);
 }
+
+// A left click at the point of the widget as the user gives it: under a
+// window manager through the X server (the manager and Qt give the focus
+// before the widget hears the press), offscreen through Qt's own events.
+inline void ClickUser(QWidget* widget, QPoint at)
+{
+    if (!UnderAWindowManager()) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        return;
+    }
+    const QPoint global = widget->mapToGlobal(at);
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                             QString::number(global.x()), QString::number(global.y()),
+                                             QStringLiteral("click"), QStringLiteral("1")});
+    TurnUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    QTest::qWait(100);
+}

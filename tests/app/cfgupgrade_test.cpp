@@ -228,6 +228,39 @@ TEST_F(SettingsDialogTest, UnderAWindowManagerOneEscapeClosesTheSettingsFromAnyC
     }
 }
 
+// A field the mouse gave the keyboard to is in its edit already (a click
+// into a field edits it); one Esc drops the edit and closes the settings.
+TEST_F(SettingsDialogTest, UnderAWindowManagerOneEscapeClosesTheSettingsFromAClickedField)
+{
+    const struct {
+        const char* Name;
+        TGetEdit* TfmCfgUpgrade::*Edit;
+        int Clicks;
+    } fields[] = {
+        {"the configuration file, clicked once", &TfmCfgUpgrade::gePathToConfigFile, 1},
+        {"the parameters, clicked once", &TfmCfgUpgrade::geExternalComparerParams, 1},
+        {"the parameters, clicked again once it has the keyboard", &TfmCfgUpgrade::geExternalComparerParams, 2},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.Name);
+        Open();
+        form->cbUseExternalComparer->click();
+        TGetEdit* edit = form.get()->*f.Edit;
+        form->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(form.get()));
+        const QString before = edit->Value().AsString();
+        for (int i = 0; i < f.Clicks; ++i)
+            ClickUser(edit, QPoint(8, edit->height() / 2));
+        ASSERT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == edit; }));
+        PressUserKey(Qt::Key_Escape);
+        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); }, 1000)) << "one Esc closes it";
+        EXPECT_EQ(form->result(), mrCancel);
+        EXPECT_EQ(edit->Value().AsString(), before);
+        EXPECT_EQ(Key("UseExternalComparer"), "<none>") << "nothing saved";
+        form.reset();
+    }
+}
+
 TEST_F(SettingsDialogTest, FolderChooserStoresOneTrailingSeparator)
 {
     Open();
