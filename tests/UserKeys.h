@@ -113,9 +113,11 @@ inline void ClickUser(QWidget* widget, QPoint at)
     }
     const QPoint global = widget->mapToGlobal(at);
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                             QString::number(global.x()), QString::number(global.y()),
-                                             QStringLiteral("click"), QStringLiteral("1")});
+    // The server takes the move and the click in their order ("--sync" would
+    // wait for ever where the pointer stands there already).
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                             QString::number(global.y()), QStringLiteral("click"),
+                                             QStringLiteral("1")});
     TurnUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
     QTest::qWait(100);
 }

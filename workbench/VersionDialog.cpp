@@ -151,6 +151,8 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     connect(gbHelp, &QPushButton::clicked, this, &TKGDialog::gbHelpClick);
     for (IInputEdit* path : {geNewPath, geCurPath})
         path->Widget()->installEventFilter(this);
+    for (QPushButton* b : {gbOK, gbCancel, gbHelp})
+        b->installEventFilter(this);
 }
 
 bool TKGDialog::eventFilter(QObject* watched, QEvent* event)
@@ -158,7 +160,14 @@ bool TKGDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && gbOK->isEnabled()) {
+        const bool enter = plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        // Return on a button presses that button, not the default one.
+        if (auto* button = qobject_cast<QPushButton*>(watched); enter && button) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+        if (enter && gbOK->isEnabled()) {
             // OK validates the typed path first.
             gbOK->click();
             return true;

@@ -2,6 +2,7 @@
 // F7 and the radio groups reach the dialog as they do a user's.
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
+#include "UserKeys.h"
 
 #include "controls/GetButton.h"
 #include "controls/GetCheckBox.h"
@@ -180,6 +181,26 @@ TEST_F(VersionDialogInputs, EnterInAPathFieldPressesOk)
         EXPECT_EQ(d.result(), QDialog::Accepted) << Texts().join("|").toStdString();
         EXPECT_EQ(d.GetInstalledPath(), i);
     }
+}
+
+// Return where the keyboard is on a button presses that button: on
+// "Отмена" it cancels, and OK's checks of the typed paths do not run.
+TEST_F(VersionDialogInputs, UnderAWindowManagerReturnOnCancelCancels)
+{
+    TKGDialog d;
+    d.Setup("tblman.dat", Tbl);
+    d.SetFileType(0);
+    d.geNewPath->SetValue(Touch("n/Main.cfg"));
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(&d));
+    boxes.clear();
+    d.gbCancel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), d.gbCancel);
+    PressUserKey(Qt::Key_Return);
+    EXPECT_TRUE(TurnUntil([&] { return !d.isVisible(); })) << Texts().join("|").toStdString();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
 }
 
 // Choosing the file type keeps an installed path the user typed (validated
