@@ -40,6 +40,7 @@ TFAskChoice::TFAskChoice(QWidget* parent)
     AskGroup->setObjectName(QStringLiteral("AskGroup"));
     AskButtons = new QButtonGroup(this);
     AskButtons->setExclusive(true);
+    connect(AskButtons, &QButtonGroup::idToggled, this, [this](int, bool) { FollowChoice(); });
 
     BottomPanel = new QFrame(this);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
@@ -53,8 +54,9 @@ TFAskChoice::TFAskChoice(QWidget* parent)
     CancelButton->setGeometry(98, 8, kButtonW, kButtonH);
     HelpButton->setGeometry(185, 8, kButtonW, kButtonH);
     OkButton->setDefault(true);
-    CancelButton->setAutoDefault(false);
-    HelpButton->setAutoDefault(false);
+    // Return on a button presses that button; elsewhere OK.
+    CancelButton->setAutoDefault(true);
+    HelpButton->setAutoDefault(true);
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &TFAskChoice::reject);
@@ -77,7 +79,43 @@ void TFAskChoice::SetAlternatives(const QStringList& items)
         r->show();
         m_radios.append(r);
     }
+    FollowChoice();
     Arrange();
+}
+
+void TFAskChoice::FollowChoice()
+{
+    // Tab reaches the group at its chosen alternative only (the first one
+    // while none is chosen), so the keyboard's frame marks the choice.
+    const int chosen = ItemIndex();
+    int tabStop = chosen;
+    for (int i = 0; tabStop < 0 && i < m_radios.size(); ++i)
+        if (m_radios.at(i)->isEnabled())
+            tabStop = i;
+    for (int i = 0; i < m_radios.size(); ++i)
+        m_radios.at(i)->setFocusPolicy(i == tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    QRadioButton* focused = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    if (chosen >= 0 && focused && m_radios.contains(focused) && focused != m_radios.at(chosen))
+        m_radios.at(chosen)->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFAskChoice::MoveChoice(int step)
+{
+    const int n = int(m_radios.size());
+    if (n == 0)
+        return false;
+    int i = ItemIndex();
+    if (i < 0)
+        i = step > 0 ? -1 : n;
+    for (int k = 0; k < n; ++k) {
+        i = ((i + step) % n + n) % n;
+        if (m_radios.at(i)->isEnabled()) {
+            m_radios.at(i)->setChecked(true);
+            m_radios.at(i)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 QRadioButton* TFAskChoice::Radio(int index) const
@@ -143,6 +181,12 @@ void TFAskChoice::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    // The keyboard starts on the chosen alternative.
+    if (visible)
+        FollowChoice();
+    if (visible)
+        if (QRadioButton* r = Radio(ItemIndex()); r && r->isEnabled())
+            r->setFocus(Qt::OtherFocusReason);
 }
 
 void TFAskChoice::FormShow()
@@ -292,6 +336,15 @@ bool TFAskChoice::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key) || FormKeyPress(key))
             return true;
+        // The arrows walk the alternatives, the choice with the keyboard.
+        const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+        if (plain && m_radios.contains(qobject_cast<QRadioButton*>(watched))) {
+            const int k = key->key();
+            if (k == Qt::Key_Down || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Left) {
+                MoveChoice(k == Qt::Key_Down || k == Qt::Key_Right ? 1 : -1);
+                return true;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -310,7 +363,7 @@ TFAskPrintChoice::TFAskPrintChoice(QWidget* parent) : TFAskChoice(parent)
     ExcelButton = new QPushButton(QStringLiteral("MS Excel"), BottomPanel);
     ExcelButton->setObjectName(QStringLiteral("ExcelButton"));
     ExcelButton->setGeometry(98, 8, kButtonW, kButtonH);
-    ExcelButton->setAutoDefault(false);
+    ExcelButton->setAutoDefault(true);
     ExcelButton->installEventFilter(this);
     connect(ExcelButton, &QPushButton::clicked, this, [this] { done(mrYes); });
     CancelButton->move(185, 8);

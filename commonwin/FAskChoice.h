@@ -57,6 +57,10 @@ protected:
     bool FormKeyDown(QKeyEvent* event);
     bool FormKeyPress(QKeyEvent* event);
     void Arrange();
+    // The keyboard's stop in the group follows the choice.
+    void FollowChoice();
+    // The choice one enabled alternative on (step 1) or back (-1), round.
+    bool MoveChoice(int step);
 
     static constexpr int BevelWidth = 1;
     int m_topHeight = 43;

@@ -1,4 +1,5 @@
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/FAskChoice.h"
@@ -98,6 +99,57 @@ TEST(AskChoice, FirstLetterAndDigitKeys)
                         true, true),
               1)
         << "digit 2 chooses the second and confirms";
+}
+
+// The keys of the document-path question as the user presses them: the
+// keyboard starts on the chosen alternative, the arrows move the choice
+// (round), Tab and Shift+Tab come back to the group at the chosen one, so
+// the frame marks what OK takes; Return on "Отмена" cancels.
+TEST(AskChoice, UnderAWindowManagerTheArrowsMoveTheChoiceAndTheFrameMarksIt)
+{
+    const QString paths = QStringLiteral("Заменить вместе c путем\nЗаменить без пути\nНе заменять");
+    struct TStep {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Chosen;
+        int Focused;  // the alternative with the keyboard; -1 OK, -2 "Отмена"
+    };
+    const struct {
+        const char* What;
+        std::vector<TStep> Steps;
+        int Result;
+    } cases[] = {
+        {"Down, Down, Down: round to the first", {{Qt::Key_Down, {}, 1, 1}, {Qt::Key_Down, {}, 2, 2},
+                                                   {Qt::Key_Down, {}, 0, 0}}, 0},
+        {"Up from the first: the last", {{Qt::Key_Up, {}, 2, 2}}, 2},
+        {"Shift+Tab and back: the chosen one", {{Qt::Key_Down, {}, 1, 1}, {Qt::Key_Backtab, {}, 1, -2},
+                                                 {Qt::Key_Backtab, {}, 1, -1}, {Qt::Key_Backtab, {}, 1, 1}}, 1},
+        {"Tab round: the chosen one", {{Qt::Key_Down, {}, 1, 1}, {Qt::Key_Down, {}, 2, 2},
+                                       {Qt::Key_Tab, {}, 2, -1}, {Qt::Key_Tab, {}, 2, -2},
+                                       {Qt::Key_Tab, {}, 2, 2}}, 2},
+        {"Return on Отмена", {{Qt::Key_Down, {}, 1, 1}, {Qt::Key_Tab, {}, 1, -1}, {Qt::Key_Tab, {}, 1, -2}}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        OnModal<TFAskChoice>([&](TFAskChoice* d) {
+            EXPECT_TRUE(WaitUntilSettled(d));
+            EXPECT_EQ(QApplication::focusWidget(), d->Radio(0)) << "the keyboard starts on the choice";
+            for (const TStep& step : c.Steps) {
+                PressUserKey(step.Key, step.Mods);
+                QWidget* expected = step.Focused == -1   ? static_cast<QWidget*>(d->OkButton)
+                                    : step.Focused == -2 ? static_cast<QWidget*>(d->CancelButton)
+                                                         : d->Radio(step.Focused);
+                EXPECT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == expected; }))
+                    << "after key " << int(step.Key) << " the keyboard is on "
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+                EXPECT_EQ(d->ItemIndex(), step.Chosen);
+            }
+            SaveScreenshot(d, QStringLiteral("askchoice-keys-%1").arg(&c - cases));
+            PressUserKey(Qt::Key_Return);
+        });
+        EXPECT_EQ(AskChoice(QStringLiteral("Мастер печатных форм"), QStringLiteral("Объект содержит путь."), paths),
+                  c.Result);
+    }
 }
 
 TEST(AskChoice, WaitWindowStepsAsideWhileTheDialogShows)
