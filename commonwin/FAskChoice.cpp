@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QStyle>
 
@@ -61,6 +62,11 @@ TFAskChoice::TFAskChoice(QWidget* parent)
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &TFAskChoice::reject);
     connect(HelpButton, &QPushButton::clicked, this, &TFAskChoice::HelpButtonClick);
+    // F1 anywhere in the window, as "Справка" while it is offered.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] {
+        if (HelpButton->isVisible())
+            HelpButtonClick();
+    });
     for (QWidget* w : {static_cast<QWidget*>(OkButton), static_cast<QWidget*>(CancelButton),
                        static_cast<QWidget*>(HelpButton)})
         w->installEventFilter(this);

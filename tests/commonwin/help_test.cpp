@@ -6,6 +6,7 @@
 #include "ChmFixture.h"
 #include "Screenshots.h"
 #include "../HugeClaim.h"
+#include "../UserKeys.h"
 #include "../MarkupNamingFiles.h"
 #include "../OpenedFiles.h"
 
@@ -234,6 +235,28 @@ private:
 };
 
 } // namespace
+
+// Esc closes the help window wherever its keyboard is: the text, a button.
+TEST_F(CompiledHelpTest, UnderAWindowManagerEscClosesTheHelpWindow)
+{
+    for (const bool onAButton : {false, true}) {
+        SCOPED_TRACE(onAButton ? "a button" : "the text");
+        ASSERT_TRUE(OpenHtmlHelp(nullptr, Sys(QStringLiteral("help\\velmirt.chm")), HH_DISPLAY_TOPIC, 0));
+        QPointer<THelpWindow> window = CurrentHelpWindow();
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(window));
+        QWidget* target = window->Browser();
+        if (onAButton)
+            target = window->findChildren<QPushButton*>().value(2);
+        ASSERT_TRUE(target);
+        target->setFocus();
+        ASSERT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == target; }));
+        PressUserKey(Qt::Key_Escape);
+        EXPECT_TRUE(TurnUntil([&] { return !window || !window->isVisible(); })) << "one Esc closes it";
+        delete window;
+    }
+}
 
 TEST_F(CompiledHelpTest, ContextNumbersAndKeywordsOpenTheirTopicOrTheStartPage)
 {
