@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -149,6 +150,8 @@ TKGDialog::TKGDialog(QWidget* parent) : QDialog(parent)
     connect(gbOK, &QPushButton::clicked, this, &TKGDialog::accept);
     connect(gbCancel, &QPushButton::clicked, this, &TKGDialog::reject);
     connect(gbHelp, &QPushButton::clicked, this, &TKGDialog::gbHelpClick);
+    // F1 anywhere in the dialog, as "Справка".
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, gbHelp, &QPushButton::click);
     for (IInputEdit* path : {geNewPath, geCurPath})
         path->Widget()->installEventFilter(this);
     for (QPushButton* b : {gbOK, gbCancel, gbHelp})

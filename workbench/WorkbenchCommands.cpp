@@ -19,7 +19,7 @@ TRegistrations WorkbenchCommands()
         CommandDef(WbCmd::DiffObject, QStringLiteral("Различия")),
         CommandDef(WbCmd::HideIdentical, QStringLiteral("Скрыть")),
         CommandDef(WbCmd::Exit, QStringLiteral("Выход")),
-        CommandDef(WbCmd::Help, QStringLiteral("Справка")),
+        CommandDef(WbCmd::Help, QStringLiteral("Справка"), QStringLiteral("F1")),
     });
 }
 

@@ -425,6 +425,9 @@ TfmUpgrade::TfmUpgrade(QWidget* owner, MasterKind kind)
     };
     for (const auto& [button, id] : buttons)
         BindCommandButton(button, id);
+    // F1 works anywhere in the window, as "Справка" does.
+    if (QAction* help = CommandAction(WbCmd::Help))
+        addAction(help);
     connect(RxSplitter1, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter1PosChanged);
     connect(RxSplitter2, &QSplitter::splitterMoved, this, &TfmUpgrade::RxSplitter2PosChanged);
 

@@ -3,6 +3,7 @@
 #include "workbench/WorkbenchTestSupport.h"
 #include "Screenshots.h"
 #include "UserKeys.h"
+#include "workbench/HelpTopicsSeen.h"
 
 #include "controls/GetButton.h"
 #include "controls/GetCheckBox.h"
@@ -201,6 +202,25 @@ TEST_F(VersionDialogInputs, UnderAWindowManagerReturnOnCancelCancels)
     EXPECT_TRUE(TurnUntil([&] { return !d.isVisible(); })) << Texts().join("|").toStdString();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
+}
+
+// F1 anywhere in the dialog opens the topic "Справка" opens.
+TEST_F(VersionDialogInputs, UnderAWindowManagerF1OpensTheTopicOfTheHelpButton)
+{
+    THelpTopicsSeen help;
+    TKGDialog d;
+    d.Setup("tblman.dat", Tbl);
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(&d));
+    d.gcbViewDiff->setFocus();
+    PressUserKey(Qt::Key_F1);
+    ASSERT_TRUE(TurnUntil([&] { return !help.Topics.isEmpty(); })) << "F1 opens the help";
+    d.gbHelp->click();
+    ASSERT_EQ(help.Topics.size(), 2);
+    EXPECT_EQ(help.Topics[0], help.Topics[1]);
+    EXPECT_EQ(help.Topics[0], QStringLiteral("module.chm:4"));
+    EXPECT_TRUE(d.isVisible());
 }
 
 // Choosing the file type keeps an installed path the user typed (validated

@@ -2,9 +2,11 @@
 // keys, swapping sides; a picture is left for a look when asked for.
 #include "WorkbenchTestSupport.h"
 #include "Screenshots.h"
+#include "UserKeys.h"
 #include "WorkbenchTestMaster.h"
 
 #include "commonwin/CommandActions.h"
+#include "HelpTopicsSeen.h"
 #include "commonwin/ModalRun.h"
 #include "common/Version.h"
 #include "platform/Registry.h"
@@ -272,7 +274,7 @@ TEST_F(FmUpgradeTest, ButtonsAndItemsAreTheRegisteredCommands)
         {WbCmd::DiffObject, window->buProtDiffObj, nullptr, ""},
         {WbCmd::HideIdentical, window->buHideIdentical, nullptr, ""},
         {WbCmd::Exit, window->buExit, nullptr, ""},
-        {WbCmd::Help, window->buHelp, nullptr, ""},
+        {WbCmd::Help, window->buHelp, nullptr, "F1"},
     };
     TCommandContext& commands = window->Bench().Commands;
     for (const auto& c : cases) {
@@ -305,6 +307,27 @@ TEST_F(FmUpgradeTest, ButtonsAndItemsAreTheRegisteredCommands)
     window.reset();
     EXPECT_TRUE(CommandAction(WbCmd::Exit));
     EXPECT_FALSE(ProgramCommands().Run(WbCmd::Exit));
+}
+
+// F1 from the trees opens the help topic that "Справка" opens.
+TEST_F(FmUpgradeTest, UnderAWindowManagerF1OpensTheTopicOfTheHelpButton)
+{
+    THelpTopicsSeen help;
+    const QStringList& topics = help.Topics;
+    auto window = std::make_unique<TfmUpgrade>(nullptr, Rep);
+    window->Bench().Commands.SetEnabled(WbCmd::Help, true);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(window.get()));
+    window->tvNew->setFocus();
+    ASSERT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == window->tvNew; }));
+    PressUserKey(Qt::Key_F1);
+    ASSERT_TRUE(TurnUntil([&] { return !topics.isEmpty(); })) << "F1 opens the help";
+    window->buHelp->click();
+    ASSERT_EQ(topics.size(), 2);
+    EXPECT_EQ(topics[0], topics[1]);
+    EXPECT_EQ(topics[0], QStringLiteral("module.chm:9"));
+    window->close();
 }
 
 }  // namespace
