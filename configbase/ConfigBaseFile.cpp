@@ -6,6 +6,7 @@
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
 #include "platform/PlainFile.h"
+#include "platform/WholeFile.h"
 #include "configbase/DatBlockFormat.h"
 #include "configbase/DatCache.h"
 #include "configbase/DatCodePage.h"
@@ -136,6 +137,16 @@ void TConfigBaseFile::IoError(int err)
     FileError(SystemErrorText(err) + QLatin1Char('.'));
 }
 
+void TConfigBaseFile::ReadOnlyError()
+{
+    if (m_lowPriority >= 0)
+        FileError(QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла %1 ниже "
+                                 "приоритета записи %2.")
+                      .arg(m_lowPriority)
+                      .arg(m_writablePriority));
+    IoError(EACCES);
+}
+
 void TConfigBaseFile::NoPlaceError(const QString& where, const QString& text, const QString& missing)
 {
     FileError(where + QStringLiteral(": ") + NotInCodePageText(text, missing, CodePageCaption(TCodePage::Cp1251)));
@@ -210,6 +221,9 @@ void TConfigBaseFile::ReleaseDescriptor(int handle)
 
 void TConfigBaseFile::BadHandle()
 {
+    // A store whose file could not be made is told by that cause.
+    if (FileHandle == -1 && m_createError != 0)
+        FileError(QStringLiteral("Файл не создан: ") + FileWriteFaultText(m_createError));
     FileError(QStringLiteral("Неверный дескриптор."));
 }
 
@@ -460,6 +474,16 @@ bool TConfigBaseFile::TakePath(const QString& name)
 
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
 {
+    m_createError = 0;
+    errno = 0;
+    if (CreateStore(name, blockSize))
+        return true;
+    m_createError = errno ? errno : EINVAL;
+    return false;
+}
+
+bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
+{
     Close();
     if (blockSize > DatMaxBlockSize)
         return false;  // does not fit the header
@@ -564,6 +588,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     }
     FileName = ResolveDatFileName(name);
     ResetSession();
+    m_createError = 0;
     if (!TakePath(FileName)) {
         ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName + QStringLiteral("\n\n") + RefusedLinkText(),
                        QString(), MB_ICONHAND);
@@ -639,11 +664,14 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // Only the state before an unfinished save can be read, and nothing written.
     if (m_share->Before)
         ReadOnly = true;
+    m_lowPriority = m_writablePriority = -1;
     if (!ReadOnly) {
         uint8_t priority = 0;
-        if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold)
+        if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold) {
             ReadOnly = true;
-        else
+            m_lowPriority = priority;
+            m_writablePriority = priorityThreshold;
+        } else
             // One writer at a time: a file that another process writes is
             // read, and refused at the first write.
             BecomeWriter();

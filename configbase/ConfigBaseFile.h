@@ -272,6 +272,13 @@ protected:
     bool Failed = false;
 
 private:
+    // A write to a store opened for reading only: the priority rules are
+    // named with the two priorities, never as a refusal of the system.
+    [[noreturn]] void ReadOnlyError();
+    // The file's own priority and the writable one while the rules made the
+    // store read-only; -1 otherwise.
+    int m_lowPriority = -1;
+    int m_writablePriority = -1;
     struct TPropLoc {
         int32_t Pos = 0;        // offset of the header word
         int32_t HeaderSize = 0;
@@ -344,6 +351,9 @@ private:
         BadHandle();
     }
     [[noreturn]] void BadHandle();
+    bool CreateStore(const QString& name, int blockSize);
+    // Why the last Create made no file (errno); 0 after one that did.
+    int m_createError = 0;
     int LoadObject(uint16_t firstBlock, uint8_t kind, int handle = -1);
     void ReadChain(uint16_t firstBlock, TCfgDescriptor& d);
     void CheckDirectory(const TCfgDescriptor& d);

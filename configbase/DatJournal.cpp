@@ -562,7 +562,7 @@ void TConfigBaseFile::WriteAt(int64_t offset, const void* buffer, size_t size)
     if (Failed)
         throw EAbort();  // reported already; a damaged or failed file is not written to
     if (ReadOnly)
-        IoError(EACCES);
+        ReadOnlyError();
     BeginWrite();
     const auto* src = static_cast<const uint8_t*>(buffer);
     if (m_creating) {
@@ -619,7 +619,7 @@ void TConfigBaseFile::BeginWrite()
     if (Failed)
         throw EAbort();
     if (ReadOnly)
-        IoError(EACCES);
+        ReadOnlyError();
     if (m_busy)
         BusyError();
     if (!m_creating) {

@@ -21,7 +21,7 @@ int NoPlainFileError(unsigned mode)
         return 0;
     if (S_ISDIR(mode))
         return EISDIR;
-    if (S_ISFIFO(mode) || S_ISSOCK(mode))
+    if (S_ISFIFO(mode))
         return ESPIPE;
     return ENODEV;
 }
@@ -86,8 +86,8 @@ QString NoPlainFileText(int error)
 {
     switch (error) {
     case EISDIR: return QStringLiteral("Это папка, а не файл.");
-    // A pipe or a socket is told as a device, as every writer tells it.
-    case ESPIPE:
+    case ESPIPE: return QStringLiteral("Это канал, а не файл.");
+    // A socket is told as a device.
     case ENODEV: return QStringLiteral("Это устройство, а не файл.");
     default: return QString();
     }

@@ -132,8 +132,8 @@ QString FileWriteFaultText(int error)
     case EACCES:
     case EPERM: return QStringLiteral("Нет права на запись в эту папку.");
     case EROFS: return QStringLiteral("Диск доступен только для чтения.");
-    case ENOENT:
-    case ENOTDIR: return QStringLiteral("Папка не найдена.");
+    case ENOENT: return QStringLiteral("Папка не найдена.");
+    case ENOTDIR: return QStringLiteral("Часть пути не является папкой.");
     default: {
         const QString text = SystemErrorText(error);
         return text.isEmpty() ? QStringLiteral("Ошибка записи.") : text + QLatin1Char('.');

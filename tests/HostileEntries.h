@@ -40,16 +40,18 @@ inline std::vector<THostileEntry> HostileEntries()
 {
     const auto native = [](const QString& path) { return QFile::encodeName(path); };
     const QStringList device{QStringLiteral("Это устройство, а не файл.")};
+    const QStringList pipeCause{QStringLiteral("Это канал, а не файл.")};
     const QStringList folder{QStringLiteral("Это папка, а не файл.")};
     std::vector<THostileEntry> entries = {
         {"a pipe",
-         [=](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0 ? path : QString(); }, device},
+         [=](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0 ? path : QString(); },
+         pipeCause},
         {"a link to a pipe",
          [=](const QString& path) {
              const QString pipe = path + QStringLiteral(".pipe");
              return ::mkfifo(native(pipe).constData(), 0600) == 0 && QFile::link(pipe, path) ? path : QString();
          },
-         device},
+         pipeCause},
         {"/dev/zero", [](const QString&) { return QStringLiteral("/dev/zero"); }, device},
         {"a link to /dev/zero",
          [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path) ? path : QString(); }, device},

@@ -37,7 +37,7 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
     TCloseStore closeTarget(targetBase);
 
     if (!sourceBase.OpenReadOnly(true, source, false, QString(), 0)) {
-        ShowMessageBox(QStringLiteral("Не могу открыть файл ") + source, QString(), MB_OK);
+        ShowMessageBox(QStringLiteral("Не могу открыть файл ") + source, QString(), MB_OK | MB_ICONHAND);
         return false;
     }
     // A device, a folder or a link to either is refused before anything
@@ -46,7 +46,7 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
         CheckPlainFileTarget(target);
     } catch (const EFileWrite& e) {
         ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target + QStringLiteral(":\n") + e.Cause(), QString(),
-                       MB_OK);
+                       MB_OK | MB_ICONHAND);
         return false;
     }
     // The question names the file that would go: through a link, the one it names.
@@ -81,7 +81,7 @@ bool CreateDatCopy(const QString& source, const QString& target, int blockSize)
         const int error = errno;
         ShowMessageBox(QStringLiteral("Ошибка создания файла ") + target +
                            (error ? QStringLiteral(":\n") + FileWriteFaultText(error) : QString()),
-                       QString(), MB_OK);
+                       QString(), MB_OK | MB_ICONHAND);
         return false;
     }
 

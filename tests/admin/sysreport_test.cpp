@@ -286,7 +286,7 @@ TEST(SysReportProviders, DatFileProperties)
     });
     ASSERT_TRUE(WIFEXITED(child.Status)) << "ended by signal " << WTERMSIG(child.Status);
     EXPECT_EQ(QString::fromUtf8(child.Answer),
-              QStringLiteral("GetDatFileProp: ") + pipe + QStringLiteral(": Это устройство, а не файл."));
+              QStringLiteral("GetDatFileProp: ") + pipe + QStringLiteral(": Это канал, а не файл."));
 }
 
 TEST(SysReportProviders, SmallTexts)

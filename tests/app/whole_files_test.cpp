@@ -925,12 +925,13 @@ TEST(WholeFiles, EveryWriterUnderEveryFault)
     RunCases(std::begin(faults), std::end(faults));
 }
 
-// The device is a fifo of the test's own behind a link: a writer that
-// followed the link would fill the fifo, never a device of the machine.
+// The device is a fifo of the test's own behind a link (told as the pipe it
+// is): a writer that followed the link would fill the fifo, never a device
+// of the machine.
 TEST(WholeFiles, AFolderOrADeviceIsRefusedBeforeAnyWrite)
 {
     const TFaultCase targets[] = {
-        {TFault::DeviceLink, "Это устройство, а не файл."},
+        {TFault::DeviceLink, "Это канал, а не файл."},
         {TFault::FolderLink, "папка"},  // the protocol's own check says "это папка, а не текстовый файл"
         {TFault::Folder, "папка"},
     };

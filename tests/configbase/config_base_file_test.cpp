@@ -807,8 +807,8 @@ TEST_F(ConfigBaseFileTest, NoPlainFileUnderTheNameIsRefusedAtOnce)
         const char* Name;
         QString File, What;
     } cases[] = {
-        {"pipe", pipe, QStringLiteral("Это устройство, а не файл.")},
-        {"link to a pipe", pipeLink, QStringLiteral("Это устройство, а не файл.")},
+        {"pipe", pipe, QStringLiteral("Это канал, а не файл.")},
+        {"link to a pipe", pipeLink, QStringLiteral("Это канал, а не файл.")},
         {"device", device, QStringLiteral("Это устройство, а не файл.")},
         {"folder", folder, QStringLiteral("Это папка, а не файл.")},
     };
@@ -865,6 +865,12 @@ TEST_F(ConfigBaseFileTest, ReadOnlyBaseRefusesWrites)
     EXPECT_THROW(base.OpenPart(-1, "New", true), EAbort);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(FileErrorText(path, QString())));
+    // The priority rules are named with both priorities; no system call
+    // failed, so none is blamed.
+    EXPECT_TRUE(messages[0].endsWith(
+        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(SystemErrorText(EACCES)));
     const int c = base.OpenCollection(-1, "C", false);
     ASSERT_GE(c, 0);
     base.Close();
@@ -1125,4 +1131,27 @@ TEST_F(ConfigBaseFileTest, RandomWorkKeepsContentsAndBlocksConsistent)
         ASSERT_TRUE(seen == model) << "session " << session;
     }
     EXPECT_TRUE(messages.isEmpty());
+}
+// A store made in a folder that is not there, or under a path through a
+// file, makes nothing; what is asked of it then names the true cause.
+TEST_F(ConfigBaseFileTest, AStoreThatCouldNotBeMadeTellsWhy)
+{
+    ASSERT_TRUE(QFile(Path("plain")).open(QIODevice::WriteOnly));
+    const struct {
+        const char* Where;
+        QString Cause;
+    } cases[] = {
+        {"no/such/x.dat", QStringLiteral("Папка не найдена.")},
+        {"plain/x.dat", QStringLiteral("Часть пути не является папкой.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        TConfigBaseFile base;
+        EXPECT_FALSE(base.Create(Path(c.Where), 128));
+        messages.clear();
+        EXPECT_THROW(base.OpenPart(-1, "A", true), EAbort);
+        EXPECT_EQ(messages, QStringList{FileErrorText(Path(c.Where), QStringLiteral("Файл не создан: ") + c.Cause)});
+        base.Close();
+        EXPECT_FALSE(QFileInfo::exists(Path(c.Where)));
+    }
 }

@@ -1576,7 +1576,7 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
         });
         EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
         const QString message = QString::fromUtf8(child.Answer);
-        EXPECT_TRUE(message.contains(QStringLiteral("Это устройство, а не файл.")) && message.contains(table))
+        EXPECT_TRUE(message.contains(QStringLiteral("Это канал, а не файл.")) && message.contains(table))
             << message.toStdString();
     }
     EXPECT_EQ(QFileInfo(table).symLinkTarget(), fifo);
@@ -1606,7 +1606,7 @@ TEST_F(FileTables, AParadoxTableThatIsALinkToAFifoIsRefusedBeforeAnyRead)
         });
         EXPECT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
         const QString message = QString::fromUtf8(child.Answer);
-        EXPECT_EQ(message, blobs + QStringLiteral(": Это устройство, а не файл.")) << message.toStdString();
+        EXPECT_EQ(message, blobs + QStringLiteral(": Это канал, а не файл.")) << message.toStdString();
         ASSERT_TRUE(QFile::remove(blobs));
     }
 }
@@ -1621,14 +1621,15 @@ TEST_F(FileTables, EveryOpeningOfATableFileRefusesWhatIsNoPlainFile)
     const QString fifo = QDir(outside.path()).filePath("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString device = QStringLiteral("Это устройство, а не файл.");
+    const QString pipe = QStringLiteral("Это канал, а не файл.");
     const QString folder = QStringLiteral("Это папка, а не файл.");
     const struct {
         const char* Name;
         std::function<bool(const QString& at)> Plant;
         const QString& Cause;
     } kinds[] = {
-        {"a pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }, device},
-        {"a link to a pipe", [&](const QString& at) { return QFile::link(fifo, at); }, device},
+        {"a pipe", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }, pipe},
+        {"a link to a pipe", [&](const QString& at) { return QFile::link(fifo, at); }, pipe},
         {"a device", [](const QString& at) {
              return ::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
          }, device},

@@ -169,7 +169,7 @@ TEST(PlainFile, OneTextForWhatIsNoPlainFile)
     const QString folder = QStringLiteral("Это папка, а не файл.");
     const QString device = QStringLiteral("Это устройство, а не файл.");
     EXPECT_EQ(NoPlainFileText(EISDIR), folder);
-    EXPECT_EQ(NoPlainFileText(ESPIPE), device);
+    EXPECT_EQ(NoPlainFileText(ESPIPE), QStringLiteral("Это канал, а не файл."));
     EXPECT_EQ(NoPlainFileText(ENODEV), device);
     EXPECT_EQ(NoPlainFileText(ENOENT), QString());
     for (const int error : {EISDIR, ESPIPE, ENODEV}) {
@@ -178,7 +178,12 @@ TEST(PlainFile, OneTextForWhatIsNoPlainFile)
     }
     EXPECT_EQ(SystemErrorText(EISDIR) + QStringLiteral("."), folder);
     EXPECT_EQ(NotPlainFileText(S_IFDIR | 0755), folder);
-    EXPECT_EQ(NotPlainFileText(S_IFIFO | 0600), device);
+    EXPECT_EQ(NotPlainFileText(S_IFIFO | 0600), QStringLiteral("Это канал, а не файл."));
+    EXPECT_EQ(NotPlainFileText(S_IFSOCK | 0600), device);
+    EXPECT_EQ(NotPlainFileText(S_IFCHR | 0600), device);
+    // A folder that is not there and a path through a file are told apart.
+    EXPECT_EQ(FileWriteFaultText(ENOENT), QStringLiteral("Папка не найдена."));
+    EXPECT_EQ(FileWriteFaultText(ENOTDIR), QStringLiteral("Часть пути не является папкой."));
     EXPECT_EQ(NotPlainFileText(S_IFREG | 0600), QString());
 
     QTemporaryDir dir;

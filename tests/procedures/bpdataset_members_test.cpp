@@ -492,7 +492,7 @@ TEST_F(BPDataSetMembers, PrintFormAndMakeForm)
     const QString fifo = dir.filePath("pipe.pdf");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(Error([&] { Exec("MakeForm", {"СЧЕТ", fifo}); }),
-              QStringLiteral("Недопустимое имя файла ") + fifo + QStringLiteral(": Это устройство, а не файл."));
+              QStringLiteral("Недопустимое имя файла ") + fifo + QStringLiteral(": Это канал, а не файл."));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
     EXPECT_EQ(Error([&] { Exec("MakeForm", {"СЧЕТ", dir.filePath("folder.pdf")}); }),
               QStringLiteral("Недопустимое имя файла ") + dir.filePath("folder.pdf") +

@@ -182,6 +182,18 @@ TEST_F(NewDatFileTest, UnopenableSourceAndUncreatableTarget)
     EXPECT_FALSE(CreateDatCopy(source, Path("no/such/folder/cur.dat"), 128));
     // Refused with its cause before anything is asked.
     EXPECT_EQ(Texts(), QStringList{"Ошибка создания файла " + Path("no/such/folder/cur.dat") + ":\nПапка не найдена."});
+    // A path through a file names that part, not a missing folder.
+    boxes.clear();
+    ASSERT_TRUE(QFile(Path("plain")).open(QIODevice::WriteOnly));
+    EXPECT_FALSE(CreateDatCopy(source, Path("plain/cur.dat"), 128));
+    EXPECT_EQ(Texts(), QStringList{"Ошибка создания файла " + Path("plain/cur.dat") + ":\nЧасть пути не является папкой."});
+    // Every error box carries the error icon.
+    boxes.clear();
+    EXPECT_FALSE(CreateDatCopy(Path("absent.dat"), Path("cur.dat"), 128));
+    EXPECT_FALSE(CreateDatCopy(source, Path("no/such/folder/cur.dat"), 128));
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const TSeenBox& b : boxes)
+        EXPECT_EQ(b.flags & 0xF0, MB_ICONHAND) << b.text.toStdString();
 }
 
 TEST_F(NewDatFileTest, SuccessIsReportedUnderTheDialogCaption)
