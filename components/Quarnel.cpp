@@ -647,9 +647,9 @@ const QString InBase = QStringLiteral(" в баз") + QLatin1Char('e') + QString
 
 int Quarnel::DBServerOpen(const QString& first, const QString& second)
 {
-    auto open = Checked<QuarnelDBOpenFn>("DBServerOpen", QStringLiteral("Не могу открыть базу данных"));
+    auto openBase = Checked<QuarnelDBOpenFn>("DBServerOpen", QStringLiteral("Не могу открыть базу данных"));
     int32_t code = -1;
-    const int handle = open(Text(first).constData(), Text(second).constData(), &code);
+    const int handle = openBase(Text(first).constData(), Text(second).constData(), &code);
     RaiseDbError(code);
     return handle;
 }
@@ -657,9 +657,9 @@ int Quarnel::DBServerOpen(const QString& first, const QString& second)
 namespace {
 int OpenIn(Quarnel& bridge, const char* name, const QString& message, int handle, const QString& text)
 {
-    auto open = bridge.Checked<QuarnelDBOpenInFn>(name, message);
+    auto openIn = bridge.Checked<QuarnelDBOpenInFn>(name, message);
     int32_t code = -1;
-    const int result = open(handle, text.toUtf8().constData(), &code);
+    const int result = openIn(handle, text.toUtf8().constData(), &code);
     Quarnel::RaiseDbError(code);
     return result;
 }
