@@ -307,6 +307,11 @@ void TXRHeader::Paint(IHeaderPainter& canvas, int x, int right, int columnCount,
         left = DrawFixedHeadings(canvas, left + VLineWidth, y + rootHeight + HLineWidth, columnCount);
     }
     canvas.RestrictTo(QRect(QPoint(left, y), QPoint(right, Clip.bottom())));
+    // The headings beyond the limit are not drawn at all: clipped away, their
+    // texts would still be on the page for a reader to find.
+    const QRect clip = Clip;
+    Clip = Clip & QRect(QPoint(left, Clip.top()), QPoint(right - 1, Clip.bottom()));
     DrawItem(*root, canvas, x + VLineWidth, y + HLineWidth);
+    Clip = clip;
     canvas.RestrictTo(QRect());
 }

@@ -69,9 +69,21 @@ void NumberLeaves(TXRHeaderLevel& level, int& counter)
     }
 }
 
+// The small Cyrillic letters as wide as capitals (ж м ф ш щ ы ю) and the
+// guillemets: counted as capitals, so that a text of them keeps its cell's
+// padding on paper.
+bool WideSign(char16_t u)
+{
+    switch (u) {
+    case u'ж': case u'м': case u'ф': case u'ш': case u'щ': case u'ы': case u'ю': case u'«': case u'»': return true;
+    default: return false;
+    }
+}
+
 // The widest piece of a text cut at ";" and line feeds: its length plus half
-// its capitals. Report texts are mostly digits, Latin and Cyrillic letters:
-// their capitals are told apart without asking for the lower case.
+// its capitals and wide letters. Report texts are mostly digits, Latin and
+// Cyrillic letters: their capitals are told apart without asking for the
+// lower case.
 int TextWidth(const QString& text)
 {
     const auto* begin = reinterpret_cast<const char16_t*>(text.constData());
@@ -99,10 +111,10 @@ int TextWidth(const QString& text)
             }
             capitals += unsigned(u - u'A') < 26u;
         } else if (u >= 0x0400 && u < 0x0460) {
-            capitals += u < 0x0430;
+            capitals += u < 0x0430 || WideSign(u);
         } else {
             const QChar ch(u);
-            capitals += ch.toLower() != ch;
+            capitals += ch.toLower() != ch || WideSign(u);
         }
         ++piece;
     }

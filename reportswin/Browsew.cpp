@@ -175,8 +175,12 @@ void TBrowseWinEngine::PaintHeader(int y)
             fits = number(cell, XOffset + cell.X, c == last);
         }
     }
+    // On paper a heading ends with its fragment's last column: the next
+    // fragment prints the columns after it, and their headings with them.
+    if ((Flags & efPrint) && ColumnCount > 0)
+        right = XOffset + ColumnRight(std::clamp(last, 0, ColumnCount - 1)) + VLineWidth;
     if (HeaderHeight > 0)
-        Owner.DrawHeader(XOffset, areaTop, FirstColumn, RepeatedColumns.empty() ? 0 : right);
+        Owner.DrawHeader(XOffset, areaTop, FirstColumn, RepeatedColumns.empty() && !(Flags & efPrint) ? 0 : right);
 }
 
 void TBrowseWinEngine::PaintRow(int row, int lastCell)

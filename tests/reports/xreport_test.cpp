@@ -388,6 +388,7 @@ TEST_F(XReportTest, TextWidthsPerPiece)
         {"Cyrillic capitals", QStringLiteral("ИТОГО"), 0, false, uint16_t(8 << 8)},
         {"Ё and Ђ are capitals, ё is not", QStringLiteral("ЁЂё"), 0, false, uint16_t(5 << 8)},
         {"Greek capitals", QStringLiteral("ΣΩ"), 0, false, uint16_t(4 << 8)},
+        {"wide small letters and guillemets as capitals", QStringLiteral("«жшо»"), 0, false, uint16_t(8 << 8)},
         {"pieces cut at ; and line feeds", QStringLiteral("ab;ABCDE\nxyz"), 0, false, uint16_t(8 << 8)},
         {"an empty last piece", QStringLiteral("abcd;"), 0, false, uint16_t(5 << 8)},
         {"totals font", QStringLiteral("x"), 0, true, uint16_t(6 | 2 << 8)},

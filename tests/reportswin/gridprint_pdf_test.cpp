@@ -99,7 +99,8 @@ struct TBoxDuringBuild {
     int Boxes = 0;
 };
 
-class GridPrintPdfTest : public TStructureFixture {
+// A table's grid printed by the PDF printer into the named file.
+class TGridPrintGround : public TStructureFixture {
 protected:
     TTblInfo Info;
     TXTable Table;
@@ -107,12 +108,26 @@ protected:
     TTableOwner Owner;
     TPdfPrinters pdf;
     TServiceScope<IPrinterSystem> printers{&pdf};
-    QString Store;
 
-    GridPrintPdfTest()
+    explicit TGridPrintGround(const QString& file)
     {
         SetAppPrinter(nullptr);
-        pdf.File = ConfigDir.filePath(QStringLiteral("grid.pdf"));
+        pdf.File = ConfigDir.filePath(file);
+        RegisterReportPrintWindows();
+    }
+    ~TGridPrintGround() override
+    {
+        ReleaseReportPrintWindows();
+        SetAppPrinter(nullptr);
+    }
+};
+
+class GridPrintPdfTest : public TGridPrintGround {
+protected:
+    QString Store;
+
+    GridPrintPdfTest() : TGridPrintGround(QStringLiteral("grid.pdf"))
+    {
         Store = ConfigDir.filePath(QStringLiteral("CONFIG.DAT"));
         Db.Exec("CREATE TABLE PRICES (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), PRICE DOUBLE PRECISION)");
         Db.Exec("INSERT INTO PRICES VALUES (1, 'Болт', 1.5)");
@@ -141,12 +156,6 @@ protected:
                 f.DisplayFormat = QStringLiteral("0.00");
             Owner.Columns.push_back(f);
         }
-        RegisterReportPrintWindows();
-    }
-    ~GridPrintPdfTest() override
-    {
-        ReleaseReportPrintWindows();
-        SetAppPrinter(nullptr);
     }
 
     // The grid report built with the box shown at its last row; click
@@ -448,3 +457,79 @@ TEST_F(GridPrintPdfTest, TheChartShowsThePricesNotTheirTextsNorTheTotal)
 }
 
 }  // namespace
+
+namespace {
+
+// Eight columns too wide for an A4 page in portrait: the last one,
+// "Примечание", is printed on a second fragment.
+class GridPrintFragmentsTest : public TGridPrintGround {
+protected:
+    GridPrintFragmentsTest() : TGridPrintGround(QStringLiteral("fragments.pdf"))
+    {
+        Db.Exec("CREATE TABLE GOODS (C1 VARCHAR(40), C2 VARCHAR(40), C3 VARCHAR(40), C4 VARCHAR(40), "
+                "C5 VARCHAR(40), C6 VARCHAR(40), C7 VARCHAR(40), NOTE VARCHAR(40))");
+        Db.Exec("INSERT INTO GOODS VALUES ('Болт М8 с шестигранной головкой', 'Гайка М8 шестигранная', "
+                "'Шайба 8 плоская увеличенная', 'Винт М6 с потайной головкой', 'Шуруп 4x40 по дереву', "
+                "'Дюбель 6 распорный нейлоновый', 'Анкер 10 клиновой', 'Крепёж «оцинкованный»')");
+        Info.Alias = Info.TableName = QStringLiteral("GOODS");
+        Info.DbAlias = Db.Alias;
+        Info.ServerType = 4;
+        const QStringList names{"C1", "C2", "C3", "C4", "C5", "C6", "C7", "NOTE"};
+        for (const QString& name : names) {
+            TTblField* f = Info.Fields.Add();
+            f->Alias = f->FieldName = name;
+            f->FieldType = 1;
+            f->Length = 40;
+        }
+        Table.SetTblInfo(&Info);
+        Table.Open();
+        Owner.Table = &Table;
+        Owner.setWindowTitle(QStringLiteral("Товары"));
+        for (const QString& name : names) {
+            TGridColumnFacts f;
+            f.Field = Table.FieldByName(name);
+            f.TfColumn = Form.Columns.Add();
+            f.Title = name == QLatin1String("NOTE") ? QStringLiteral("Примечание") : QStringLiteral("Колонка ") + name;
+            f.Alignment = 1;
+            Owner.Columns.push_back(f);
+        }
+    }
+};
+
+}  // namespace
+
+// A heading stands over its own column only, on the fragment that prints
+// the column: the first fragment ends with the seventh column's heading and
+// number, the second carries "Примечание" with the column below it.
+TEST_F(GridPrintFragmentsTest, AHeadingStandsOnlyOverItsOwnColumnsFragment)
+{
+    TTfReportForm form(Owner, QStringLiteral("GOODS"), QString());
+    form.ShowForm();
+    form.cbNumber->setChecked(false);
+    form.PrintReport = [&](TXReport& report) {
+        report.AddRef();
+        report.Print(nullptr, 1);
+    };
+    ASSERT_TRUE(form.PrintBtnClick());
+    if (!ScreenshotFolder().isEmpty())  // the pages, for a person to look at
+        QFile::copy(pdf.File, QDir(ScreenshotFolder()).filePath(QStringLiteral("grid-print-fragments.pdf")));
+    const int pages = PdfPages(pdf.File);
+    ASSERT_GE(pages, 2) << "the columns do not fit one page";
+    // Each heading on the page of its column's values, and only there.
+    const struct {
+        QString Heading, Value;
+    } columns[] = {
+        {QStringLiteral("Колонка C1"), QStringLiteral("Болт М8")},
+        {QStringLiteral("Колонка C4"), QStringLiteral("Винт М6")},
+        {QStringLiteral("Колонка C7"), QStringLiteral("Анкер 10")},
+        {QStringLiteral("Примечание"), QStringLiteral("оцинкованный")},
+    };
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfText(pdf.File, page);
+        for (const auto& c : columns)
+            EXPECT_EQ(text.contains(c.Heading), text.contains(c.Value))
+                << "page " << page << ": " << c.Heading.toStdString() << "\n" << text.toStdString();
+    }
+    EXPECT_TRUE(PdfText(pdf.File, pages).contains(QStringLiteral("Примечание")));
+    EXPECT_FALSE(PdfText(pdf.File, 1).contains(QStringLiteral("Примечание")));
+}
