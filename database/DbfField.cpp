@@ -132,7 +132,15 @@ void TDBFFieldString::CopyToParam(TParam& param) const
 
 void TDBFFieldString::SetFromField(const TField& field)
 {
-    Converting([&] { Text = OemBytes(field.AsString(), Width); });
+    Converting([&] {
+        // A date-time is written with its time in every row, midnight too:
+        // one format for the whole column.
+        if (field.DataType() == ftDateTime && !field.IsNull()) {
+            Text = OemBytes(field.AsDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), Width);
+        } else {
+            Text = OemBytes(field.AsString(), Width);
+        }
+    });
     FitWidth();
 }
 

@@ -87,6 +87,11 @@ TfrmExp::TfrmExp(QWidget* parent) : TfrmExpCSV(parent)
     laDbfType = new QLabel(QStringLiteral("Тип в dbf-файле:"), this);
     cbDbfType = new QComboBox(this);
     cbDbfType->setObjectName(QStringLiteral("cbDbfType"));
+    // Wide enough for every type it may offer, whichever it offers first.
+    for (const char letter : {'C', 'N', 'F', 'D', 'L', 'M'})
+        cbDbfType->addItem(DbfTypeText(letter));
+    cbDbfType->setMinimumWidth(cbDbfType->sizeHint().width());
+    cbDbfType->clear();
     laDbfType->setBuddy(cbDbfType);
     for (int i = 0; i < root->count(); ++i)
         if (auto* row = qobject_cast<QHBoxLayout*>(root->itemAt(i)->layout()); row && row->indexOf(lDescr) >= 0) {

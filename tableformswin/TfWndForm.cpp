@@ -916,6 +916,17 @@ void TTfWndForm::Setup(TTfOpening& opening)
     m_commands.SetEnabled(TfCmd::ScrForm, !m_info->GetScreenFormAlias(screenForm, false) ||
                                               (m_component && m_component->OnCallScrForm()));
     PlaceToolMenu();
+    // A description's button that took a command over is greyed with it, as
+    // the command's items are.
+    for (QToolButton* button : m_toolButtons)
+        for (auto taken = m_takenBy.cbegin(); taken != m_takenBy.cend(); ++taken)
+            if (QAction* command = m_actions.value(taken.key());
+                command && taken.value()->ButtonId.compare(button->property("ButtonId").toString(),
+                                                           Qt::CaseInsensitive) == 0) {
+                const auto follow = [button, command] { button->setEnabled(command->isEnabled()); };
+                connect(command, &QAction::changed, button, follow);
+                follow();
+            }
     bool memo = false;
     for (const auto& field : m_dataSet->WorkingTblInfo().Fields)
         memo = memo || IsTextMemo(*field);

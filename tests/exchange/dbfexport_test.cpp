@@ -244,7 +244,7 @@ TEST_F(DbfExportTest, ADateTimeIsOfferedOnlyTheTypesThatHoldItsValues)
          {"20240305", "", "18991230"}},  // the file's own day texts
         {"no value at all", {nullptr, nullptr, nullptr}, {'D', 'C'}, {"", "", ""}},
         {"one time of day", {"2024-03-05 00:00:00", nullptr, "2024-03-05 10:30:00"}, {'C'},
-         {"05.03.2024", "", "05.03.2024 10:30:00"}},
+         {"05.03.2024 00:00:00", "", "05.03.2024 10:30:00"}},  // one format, midnight too
         {"a time before 1900", {"1899-12-30 06:45:00", nullptr, nullptr}, {'C'}, {"30.12.1899 06:45:00", "", ""}},
     };
     int n = 0;

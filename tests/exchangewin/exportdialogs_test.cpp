@@ -733,6 +733,12 @@ TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
     EXPECT_EQ(offered(), QStringList{"Строка (C)"}) << "no date column for a time of day";
     EXPECT_EQ(w.cbDbfType->currentText(), "Строка (C)");
     EXPECT_FALSE(w.cbDbfType->isEnabled());
+    {
+        // The choice is read whole, the widest of the types too.
+        QComboBox whole;
+        whole.addItem(QStringLiteral("Логическое (L)"));
+        EXPECT_GE(w.cbDbfType->width(), whole.sizeHint().width());
+    }
     QTest::keyClick(w.lvExportFields, Qt::Key_Up);
     EXPECT_EQ(offered(), QStringList{"Дата (D)"}) << "a date without a time";
     QTest::keyClick(w.lvExportFields, Qt::Key_End);
@@ -751,6 +757,8 @@ TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
     EXPECT_EQ(column[11], 'C');
     EXPECT_EQ(quint8(column[16]), 19);
     EXPECT_TRUE(DbfRecordBytes(written).contains("05.03.2024 10:30:00")) << DbfRecordBytes(written).toStdString();
+    // Midnight is written with its time too: one format in the whole column.
+    EXPECT_TRUE(DbfRecordBytes(written).contains("05.03.2024 00:00:00")) << DbfRecordBytes(written).toStdString();
 }
 
 TEST_F(DbfWindowTest, ExistingFileMappedByHand)

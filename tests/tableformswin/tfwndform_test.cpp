@@ -314,6 +314,14 @@ TEST_F(TfWndForm_, CommandsTakenOverByKeys)
     w->Button("ScrFormBtn")->click();
     w->GridDoubleClick();
     EXPECT_EQ(services.Procedures, (QStringList{"PROC_F9", "PROC_F9", "PROC_F9"}));
+    // The button that took "Экранная форма" over is greyed with its F9 item.
+    QToolButton* scrButton = w->FindToolButton("SCR");
+    ASSERT_TRUE(scrButton);
+    EXPECT_TRUE(scrButton->isEnabled());
+    w->Action(TfCmd::ScrForm)->setEnabled(false);
+    EXPECT_FALSE(scrButton->isEnabled());
+    w->Action(TfCmd::ScrForm)->setEnabled(true);
+    EXPECT_TRUE(scrButton->isEnabled());
     services.Procedures.clear();
     EXPECT_EQ(w->Action("miDel")->text(), "Кнопка CLR");
     w->RunCommand("miDel");
