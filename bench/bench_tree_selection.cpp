@@ -166,9 +166,12 @@ struct TCodesDb {
     }
 };
 
-void BM_ProgramFilterOfManyCodes(benchmark::State& state)
+// arg 1: the program filter; 0: the server's filter, as the tree without
+// a program filter asks for it.
+void BM_FilterOfManyCodes(benchmark::State& state)
 {
     static TCodesDb db;
+    db.tree.CodeFilter = state.range(0) == 1;
     const TTreeGroupFields fields = TreeGroupFields(db.tree, db.info, &db.table);
     TTreeNodeSelection node;
     node.Place = 2;
@@ -186,7 +189,7 @@ void BM_ProgramFilterOfManyCodes(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ProgramFilterOfManyCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterOfManyCodes)->ArgName("program")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_ThroughSelectionByDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SameSelectByHand)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -143,6 +143,7 @@ void TCondItem::Assign(const TCondItem& other)
 {
     if (&other == this)
         return;
+    NextValuesEdition();
     AssignRecord(Props(), *this, other);
     Id = other.Id;
     Operator = other.Operator;
@@ -160,6 +161,7 @@ void TCondItem::Assign(const TCondItem& other)
 
 void TCondItem::SwitchOff()
 {
+    NextValuesEdition();
     Operator = coNone;
     Negated = false;
 }
@@ -190,6 +192,7 @@ void TCondItem::BindFields(const TDataSet* dataSet)
 
 bool TCondItem::PrepareForField(bool serverOnly, bool noMemo)
 {
+    NextValuesEdition();
     const TField* field = FieldCount > 0 ? Fields[0] : nullptr;
     if (!field) {
         SwitchOff();

@@ -562,6 +562,10 @@ QString GroupCondition(const TCondGroup& group, TXTable& dataSet)
 
 void ModeTwoAdjustment(TXTable& dataSet)
 {
+    // A group the server is not given filters on the client after all:
+    // its rows are those of the grid, the count and the totals alike.
+    if (dataSet.FilterGroup.FilterMode == 2 && !dataSet.FilterGroup.CanBuildSql())
+        dataSet.FilterGroup.FilterMode = 1;
     if (dataSet.FilterGroup.FilterMode == 2) {
         dataSet.FilterGroup.Options |= 1;
         dataSet.ClientFiltering = false;
