@@ -2,6 +2,7 @@
 
 #include "common/FieldAccess.h"
 #include "common/FuzzyMatch.h"
+#include "common/LongPass.h"
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
@@ -522,6 +523,7 @@ bool MatchRecord(TCondGroup& group, bool skipCalculated)
 {
     if (group.Interrupted)
         return true;
+    StepLongPass();
     if (group.CallbackInterval >= 1 && ++group.RecordCounter > group.CallbackInterval) {
         QCoreApplication::processEvents();
         group.RecordCounter = 0;
