@@ -239,7 +239,6 @@ void BM_OnlyWhenSelecting(benchmark::State& state)
         info.FilterFlags = 1;
         state.ResumeTiming();
         TTfMan::ApplySavedUserFilter(t.table, info);
-        t.table.SetConditionFilter(t.table.ClientFiltering);
         t.ReadPage();
         count = t.table.RecordCount();
     }

@@ -572,6 +572,14 @@ void ModeTwoAdjustment(TXTable& dataSet)
     }
 }
 
+// Conditions the server is not given (more values than it compares a row
+// with, a text order it does not share) filter the rows on the client.
+void KeepGroupOnClient(TXTable& dataSet, const QString& condition)
+{
+    if (dataSet.FilterGroup.HasConditions() && condition.trimmed().isEmpty())
+        dataSet.SetConditionFilter(true);
+}
+
 // The server filter carries the condition text (off when it is blank);
 // removing switches it off. An error is shown.
 void ApplyUserCondition(TXTable& dataSet, TServFilter& filter, const QString& condition, bool on)
@@ -588,6 +596,8 @@ void ApplyUserCondition(TXTable& dataSet, TServFilter& filter, const QString& co
         QCoreApplication::processEvents();
         dataSet.Requery();
         dataSet.RefreshClientFilter();
+        if (on)
+            KeepGroupOnClient(dataSet, condition);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }
@@ -655,6 +665,7 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
             filter->Active = !filter->Condition.trimmed().isEmpty();
             ModeTwoAdjustment(dataSet);
             dataSet.Requery();
+            KeepGroupOnClient(dataSet, filter->Condition);
         } else if (!ask) {
             filter->Active = false;
             dataSet.Requery();
