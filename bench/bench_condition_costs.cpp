@@ -29,6 +29,24 @@
 // whatever the values. Past some 50 numbers or 10 texts the client's rows
 // cost less: the server is given 64 compared values at most, a function
 // around the column counting each once more (ServerTakesCondition).
+//
+// The budgets, wall times (CPU in brackets where the machine's load of 13
+// to 38 made them differ), before the long lists and schemes stayed with
+// the client's sets and after:
+//                                          before               after
+//   first page, 60,000 numbers, 10k rows     136 ms              109 ms
+//               40,000 texts,   10k rows     122 ms               86 ms
+//               60,000 numbers, 100k rows    212 ms              131 ms
+//               40,000 texts,   100k rows     -                  231 ms
+//   count (the grid's), every case          < 0.1 ms            < 0.1 ms
+//   totals by query, numbers, 10k rows    22,590 ms              183 ms
+//                    texts,   10k rows   104,743 ms              128 ms
+//                    numbers, 100k rows  512,826 ms (449 s)      334 ms
+//                    texts,   100k rows   (not run: hours)       525 ms
+//   only when selecting, numbers          39,604 ms (26 s)       208 ms
+//                        texts           201,820 ms (109 s)      155 ms
+//   scheme of 25,000 items, first row    243,761 ms (184 s)      155 ms
+//                           totals by loop (281 s measured before) 110 ms
 #include "BenchMain.h"
 
 #include "BenchTableDb.h"

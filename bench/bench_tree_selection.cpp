@@ -8,6 +8,12 @@
 // fed and every record tested. Goal: at most 0.5 s. Measured
 // (RelWithDebInfo, on the shared build machine, load 12): 25 to 30 ms;
 // with each record's code compared to every key in turn it was 4.6 s.
+// The same node for a tree that filters on the server (goal: 1 s): 31 s
+// while the server compared every record with the 60,000 codes, 107 ms
+// now that the program filter looks them up (the program filter itself
+// 85 ms; benchmarks unoptimised, load about 25). The through selection of
+// 500 groups, past what the server is given too, went from 1,362 ms to
+// 50 ms, the rows read filtered by the program.
 #include "BenchMain.h"
 
 #include "configbase/TfInfoBase.h"
