@@ -140,6 +140,9 @@ QString TValues::RangeEndsText() const
 // ---------------------------------------------------------------------------
 // Items
 
+// What was read from the items goes with any of them.
+TCondItem::~TCondItem() { NextValuesEdition(); }
+
 void TCondItem::Assign(const TCondItem& other)
 {
     if (&other == this)

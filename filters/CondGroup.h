@@ -117,7 +117,7 @@ public:
     QByteArray RawData;            // the stored collection, when read with raw copies
 
     TCondItem() = default;
-    virtual ~TCondItem() = default;
+    virtual ~TCondItem();
     TCondItem(const TCondItem&) = delete;
     TCondItem& operator=(const TCondItem&) = delete;
 

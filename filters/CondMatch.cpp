@@ -453,10 +453,23 @@ public:
             m_steps.emplace_back(m_families.size());
             m_families.push_back(std::move(family));
         }
+        if (m_families.empty())
+            m_steps.clear();
     }
 
-    bool Match() const
+    bool Match(const TCondGroup& group, bool skipCalculated) const
     {
+        // No family: the items as they stand. A plan keeps no item of a
+        // group without values, whose end would not move the edition.
+        if (m_families.empty()) {
+            for (const auto& item : group) {
+                if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
+                    continue;
+                if (!MatchItem(*item))
+                    return false;
+            }
+            return true;
+        }
         for (const auto& step : m_steps) {
             if (const auto* item = std::get_if<const TCondItem*>(&step)) {
                 if (!MatchItem(**item))
@@ -528,5 +541,5 @@ bool MatchRecord(TCondGroup& group, bool skipCalculated)
         QCoreApplication::processEvents();
         group.RecordCounter = 0;
     }
-    return TMatchPlan::Of(group, skipCalculated).Match();
+    return TMatchPlan::Of(group, skipCalculated).Match(group, skipCalculated);
 }
