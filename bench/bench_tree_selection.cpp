@@ -8,6 +8,12 @@
 // fed and every record tested. Goal: at most 0.5 s. Measured
 // (RelWithDebInfo, on the shared build machine, load 12): 25 to 30 ms;
 // with each record's code compared to every key in turn it was 4.6 s.
+// The same node for a tree that filters on the server (goal: 1 s): 31 s
+// while the server compared every record with the 60,000 codes, 107 ms
+// now that the program filter looks them up (the program filter itself
+// 85 ms; benchmarks unoptimised, load about 25). The through selection of
+// 500 groups, past what the server is given too, went from 1,362 ms to
+// 50 ms, the rows read filtered by the program.
 #include "BenchMain.h"
 
 #include "configbase/TfInfoBase.h"
@@ -166,9 +172,12 @@ struct TCodesDb {
     }
 };
 
-void BM_ProgramFilterOfManyCodes(benchmark::State& state)
+// arg 1: the program filter; 0: the server's filter, as the tree without
+// a program filter asks for it.
+void BM_FilterOfManyCodes(benchmark::State& state)
 {
     static TCodesDb db;
+    db.tree.CodeFilter = state.range(0) == 1;
     const TTreeGroupFields fields = TreeGroupFields(db.tree, db.info, &db.table);
     TTreeNodeSelection node;
     node.Place = 2;
@@ -186,7 +195,7 @@ void BM_ProgramFilterOfManyCodes(benchmark::State& state)
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ProgramFilterOfManyCodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterOfManyCodes)->ArgName("program")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_ThroughSelectionByDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SameSelectByHand)->Unit(benchmark::kMillisecond)->Iterations(5);

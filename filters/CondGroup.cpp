@@ -5,6 +5,7 @@
 
 #include "dataset/FieldOrigins.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -139,10 +140,14 @@ QString TValues::RangeEndsText() const
 // ---------------------------------------------------------------------------
 // Items
 
+// What was read from the items goes with any of them.
+TCondItem::~TCondItem() { NextValuesEdition(); }
+
 void TCondItem::Assign(const TCondItem& other)
 {
     if (&other == this)
         return;
+    NextValuesEdition();
     AssignRecord(Props(), *this, other);
     Id = other.Id;
     Operator = other.Operator;
@@ -160,6 +165,7 @@ void TCondItem::Assign(const TCondItem& other)
 
 void TCondItem::SwitchOff()
 {
+    NextValuesEdition();
     Operator = coNone;
     Negated = false;
 }
@@ -190,6 +196,7 @@ void TCondItem::BindFields(const TDataSet* dataSet)
 
 bool TCondItem::PrepareForField(bool serverOnly, bool noMemo)
 {
+    NextValuesEdition();
     const TField* field = FieldCount > 0 ? Fields[0] : nullptr;
     if (!field) {
         SwitchOff();
@@ -369,14 +376,28 @@ QString TCondGroup::ClientReason() const
     // A condition deeper or larger than the server takes stays with the
     // client, as does one the server cannot be given at all.
     const QString server = QStringLiteral(" для отбора на сервере.");
+    // Values past what the server compares a row with need no text to tell.
+    int active = 0;
+    qint64 compared = 0;
+    for (const auto& item : m_items) {
+        if (!item->IsActive())
+            continue;
+        ++active;
+        const qint64 values = qint64(item->Values.Count()) * std::max(1, item->FieldCount);
+        if (values > kComparedValuesBound)
+            return QStringLiteral("В условии \"%1\" слишком много значений (%2)")
+                       .arg(item->Caption)
+                       .arg(item->Values.Count()) + server;
+        compared += values;
+    }
+    if (compared > kComparedValuesBound)
+        return QStringLiteral("Слишком много условий (%1)").arg(active) + server;
     try {
         if (ServerTakesCondition(BuildWhereText(*this, stInterbase, QStringLiteral("MAIN"), false, true)))
             return QString();
-        int active = 0;
         for (const auto& item : m_items) {
             if (!item->IsActive())
                 continue;
-            ++active;
             if (!ServerTakesCondition(BuildSqlText(*item, stInterbase, item->FieldNameList().value(0), false, true)))
                 return QStringLiteral("В условии \"%1\" слишком много значений (%2)")
                            .arg(item->Caption)

@@ -65,8 +65,9 @@ public:
     static QString Text(const TParam& holder);
 };
 
-// Moves on whenever a condition value is made, set or destroyed anywhere:
-// what was read from an item's values holds while it stays the same.
+// Moves on whenever a condition value is made, set or destroyed anywhere,
+// and whenever an item is assigned, bound or switched off: what was read
+// from items and their values holds while it stays the same.
 uint64_t ConditionValuesEdition();
 
 class TCondItem;
@@ -116,7 +117,7 @@ public:
     QByteArray RawData;            // the stored collection, when read with raw copies
 
     TCondItem() = default;
-    virtual ~TCondItem() = default;
+    virtual ~TCondItem();
     TCondItem(const TCondItem&) = delete;
     TCondItem& operator=(const TCondItem&) = delete;
 

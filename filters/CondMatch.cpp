@@ -2,6 +2,7 @@
 
 #include "common/FieldAccess.h"
 #include "common/FuzzyMatch.h"
+#include "common/LongPass.h"
 #include "common/NullDate.h"
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
@@ -17,11 +18,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 namespace {
+
+thread_local uint64_t g_comparisons = 0;
 
 QStringView TrimRightBlanks(QStringView text)
 {
@@ -178,13 +185,18 @@ public:
         return slot->m_usable ? slot.get() : nullptr;
     }
 
-    TValueLookup(const TCondItem& item, uint64_t edition)
-        : m_edition(edition), m_operator(item.Operator), m_kind(item.ValueKind), m_count(item.Values.Count())
+    TValueLookup(const TCondItem& item, uint64_t edition) : TValueLookup({&item}, edition) {}
+
+    // The values of several items of one operator and value kind together.
+    TValueLookup(const std::vector<const TCondItem*>& items, uint64_t edition)
+        : m_edition(edition), m_operator(items.front()->Operator), m_kind(items.front()->ValueKind),
+          m_count(items.front()->Values.Count())
     {
         try {
-            for (const auto& value : item.Values)
-                if (!Add(TValueItem::Text(value->Value)))
-                    return;
+            for (const TCondItem* item : items)
+                for (const auto& value : item->Values)
+                    if (!Add(TValueItem::Text(value->Value)))
+                        return;
         } catch (const std::exception&) {
             // Raised again by the value-by-value test where it reaches it.
             return;
@@ -192,6 +204,8 @@ public:
         std::sort(m_keys.begin(), m_keys.end(), KeyBefore);
         m_usable = true;
     }
+
+    bool Usable() const { return m_usable; }
 
     bool HasNumber(double field) const { return std::isnan(field) || m_numbers.contains(field + 0.0); }
 
@@ -273,11 +287,23 @@ bool FieldMatches(const TCondItem& item, Test test)
 {
     const bool allOf = item.Operator == coNotEqual;
     for (const auto& value : item.Values) {
+        ++g_comparisons;
         const bool ok = test(*value);
         if (ok != allOf)
             return ok;
     }
     return allOf;
+}
+
+// Whether the field's value is among the lookup's: one lookup a row.
+bool InLookup(const TValueLookup& lookup, uint8_t kind, const TField* field)
+{
+    ++g_comparisons;
+    switch (kind) {
+    case vkNumber: return lookup.HasNumber(FieldAsFloat(field));
+    case vkDate: return lookup.HasDate(FieldAsDate(field));
+    default: return lookup.HasText(FieldAsText(field));
+    }
 }
 
 bool MatchOccurrence(const TCondItem& item)
@@ -288,6 +314,7 @@ bool MatchOccurrence(const TCondItem& item)
             continue;
         const QString text = FieldAsText(field).toUpper();
         for (const auto& value : item.Values) {
+            ++g_comparisons;
             const QString v = TValueItem::Text(value->Value).toUpper();
             const bool found = item.Operator == coIn ? v.trimmed().contains(text) : text.contains(v);
             if (found)
@@ -310,33 +337,27 @@ bool MatchItem(const TCondItem& item)
         if (!field)
             continue;
         bool ok = false;
-        switch (item.ValueKind) {
-        case vkNumber: {
-            const double number = FieldAsFloat(field);
-            if (lookup)
-                ok = lookup->HasNumber(number) != (op == coNotEqual);
-            else
+        if (lookup) {
+            ok = InLookup(*lookup, item.ValueKind, field) != (op == coNotEqual);
+        } else {
+            switch (item.ValueKind) {
+            case vkNumber: {
+                const double number = FieldAsFloat(field);
                 ok = FieldMatches(item, [&](const TValueItem& v) { return NumberValue(op, number, v); });
-            break;
-        }
-        case vkDate: {
-            const TNullDate date = FieldAsDate(field);
-            if (lookup)
-                ok = lookup->HasDate(date) != (op == coNotEqual);
-            else
+                break;
+            }
+            case vkDate: {
+                const TNullDate date = FieldAsDate(field);
                 ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, date, v); });
-            break;
-        }
-        default: {
-            const QString text = FieldAsText(field);
-            if (lookup) {
-                ok = lookup->HasText(text) != (op == coNotEqual);
-            } else {
+                break;
+            }
+            default: {
+                const QString text = FieldAsText(field);
                 const TTextOrder order = TextOrderOf(field);
                 ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v, order); });
+                break;
             }
-            break;
-        }
+            }
         }
         if (ok != item.Negated)
             return true;
@@ -352,7 +373,144 @@ bool ComputedOnClient(const TCondItem& item)
     return false;
 }
 
+// The items of a group as a record test reads them: the equalities of one
+// field, one operator and one negation, as a scheme of many items gives
+// them, are looked up in one set of all their values, a lookup a row for
+// them all. Items that each exclude their values ("не равно", a negated
+// "равно") exclude the set's; items that each require theirs pass a value
+// of the set on to their own tests, which only such rows reach. Made again
+// whenever a condition value has changed or an item was bound since.
+class TMatchPlan {
+public:
+    static constexpr int kItemsFrom = 8;
+
+    struct TFamily {
+        std::unique_ptr<TValueLookup> Lookup;
+        const TField* Field = nullptr;
+        uint8_t Kind = vkText;
+        bool NoneOf = false;
+        std::vector<const TCondItem*> Items;  // tested one by one after the set, when !NoneOf
+    };
+
+    static const TMatchPlan& Of(const TCondGroup& group, bool skipCalculated)
+    {
+        thread_local std::unordered_map<const TCondGroup*, std::unique_ptr<TMatchPlan>> made[2];
+        auto& plans = made[skipCalculated ? 1 : 0];
+        const uint64_t edition = ConditionValuesEdition();
+        if (const auto it = plans.find(&group); it != plans.end() && it->second->m_edition == edition &&
+                                               it->second->m_count == group.Count())
+            return *it->second;
+        std::erase_if(plans, [&](const auto& entry) { return entry.second->m_edition != edition; });
+        if (plans.size() >= 64)
+            plans.clear();
+        auto& slot = plans[&group];
+        slot = std::make_unique<TMatchPlan>(group, skipCalculated, edition);
+        return *slot;
+    }
+
+    TMatchPlan(const TCondGroup& group, bool skipCalculated, uint64_t edition)
+        : m_edition(edition), m_count(group.Count())
+    {
+        // The families by field, operator, negation and value kind.
+        using TKey = std::tuple<const TField*, int, bool, int>;
+        std::map<TKey, std::vector<const TCondItem*>> families;
+        std::vector<std::pair<const TCondItem*, std::optional<TKey>>> tested;
+        for (const auto& item : group) {
+            if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
+                continue;
+            const TField* field = item->FieldCount == 1 ? ValueFieldOf(item->Fields[0]) : nullptr;
+            std::optional<TKey> key;
+            if (field && Joins(*item)) {
+                key = TKey{field, item->Operator, item->Negated, item->ValueKind};
+                families[*key].push_back(item.get());
+            }
+            tested.emplace_back(item.get(), key);
+        }
+        // In the group's order: a family where its first item stands.
+        std::map<TKey, size_t> placed;
+        for (const auto& [item, key] : tested) {
+            const auto members = key ? families.find(*key) : families.end();
+            if (members == families.end() || int(members->second.size()) < kItemsFrom) {
+                m_steps.emplace_back(item);
+                continue;
+            }
+            if (placed.contains(*key))
+                continue;
+            TFamily family;
+            family.Lookup = std::make_unique<TValueLookup>(members->second, edition);
+            if (!family.Lookup->Usable()) {
+                // A value that does not convert raises where its item is tested.
+                families.erase(members);
+                m_steps.emplace_back(item);
+                continue;
+            }
+            family.Field = std::get<0>(*key);
+            family.Kind = item->ValueKind;
+            family.NoneOf = (item->Operator == coNotEqual) != item->Negated;
+            if (!family.NoneOf)
+                family.Items = members->second;
+            placed[*key] = m_families.size();
+            m_steps.emplace_back(m_families.size());
+            m_families.push_back(std::move(family));
+        }
+        if (m_families.empty())
+            m_steps.clear();
+    }
+
+    bool Match(const TCondGroup& group, bool skipCalculated) const
+    {
+        // No family: the items as they stand. A plan keeps no item of a
+        // group without values, whose end would not move the edition.
+        if (m_families.empty()) {
+            for (const auto& item : group) {
+                if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
+                    continue;
+                if (!MatchItem(*item))
+                    return false;
+            }
+            return true;
+        }
+        for (const auto& step : m_steps) {
+            if (const auto* item = std::get_if<const TCondItem*>(&step)) {
+                if (!MatchItem(**item))
+                    return false;
+                continue;
+            }
+            const TFamily& family = m_families[std::get<size_t>(step)];
+            const bool found = InLookup(*family.Lookup, family.Kind, family.Field);
+            if (found == family.NoneOf)
+                return false;
+            for (const TCondItem* item : family.Items)
+                if (!MatchItem(*item))
+                    return false;
+        }
+        return true;
+    }
+
+private:
+    // An item whose values a set of values answers for the field.
+    static bool Joins(const TCondItem& item)
+    {
+        const int op = item.Operator;
+        if (item.Values.Count() == 0)
+            return false;
+        if (item.ValueKind == vkText)
+            return op == coEqual || op == coNotEqual || op == coLiteralEqual;
+        return op == coEqual || op == coNotEqual;
+    }
+
+    uint64_t m_edition;
+    int m_count;
+    std::vector<std::variant<const TCondItem*, size_t>> m_steps;
+    std::vector<TFamily> m_families;
+};
+
 } // namespace
+
+uint64_t ConditionComparisons()
+{
+    return g_comparisons;
+}
 
 TTextOrder TextOrderOf(const TField* field)
 {
@@ -378,17 +536,10 @@ bool MatchRecord(TCondGroup& group, bool skipCalculated)
 {
     if (group.Interrupted)
         return true;
+    StepLongPass();
     if (group.CallbackInterval >= 1 && ++group.RecordCounter > group.CallbackInterval) {
         QCoreApplication::processEvents();
         group.RecordCounter = 0;
     }
-    for (const auto& item : group) {
-        if (!item->IsActive())
-            continue;
-        if (skipCalculated && ComputedOnClient(*item))
-            continue;
-        if (!MatchItem(*item))
-            return false;
-    }
-    return true;
+    return TMatchPlan::Of(group, skipCalculated).Match(group, skipCalculated);
 }

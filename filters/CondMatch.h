@@ -14,6 +14,10 @@
 // date value that does not convert raises the conversion error.
 bool MatchRecord(TCondGroup& group, bool skipCalculated);
 
+// How many value comparisons and set lookups the record tests of this
+// thread have made: what a pass costs, rows by values or rows plus values.
+uint64_t ConditionComparisons();
+
 // The field's text order on its server (none for a field of no data set).
 TTextOrder TextOrderOf(const TField* field);
 // Two texts ordered as the server orders them in capitals: in the column's

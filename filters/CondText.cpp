@@ -592,6 +592,13 @@ QString BuildWhereText(const TCondGroup& group, int serverType, const QString& p
 
 QString ServerWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool resolveLookups)
 {
+    // More values than the server compares a row with: no text to build.
+    qint64 values = 0;
+    for (const auto& item : group)
+        if (item->IsActive())
+            values += qint64(item->Values.Count()) * std::max(1, item->FieldCount);
+    if (values > kComparedValuesBound)
+        return QString();
     const QString text = BuildWhereText(group, serverType, prefix, false, resolveLookups);
     return ServerTakesCondition(text) ? text : QString();
 }

@@ -562,10 +562,22 @@ QString GroupCondition(const TCondGroup& group, TXTable& dataSet)
 
 void ModeTwoAdjustment(TXTable& dataSet)
 {
+    // A group the server is not given filters on the client after all:
+    // its rows are those of the grid, the count and the totals alike.
+    if (dataSet.FilterGroup.FilterMode == 2 && !dataSet.FilterGroup.CanBuildSql())
+        dataSet.FilterGroup.FilterMode = 1;
     if (dataSet.FilterGroup.FilterMode == 2) {
         dataSet.FilterGroup.Options |= 1;
         dataSet.ClientFiltering = false;
     }
+}
+
+// Conditions the server is not given (more values than it compares a row
+// with, a text order it does not share) filter the rows on the client.
+void KeepGroupOnClient(TXTable& dataSet, const QString& condition)
+{
+    if (dataSet.FilterGroup.HasConditions() && condition.trimmed().isEmpty())
+        dataSet.SetConditionFilter(true);
 }
 
 // The server filter carries the condition text (off when it is blank);
@@ -584,6 +596,8 @@ void ApplyUserCondition(TXTable& dataSet, TServFilter& filter, const QString& co
         QCoreApplication::processEvents();
         dataSet.Requery();
         dataSet.RefreshClientFilter();
+        if (on)
+            KeepGroupOnClient(dataSet, condition);
     } catch (const std::exception& e) {
         ShowExceptionMessage(&e);
     }
@@ -651,6 +665,7 @@ bool TTfMan::ApplyUserFilter(TTfCom& component)
             filter->Active = !filter->Condition.trimmed().isEmpty();
             ModeTwoAdjustment(dataSet);
             dataSet.Requery();
+            KeepGroupOnClient(dataSet, filter->Condition);
         } else if (!ask) {
             filter->Active = false;
             dataSet.Requery();

@@ -311,13 +311,25 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
 {
     const bool selects = node && node->Place != 0;
     const QString condition = selects ? TreeFilterCondition(fields, *node) : QString();
-    // Larger than the server takes: the program filter tests the rows, and
-    // a server filter is refused before anything changes.
+    // Larger than the server takes, or more codes than it compares a row
+    // with in reasonable time: the program filter looks the rows' codes up,
+    // for a tree that filters on the server too.
     const bool serverTakes = ServerTakesCondition(condition);
-    if (!serverTakes && !tree.CodeFilter)
-        throw Exception(QStringLiteral("Слишком много групп в ветке дерева (%1) для отбора на сервере")
-                            .arg(node->Subgroups.size() + 1));
-    if (tree.CodeFilter) {
+    if (tree.CodeFilter || !serverTakes) {
+        // The server's filter of a smaller node before gives way to it.
+        const bool serverWasOn = state.ServerFilter && state.ServerFilter->Active;
+        if (serverWasOn) {
+            state.ServerFilter->Active = false;
+            if (dataSet.Active())
+                dataSet.Requery();
+        }
+        const auto serverBack = [&] {
+            if (!serverWasOn)
+                return;
+            state.ServerFilter->Active = true;
+            if (dataSet.Active())
+                dataSet.Requery();
+        };
         // Stopped from the wait box, the rows stay and so does the filter.
         const auto copySelection = [](TTfTreeFilter& to, const TTfTreeFilter& from) {
             to.Enabled = from.Enabled;
@@ -368,10 +380,17 @@ void ApplyTreeFilter(TXTable& dataSet, const TTreeInfoItem& tree, const TTreeGro
                 // data set's own settings follow them again.
                 TLongPass back(true, TLongPass::Quiet);
                 dataSet.RefreshClientFilter();
+                serverBack();
                 throw;
             }
         }
         return;
+    }
+    // The program filter of a larger node before is off while the server selects.
+    if (state.ProgramFilter && state.ProgramFilter->Enabled) {
+        state.ProgramFilter->Enabled = false;
+        if (dataSet.Active() && !selects && !state.ServerFilter)
+            dataSet.RefreshClientFilter();
     }
     if (!state.ServerFilter) {
         if (!selects)

@@ -535,7 +535,9 @@ public:
     // A text naming a column left out of loading has the rows read again
     // with that column before it tests them.
     void SetFilterText(const QString& text, std::shared_ptr<TRecordTest> test) override;
-    // The "Фильтр" group tested record by record (shown, not raised).
+    // The "Фильтр" group tested record by record (shown, not raised). Past a
+    // second the pass shows its wait box; stopped there, the rows, the
+    // current one and the conditions stay as they were.
     void SetConditionFilter(bool on);
     // Installs the record-filter handler and the filtered state.
     void ApplyClientFilter(bool refilter);
@@ -724,6 +726,9 @@ private:
     // The last filter condition the server took: set again (a saved filter
     // put back), it is not asked for again.
     mutable QString m_conditionServerTook;
+    // The "Фильтр" conditions the rows were last filtered by: where a pass
+    // stopped at its wait box leaves them.
+    TCondGroup m_appliedFilterGroup{QStringLiteral("Фильтр")};
     void ReportCalcFailure(const TField* field, const std::exception& error);
     void ShowCalcFailures();
     QSet<QString> m_changedFields;

@@ -145,6 +145,8 @@ void TXTable::SetRecordFilterCallback(std::function<bool(TXTable*)> handler)
 
 void TXTable::SetConditionFilter(bool on)
 {
+    const bool activeBefore = FilterActive;
+    const bool onClientBefore = FilterOnClient;
     try {
         if (on) {
             FilterActive = FilterGroup.HasConditions();
@@ -155,7 +157,25 @@ void TXTable::SetConditionFilter(bool on)
         QCoreApplication::processEvents();
         if (FilterActive && FieldCount() > 0)
             FilterGroup.BindFields(this);
-        ApplyClientFilter(true);
+        TLocal_SavePos position(this);
+        try {
+            TLongPass pass;
+            ApplyClientFilter(true);
+            position.SetPending(false);
+        } catch (const EAbort&) {
+            // A stopped pass moved no row: the conditions go back to those
+            // the rows were filtered by.
+            FilterActive = activeBefore;
+            FilterOnClient = onClientBefore;
+            FilterGroup.AssignWithName(m_appliedFilterGroup);
+            if (FieldCount() > 0)
+                FilterGroup.BindFields(this);
+            TLongPass back(true, TLongPass::Quiet);
+            ApplyClientFilter(true);
+            position.Restore();
+            throw;
+        }
+        m_appliedFilterGroup.AssignWithName(FilterGroup);
         if (on && !LoadAllFields && Active())
             for (int i = 0; i < FieldCount(); ++i)
                 if (UsesFieldInFilter(Fields(i)->FieldName())) {

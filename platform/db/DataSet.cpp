@@ -58,13 +58,23 @@ int ConditionNestingBound()
     return bound;
 }
 
-bool ServerTakesCondition(QStringView condition)
+namespace {
+
+// The condition's bounds read once: whether the engine takes it, and how
+// many values it compares a row with at most.
+struct TConditionSize {
+    bool EngineTakes = false;
+    qint64 Values = 0;
+    int Calls = 0;  // the deepest functions around a compared column
+};
+
+TConditionSize MeasureCondition(QStringView condition)
 {
     constexpr qint64 kRequestBytes = qint64(10) << 20;
     constexpr qint64 kBytesPerValue = 100;
     constexpr qint64 kBytesPerFunction = 40;
     if (condition.size() > kConditionLengthBound)
-        return false;
+        return {};
     const int bound = ConditionNestingBound();
     // Per open parenthesis: the separators of its run so far, and whether
     // it holds a function's arguments.
@@ -128,9 +138,23 @@ bool ServerTakesCondition(QStringView condition)
         if (!c.isSpace())
             word = {};
         if (depth > bound)
-            return false;
+            return {};
     }
-    return values * (kBytesPerValue + kBytesPerFunction * deepestCalls) <= kRequestBytes / 4 * 3;
+    return {values * (kBytesPerValue + kBytesPerFunction * deepestCalls) <= kRequestBytes / 4 * 3, values,
+            deepestCalls};
+}
+
+}  // namespace
+
+bool EngineTakesCondition(QStringView condition)
+{
+    return MeasureCondition(condition).EngineTakes;
+}
+
+bool ServerTakesCondition(QStringView condition)
+{
+    const TConditionSize size = MeasureCondition(condition);
+    return size.EngineTakes && size.Values * (1 + size.Calls) <= kComparedValuesBound;
 }
 
 namespace {

@@ -73,8 +73,8 @@ struct TTextOrder {
 int ConditionNestingBound();
 constexpr int kConditionLengthBound = 1000000;
 
-// Whether the database takes a statement's condition from this thread: it
-// nests no deeper than ConditionNestingBound, is no longer than
+// Whether the database engine takes a statement's condition from this
+// thread: it nests no deeper than ConditionNestingBound, is no longer than
 // kConditionLengthBound, and its compared values fit the engine's request.
 // A run of ANDs nests as a run of ORs does, a level an item (measured: 5,500
 // items fill 2 MB), and so does an IN list, a level a value. The engine
@@ -86,6 +86,19 @@ constexpr int kConditionLengthBound = 1000000;
 // (UPPER(TRIM(S)) IN 58,000 texts is taken, 60,000 are not). The bound is
 // three fourths of that. The condition is read as written: every AND, OR
 // and comma a level and a value, every parenthesis a level.
+bool EngineTakesCondition(QStringView condition);
+
+// Whether the server is given a condition: the engine takes it, and its
+// compared values, each counted once more for every function around the
+// column, are at most kComparedValuesBound. The server compares every row
+// it reads with an IN list's or an OR run's values one by one, the
+// functions evaluated again for each (measured on Firebird 3 over 100,000
+// rows: 100 numbers 0.5 s, 100 texts under UPPER(TRIM()) 3.5 s, 1,000
+// numbers 3.9 s), where the client reads the rows and looks each row's
+// value up in the list's set (0.25 s: bench_condition_costs). A condition
+// past the bound stays with the client for the grid, the count, the totals
+// and the search alike.
+constexpr qint64 kComparedValuesBound = 64;
 bool ServerTakesCondition(QStringView condition);
 
 class TField {

@@ -15,6 +15,7 @@
 #include "configbase/ConfigBase.h"
 #include "database/AliasMan.h"
 #include "evaluator/DataSetFormulas.h"
+#include "filters/CondMatch.h"
 #include "filters/CondText.h"
 #include "tables/XTable.h"
 
@@ -214,17 +215,63 @@ TEST(CondScale, SchemesAndListsOfAnySizeGiveTheGridsRowsEverywhere)
         };
     };
     const char* eight = "grid 7,8 (2 15) | query 2 15 | loop 2 15 | search 7,8 | server client | boxes ";
+    const char* fourOnServer =
+        "grid 7,8,11,12 (4 38) | query 4 38 | loop 4 38 | search 7,8,11,12 | server 7,8,11,12 | boxes ";
     RunCases({{"25,000 scheme items", notEqual(25000), eight},
               {"60,000 scheme items", notEqual(60000), eight},
-              {"3,000 scheme items go to the server", notEqual(3000),
-               "grid 7,8 (2 15) | query 2 15 | loop 2 15 | search 7,8 | server 7,8 | boxes "},
+              {"scheme items just past the nesting bound", notEqual(ConditionNestingBound() + 1), eight},
+              // More than the server compares a row with in reasonable time.
+              {"3,000 scheme items", notEqual(3000), eight},
+              {"ten scheme items go to the server", notEqual(10), fourOnServer},
               {"60,000 texts", anyOf(60000, vkText),
                "grid 7,12 (2 19) | query 2 19 | loop 2 19 | search 7,12 | server client | boxes "},
-              {"60,000 numbers go to the server", anyOf(60000, vkNumber),
+              {"60,000 numbers", anyOf(60000, vkNumber),
+               "grid 7,12 (2 19) | query 2 19 | loop 2 19 | search 7,12 | server client | boxes "},
+              {"30 numbers go to the server", anyOf(30, vkNumber),
                "grid 7,12 (2 19) | query 2 19 | loop 2 19 | search 7,12 | server 7,12 | boxes "},
               {"120,000 numbers", anyOf(120000, vkNumber),
                "grid 7,12 (2 19) | query 2 19 | loop 2 19 | search 7,12 | server client | boxes "}},
              NumberedRows());
+}
+
+// The grid's filter and the totals by loop look each row up in the set of
+// a long list or of a scheme's items once: the comparisons they make grow
+// with the rows, never with the rows times the values.
+TEST(CondScale, TheGridAndTheTotalsLookEachRowUpOnce)
+{
+    const struct {
+        const char* name;
+        int items;
+        int values;
+    } cases[] = {{"a scheme of 25,000 items", 25000, 1}, {"a list of 60,000 values", 1, 60000}};
+    for (const auto& c : cases) {
+        const TChildAnswer answer = AnswerOfAChild([&] {
+            TScaleTable t(NumberedRows());
+            TCondGroup group;
+            for (int i = 0; i < c.items; ++i) {
+                QStringList values;
+                for (int v = 0; v < c.values; ++v)
+                    values << QString::number(c.items > 1 ? 2000 + i : 2000 + v);
+                AddItem(group, "N", coEqual, vkNumber, values)->Negated = true;
+            }
+            t.table.FilterGroup.Assign(group);
+            t.table.FilterGroup.BindFields(&t.table);
+            const uint64_t before = ConditionComparisons();
+            t.table.SetConditionFilter(true);
+            int rows = 0;
+            for (t.table.First(); !t.table.Eof(); t.table.Next())
+                ++rows;
+            t.table.Totals.FilterKind = TotalsCurrentFilter;
+            t.table.Totals.CalcByLoop();
+            const uint64_t made = ConditionComparisons() - before;
+            return QString("%1 rows, %2 counted, %3")
+                .arg(rows)
+                .arg(t.table.Totals.GetCount(TotalsCurrentFilter))
+                .arg(made <= 12 * 10 ? "a lookup a row" : QString("%1 comparisons").arg(made))
+                .toUtf8();
+        });
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "12 rows, 12 counted, a lookup a row") << c.name;
+    }
 }
 
 // Texts ordered as the server orders the column's WIN1251 bytes in

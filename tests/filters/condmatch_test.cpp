@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <map>
 
 namespace {
@@ -258,13 +260,30 @@ QString ListRows(TDataSet& ds, const QString& field, uint8_t op, const QStringLi
 
 // A long list of values lets through the rows its values do one at a time:
 // any of them for "равно", all of them for "не равно".
+// A field, an operator and values, tested plain and negated over the rows
+// of every kind, the case named in the failures.
+struct TValuesCase {
+    const char* field;
+    uint8_t op;
+    QStringList values;
+};
+
+void ForEachCase(const std::vector<TValuesCase>& cases,
+                 const std::function<void(TValuesDataSet&, const TValuesCase&, bool)>& check)
+{
+    TValuesDataSet ds;
+    ds.Open();
+    for (const auto& c : cases)
+        for (const bool negated : {false, true}) {
+            const QString name = QString("%1 %2 [%3] %4").arg(c.field).arg(c.op).arg(c.values.join('|')).arg(negated);
+            SCOPED_TRACE(name.toStdString());
+            check(ds, c, negated);
+        }
+}
+
 TEST(CondMatch, ALongListOfValuesPassesTheRowsOfItsValuesOneByOne)
 {
-    const struct {
-        const char* field;
-        uint8_t op;
-        QStringList values;
-    } cases[] = {
+    ForEachCase({
         {"S", coEqual, {"abc", "ЁЖ"}},
         {"S", coEqual, {"", "STRASSE", " еж "}},
         {"S", coNotEqual, {"abc", "еж"}},
@@ -275,13 +294,7 @@ TEST(CondMatch, ALongListOfValuesPassesTheRowsOfItsValuesOneByOne)
         {"D", coEqual, {"05.03.2024", ""}},
         {"D", coEqual, {"01.01.0001", "31.12.2024"}},
         {"D", coNotEqual, {"05.03.2024", "06.03.2024"}},
-    };
-    TValuesDataSet ds;
-    ds.Open();
-    for (const auto& c : cases)
-        for (const bool negated : {false, true}) {
-            const QString name = QString("%1 %2 [%3] %4").arg(c.field).arg(c.op).arg(c.values.join('|')).arg(negated);
-            SCOPED_TRACE(name.toStdString());
+    }, [](TValuesDataSet& ds, const TValuesCase& c, bool negated) {
             QStringList many;
             while (many.size() < 20)
                 many += c.values;
@@ -307,7 +320,127 @@ TEST(CondMatch, ALongListOfValuesPassesTheRowsOfItsValuesOneByOne)
                     expected << QString::number(id);
             }
             EXPECT_EQ(ListRows(ds, c.field, c.op, many, negated), expected.join(','));
-        }
+    });
+}
+
+// A scheme of many items of one field and one comparison lets through the
+// rows its items do one at a time, joined by AND.
+TEST(CondMatch, ASchemeOfOneFieldsItemsPassesTheRowsOfItsItemsOneByOne)
+{
+    // An item a value, until there are twelve.
+    ForEachCase({
+        {"S", coEqual, {"abc", "ЁЖ", "STRASSE", ""}},
+        {"S", coEqual, {"abc"}},
+        {"S", coNotEqual, {"abc", "еж"}},
+        {"S", coLiteralEqual, {"Abc", "ёж  ", " abc", ""}},
+        {"N", coEqual, {"1,5", "-0", "3"}},
+        {"N", coEqual, {"10"}},
+        {"N", coNotEqual, {"0", "1e300"}},
+        {"D", coEqual, {"05.03.2024", ""}},
+        {"D", coNotEqual, {"05.03.2024", "06.03.2024"}},
+    }, [](TValuesDataSet& ds, const TValuesCase& c, bool negated) {
+            TCondGroup scheme;
+            std::vector<std::unique_ptr<TCondGroup>> alone;
+            for (int i = 0; i < 12; ++i) {
+                const QString value = c.values[i % c.values.size()];
+                AddCond(scheme, c.field, c.op, {value}, {}, negated);
+                alone.push_back(std::make_unique<TCondGroup>());
+                AddCond(*alone.back(), c.field, c.op, {value}, {}, negated);
+                alone.back()->BindFields(&ds);
+            }
+            // A further item of another field stays in the test.
+            AddCond(scheme, "ID", coLess, {"12"}, {}, false, vkNumber);
+            scheme.BindFields(&ds);
+            QStringList expected;
+            for (ds.First(); !ds.Eof(); ds.Next()) {
+                bool all = ds.FieldByName("ID")->AsInteger() < 12;
+                for (const auto& g : alone)
+                    all = all && MatchRecord(*g, false);
+                if (all)
+                    expected << ds.FieldByName("ID")->AsString();
+            }
+            EXPECT_EQ(PassedRows(ds, scheme), expected.join(','));
+    });
+}
+
+// Rows 0.. with N = 7 row and S = "K" and that number, in memory.
+class TNumberedRows : public TDataSet {
+public:
+    explicit TNumberedRows(int rows) : m_rows(rows) {}
+
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger}, {"S", ftString, 10}, {"N", ftFloat}});
+        for (int i = 0; i < m_rows; ++i)
+            AppendRow({i, QString("K%1").arg(i * 7), double(i * 7)});
+    }
+
+private:
+    int m_rows;
+};
+
+// A long list, and a scheme of many items of one field, cost a lookup a
+// row: the comparisons a pass makes grow with the rows, not with the rows
+// times the values.
+TEST(CondMatch, LongListsAndSchemesCostALookupARow)
+{
+    constexpr int kRows = 1000;
+    constexpr int kValues = 5000;
+    const auto numbers = [](int step) {
+        QStringList values;
+        for (int i = 0; i < kValues; ++i)
+            values << QString::number(i * step);
+        return values;
+    };
+    const auto texts = [](int step) {
+        QStringList values;
+        for (int i = 0; i < kValues; ++i)
+            values << QString("k%1").arg(i * step);
+        return values;
+    };
+    const auto list = [](const char* field, uint8_t op, QStringList values, bool negated = false) {
+        return [=](TCondGroup& g) { AddCond(g, field, op, values, {}, negated, *field == 'N' ? vkNumber : vkText); };
+    };
+    const auto scheme = [](const char* field, uint8_t op, QStringList values, bool negated = false) {
+        return [=](TCondGroup& g) {
+            for (const QString& v : values)
+                AddCond(g, field, op, {v}, {}, negated, *field == 'N' ? vkNumber : vkText);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(TCondGroup&)> build;
+        int passed;
+        int mostPerRow;
+    } cases[] = {
+        {"a list of numbers", list("N", coEqual, numbers(2)), kRows / 2, 1},
+        {"a list of texts", list("S", coEqual, texts(2)), kRows / 2, 1},
+        {"a list of texts not equal", list("S", coNotEqual, texts(2)), kRows / 2, 1},
+        {"a negated list of numbers", list("N", coEqual, numbers(2), true), kRows / 2, 1},
+        {"a scheme of numbers not equal", scheme("N", coEqual, numbers(14), true), kRows / 2, 1},
+        {"a scheme of texts not equal", scheme("S", coNotEqual, texts(14)), kRows / 2, 1},
+        {"a scheme of texts literally not equal", scheme("S", coLiteralEqual, texts(14), true), kRows, 1},
+        // Equal to each: a row of the set goes on to the items, the first
+        // that differs ends it.
+        {"a scheme of numbers equal", scheme("N", coEqual, numbers(7)), 0, 3},
+    };
+    TNumberedRows ds(kRows);
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCondGroup g;
+        c.build(g);
+        g.BindFields(&ds);
+        const uint64_t before = ConditionComparisons();
+        int passed = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            passed += MatchRecord(g, false) ? 1 : 0;
+        const uint64_t made = ConditionComparisons() - before;
+        EXPECT_EQ(passed, c.passed);
+        EXPECT_LE(made, uint64_t(kRows * c.mostPerRow));
+        EXPECT_GE(made, uint64_t(kRows)) << "every row is looked up";
+    }
 }
 
 TEST(CondMatch, ALongListFollowsItsValuesAsTheyChange)

@@ -276,12 +276,19 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         else
             EXPECT_TRUE(where.isEmpty()) << "left to the client, not " << where.left(60).toStdString();
     }
-    // A run of ORs goes to the server while the engine takes it.
-    QStringList many(2999, "ID = 1000");
-    many << "ID = 7 AND N > 0";
-    SetDataSetFilter(table, many.join(" OR "));
-    EXPECT_EQ(Ids(table), "7") << "a long run of ORs";
-    EXPECT_EQ(ServerRows(FilterTextToSql(table, many.join(" OR "), "T")), "7");
+    // A short run of ORs goes to the server; a long one, which the server
+    // would compare with every row, stays with the client's rows.
+    for (const int terms : {20, 3000}) {
+        QStringList many(terms - 1, "ID = 1000");
+        many << "ID = 7 AND N > 0";
+        SetDataSetFilter(table, many.join(" OR "));
+        EXPECT_EQ(Ids(table), "7") << terms << " ORs";
+        const QString where = FilterTextToSql(table, many.join(" OR "), "T");
+        if (terms <= kComparedValuesBound)
+            EXPECT_EQ(ServerRows(where), "7") << terms << " ORs";
+        else
+            EXPECT_TRUE(where.isEmpty()) << terms << " ORs";
+    }
     SetDataSetFilter(table, "  ");
     EXPECT_EQ(table.FilterTest(), nullptr);
     EXPECT_EQ(Ids(table), "1,2,3,4,5,6,7") << "a blank text tests nothing";

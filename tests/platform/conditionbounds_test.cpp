@@ -77,10 +77,35 @@ TEST(ConditionBounds, WhatTheProgramSendsRunsAndWhatItKeepsIsBeyondTheEngine)
         {"a quoted text holds no level", "S IN ('(((', ',,,,', ' OR AND ')", true, "ran"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ServerTakesCondition(c.condition), c.takes) << c.name;
+        EXPECT_EQ(EngineTakesCondition(c.condition), c.takes) << c.name;
         if (c.sentAnyway)
             EXPECT_EQ(QString::fromUtf8(RunInAChild(c.condition)), QString::fromUtf8(c.sentAnyway)) << c.name;
     }
+}
+
+// The server is given a condition only while it compares a row with few
+// values: an IN list or an OR run is compared value by value there, the
+// functions around the column evaluated again for each.
+TEST(ConditionBounds, TheServerIsGivenFewComparedValues)
+{
+    const auto numbers = [](int count) { return InLists("\"N\"", count, false); };
+    const auto texts = [](int count) { return InLists("UPPER(TRIM(\"S\"))", count, true); };
+    const int perText = int(kComparedValuesBound / 3);
+    const struct {
+        const char* name;
+        QString condition;
+        bool takes;
+    } cases[] = {
+        {"numbers up to the bound", numbers(int(kComparedValuesBound)), true},
+        {"one number more", numbers(int(kComparedValuesBound) + 1), false},
+        {"texts under two functions up to the bound", texts(perText), true},
+        {"one text more", texts(perText + 1), false},
+        {"60,000 numbers the engine takes", numbers(60000), false},
+        {"a run of ANDs past the bound", Joined(int(kComparedValuesBound) + 1, [](int i) {
+             return QString("N<>%1").arg(i); }, " AND "), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerTakesCondition(c.condition), c.takes) << c.name;
 }
 
 } // namespace

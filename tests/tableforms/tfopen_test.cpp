@@ -245,6 +245,7 @@ TEST_F(TfOpen_, TheUsersServerFilter)
         const char* Question;  // asked, or null
         const char* Rows;      // of the window; null: no window
         const char* Entered = nullptr;  // NAME typed as "равно" in the dialog
+        int Others = 0;                 // values of no row typed after it
     };
     const Case cases[] = {
         {"no asking bit", 1, IDOK, 1, true, 0, nullptr, "1,2,15"},
@@ -253,6 +254,9 @@ TEST_F(TfOpen_, TheUsersServerFilter)
         {"bits 3, the question cancelled", 3, IDOK, -1, false, 1, "Без фильтра загрузка данных", nullptr},
         // The entered condition has SQL: nothing asked, the server selects.
         {"bits 3, a condition entered", 3, IDOK, 1, true, 1, nullptr, "2", "Гайка"},
+        // More values than the server compares a row with: the client's rows.
+        {"bits 3, a long list entered", 3, IDOK, 1, true, 1, "С таким условием отбора будут считаны все данные",
+         "2", "Гайка", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -269,6 +273,8 @@ TEST_F(TfOpen_, TheUsersServerFilter)
                 TCondItem* name = d.Work->GetItem(0);
                 name->Operator = coEqual;
                 TValueItem::SetText(name->Values.Add()->Value, QString::fromUtf8(c.Entered));
+                for (int i = 0; i < c.Others; ++i)
+                    TValueItem::SetText(name->Values.Add()->Value, QString("нет %1").arg(i));
             }
             return c.DialogAnswer == IDOK ? ConfirmCondDialog(d) : IDCANCEL;
         };
@@ -303,8 +309,8 @@ TEST_F(TfOpen_, TheUsersServerFilter)
             const TServFilter* server =
                 windows.Made[0]->DataSet->ServFilters.Find(QString::fromLatin1(kUserServerFilter), false);
             ASSERT_NE(server, nullptr);
-            EXPECT_EQ(server->Active, c.Entered != nullptr);
-            if (c.Entered)
+            EXPECT_EQ(server->Active, c.Entered != nullptr && c.Others == 0);
+            if (server->Active)
                 EXPECT_TRUE(server->Condition.contains(QString::fromUtf8(c.Entered), Qt::CaseInsensitive))
                     << server->Condition.toStdString();
         } else {

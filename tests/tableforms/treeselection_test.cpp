@@ -436,6 +436,61 @@ TEST_F(TreeSelection_, ANodeOfTensOfThousandsOfGroupsNeverEndsTheProgram)
                 "program 25000: rows 1,2,3,5, counted 4\nprogram 60000: rows 1,2,3,5, counted 4");
 }
 
+// A tree that filters on the server leaves a node of more groups than the
+// server compares a row with to the program filter, which looks the codes
+// up; a small node goes back to the server, and no node to neither.
+TEST_F(TreeSelection_, AServerTreesLargeNodeIsLookedUpByTheProgram)
+{
+    TTreeNodeSelection large;
+    large.Place = 2;
+    large.Code = "10";
+    large.Kind = "A";
+    for (int i = 0; i < 200; ++i)
+        large.Subgroups.emplace_back(QString::number(i == 100 ? 20 : 100000 + i), "B");
+    TTreeNodeSelection small;
+    small.Place = 2;
+    small.Code = "40";
+    small.Kind = "A";
+    // Each node alone through the program filter.
+    const auto alone = [&](const TTreeNodeSelection& node) {
+        Tree2.CodeFilter = true;
+        TXTable d;
+        d.SetTblInfo(&D);
+        d.Open();
+        TTreeFilterState state;
+        ApplyTreeFilter(d, Tree2, TreeGroupFields(Tree2, D, &d), state, &node);
+        const QString keys = Keys(d).join(',');
+        RemoveTreeFilter(d, state);
+        return keys;
+    };
+    const QString largeRows = alone(large), smallRows = alone(small);
+    ASSERT_EQ(largeRows, "1,2,3,5");
+    ASSERT_EQ(smallRows, "4,5");
+
+    Tree2.CodeFilter = false;
+    TXTable d;
+    d.SetTblInfo(&D);
+    d.Open();
+    const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
+    TTreeFilterState state;
+    ApplyTreeFilter(d, Tree2, fields, state, &large);
+    EXPECT_EQ(Keys(d).join(','), largeRows);
+    ASSERT_NE(state.ProgramFilter, nullptr);
+    EXPECT_TRUE(state.ProgramFilter->Enabled);
+    EXPECT_EQ(state.ServerFilter, nullptr);
+    ApplyTreeFilter(d, Tree2, fields, state, &small);
+    EXPECT_EQ(Keys(d).join(','), smallRows);
+    EXPECT_FALSE(state.ProgramFilter->Enabled);
+    ASSERT_NE(state.ServerFilter, nullptr);
+    EXPECT_TRUE(state.ServerFilter->Active);
+    ApplyTreeFilter(d, Tree2, fields, state, &large);
+    EXPECT_EQ(Keys(d).join(','), largeRows);
+    EXPECT_FALSE(state.ServerFilter->Active);
+    ApplyTreeFilter(d, Tree2, fields, state, nullptr);
+    EXPECT_EQ(Keys(d).join(','), "1,2,3,4,5");
+    RemoveTreeFilter(d, state);
+}
+
 // The program filter's pass past a second, under a long filter text of the
 // data set, shows the wait box; Esc there leaves the rows, the node the
 // tree had and the data set's filters as they were.
