@@ -75,7 +75,14 @@ void TXTable::DoBeforeEdit()
         CommitCache();
 }
 
-void TXTable::DoAfterEdit() {}
+void TXTable::DoAfterEdit()
+{
+    // What the row held as the edit began: the post finds it by these
+    // values of the columns it changes.
+    m_readValues.resize(DataFieldCount());
+    for (int i = 0; i < DataFieldCount(); ++i)
+        m_readValues[i] = Fields(i)->Value();
+}
 
 void TXTable::DoBeforeInsert()
 {

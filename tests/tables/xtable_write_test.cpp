@@ -30,19 +30,19 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
         bool Committed;  // a changed key commits the cache after the post
     };
     const TCase cases[] = {
-        {"every writable column, changed or not", &Info,
+        {"the changed column alone, found by the value it had", &Info,
          [](TXTable& t) {
              t.Edit();
              t.FieldByName("NAME")->SetValue("первый");
          },
-         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "UPDATE \"W\" SET\n\"NAME\" = :NAME\nWHERE \"ID\" = 1\nAND (\"NAME\" = :OLD__1)",
          "SELECT NAME || '/' || CODE FROM W WHERE ID = 1", "первый/a", false},
         {"a key change carries the old key", &Info,
          [](TXTable& t) {
              t.Edit();
              t.FieldByName("ID")->SetValue(10);
          },
-         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "UPDATE \"W\" SET\n\"ID\" = :ID\nWHERE \"ID\" = 1",
          "SELECT LIST(ID) FROM (SELECT ID FROM W ORDER BY ID)", "2,3,10", true},
         {"a new record: the columns with a value", &Info,
          [](TXTable& t) {
@@ -82,11 +82,11 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
     a.Edit();
     a.FieldByName("NAME")->SetValue("правка");
     a.Post();
-    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1\nAND (\"NAME\" = :OLD__1)");
     a.Edit();
     a.FieldByName("AID")->SetValue(7);
     a.Post();
-    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"AID\" = :AID,\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"AID\" = :AID\nWHERE \"AID\" = 1");
     EXPECT_EQ(ServerText("SELECT LIST(AID || '=' || NAME) FROM A"), "7=правка");
     EXPECT_FALSE(a.UpdatesPending());
     a.ExplicitKeyValues = true;
@@ -453,8 +453,8 @@ TEST_F(XTableApply_, AHeldRowIsAskedAboutAndRetried)
     t.Post();
     EXPECT_EQ(errors.Messages.size(), 2);
     EXPECT_EQ(t.State(), dsBrowse);
-    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 1"), "моё/10")
-        << "every column written, as the record was read";
+    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 1"), "моё/11")
+        << "only the name is written: the other user's quantity stays";
 }
 
 TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
