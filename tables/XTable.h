@@ -750,6 +750,11 @@ private:
     QSet<QString> m_changedFields;
     // The data fields' values when the edit began, by field index.
     QVector<QVariant> m_readValues;
+    // Records this data set inserted, as typed: a trigger may have given
+    // the row other values, read when the record is first edited (a load
+    // of many rows edits none of them).
+    QSet<TBookmark> m_insertedUnread;
+    bool m_insertWritten = false;
     // The modify text's check of the changed columns' read values.
     TReadValueCheck m_readCheck;
     // BLOB columns given a text in the current edit, still to be written.

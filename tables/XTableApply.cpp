@@ -217,6 +217,7 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
             const std::vector<std::pair<TField*, QVariant>> row = ReadWrittenRow(kind);
             transaction.Commit();
             TakeServerRow(row);
+            m_insertWritten = kind == ukInsert;
             break;
         } catch (const std::exception& e) {
             const EServerError error(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(info, e),

@@ -177,9 +177,8 @@ bool TXTable::ServerRow(bool oldKey, std::vector<std::pair<TField*, QVariant>>& 
 std::vector<std::pair<TField*, QVariant>> TXTable::ReadWrittenRow(TUpdateKind kind)
 {
     std::vector<std::pair<TField*, QVariant>> row;
-    // A run of inserts (a load) edits none of its rows afterwards.
-    if (InternalPost || kind == ukDelete || (kind == ukModify && UpdateSQL.ModifySQL().isEmpty()) ||
-        (kind == ukInsert && m_server->HoldModes))
+    // An inserted record is read when it is first edited.
+    if (InternalPost || kind != ukModify || UpdateSQL.ModifySQL().isEmpty())
         return row;
     ServerRow(false, row);
     return row;

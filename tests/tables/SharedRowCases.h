@@ -113,6 +113,24 @@ inline void ColumnsOfEveryKindGiveNoFalseConflict(const TTwoUsers& users)
         }
     }
     EXPECT_EQ(users.ValueOnServer("UP").toString(), "ГДЕ");
+
+    // A record inserted here and edited again: the trigger's values are the
+    // ones expected on the server.
+    a.Append();
+    a.FieldByName("ID")->SetValue(2);
+    a.FieldByName("UP")->SetValue(QStringLiteral("новая"));
+    a.Post();
+    a.Edit();
+    a.FieldByName("UP")->SetValue(QStringLiteral("другая"));
+    a.FieldByName("CNT")->SetValue(3);
+    users.Errors->Messages.clear();
+    ASSERT_NO_THROW(a.Post()) << users.Errors->Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(users.Errors->Messages.isEmpty()) << users.Errors->Messages.join(u'\n').toStdString();
+    TQuery inserted;
+    inserted.DatabaseName = users.B;
+    inserted.SetSQL(QStringLiteral("SELECT UP || '/' || CNT FROM T WHERE ID = 2"));
+    inserted.Open();
+    EXPECT_EQ(inserted.Fields(0)->AsString(), "ДРУГАЯ/4");
     EXPECT_EQ(users.ValueOnServer("CNT").toInt(), 8) << "the trigger counted on the second write";
     EXPECT_EQ(users.ValueOnServer("N18").toDouble(), 98765432109.8765);
 }
