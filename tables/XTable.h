@@ -578,7 +578,7 @@ public:
     int RereadKeepingChanges();
     // The value a data field had when the edit began (or when the record
     // was read again in it): what the post expects the server still holds.
-    QVariant ReadValue(const TField& field) const;
+    QVariant ReadValue(const TField& field) const override;
     // Whether the edit changed the field since then.
     bool ChangedSinceRead(const TField& field) const { return !SameFieldValue(field.Value(), ReadValue(field)); }
     // The deferred query's row into the current record; 0 when it is empty.
