@@ -629,5 +629,45 @@ TEST_F(RecordedServerStatements_, InsertTextsOfMssqlAndOracle)
     }
 }
 
+// On MS SQL Server through ODBC the same: only the changed column, found
+// by its key and the value read; no row touched is the other user's change.
+TEST_F(RecordedServerStatements_, AnMssqlPostWritesTheChangedColumnWhileItHoldsWhatWasRead)
+{
+    Connect(QStringLiteral("REC_MSSQL"), QStringLiteral("MSSQL"));
+    TTblInfo info;
+    DescribeTable(info, "S", {{"ID", 0}, {"NAME", 1}, {"QTY", 0}}, "ID");
+    info.DbAlias = QStringLiteral("REC_MSSQL");
+    info.ServerType = stMssql;
+    for (const int touched : {0, 1}) {
+        SCOPED_TRACE(touched);
+        recorder.Clear();
+        recorder.Answer("^SELECT", {"ID", "NAME", "QTY"}, {{5, "abc", QVariant()}});
+        recorder.Touch("^UPDATE", touched);
+        errors.Messages.clear();
+        TXTable t;
+        t.SetTblInfo(&info);
+        t.Open();
+        t.Edit();
+        t.FieldByName("NAME")->SetValue("новое");
+        recorder.Log.clear();
+        if (touched) {
+            t.Post();
+            EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(u'\n').toStdString();
+        } else {
+            errors.Answers = {esAnswerCancel};
+            EXPECT_THROW(t.Post(), EAbort);
+            EXPECT_EQ(errors.Messages, QStringList{"Ошибка при модификации данных в таблице 'S'\nТаблица S\n"
+                                                   "Запись была изменена другим пользователем."});
+            EXPECT_EQ(t.FieldByName("NAME")->AsString(), "новое") << "the typing stays";
+        }
+        ASSERT_FALSE(recorder.Log.isEmpty());
+        const QStringList updates = recorder.Log.filter(QRegularExpression("^UPDATE"));
+        ASSERT_EQ(updates.size(), 1) << recorder.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(updates[0].contains("SET\n[NAME] = ")) << updates[0].toStdString();
+        EXPECT_TRUE(updates[0].endsWith("WHERE [ID] = 5\nAND ([NAME] = 'abc')")) << updates[0].toStdString();
+        EXPECT_FALSE(updates[0].contains("[QTY]")) << "a column left as read is not written";
+    }
+}
+
 }  // namespace
 }  // namespace xwrite
