@@ -117,7 +117,7 @@ inline void ColumnsOfEveryKindGiveNoFalseConflict(const TTwoUsers& users)
     // A record inserted here and edited again: the trigger's values are the
     // ones expected on the server.
     a.Append();
-    a.FieldByName("ID")->SetValue(2);
+    a.FieldByName("ID")->SetValue(9);
     a.FieldByName("UP")->SetValue(QStringLiteral("новая"));
     a.Post();
     a.Edit();
@@ -128,7 +128,7 @@ inline void ColumnsOfEveryKindGiveNoFalseConflict(const TTwoUsers& users)
     EXPECT_TRUE(users.Errors->Messages.isEmpty()) << users.Errors->Messages.join(u'\n').toStdString();
     TQuery inserted;
     inserted.DatabaseName = users.B;
-    inserted.SetSQL(QStringLiteral("SELECT UP || '/' || CNT FROM T WHERE ID = 2"));
+    inserted.SetSQL(QStringLiteral("SELECT UP || '/' || CNT FROM T WHERE ID = 9"));
     inserted.Open();
     EXPECT_EQ(inserted.Fields(0)->AsString(), "ДРУГАЯ/4");
     EXPECT_EQ(users.ValueOnServer("CNT").toInt(), 8) << "the trigger counted on the second write";
