@@ -1,5 +1,7 @@
 #include "database/ReadValueCheck.h"
 
+#include "platform/db/Database.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -154,12 +156,21 @@ void TReadValueCheck::Add(const QString& column, const TField& field, const QVar
     QString low, high;
     if (type == ftBCD && field.Precision() > 0 && ScaledRangeOfDouble(read.toDouble(), field.Precision(), low, high)) {
         // An exact number came as the nearest double: every number of its
-        // decimals that reads as that double is the value read.
+        // decimals that reads as that double is the value read. Its exact
+        // text goes as text: Firebird takes a parameter compared with a
+        // column in the column's own type, the other servers by a cast.
+        const auto* query = dynamic_cast<const TQuery*>(field.DataSet());
+        const TDatabase* database = query ? query->Database() : nullptr;
+        const bool typedByColumn = database && database->Kind() == TDbmsKind::InterBase;
+        const QString decimal = QStringLiteral(" AS DECIMAL(38,") + QString::number(field.Precision()) + u')';
+        auto number = [&](const QString& text) {
+            return typedByColumn ? Param(ftString, text) : QStringLiteral("CAST(") + Param(ftString, text) + decimal + u')';
+        };
         if (low == high)
-            m_conditions.push_back(column + QStringLiteral(" = ") + Param(ftString, low));
+            m_conditions.push_back(column + QStringLiteral(" = ") + number(low));
         else
-            m_conditions.push_back(column + QStringLiteral(" BETWEEN ") + Param(ftString, low) +
-                                   QStringLiteral(" AND ") + Param(ftString, high));
+            m_conditions.push_back(column + QStringLiteral(" BETWEEN ") + number(low) + QStringLiteral(" AND ") +
+                                   number(high));
         return;
     }
     m_conditions.push_back(column + QStringLiteral(" = ") + Param(type, read));
