@@ -77,8 +77,6 @@ void TXTable::DoBeforeEdit()
 
 void TXTable::DoAfterEdit()
 {
-    // What the row held as the edit began: the post finds it by these
-    // values of the columns it changes.
     if (!InternalPost && m_insertedUnread.remove(GetBookmark())) {
         // A record inserted here: the server's values first (a trigger's
         // among them). Unread, the values typed stand for them.
@@ -89,6 +87,8 @@ void TXTable::DoAfterEdit()
         } catch (const std::exception&) {
         }
     }
+    // What the row held as the edit began: the post finds it by these
+    // values of the columns it changes.
     m_readValues.resize(DataFieldCount());
     for (int i = 0; i < DataFieldCount(); ++i)
         m_readValues[i] = Fields(i)->Value();

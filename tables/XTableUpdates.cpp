@@ -72,7 +72,7 @@ bool TXTable::FieldValueChanged(const TField& field)
 
 QVariant TXTable::ReadValue(const TField& field) const
 {
-    if (field.DataSet() == this && field.Index() < m_readValues.size())
+    if (State() == dsEdit && field.DataSet() == this && field.Index() < m_readValues.size())
         return m_readValues[field.Index()];
     return field.OldValue();
 }

@@ -3,6 +3,8 @@
 // still holds what he read of it.
 #include "SharedRowCases.h"
 
+#include "database/RecordSql.h"
+
 namespace {
 
 using namespace sharedrow;
@@ -34,5 +36,40 @@ TEST_F(SharedRow_, ColumnsOfEveryKindGiveNoFalseConflict) { ColumnsOfEveryKindGi
 TEST_F(SharedRow_, DifferentColumnsBothStay) { DifferentColumnsBothStay(Users); }
 TEST_F(SharedRow_, TheSameColumnIsAConflict) { TheSameColumnIsAConflict(Users); }
 TEST_F(SharedRow_, RetryAfterALockMeetsTheCommittedValue) { RetryAfterALockMeetsTheCommittedValue(Users); }
+
+}  // namespace
+
+namespace {
+
+// A procedure's record written by its own statement (found by its
+// auto-increment key): the same rules.
+TEST_F(SharedRow_, AProcedurePostKeepsTheOtherUsersChangeOrMeetsIt)
+{
+    TTblInfo info;
+    DescribeT(info, Users.A);
+    info.Fields.GetItem(0)->SubType = 15;
+    TXTable a;
+    a.SetTblInfo(&info);
+    a.Open();
+    ASSERT_TRUE(a.Locate("ID", {1}));
+    a.Edit();
+    a.FieldByName("NM")->SetValue(QStringLiteral("мой"));
+    Users.ExecAsB("UPDATE T SET QTY = 30 WHERE ID = 1");
+    EXPECT_TRUE(PostRecordBySql(&a, true, false, QString()));
+    EXPECT_EQ(Users.ValueOnServer("NM").toString(), "мой");
+    EXPECT_EQ(Users.ValueOnServer("QTY").toInt(), 30);
+
+    a.Close();
+    a.Open();
+    ASSERT_TRUE(a.Locate("ID", {1}));
+    a.Edit();
+    a.FieldByName("QTY")->SetValue(31);
+    Users.ExecAsB("UPDATE T SET QTY = 40 WHERE ID = 1");
+    errors.Answers = {esAnswerCancel};
+    EXPECT_THROW(PostRecordBySql(&a, true, false, QString()), EAbort);
+    EXPECT_EQ(errors.Messages, QStringList{ChangedText}) << "told by the table's own post";
+    EXPECT_EQ(a.State(), dsEdit);
+    EXPECT_EQ(Users.ValueOnServer("QTY").toInt(), 40);
+}
 
 }  // namespace
