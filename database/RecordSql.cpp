@@ -4,6 +4,7 @@
 #include "common/MValue.h"
 #include "configbase/TblInfoBase.h"
 #include "database/KQuery.h"
+#include "database/ReadValueCheck.h"
 #include "database/SqlNames.h"
 #include "database/XTableRecord.h"
 #include "platform/db/Database.h"
@@ -51,9 +52,27 @@ const TTblField* FindAutoIncField(const TTblInfoBase* info)
     return nullptr;
 }
 
+bool FieldChangedSinceRead(const IXTableRecord& table, const TField& field)
+{
+    return !SameFieldValue(field.Value(), table.ReadValue(field));
+}
+
+bool AnyFieldChangedSinceRead(const IXTableRecord& table)
+{
+    const TTblInfoBase* info = table.GetTblInfo();
+    for (int i = 0; i < info->Fields.Count(); ++i) {
+        const TTblField& f = *info->Fields.GetItem(i);
+        if (TblFieldKind(f) == 0 && f.DataField && FieldChangedSinceRead(table, *f.DataField))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int TblFieldKind(const TTblField& field) { return TService<ITblFieldKinds>::Get().FieldKind(field); }
+
+QVariant IXTableRecord::ReadValue(const TField& field) const { return field.OldValue(); }
 
 QString CurrentLogin() { return TService<ICurrentLogin>::Get().Login(); }
 
@@ -111,18 +130,25 @@ std::unique_ptr<TKQuery> BuildRecordSql(IXTableRecord* table, bool serverOnly, c
     const TTblInfoBase* info = table->GetTblInfo();
     std::vector<const TTblField*> written;
     QString columns, values, condition;
+    // An update writes only the columns changed since the edit began, and
+    // only while the row still holds what was read of them.
+    TReadValueCheck check;
     for (int i = 0; i < info->Fields.Count(); ++i) {
         const TTblField& f = *info->Fields.GetItem(i);
         if (TblFieldKind(f) != 0 || !f.DataField)
             continue;
         const bool empty = IsEmptyField(f);
-        const bool taken = isInsert ? !empty : (GetAuditFieldKind(f) == 0 || SameAlias(f.Alias, keyAlias));
+        const bool isKey = !keyAlias.isEmpty() && SameAlias(f.Alias, keyAlias);
+        const bool taken = isInsert ? !empty
+                                    : isKey || IsAutoInc(f) ||
+                                          (GetAuditFieldKind(f) == 0 && FieldChangedSinceRead(*table, *f.DataField));
         if (!taken)
             continue;
-        const bool isKey = !keyAlias.isEmpty() && SameAlias(f.Alias, keyAlias);
         if (!IsAutoInc(f) && !isKey) {
             const QString value = empty ? QStringLiteral("Null") : QStringLiteral(":prm") + QString::number(written.size());
             written.push_back(&f);
+            if (!isInsert && !IsSpecialText(f))
+                check.Add(SqlColumnName(f.FieldName), *f.DataField, table->ReadValue(*f.DataField));
             if (!columns.isEmpty())
                 columns += u',';
             if (isInsert) {
@@ -163,15 +189,18 @@ std::unique_ptr<TKQuery> BuildRecordSql(IXTableRecord* table, bool serverOnly, c
     if (isInsert) {
         query->SetSQL(QStringList{QStringLiteral("INSERT INTO ") + tableName,
                                   u'(' + columns + QStringLiteral(") VALUES (") + values + u')'});
-    } else if (condition.isEmpty()) {
+    } else if (condition.isEmpty() || written.empty()) {
         return query;
     } else {
         QString audit = BuildAuditAssignments(*info);
         if (columns.isEmpty() && audit.startsWith(u','))
             audit.remove(0, 1);
+        if (!check.IsEmpty())
+            condition += QStringLiteral(" AND ") + check.Text();
         query->SetSQL(QStringList{QStringLiteral("UPDATE ") + tableName,
                                   QStringLiteral("SET ") + columns + audit + QStringLiteral(" WHERE ") + condition});
         FillAuditParams(*query);
+        check.Bind(*query);
     }
     for (size_t k = 0; k < written.size(); ++k) {
         const TTblField& f = *written[k];
@@ -193,6 +222,11 @@ bool PostRecordBySql(IXTableRecord* table, bool useSavedDescription, bool server
     bool ownWay = table->KeepsOriginalTblInfo() ? !useSavedDescription : (serverOnly && !table->IsSQLServer());
     if (!isInsert && !ds->Modified())
         ownWay = true;
+    if (!ownWay && !isInsert && !AnyFieldChangedSinceRead(*table)) {
+        // Values given as they were: nothing to send, the row is as wanted.
+        ds->Cancel();
+        return true;
+    }
     if (ownWay) {
         ds->CheckBrowseMode();
         return false;

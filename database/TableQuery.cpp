@@ -1,8 +1,11 @@
 #include "database/TableQuery.h"
 
 #include "configbase/TblInfoBase.h"
+#include "database/ReadValueCheck.h"
 #include "database/SqlNames.h"
 #include "database/XTableRecord.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -68,6 +71,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
     query->m_keyQuery.reset();
     query->m_insertReturnsKey = false;
     query->m_autoIncField = nullptr;
+    query->m_columns.clear();
     for (const auto& fp : info.Fields) {
         const TTblField& f = *fp;
         if (TblFieldKind(f) != 0)
@@ -85,6 +89,7 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
             list += item;
         };
         join(assignments, name + QStringLiteral("= :") + alias);
+        query->m_columns.push_back({name, alias, false});
         join(columns, name);
         join(values, u':' + alias);
     }
@@ -111,8 +116,12 @@ std::unique_ptr<TKUpdateSQL> TTableQuery::BuildUpdateSql(TTableQuery* query, con
         }
         updateCond += column + QStringLiteral(" = :") + (name == query->m_autoIncColumn ? QString() : QStringLiteral("OLD_")) + alias;
         deleteCond += column + QStringLiteral(" = :OLD_") + alias;
+        for (TWrittenColumn& written : query->m_columns)
+            written.Key = written.Key || written.Alias == alias;
     }
     const QString table = SqlIdentifier(info.TableName);
+    query->m_table = table;
+    query->m_updateCondition = updateCond;
     auto update = std::make_unique<TKUpdateSQL>();
     update->SetModifySQL(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + assignments
                          + QStringLiteral(" WHERE ") + updateCond);
@@ -151,7 +160,9 @@ void TTableQuery::UpdateRecord(TDataSet* dataSet, TUpdateKind kind, TUpdateActio
     // field is found under its alias.
     if (!m_autoIncColumn.isEmpty() && !m_autoIncField)
         m_autoIncField = dataSet->FieldByName(m_autoIncAlias);
-    if (kind != ukInsert || !m_autoIncField) {
+    if (kind == ukModify) {
+        ApplyModify(dataSet);
+    } else if (kind != ukInsert || !m_autoIncField) {
         m_update->Apply(kind);
     } else if (m_keyQuery) {
         m_update->SetParams(ukInsert);
@@ -180,6 +191,47 @@ void TTableQuery::UpdateRecord(TDataSet* dataSet, TUpdateKind kind, TUpdateActio
         m_update->Query(ukInsert)->ExecSQL();
     }
     action = uaApplied;
+}
+
+void TTableQuery::ApplyModify(TDataSet* dataSet)
+{
+    QStringList assignments;
+    TReadValueCheck check;
+    for (const TWrittenColumn& written : m_columns) {
+        const TField* field = dataSet->FindField(written.Alias);
+        if (!field || SameFieldValue(field->Value(), field->OldValue()))
+            continue;
+        assignments << written.Column + QStringLiteral("= :") + written.Alias;
+        // BLOB columns are not compared; the key is in the condition.
+        if (!written.Key && field->DataType() != ftBlob && field->DataType() != ftMemo)
+            check.Add(written.Column, *field, field->OldValue());
+    }
+    if (assignments.isEmpty())
+        return;  // nothing changed: nothing sent
+    const QString whole = m_update->ModifySQL();
+    const auto restore = qScopeGuard([&] { m_update->SetModifySQL(whole); });
+    m_update->SetModifySQL(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + assignments.join(u',') +
+                           QStringLiteral(" WHERE ") + m_updateCondition +
+                           (check.IsEmpty() ? QString() : QStringLiteral(" AND ") + check.Text()));
+    m_update->SetParams(ukModify);
+    check.Bind(*m_update->Query(ukModify));
+    try {
+        m_update->ExecSQL(ukModify);
+    } catch (const EDatabaseError& e) {
+        if (e.Kind() != TDbErrorKind::UpdateFailed)
+            throw;
+        // Still there by its key: it holds another user's values.
+        m_update->SetModifySQL(QStringLiteral("SELECT COUNT(*) FROM ") + m_table + QStringLiteral(" WHERE ") +
+                               m_updateCondition);
+        m_update->SetParams(ukModify);
+        TQuery* count = m_update->Query(ukModify);
+        count->Open();
+        const bool there = count->Fields(0)->AsInteger() > 0;
+        count->Close();
+        if (there)
+            throw EDatabaseError(QStringLiteral("The record was changed by another user"), TDbErrorKind::RecordChanged);
+        throw;
+    }
 }
 
 void TTableQuery::UpdateError(TDataSet*, const EDatabaseError& error, TUpdateKind, TUpdateAction& action)

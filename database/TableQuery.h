@@ -5,6 +5,7 @@
 #include "database/KQuery.h"
 
 #include <memory>
+#include <vector>
 
 class TTblInfoBase;
 
@@ -33,6 +34,18 @@ public:
     bool UpdateHandling = true;
 
 private:
+    // The changed columns of the applied record, written while each still
+    // holds what was read of it; a row that no longer holds them is another
+    // user's change, one that is gone stays no one's concern.
+    void ApplyModify(TDataSet* dataSet);
+    struct TWrittenColumn {
+        QString Column;
+        QString Alias;
+        bool Key = false;
+    };
+    std::vector<TWrittenColumn> m_columns;
+    QString m_table;
+    QString m_updateCondition;
     QString m_autoIncColumn;
     QString m_autoIncAlias;
     std::unique_ptr<TKQuery> m_keyQuery;

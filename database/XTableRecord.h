@@ -3,6 +3,7 @@
 // lives in a later subsystem and implements this interface.
 #include "common/Service.h"
 #include <QString>
+#include <QVariant>
 
 class TDataSet;
 class TField;
@@ -26,6 +27,9 @@ public:
     virtual bool IsSQLServer() const = 0;
     // The description field behind a data-set field, or null.
     virtual TTblField* GetTblField(const TField* field) const = 0;
+    // The value the field had when the edit began: an update writes the
+    // columns changed since and expects the server still to hold these.
+    virtual QVariant ReadValue(const TField& field) const;
 };
 
 // Kind of a description field: 0 for a plain data field, 1 calculated,

@@ -526,6 +526,7 @@ void TXTable::InternalClose()
 {
     DeferredQuery.Close();
     m_blobsWritten.clear();
+    m_insertedUnread.clear();
     BlobFields.clear();
     // The rows read again are told of again.
     m_calcFailures.Told.clear();

@@ -4,6 +4,7 @@
 // master data set. Forms, lookups, reports and procedures read a described
 // table through it.
 #include "database/KQuery.h"
+#include "database/ReadValueCheck.h"
 #include "database/XTableRecord.h"
 #include "dataset/FieldOrigins.h"
 #include "dataset/Orders.h"
@@ -572,6 +573,16 @@ public:
     // 0 re-read (or nothing to read), 1 gone and dropped from the data set,
     // 2 gone and kept, or the re-read failed without raising.
     int RefreshRecord(bool raiseErrors, bool unused, bool deleteSilently, bool postFirst);
+    // The record being edited read again from the server, the values the
+    // user changed kept: the next post checks the columns he changed against
+    // what he sees now. 0 re-read, 2 the record is gone (nothing changed);
+    // outside editing as RefreshRecord.
+    int RereadKeepingChanges();
+    // The value a data field had when the edit began (or when the record
+    // was read again in it): what the post expects the server still holds.
+    QVariant ReadValue(const TField& field) const override;
+    // Whether the edit changed the field since then.
+    bool ChangedSinceRead(const TField& field) const { return !SameFieldValue(field.Value(), ReadValue(field)); }
     // The deferred query's row into the current record; 0 when it is empty.
     int CopyDeferredValues(bool allFields, bool raiseErrors);
     // The deferred columns read again when the record's key text changed.
@@ -689,6 +700,16 @@ private:
     void InstallFieldHandlers();
     bool InsertKeyByQuery() const;
     void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
+    // The current record's row on the server, found by the key the record
+    // was read with (oldKey) or by its key now: each table column's field
+    // with the value read. False when there is no such row.
+    bool ServerRow(bool oldKey, std::vector<std::pair<TField*, QVariant>>& row);
+    // The written record's table columns as the server holds them now (its
+    // triggers' work included), read in the write's transaction; empty
+    // when nothing was written.
+    std::vector<std::pair<TField*, QVariant>> ReadWrittenRow(TUpdateKind kind);
+    // Those values into the record, as read.
+    void TakeServerRow(const std::vector<std::pair<TField*, QVariant>>& row);
 
     TInternalTblInfo m_tblInfo;
     // The work table this data set made: the only one it drops.
@@ -732,6 +753,15 @@ private:
     void ReportCalcFailure(const TField* field, const std::exception& error);
     void ShowCalcFailures();
     QSet<QString> m_changedFields;
+    // The data fields' values when the edit began, by field index.
+    QVector<QVariant> m_readValues;
+    // Records this data set inserted, as typed: a trigger may have given
+    // the row other values, read when the record is first edited (a load
+    // of many rows edits none of them).
+    QSet<TBookmark> m_insertedUnread;
+    bool m_insertWritten = false;
+    // The modify text's check of the changed columns' read values.
+    TReadValueCheck m_readCheck;
     // BLOB columns given a text in the current edit, still to be written.
     QList<TField*> m_blobsWritten;
     std::unique_ptr<TServerStoredObject> m_server;

@@ -176,13 +176,16 @@ void TXTable::ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey)
         return;
     }
     try {
-        UpdateSQL.Apply(kind);
+        UpdateSQL.SetParams(kind);
+        if (kind == ukModify)
+            m_readCheck.Bind(*UpdateSQL.Query(kind));
+        UpdateSQL.ExecSQL(kind);
     } catch (const EDatabaseError& e) {
         if (e.Kind() != TDbErrorKind::UpdateFailed)
             throw;
-        // The key of the record as read no longer names exactly one row:
-        // another user changed or deleted it (or the key is not unique).
-        // Nothing counts as written.
+        // The record as read no longer names exactly one row: another user
+        // changed a column this edit changes, or deleted the row (or the
+        // key is not unique). Nothing counts as written.
         throw EDatabaseError(e.Message(), TDbErrorKind::RecordChanged);
     }
     if (readKey && !m_server->GetCurrentAutoInc(newKey, false))
@@ -211,7 +214,10 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
             answer = WriteBlobFieldsWithRetry(kind);
             if (answer == esAnswerNone || answer == esAnswerCancel)
                 throw EAbort();
+            const std::vector<std::pair<TField*, QVariant>> row = ReadWrittenRow(kind);
             transaction.Commit();
+            TakeServerRow(row);
+            m_insertWritten = kind == ukInsert;
             break;
         } catch (const std::exception& e) {
             const EServerError error(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(info, e),
@@ -220,6 +226,16 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
                 answer = AskUpdateAnswer(*this, error, kind, answer);
             if (answer == esAnswerNone)
                 throw error;
+            const auto* engine = dynamic_cast<const EDatabaseError*>(&e);
+            if (answer == esAnswerRetry && kind == ukModify && engine &&
+                engine->Kind() == TDbErrorKind::RecordChanged) {
+                // Written again, the edit would meet the same change: the
+                // row is read again instead, the user's changes kept, and
+                // he posts what he now sees.
+                RereadKeepingChanges();
+                written = false;
+                break;
+            }
             if (answer == esAnswerRetry)
                 continue;
             written = false;

@@ -75,7 +75,24 @@ void TXTable::DoBeforeEdit()
         CommitCache();
 }
 
-void TXTable::DoAfterEdit() {}
+void TXTable::DoAfterEdit()
+{
+    if (!InternalPost && m_insertedUnread.remove(GetBookmark())) {
+        // A record inserted here: the server's values first (a trigger's
+        // among them). Unread, the values typed stand for them.
+        std::vector<std::pair<TField*, QVariant>> row;
+        try {
+            if (ServerRow(false, row))
+                TakeServerRow(row);
+        } catch (const std::exception&) {
+        }
+    }
+    // What the row held as the edit began: the post finds it by these
+    // values of the columns it changes.
+    m_readValues.resize(DataFieldCount());
+    for (int i = 0; i < DataFieldCount(); ++i)
+        m_readValues[i] = Fields(i)->Value();
+}
 
 void TXTable::DoBeforeInsert()
 {
@@ -153,6 +170,8 @@ void TXTable::DoAfterPost()
     const bool orderFieldChanged = !InternalPost && AfterPostRefresh == 3 && OrderFieldChanged();
     Posted = true;
     DataChanged = true;
+    if (std::exchange(m_insertWritten, false))
+        m_insertedUnread.insert(GetBookmark());
     if (InternalPost) {
         CommitCache();
         return;

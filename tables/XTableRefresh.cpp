@@ -5,6 +5,7 @@
 
 #include "common/MessageBox.h"
 #include "common/TextUtils.h"
+#include "database/ServerStoredObject.h"
 #include "dataset/XTableError.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
@@ -96,6 +97,9 @@ int TXTable::CopyDeferredValues(bool allFields, bool raiseErrors)
             if (!allFields && !DeferredFields.contains(field->FieldName(), Qt::CaseInsensitive))
                 continue;
             WriteSilently(*field, read->Value());
+            // Read again in the edit: the post expects what is read now.
+            if (wasEditing && field->Index() < m_readValues.size())
+                m_readValues[field->Index()] = read->Value();
             RecordRefreshed = true;
         }
         if (!wasEditing)
@@ -132,4 +136,81 @@ void TXTable::ResetGraphicFields()
 {
     // A picture remembers the visit it was read on: a new visit reads it again.
     ++RecordVisit;
+}
+
+bool TXTable::ServerRow(bool oldKey, std::vector<std::pair<TField*, QVariant>>& row)
+{
+    row.clear();
+    for (const QString& name : GetKeyFields()) {
+        const TField* key = FindField(name);
+        if (!key || (oldKey && State() == dsEdit ? ReadValue(*key) : key->Value()).isNull())
+            return false;
+    }
+    std::vector<TField*> fields;
+    QStringList columns;
+    for (int i = 0; i < DataFieldCount(); ++i) {
+        TField* field = Fields(i);
+        const TTblField* described = GetTblField(field);
+        if (!described || TblFieldKind(*described) != 0 || IsBlobField(field) || field->DataType() == ftBlob ||
+            field->DataType() == ftMemo)
+            continue;
+        fields.push_back(field);
+        columns << ColumnReference(described->FieldName, QString(), false);
+    }
+    if (fields.empty())
+        return false;
+    TKQuery query;
+    query.DatabaseName = DatabaseName;
+    // The key's values stand in the text as literals.
+    query.ParamCheck = false;
+    query.SetSQL(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                 m_server->GetTableReference(m_tblInfo.TableName, QString()) + QStringLiteral(" WHERE ") +
+                 BuildKeyCondition(oldKey, false, QString(), true));
+    query.Open();
+    if (query.RecordCount() != 1)
+        return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        row.emplace_back(fields[i], query.Fields(int(i))->Value());
+    return true;
+}
+
+std::vector<std::pair<TField*, QVariant>> TXTable::ReadWrittenRow(TUpdateKind kind)
+{
+    std::vector<std::pair<TField*, QVariant>> row;
+    // An inserted record is read when it is first edited.
+    if (InternalPost || kind != ukModify || UpdateSQL.ModifySQL().isEmpty())
+        return row;
+    ServerRow(false, row);
+    return row;
+}
+
+void TXTable::TakeServerRow(const std::vector<std::pair<TField*, QVariant>>& row)
+{
+    if (row.empty() || (State() != dsEdit && State() != dsInsert))
+        return;
+    TLocal_Change_Bool checking(&InRecordCheck, true);
+    TLocal_Change_Bool noChange(&NoFieldChange, true);
+    for (const auto& [field, value] : row)
+        if (!SameFieldValue(field->Value(), value))
+            WriteSilently(*field, value);
+}
+
+int TXTable::RereadKeepingChanges()
+{
+    if (State() == dsInsert)
+        return 0;
+    if (State() != dsEdit)
+        return RefreshRecord(true, false, false, false);
+    std::vector<std::pair<TField*, QVariant>> row;
+    if (!ServerRow(true, row))
+        return 2;
+    TLocal_Change_Bool checking(&InRecordCheck, true);
+    TLocal_Change_Bool noChange(&NoFieldChange, true);
+    for (const auto& [field, value] : row) {
+        if (!ChangedSinceRead(*field))
+            WriteSilently(*field, value);
+        if (field->Index() < m_readValues.size())
+            m_readValues[field->Index()] = value;
+    }
+    return 0;
 }

@@ -70,10 +70,18 @@ bool TXTable::FieldValueChanged(const TField& field)
     return IsFieldValueChanged(field);
 }
 
+QVariant TXTable::ReadValue(const TField& field) const
+{
+    if (State() == dsEdit && field.DataSet() == this && field.Index() < m_readValues.size())
+        return m_readValues[field.Index()];
+    return field.OldValue();
+}
+
 void TXTable::BuildModifySQL()
 {
     QString& text = UpdateSQL.SQL(ukModify);
     text.clear();
+    m_readCheck.Clear();
     if (InternalPost)
         return;
     if (GetKeyFields().isEmpty())
@@ -88,21 +96,25 @@ void TXTable::BuildModifySQL()
         const TTblField* described = GetTblField(field);
         if (!described || TblFieldKind(*described) != 0 || IsBlobField(field))
             continue;
-        // The server numbers the auto-increment field; it is written only
-        // when the edit gave it a new number (a renumbering).
-        if (described->FieldName.compare(autoInc, Qt::CaseInsensitive) == 0 &&
-            FieldToSqlText(*field, false) == FieldToSqlText(*field, true))
+        const bool guid = IsGuidField(*described);
+        // Only what this edit changed is written: a column left as read
+        // keeps whatever another user wrote into it meanwhile.
+        if (guid ? described->DefaultValue == QStringLiteral("\t<дата>\t") || !FieldValueChanged(*field)
+                 : !ChangedSinceRead(*field))
             continue;
-        if (IsGuidField(*described) &&
-            (described->DefaultValue == QStringLiteral("\t<дата>\t") || !FieldValueChanged(*field)))
-            continue;
-        lines << ColumnReference(described->FieldName, QString(), false) + QStringLiteral(" = :") +
-                     field->FieldName() + u',';
+        const QString column = ColumnReference(described->FieldName, QString(), false);
+        lines << column + QStringLiteral(" = :") + field->FieldName() + u',';
+        const bool key = keys.contains(described->FieldName, Qt::CaseInsensitive);
         // A changed key gives the record another identity: the cache is
         // committed after this post.
-        if (keys.contains(described->FieldName, Qt::CaseInsensitive) &&
-            FieldToSqlText(*field, false) != FieldToSqlText(*field, true))
+        if (key && FieldToSqlText(*field, false) != FieldToSqlText(*field, true))
             CommitPending = true;
+        // The row is found only while each changed column still holds what
+        // was read; the key condition names the key, and a value the post
+        // sets by itself each time (who changed it, when) is no one's edit.
+        const bool setByPost = described->HasDefault && described->DefaultOnChange;
+        if (!key && !guid && !setByPost && described->FieldName.compare(autoInc, Qt::CaseInsensitive) != 0)
+            m_readCheck.Add(column, *field, ReadValue(*field));
     }
     if (lines.isEmpty())
         return;
@@ -110,6 +122,8 @@ void TXTable::BuildModifySQL()
     lines.prepend(QStringLiteral("UPDATE ") + m_server->GetTableReference(m_tblInfo.TableName, QString()) +
                   QStringLiteral(" SET"));
     lines << QStringLiteral("WHERE ") + condition;
+    if (!m_readCheck.IsEmpty())
+        lines << QStringLiteral("AND ") + m_readCheck.Text();
     text = lines.join(u'\n');
 }
 

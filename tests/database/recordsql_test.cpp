@@ -43,8 +43,11 @@ TEST_F(RecordSql, WorkedExampleUpdateIsExactAndRuns)
     t->Query.FieldByName("NAME")->SetValue("new");
     t->Query.FieldByName("QTY")->Clear();
     auto q = BuildRecordSql(t.get(), true, "");
-    EXPECT_EQ(q->SQL(), (QStringList{"UPDATE ORDERS", "SET NAME=:prm0,QTY=Null,CHANGED_BY=:ChangedBy WHERE ID=7"}));
+    EXPECT_EQ(q->SQL(), (QStringList{"UPDATE ORDERS", "SET NAME=:prm0,QTY=Null,CHANGED_BY=:ChangedBy WHERE ID=7 "
+                                                      "AND (NAME = :OLD__1) AND (QTY = :OLD__2)"}));
     EXPECT_EQ(q->ParamByName("prm0")->Value().toString(), "new");
+    EXPECT_EQ(q->ParamByName("OLD__1")->Value().toString(), "old") << "the values as read";
+    EXPECT_EQ(q->ParamByName("OLD__2")->Value().toInt(), 3);
     EXPECT_EQ(q->ParamByName("ChangedBy")->Value().toString(), "ivanov");
 
     EXPECT_TRUE(PostRecordBySql(t.get(), false, true, ""));
@@ -80,13 +83,22 @@ TEST_F(RecordSql, StatementTexts)
              t.Query.FieldByName("NAME")->SetValue("a");
              t.Query.FieldByName("QTY")->Clear();
          },
-         "", {"UPDATE ORDERS", "SET NAME=:prm0,QTY=Null,CHANGED_BY=:ChangedBy WHERE ID=7"}},
-        {"text key is a quoted literal",
-         [](TTestXTable& t) { t.Query.FieldByName("NAME")->SetValue("O'Neil"); },
-         "NAME", {"UPDATE ORDERS", "SET ID=:prm0,QTY=:prm1,CHANGED_BY=:ChangedBy WHERE NAME='O''Neil'"}, 0},
+         "", {"UPDATE ORDERS", "SET NAME=:prm0,QTY=Null,CHANGED_BY=:ChangedBy WHERE ID=7 AND (NAME = :OLD__1) "
+                                 "AND (QTY = :OLD__2)"}},
+        {"text key is a quoted literal; a column left as read is not written",
+         [](TTestXTable& t) {
+             t.Query.FieldByName("NAME")->SetValue("O'Neil");
+             t.Query.FieldByName("QTY")->SetValue(4);
+         },
+         "NAME", {"UPDATE ORDERS", "SET QTY=:prm0,CHANGED_BY=:ChangedBy WHERE NAME='O''Neil' AND (QTY = :OLD__1)"}, 0},
         {"numeric key by alias",
-         [](TTestXTable& t) { t.Query.FieldByName("QTY")->SetValue(5); },
-         "QTY", {"UPDATE ORDERS", "SET NAME=:prm0,CHANGED_BY=:ChangedBy WHERE ID=7"}},
+         [](TTestXTable& t) {
+             t.Query.FieldByName("QTY")->SetValue(5);
+             t.Query.FieldByName("NAME")->SetValue("b");
+         },
+         "QTY", {"UPDATE ORDERS", "SET NAME=:prm0,CHANGED_BY=:ChangedBy WHERE ID=7 AND (NAME = :OLD__1)"}},
+        {"nothing but the key changed: nothing to send",
+         [](TTestXTable& t) { t.Query.FieldByName("QTY")->SetValue(5); }, "QTY", {}},
     };
     for (const auto& c : cases) {
         auto t = Orders();
@@ -122,8 +134,8 @@ TEST_F(RecordSql, AuditColumnsByMarkerTypeAndLength)
     t.Query.Edit();
     t.Query.FieldByName("NAME")->SetValue("x");
     auto q = BuildRecordSql(&t, true, "");
-    EXPECT_EQ(q->SQL().value(1), "SET NAME=:prm0,SHORT_AT=Null,CHANGED_BY=:ChangedBy,CHANGED_ON=:ChangedOnDate,"
-                                 "CHANGED_AT=:ChangedOnTime WHERE ID=7");
+    EXPECT_EQ(q->SQL().value(1), "SET NAME=:prm0,CHANGED_BY=:ChangedBy,CHANGED_ON=:ChangedOnDate,"
+                                 "CHANGED_AT=:ChangedOnTime WHERE ID=7 AND (NAME = :OLD__1)");
     EXPECT_EQ(q->ParamByName("ChangedOnDate")->Value().toDateTime().date(), QDate::currentDate());
     EXPECT_EQ(q->ParamByName("ChangedOnTime")->Value().toString().size(), 8);
     ASSERT_TRUE(PostRecordBySql(&t, false, true, ""));
@@ -137,6 +149,14 @@ TEST_F(RecordSql, WhenTheDataSetPostsItself)
     t->Query.Edit();  // unchanged record: no statement, the edit is cancelled
     EXPECT_FALSE(PostRecordBySql(t.get(), false, true, ""));
     EXPECT_EQ(t->Query.State(), dsBrowse);
+    t->Query.Edit();  // a value given as it was: nothing sent either
+    t->Query.FieldByName("NAME")->SetValue("old");
+    auto other = db->OpenSecond("OTHER");
+    other->StartTransaction();
+    other->Execute("UPDATE ORDERS SET QTY = 4 WHERE ID = 7");  // a statement sent would meet the held row
+    EXPECT_TRUE(PostRecordBySql(t.get(), false, true, ""));
+    EXPECT_EQ(t->Query.State(), dsBrowse);
+    other->Rollback();
 
     // A local database with the server switch on: the data set's own way,
     // which here has no update object and refuses.
@@ -179,6 +199,28 @@ TEST_F(RecordSql, ConflictingUpdateIsRaisedNotCounted)
     EXPECT_EQ(t->Query.State(), dsEdit);
     db->Db->Rollback();
     EXPECT_EQ(db->Scalar("SELECT NAME FROM ORDERS WHERE ID = 7").toString(), "theirs");
+}
+
+TEST_F(RecordSql, AnotherUsersCommittedChangeIsKeptOrMet)
+{
+    // Another column changed meanwhile stays; the same column changed
+    // meanwhile finds no row, and the record goes to the data set's own
+    // posting (which this one has not, and so refuses).
+    auto t = Orders();
+    t->Open("ID = 7");
+    auto other = db->OpenSecond("OTHER");
+    t->Query.Edit();
+    t->Query.FieldByName("NAME")->SetValue("mine");
+    other->Execute("UPDATE ORDERS SET QTY = 30 WHERE ID = 7");
+    EXPECT_TRUE(PostRecordBySql(t.get(), false, true, ""));
+    EXPECT_EQ(db->Scalar("SELECT NAME || '/' || QTY FROM ORDERS WHERE ID = 7").toString(), "mine/30");
+
+    t->Open("ID = 7");
+    t->Query.Edit();
+    t->Query.FieldByName("QTY")->SetValue(31);
+    other->Execute("UPDATE ORDERS SET QTY = 40 WHERE ID = 7");
+    EXPECT_THROW(PostRecordBySql(t.get(), false, true, ""), EDatabaseError);
+    EXPECT_EQ(db->Scalar("SELECT QTY FROM ORDERS WHERE ID = 7").toInt(), 40);
 }
 
 TEST_F(RecordSql, RowGoneWritesNothing)

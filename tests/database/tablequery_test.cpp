@@ -192,3 +192,46 @@ TEST_F(TableQuery, TableWithoutAutoIncrementAppliesOnRequest)
     q.CommitUpdates();
     EXPECT_EQ(db->Scalar("SELECT B || C FROM PAIRS").toString(), "yc2");
 }
+
+// Another user's committed change: of another column it stays, of the
+// column this post changes it is a conflict with nothing written; a value
+// given as it was sends nothing.
+TEST_F(TableQuery, APostWritesTheChangedColumnsWhileTheyHoldWhatWasRead)
+{
+    db->Exec("ALTER TABLE DOCS ADD QTY INTEGER");
+    TTblInfoBase withQty;
+    Describe(withQty, db->Alias, {{"ID", 0, 15, 0}, {"NUM", 1, 0, 10}, {"QTY", 0, 0, 0}}, "ID");
+    TTableQuery q;
+    q.SetTblInfo(withQty);
+    q.AddSQL("ORDER BY ID");
+    q.Open();
+    auto other = db->OpenSecond("OTHER");
+    q.Edit();
+    q.FieldByName("NUM")->SetValue("мой");
+    other->Execute("UPDATE DOCS SET QTY = 5 WHERE ID = 1");
+    q.Post();
+    EXPECT_EQ(db->Scalar("SELECT NUM || '/' || QTY FROM DOCS WHERE ID = 1").toString(), "мой/5");
+
+    q.Edit();
+    q.FieldByName("NUM")->SetValue("снова");
+    other->Execute("UPDATE DOCS SET NUM = 'их' WHERE ID = 1");
+    try {
+        q.Post();
+        ADD_FAILURE() << "another user's change written over";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDbErrorKind::RecordChanged) << e.what();
+    }
+    EXPECT_EQ(db->Scalar("SELECT NUM FROM DOCS WHERE ID = 1").toString(), "их");
+    q.CancelUpdates();
+
+    q.Close();
+    q.Open();
+    other->StartTransaction();
+    other->Execute("UPDATE DOCS SET QTY = 6 WHERE ID = 1");  // a statement sent would meet the held row
+    q.Edit();
+    q.FieldByName("NUM")->SetValue("их");
+    EXPECT_NO_THROW(q.Post());
+    other->Rollback();
+    EXPECT_EQ(q.UpdateSql()->ModifySQL(), "UPDATE DOCS SET NUM= :NUM,QTY= :QTY WHERE ID = :ID")
+        << "the whole text stays the update object's";
+}

@@ -46,6 +46,8 @@ public:
     {
         m_canned.push_back({Regex(pattern), columns, std::move(rows), 0});
     }
+    // Changes whose text matches report so many rows touched.
+    void Touch(const QString& pattern, int rows) { m_canned.push_back({Regex(pattern), {}, {}, rows}); }
     // Statements whose text matches fail with the message.
     void Fail(const QString& pattern, const QString& message = QStringLiteral("recorded failure"))
     {

@@ -30,19 +30,19 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
         bool Committed;  // a changed key commits the cache after the post
     };
     const TCase cases[] = {
-        {"every writable column, changed or not", &Info,
+        {"the changed column alone, found by the value it had", &Info,
          [](TXTable& t) {
              t.Edit();
              t.FieldByName("NAME")->SetValue("первый");
          },
-         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "UPDATE \"W\" SET\n\"NAME\" = :NAME\nWHERE \"ID\" = 1\nAND (\"NAME\" = :OLD__1)",
          "SELECT NAME || '/' || CODE FROM W WHERE ID = 1", "первый/a", false},
         {"a key change carries the old key", &Info,
          [](TXTable& t) {
              t.Edit();
              t.FieldByName("ID")->SetValue(10);
          },
-         "UPDATE \"W\" SET\n\"ID\" = :ID,\n\"CODE\" = :CODE,\n\"NAME\" = :NAME,\n\"QTY\" = :QTY\nWHERE \"ID\" = 1",
+         "UPDATE \"W\" SET\n\"ID\" = :ID\nWHERE \"ID\" = 1",
          "SELECT LIST(ID) FROM (SELECT ID FROM W ORDER BY ID)", "2,3,10", true},
         {"a new record: the columns with a value", &Info,
          [](TXTable& t) {
@@ -82,11 +82,11 @@ TEST_F(XTableStatements_, GeneratedTextsAndWhatReachesTheServer)
     a.Edit();
     a.FieldByName("NAME")->SetValue("правка");
     a.Post();
-    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"NAME\" = :NAME\nWHERE \"AID\" = 1\nAND (\"NAME\" = :OLD__1)");
     a.Edit();
     a.FieldByName("AID")->SetValue(7);
     a.Post();
-    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"AID\" = :AID,\n\"NAME\" = :NAME\nWHERE \"AID\" = 1");
+    EXPECT_EQ(a.UpdateSQL.ModifySQL(), "UPDATE \"A\" SET\n\"AID\" = :AID\nWHERE \"AID\" = 1");
     EXPECT_EQ(ServerText("SELECT LIST(AID || '=' || NAME) FROM A"), "7=правка");
     EXPECT_FALSE(a.UpdatesPending());
     a.ExplicitKeyValues = true;
@@ -453,8 +453,8 @@ TEST_F(XTableApply_, AHeldRowIsAskedAboutAndRetried)
     t.Post();
     EXPECT_EQ(errors.Messages.size(), 2);
     EXPECT_EQ(t.State(), dsBrowse);
-    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 1"), "моё/10")
-        << "every column written, as the record was read";
+    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 1"), "моё/11")
+        << "only the name is written: the other user's quantity stays";
 }
 
 TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
@@ -626,6 +626,46 @@ TEST_F(RecordedServerStatements_, InsertTextsOfMssqlAndOracle)
                 << t.UpdateSQL.SQL(ukInsert).toStdString();
             EXPECT_FALSE(t.UpdateSQL.SQL(ukInsert).contains("[ID]")) << "never the identity column";
         }
+    }
+}
+
+// On MS SQL Server through ODBC the same: only the changed column, found
+// by its key and the value read; no row touched is the other user's change.
+TEST_F(RecordedServerStatements_, AnMssqlPostWritesTheChangedColumnWhileItHoldsWhatWasRead)
+{
+    Connect(QStringLiteral("REC_MSSQL"), QStringLiteral("MSSQL"));
+    TTblInfo info;
+    DescribeTable(info, "S", {{"ID", 0}, {"NAME", 1}, {"QTY", 0}}, "ID");
+    info.DbAlias = QStringLiteral("REC_MSSQL");
+    info.ServerType = stMssql;
+    for (const int touched : {0, 1}) {
+        SCOPED_TRACE(touched);
+        recorder.Clear();
+        recorder.Answer("^SELECT", {"ID", "NAME", "QTY"}, {{5, "abc", QVariant()}});
+        recorder.Touch("^UPDATE", touched);
+        errors.Messages.clear();
+        TXTable t;
+        t.SetTblInfo(&info);
+        t.Open();
+        t.Edit();
+        t.FieldByName("NAME")->SetValue("новое");
+        recorder.Log.clear();
+        if (touched) {
+            t.Post();
+            EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(u'\n').toStdString();
+        } else {
+            errors.Answers = {esAnswerCancel};
+            EXPECT_THROW(t.Post(), EAbort);
+            EXPECT_EQ(errors.Messages, QStringList{"Ошибка при модификации данных в таблице 'S'\nТаблица S\n"
+                                                   "Запись была изменена другим пользователем."});
+            EXPECT_EQ(t.FieldByName("NAME")->AsString(), "новое") << "the typing stays";
+        }
+        ASSERT_FALSE(recorder.Log.isEmpty());
+        const QStringList updates = recorder.Log.filter(QRegularExpression("^UPDATE"));
+        ASSERT_EQ(updates.size(), 1) << recorder.Log.join(u'\n').toStdString();
+        EXPECT_TRUE(updates[0].contains("SET\n[NAME] = ")) << updates[0].toStdString();
+        EXPECT_TRUE(updates[0].endsWith("WHERE [ID] = 5\nAND ([NAME] = 'abc')")) << updates[0].toStdString();
+        EXPECT_FALSE(updates[0].contains("[QTY]")) << "a column left as read is not written";
     }
 }
 
