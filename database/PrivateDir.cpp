@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/SqlMacro.h"
 #include "database/DatFilePath.h"
+#include "platform/FolderSteps.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -82,14 +83,30 @@ void TPrivateDir::Release()
         PrivateDir.clear();
         return;
     }
-    QDir dir(PrivateDir);
-    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(f);
+    // The folder walked once and held: its files go from it, and it goes
+    // from the folder that holds it, whatever the path names meanwhile.
+    QByteArray path = QFile::encodeName(PrivateDir);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    TNameWalk place;
+    const bool found = place.Walk(path, false, TWalkUse::Write) && place.Found() && S_ISDIR(place.State().st_mode);
+    const int folder = found ? ::openat(place.Folder(), place.Entry().constData(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+    if (folder >= 0) {
+        for (const QByteArray& entry : EntriesOf(folder)) {
+            struct stat st {};
+            if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                RemoveAt(folder, entry);
+        }
+        ::close(folder);
+    }
     if (PrivateDirLock >= 0) {
         ::close(PrivateDirLock);
         PrivateDirLock = -1;
         // The folder goes with its lock, once it is empty.
-        ::rmdir(QFile::encodeName(PrivateDir).constData());
+        if (folder >= 0)
+            RemoveAt(place.Folder(), place.Entry(), AT_REMOVEDIR);
     }
     PrivateDir.clear();
 }

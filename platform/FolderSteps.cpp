@@ -39,8 +39,8 @@ int LinkFileAt(int fd, int folder, const QByteArray& entry)
     Before(TFolderStep::Link, entry);
     // The descriptor's own name in /proc is the system's: the file itself,
     // whatever its names are now.
-    const QByteArray own = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, own.constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW);
+    return ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder, entry.constData(),
+                    AT_SYMLINK_FOLLOW);
 }
 
 int RenameAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to, unsigned how)
