@@ -62,15 +62,19 @@ void TPrivateDir::Setup()
     // and released first, so that nothing is left behind at the end.
     Release();
     const QString root = Root.isEmpty() ? QDir::tempPath() : Root;
-    const QString name = QDir(root).absoluteFilePath(MakeTickCountId()) + QLatin1Char('/');
-    const QByteArray path = QFile::encodeName(name);
-    if (::mkdir(path.constData(), 0700) != 0)
+    const QString id = MakeTickCountId();
+    const QString name = QDir(root).absoluteFilePath(id) + QLatin1Char('/');
+    // Made in the root walked once and held, and opened from it.
+    TNameWalk place;
+    const QByteArray entry = QFile::encodeName(id);
+    if (!place.Walk(QFile::encodeName(QDir(root).absolutePath()) + '/', true, TWalkUse::Write) ||
+        MakeFolderAt(place.Folder(), entry, 0700) != 0)
         return;
     PrivateDir = name;
     if (NoLockPrivateDir())
         return;
     // Held open and locked: another instance sees the folder in use.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(place.Folder(), entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         PrivateDirLock = fd;
     else if (fd >= 0)

@@ -34,6 +34,12 @@ int CreateAt(int folder, const QByteArray& entry, int flags, mode_t mode)
     return fd;
 }
 
+int MakeFolderAt(int folder, const QByteArray& entry, mode_t mode)
+{
+    Before(TFolderStep::Create, entry);
+    return ::mkdirat(folder, entry.constData(), mode);
+}
+
 int LinkFileAt(int fd, int folder, const QByteArray& entry)
 {
     Before(TFolderStep::Link, entry);

@@ -22,6 +22,8 @@ extern void (*FolderStepHook)(TFolderStep step, const QByteArray& entry);
 // A file made new in the folder (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC
 // added), or a nameless one when `entry` is "." and O_TMPFILE is given.
 int CreateAt(int folder, const QByteArray& entry, int flags, mode_t mode);
+// A folder made new in the folder.
+int MakeFolderAt(int folder, const QByteArray& entry, mode_t mode);
 // The open file given the entry in the folder, by its descriptor.
 int LinkFileAt(int fd, int folder, const QByteArray& entry);
 // renameat2 within held folders; `how` as renameat2's (0, RENAME_NOREPLACE,

@@ -7,6 +7,7 @@
 // group's folder (the user a member or not) and another user's private one;
 // the user is another uid than the test's, in a child.
 #include "database/DatFilePath.h"
+#include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
 #include "platform/FolderSteps.h"
 #include "platform/WholeFile.h"
@@ -284,6 +285,47 @@ TEST(PathStoreThroughALink, TheStoreTheUsersOwnLinkNamesIsWrittenAndEmptied)
     EXPECT_EQ(Bytes(store + ".bak"), written);
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), store) << "the link itself is never moved to the backup";
     EXPECT_FALSE(QFileInfo::exists(link + ".bak"));
+}
+
+}  // namespace
+
+namespace {
+
+// A dBase table with another name elsewhere (a hard link, as another user
+// could make to a table of the user's): a change in place through one name
+// would change the file by the other too, where a stopped change is never
+// finished. It is made on a copy that takes this name alone.
+TEST(TableWithAnotherName, IsChangedAsideLeavingTheFileByItsOtherNameAsItWas)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home", proj = dir.path() + "/proj";
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(proj));
+    QByteArray table(32, '\0');
+    table[0] = 0x03;
+    table[1] = 124;
+    table[2] = 1;
+    table[3] = 1;
+    table[8] = 65;  // the header: 32 bytes, one column, the end mark
+    table[10] = 6;  // a record: the deletion mark and five letters
+    QByteArray column(32, '\0');
+    column[0] = 'A';
+    column[11] = 'C';
+    column[16] = 5;
+    table += column + "\r\x1a";
+    Put(home + "/T.DBF", table, ::geteuid());
+    ASSERT_EQ(::link(QFile::encodeName(home + "/T.DBF").constData(), QFile::encodeName(proj + "/T.DBF").constData()), 0);
+    const int fd = OpenDbfToChange(proj + "/T.DBF");
+    ASSERT_GE(fd, 0);
+    const char day = 9;
+    EXPECT_EQ(::pwrite(fd, &day, 1, 3), 1);
+    ::close(fd);
+    EXPECT_EQ(Bytes(home + "/T.DBF"), table) << "the file by its other name is as it was";
+    QByteArray changed = table;
+    changed[3] = day;
+    EXPECT_EQ(Bytes(proj + "/T.DBF"), changed);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(proj + "/T.DBF").constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
 }
 
 }  // namespace

@@ -285,3 +285,49 @@ TEST_F(NameWalkTest, WhatIsSwappedInDuringAWriteIsNeverWrittenThrough)
 }
 
 }  // namespace
+
+namespace {
+
+// Another user's file open to all under the name the user writes: in a
+// shared folder the user's new file takes its place with the rights the
+// user's mask gives, never the other's; in a sticky folder, where only its
+// owner may replace it, the user is told whose file holds the name.
+TEST_F(NameWalkTest, AnotherUsersFileUnderTheNameLendsNoRightsAndIsNamedWhereItStays)
+{
+    for (const TFolder* f : {&Open, &Sticky}) {
+        SCOPED_TRACE(f->Name);
+        const QString name = QDir(QDir(dir.path()).filePath(QString::fromLatin1(f->Name))).filePath("shared.txt");
+        QFile others(name);
+        ASSERT_TRUE(others.open(QIODevice::WriteOnly));
+        others.write("theirs\n");
+        others.close();
+        ASSERT_EQ(::chown(QFile::encodeName(name).constData(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+        const TChildAnswer child = AnswerOfAChild([&] {
+            if (!BecomeTheUser())
+                return QByteArrayLiteral("no user");
+            ::umask(022);
+            try {
+                WriteFileWhole(name, "mine\n");
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            return QByteArrayLiteral("written");
+        });
+        const QString answer = QString::fromUtf8(child.Answer);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+        if (f == &Open) {
+            EXPECT_EQ(answer, "written");
+            EXPECT_EQ(st.st_uid, User);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+        } else {
+            EXPECT_TRUE(answer.contains(name) && answer.contains(UserNameOf(Nobody)) && answer.contains("sticky"))
+                << answer.toStdString();
+            EXPECT_EQ(Bytes(name), "theirs\n");
+        }
+        QFile::remove(name);
+    }
+}
+
+}  // namespace
