@@ -10,6 +10,7 @@
 // creators meet the same rule, and a refusal changes and makes nothing.
 // The user is another uid than the test's, in a child.
 #include "platform/PlainFile.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
 #include "../ChildAnswer.h"
@@ -231,9 +232,12 @@ TEST_F(NameWalkTest, EveryStepOfANameIsJudgedByItsOwnFolder)
         const QByteArray real = ResolvedName(QFile::encodeName(QDir(ownFolderLink).filePath("mine.txt")));
         errno = 0;
         const bool refused = ResolvedName(QFile::encodeName(own)).isEmpty() && errno == ELinkRefused;
-        return real + (refused ? "|refused" : "|followed");
+        // The system's words for the code the refusal borrows are never told: the refusal's are.
+        return real + (refused ? "|refused|" : "|followed|") + SystemErrorText(errno).toUtf8();
     });
-    EXPECT_EQ(resolved.Answer, QFile::encodeName(mine) + "|refused");
+    EXPECT_TRUE(resolved.Answer.startsWith(QFile::encodeName(mine) + "|refused|\"" + QFile::encodeName(planted) +
+                                           "\" — ссылка пользователя " + UserNameOf(Nobody).toUtf8()))
+        << resolved.Answer.toStdString();
 }
 
 // While a file is written whole another hand swaps the name for a link to
