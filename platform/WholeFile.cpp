@@ -115,13 +115,6 @@ QString SwappedFileText()
     return QStringLiteral("Во время записи файл был подменён: под его именем лежит другой файл.");
 }
 
-void SyncFolder(const QString& path)
-{
-    TNameWalk walk;
-    if (walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
-        SyncFolderAt(walk.Folder());
-}
-
 QString FileWriteFaultText(int error)
 {
     if (const QString noPlainFile = NoPlainFileText(error); !noPlainFile.isEmpty())

@@ -25,9 +25,6 @@ QString FileWriteFaultText(int error);
 // left on the folder's disk, or a file-size limit in force; else 0.
 int LikelyWriteError(const QString& folder);
 
-// A folder's entries reach the disk only when the folder itself is synced:
-// syncs the folder that holds the path.
-void SyncFolder(const QString& path);
 
 // Refuses, before anything is written, a target that names a folder, a
 // device or anything else that is no plain file, that lies in no folder, or

@@ -1,6 +1,7 @@
 #include "platform/WorkFolder.h"
 
 #include "platform/FolderSteps.h"
+#include "platform/NameWalk.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -163,12 +164,12 @@ bool RemoveFolderTree(const QString& path)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         QDir(info.absoluteFilePath()).isRoot())
         return false;
-    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
+    // The folder that holds it walked once, links judged as for a write,
+    // and everything removed from there.
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(info.absoluteFilePath()), false, TWalkUse::Write))
         return false;
-    const bool removed = RemoveEntryAt(parent, QFile::encodeName(name).constData());
-    ::close(parent);
-    return removed;
+    return !walk.Found() || RemoveEntryAt(walk.Folder(), walk.Entry().constData());
 }
 
 

@@ -3,7 +3,7 @@
 // and emptied, a Paradox table put in place with its memo file, a file
 // written whole. Whatever the step, nothing of the user's in that folder
 // changes or appears: the write completes in the folder its walk found, or
-// fails naming the file. The shared folder is one anyone may write, a
+// fails naming the file; so is a work folder removed. The shared folder is one anyone may write, a
 // group's folder (the user a member or not) and another user's private one;
 // the user is another uid than the test's, in a child.
 #include "database/DatFilePath.h"
@@ -11,6 +11,7 @@
 #include "database/ParadoxTable.h"
 #include "platform/FolderSteps.h"
 #include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 
 #include "../ChildAnswer.h"
 
@@ -75,14 +76,21 @@ void Put(const QString& path, const QByteArray& bytes, uid_t owner)
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
 }
 
-// Every entry of a folder and its bytes, links by their targets.
-std::map<QString, QByteArray> Contents(const QString& folder)
+// Every entry of a folder and of its folders and its bytes, links by their targets.
+std::map<QString, QByteArray> Contents(const QString& folder, const QString& prefix = QString())
 {
     std::map<QString, QByteArray> contents;
     for (const QFileInfo& entry :
-         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        contents[entry.fileName()] = entry.isSymLink() ? "link to " + QFile::encodeName(entry.symLinkTarget())
-                                                       : Bytes(entry.filePath());
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString name = prefix + entry.fileName();
+        if (entry.isSymLink())
+            contents[name] = "link to " + QFile::encodeName(entry.symLinkTarget());
+        else if (entry.isDir()) {
+            contents.merge(Contents(entry.filePath(), name + '/'));
+            contents[name] = "folder";
+        } else
+            contents[name] = Bytes(entry.filePath());
+    }
     return contents;
 }
 
@@ -120,6 +128,12 @@ std::vector<TWrite> Writes()
              TParadoxTable table(folder + "/T.DB");
              return table.Rows.size() == 1 && table.Value(table.Rows.at(0), QStringLiteral("NOTE")) == QString(300, u'н');
          }},
+        {"a work folder removed", "work",
+         [](const QString& path) {
+             if (!RemoveFolderTree(path))
+                 throw Exception(QStringLiteral("Папка %1 не удалена").arg(path));
+         },
+         [](const QString& folder) { return !QFileInfo::exists(folder + "/work"); }},
         {"a file written whole", "report.txt", [](const QString& path) { WriteFileWhole(path, "новый отчёт\n"); },
          [](const QString& folder) { return Bytes(folder + "/report.txt") == "новый отчёт\n"; }},
     };
@@ -158,6 +172,9 @@ protected:
         for (const QString& place : {cfg, proj}) {
             Put(place + "/paths.ini", OldStore, User);
             Put(place + "/report.txt", "старый отчёт\n", User);
+            MakeFolder(place + "/work", 0755, User, User);
+            MakeFolder(place + "/work/inner", 0555, User, User);
+            Put(place + "/work/part.xml", "часть\n", User);
         }
         const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
         for (const QString& place : {cfg, proj}) {
@@ -239,7 +256,9 @@ TEST_F(HeldFolderTest, AFolderSwappedBeforeAnyStepOfAWriteChangesNothingOutsideT
                 ++swaps;
                 ASSERT_TRUE(answer.startsWith("swapped|")) << answer.toStdString();
                 EXPECT_EQ(Contents(cfg), before) << answer.toStdString();
-                EXPECT_EQ(Contents(home).size(), 1u) << "nothing appears beside the user's folder";
+                EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                          QStringList{"cfg"})
+                    << "nothing appears beside the user's folder";
                 const QString told = answer.mid(8);
                 if (told == "done") {
                     try {
