@@ -605,8 +605,8 @@ bool Quarnel::RenameFile(const QString& first, const QString& second)
 {
     try {
         GetModule(true);
-        auto rename = reinterpret_cast<QuarnelRenameFileFn>(Lookup("RenameFile"));
-        return rename && rename(Text(first).constData(), Text(second).constData()) == 0;
+        auto moduleRename = reinterpret_cast<QuarnelRenameFileFn>(Lookup("RenameFile"));
+        return moduleRename && moduleRename(Text(first).constData(), Text(second).constData()) == 0;
     } catch (...) {
         return false;
     }

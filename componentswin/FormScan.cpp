@@ -6,7 +6,10 @@
 #include "components/Quarnel.h"
 #include "components/QuarnelAbi.h"
 #include "componentswin/WebForm.h"
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
+
+#include <cerrno>
 
 #include <QComboBox>
 #include <QDir>
@@ -109,7 +112,8 @@ bool Scanned(const QString& path)
 // not pass for this one.
 bool RemoveOldScan(const QString& path)
 {
-    return !QFileInfo(path).exists() && !QFileInfo(path).isSymLink() ? true : QFile::remove(path);
+    const int error = RemoveFileNamed(path);
+    return error == 0 || error == ENOENT;
 }
 
 void ScanProblem(int code)

@@ -1,4 +1,7 @@
 #include "database/ConfigEditor.h"
+#include "platform/WholeFile.h"
+
+#include <cerrno>
 
 #include "common/MessageBox.h"
 #include "common/WaitBox.h"
@@ -636,12 +639,27 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
     // target's name only once it is complete: no name beside the target is
     // made, so nothing standing under one is ever in the way or written
     // through.
+    // A target no file can be written to (a folder, a device, a link not
+    // followed, a file without the right to write) is told by its cause
+    // before anything is made.
+    try {
+        CheckPlainFileTarget(path);
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path + QStringLiteral("\n") + e.Cause());
+    }
     bool written = false;
+    int error = 0;
     {
         TConfigBaseDB base;
         base.SetMetadata(data.Id, MetadataAlias());
         TConfigBaseFile file;
-        if (file.Create(path, 128)) {
+        errno = 0;
+        const bool created = file.Create(path, 128);
+        // The causes a failed creation leaves that the user can act on.
+        if (!created && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC ||
+                         errno == EDQUOT || errno == ELinkRefused))
+            error = errno;
+        if (created) {
             file.CopyFrom(base);
             // A store that met a file error discards the file at Close.
             written = !file.IsFailed();
@@ -650,7 +668,8 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
         base.Close();
     }
     if (!written)
-        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path);
+        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path +
+                        (error != 0 ? QStringLiteral("\n") + FileWriteFaultText(error) : QString()));
     ShowMessageBox(QStringLiteral("Экспорт завершен успешно."), QString(), MB_OK);
     return true;
 }

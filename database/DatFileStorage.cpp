@@ -6,6 +6,7 @@
 
 #include "common/MessageBox.h"
 #include "platform/FileKind.h"
+#include "platform/FolderSteps.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/PlainFile.h"
@@ -15,7 +16,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -67,19 +71,45 @@ void TDatFileStorageIni::ReadPathStore(const QString& path, TDatFileDescList& li
 
 void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& list)
 {
-    auto fail = [](int code) {
-        throw Exception(QStringLiteral("%1 (%2)").arg(SystemErrorText(code)).arg(code));
-    };
-    const QString backup = path + QStringLiteral(".bak");
-    CheckWriteTarget(path, TFileKind::Configuration);
+    // The store itself, its links judged once for the write (the user's own
+    // link leads to the store it names): its ".bak" and the new store go
+    // beside it, every step in the folder the walk holds, whatever the path
+    // names meanwhile.
+    TNameWalk store;
+    if (!store.Walk(QFile::encodeName(path), true, TWalkUse::Write))
+        throw EFileWrite(path, FileWriteFaultText(errno), errno);
+    if (store.Entry() == "." || (store.Found() && !S_ISREG(store.State().st_mode)))
+        throw EFileWrite(path, store.Entry() == "." ? NoPlainFileText(EISDIR) : NotPlainFileText(store.State().st_mode));
+    const int folder = store.Folder();
+    const QString named = QFile::decodeName(store.Path());
+    const QByteArray backupEntry = store.Entry() + ".bak";
+    const QString backup = named + QStringLiteral(".bak");
+    // The old store as the held folder has it: judged for its kind, kept as ".bak".
+    QByteArray old;
+    bool exists = false;
+    if (store.Found()) {
+        const int fd = OpenPlainFileAt(folder, store.Entry(), O_RDONLY);
+        if (fd < 0)
+            throw EFileWrite(path, errno == ENOENT ? SwappedFileText() : FileReadFaultText(errno), errno);
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw EFileWrite(path, FileReadFaultText(EIO), EIO);
+        }
+        old = file.readAll();
+        exists = true;
+        RefuseWriteOverKind(path, FileKindOfBytes(old, true), TFileKind::Configuration);
+    }
     if (list.GetCount() == 0) {
         // No lines: the store goes to ".bak", a name of the store's own
-        // (rename() replaces an older one in one step; a folder left there
-        // goes first).
-        if (QFileInfo::exists(path)) {
-            ClearWorkName(backup, backup);
-            if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0)
-                fail(errno);
+        // (a rename replaces an older one in one step; whatever else stands
+        // there goes first, a link itself).
+        if (exists) {
+            if (const int error = RemoveWorkEntryAt(folder, backupEntry); error != 0)
+                throw EFileWrite(path, WorkEntryFaultText(backup, error), error);
+            if (RenameAt(folder, store.Entry(), folder, backupEntry) != 0)
+                throw EFileWrite(path, FileWriteFaultText(errno), errno);
+            SyncFolderAt(folder);
         }
         return;
     }
@@ -94,15 +124,20 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         ini.WriteString(NameSection, d->Ident, d->MasterName);
         ini.WriteString(PathSection, d->Ident, d->SourcePath);
     }
-    if (QFileInfo::exists(path)) {
-        const QByteArray bytes = ReadPlainFileBytes(path);
+    const QByteArray bytes = ini.FileBytes();
+    if (exists) {
         // A name of the store's own: whatever stands there is replaced,
         // never written through.
-        TWholeFile file(backup, backup);
-        file.Write(bytes);
+        TNameWalk place;
+        if (!place.Beside(store, backupEntry))
+            throw EFileWrite(backup, FileWriteFaultText(errno), errno);
+        TWholeFile file(place, backup, false);
+        file.Write(old);
         file.Commit();
     }
-    ini.UpdateFile();
+    TWholeFile file(store, path, true);
+    file.Write(bytes);
+    file.Commit();
 }
 
 // --- Paradox table --------------------------------------------------------

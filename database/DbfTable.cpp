@@ -66,10 +66,15 @@ qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)
     return done;
 }
 
-bool IsLink(const QString& path)
+// A link, or a file with another name beside this one (a hard link, maybe
+// another user's to a file of the user's elsewhere): neither is changed in
+// place, since that would change the file by its other name too, where a
+// stopped write is never finished. Both are written aside as a set.
+bool ChangedOnlyAside(const QString& path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1));
 }
 
 void CloseFd(int& fd)
@@ -185,7 +190,7 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
     // files; the targets keep their bytes until Close puts both in place. A
     // live table is never written through a link: one that is a link, or
     // whose memo file is, is made aside too and replaces the link.
-    if (WriteWhole || IsLink(fileName) || (MemoFlag && IsLink(m_memoFileName))) {
+    if (WriteWhole || ChangedOnlyAside(fileName) || (MemoFlag && ChangedOnlyAside(m_memoFileName))) {
         m_set = std::make_unique<TTableFileSet>(fileName, DbfCompanions);
         m_whole = m_set->Open(fileName);
     }
@@ -321,7 +326,7 @@ void TDBFFile::Open(const QString& fileName)
     // table written in place is never written through a link: one that is
     // a link, or whose memo file is, is written on copies made aside, which
     // replace the links.
-    if (!ReadOnly && (WriteWhole || IsLink(m_fileName) || IsLink(m_memoFileName))) {
+    if (!ReadOnly && (WriteWhole || ChangedOnlyAside(m_fileName) || ChangedOnlyAside(m_memoFileName))) {
         CheckPlainFileTarget(m_fileName);
         m_set = std::make_unique<TTableFileSet>(m_fileName, DbfCompanions);
     }
@@ -631,7 +636,7 @@ int OpenDbfToChange(const QString& path)
     FinishDbfTableFiles(path);
     // A link is never opened to be changed: the file it names is copied
     // in its place, a pipe or a device there refused.
-    if (IsLink(path)) {
+    if (ChangedOnlyAside(path)) {
         int refused = 0;
         {
             TTableFileSet set(path, DbfCompanions);

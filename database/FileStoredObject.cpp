@@ -6,6 +6,8 @@
 #include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
 #include "database/XTableRecord.h"
+#include "platform/FolderSteps.h"
+#include "platform/WholeFile.h"
 #include "platform/CodePage.h"
 #include "platform/db/Database.h"
 
@@ -371,8 +373,9 @@ bool TFSStoredObject::RenameTable(const QString& newName)
         throw Exception(QStringLiteral("Таблица %1 не найдена").arg(GetTableName()));
     for (const QString& file : TableSet(from)) {
         const QString target = toBase + u'.' + QFileInfo(file).suffix();
-        if (!QFile::rename(file, target))
-            throw Exception(QStringLiteral("Не удалось переименовать файл %1 в %2").arg(file, target));
+        if (const int error = RenameFileNamed(file, target, true); error != 0)
+            throw Exception(QStringLiteral("Не удалось переименовать файл %1 в %2: %3")
+                                .arg(file, target, FileWriteFaultText(error)));
     }
     FlushSchemaCache();
     return true;
@@ -444,7 +447,7 @@ void TFSStoredObject::ResetProductionIndex(const QString& basePath)
         table.write("\0", 1);
     table.close();
     for (const char* extension : {".MDX", ".CDX"})
-        QFile::remove(FindFileAnyCase(basePath + QLatin1String(extension)));
+        RemoveFileNamed(FindFileAnyCase(basePath + QLatin1String(extension)));
 }
 
 bool TFSStoredObject::DropAllIndexes(bool withPrimary)
@@ -492,8 +495,8 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
         if (!QFileInfo(file).isFile())
             throw Exception(QStringLiteral("Таблица %1 не найдена").arg(name));
         for (const QString& f : TableSet(file))
-            if (!QFile::remove(f))
-                throw Exception(QStringLiteral("Не удалось удалить файл %1").arg(f));
+            if (const int error = RemoveFileNamed(f); error != 0)
+                throw Exception(QStringLiteral("Не удалось удалить файл %1: %2").arg(f, FileWriteFaultText(error)));
         return 0;
     }
     if (const QString name = QuotedName(text, "^DELETE\\s+FROM\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {
@@ -664,7 +667,7 @@ void TParadoxStoredObject::DropIndexFile(const QString& path, const QString& ind
     if (indexName.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) != 0 || !QFileInfo::exists(px))
         throw Exception(QStringLiteral("Индекс %1 таблицы %2 не найден").arg(indexName, info.fileName()));
     DropParadoxPrimaryIndex(path);
-    QFile::remove(px);
+    RemoveFileNamed(px);
 }
 
 int TParadoxStoredObject::AddIndexFile(const QString& tablePath, const TTblIndex& index)

@@ -1,6 +1,7 @@
 #include "database/ParadoxTable.h"
 #include "database/TableFiles.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
@@ -909,7 +910,7 @@ void DropParadoxPrimaryIndex(const QString& path)
     CheckReplaceTarget(path);
     TRawTable raw = ReadRawTable(path, 0, true);
     ReplaceRawTable(path, raw);
-    QFile::remove(PrimaryIndexPath(path));
+    RemoveFileNamed(PrimaryIndexPath(path));
 }
 
 bool MaxParadoxInteger(const QString& path, const QString& field, qint64& value)

@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "common/SqlMacro.h"
 #include "database/DatFilePath.h"
+#include "platform/FolderSteps.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -61,15 +62,19 @@ void TPrivateDir::Setup()
     // and released first, so that nothing is left behind at the end.
     Release();
     const QString root = Root.isEmpty() ? QDir::tempPath() : Root;
-    const QString name = QDir(root).absoluteFilePath(MakeTickCountId()) + QLatin1Char('/');
-    const QByteArray path = QFile::encodeName(name);
-    if (::mkdir(path.constData(), 0700) != 0)
+    const QString id = MakeTickCountId();
+    const QString name = QDir(root).absoluteFilePath(id) + QLatin1Char('/');
+    // Made in the root walked once and held, and opened from it.
+    TNameWalk place;
+    const QByteArray entry = QFile::encodeName(id);
+    if (!place.Walk(QFile::encodeName(QDir(root).absolutePath()) + '/', true, TWalkUse::Write) ||
+        MakeFolderAt(place.Folder(), entry, 0700) != 0)
         return;
     PrivateDir = name;
     if (NoLockPrivateDir())
         return;
     // Held open and locked: another instance sees the folder in use.
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(place.Folder(), entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         PrivateDirLock = fd;
     else if (fd >= 0)
@@ -82,14 +87,30 @@ void TPrivateDir::Release()
         PrivateDir.clear();
         return;
     }
-    QDir dir(PrivateDir);
-    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(f);
+    // The folder walked once and held: its files go from it, and it goes
+    // from the folder that holds it, whatever the path names meanwhile.
+    QByteArray path = QFile::encodeName(PrivateDir);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    TNameWalk place;
+    const bool found = place.Walk(path, false, TWalkUse::Write) && place.Found() && S_ISDIR(place.State().st_mode);
+    const int folder = found ? ::openat(place.Folder(), place.Entry().constData(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+    if (folder >= 0) {
+        for (const QByteArray& entry : EntriesOf(folder)) {
+            struct stat st {};
+            if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                RemoveAt(folder, entry);
+        }
+        ::close(folder);
+    }
     if (PrivateDirLock >= 0) {
         ::close(PrivateDirLock);
         PrivateDirLock = -1;
         // The folder goes with its lock, once it is empty.
-        ::rmdir(QFile::encodeName(PrivateDir).constData());
+        if (folder >= 0)
+            RemoveAt(place.Folder(), place.Entry(), AT_REMOVEDIR);
     }
     PrivateDir.clear();
 }

@@ -1,6 +1,7 @@
 #include "database/TableFiles.h"
 
 #include "platform/DataWriters.h"
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
 #include "platform/StandardFault.h"
@@ -30,54 +31,59 @@ QString SetWorkPath(const QString& target)
     return target + QStringLiteral(".new");
 }
 
-// An entry as it is, a link not followed.
-bool HasEntry(const QString& path)
+QByteArray EntryOf(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).fileName());
+}
+
+// An entry of the held folder as it is, a link not followed.
+bool HasEntry(int folder, const QByteArray& entry)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Puts the file under the work name (its number `id`, held open by the
-// caller) in place of the target, in one step that keeps what it replaces
-// under the work name, for the caller to remove. In a folder others may
-// write, another hand may have put an entry of its own under the work name
-// since it was looked at: then what went in place goes back, the old file
-// stands, and the cause is told. Empty when done; `replaced` then names the
-// file it replaced, kept under the work name (none when nothing was kept).
-QString PutInPlace(const QString& work, const QString& target, const TFileId& id, TFileId* replaced = nullptr)
+// caller) in place of the target, both entries of the held folder, in one
+// step that keeps what it replaces under the work name, for the caller to
+// remove. In a folder others may write, another hand may have put an entry
+// of its own under the work name since it was looked at: then what went in
+// place goes back, the old file stands, and the cause is told. Empty when
+// done; `replaced` then names the file it replaced, kept under the work
+// name (none when nothing was kept).
+QString PutInPlace(int folder, const QByteArray& from, const QByteArray& to, const TFileId& id,
+                   TFileId* replaced = nullptr)
 {
     if (replaced)
         *replaced = TFileId();
-    const QByteArray from = QFile::encodeName(work);
-    const QByteArray to = QFile::encodeName(target);
     struct stat st {};
-    const bool replacing = ::lstat(to.constData(), &st) == 0;
+    const bool replacing = ::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     const unsigned how = replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), how) != 0) {
+    if (RenameAt(folder, from, folder, to, how) != 0) {
         if (errno == ENOENT || errno == EEXIST)
             return SwappedFileText();  // the work name emptied, or a target put there, meanwhile
         if (errno != EINVAL && errno != ENOSYS)
             return FileWriteFaultText(errno);
         // A file system that can do neither: renamed, then looked at.
-        if (::rename(from.constData(), to.constData()) != 0)
+        if (RenameAt(folder, from, folder, to) != 0)
             return FileWriteFaultText(errno);
-        return FileIdOf(target) == id ? QString() : SwappedFileText();  // the old file is gone with its name
+        return FileIdAt(folder, to) == id ? QString() : SwappedFileText();  // the old file is gone with its name
     }
-    if (FileIdOf(target) == id) {
+    if (FileIdAt(folder, to) == id) {
         if (replaced && replacing)
             *replaced = TFileId{quint64(st.st_dev), quint64(st.st_ino)};
         return QString();
     }
     if (replacing)
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+        RenameAt(folder, from, folder, to, RENAME_EXCHANGE);
     else
-        ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE);
+        RenameAt(folder, to, folder, from, RENAME_NOREPLACE);
     return SwappedFileText();
 }
 
 // The held file's bytes written whole as the target, by its descriptor:
 // its name may since hold another hand's entry.
-void WriteHeldFile(int fd, const QString& target)
+void WriteHeldFile(int fd, const TNameWalk& table, const QString& target)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -91,7 +97,10 @@ void WriteHeldFile(int fd, const QString& target)
             throw EFileWrite(target, got < 0 ? FileWriteFaultText(errno) : SwappedFileText(), errno);
         done += got;
     }
-    TWholeFile file(target);
+    TNameWalk place;
+    if (!place.Beside(table, EntryOf(target)))
+        throw EFileWrite(target, FileWriteFaultText(errno), errno);
+    TWholeFile file(place, target, true);
     file.Write(bytes);
     file.Commit();
 }
@@ -142,12 +151,11 @@ bool IsSetWorkTempName(const QString& name, const QFileInfo& table, const QStrin
            IsSetFileName(work.chopped(4), table, companions);
 }
 
-// The folder of the path, locked for a set's writer or a finish; -1 when
-// the folder cannot be opened (the set's files then could not be either).
-int LockFolder(const QString& path, bool wait)
+// The held folder, locked for a set's writer or a finish; -1 when it
+// cannot be opened (the set's files then could not be either).
+int LockFolder(int folder, bool wait)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -169,10 +177,10 @@ void UnlockFolder(int& fd)
 // Whether the record of a set's renames can have been made only by those
 // who may write the table (its state, a link followed): by the superuser or
 // this user where there is no table yet.
-bool RecordOfTheTablesWriters(const struct stat& record, const QString& table)
+bool RecordOfTheTablesWriters(const struct stat& record, int folder, const QByteArray& table)
 {
     struct stat data {};
-    if (::stat(QFile::encodeName(table).constData(), &data) == 0)
+    if (::fstatat(folder, table.constData(), &data, 0) == 0)
         return MadeByDataWriters(record, data);
     return S_ISREG(record.st_mode) && record.st_nlink == 1 && (record.st_uid == 0 || record.st_uid == ::geteuid());
 }
@@ -243,6 +251,20 @@ TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& compan
 {
 }
 
+const TNameWalk& TTableFileSet::Place()
+{
+    // The table's folder, walked once for the write and held: every file of
+    // the set is made, renamed and removed in it, whatever the path names
+    // meanwhile. The table's own entry is never followed.
+    if (m_place.Folder() < 0) {
+        if (!m_place.Walk(QFile::encodeName(m_table), false, TWalkUse::Write) || m_place.Entry() == ".") {
+            const int error = m_place.Entry() == "." ? EISDIR : errno;
+            throw EFileWrite(m_table, FileWriteFaultText(error), error);
+        }
+    }
+    return m_place;
+}
+
 void TTableFileSet::CloseHeld()
 {
     for (auto& [work, held] : m_written)
@@ -262,7 +284,7 @@ TTableFileSet::~TTableFileSet()
     try {
         if (!m_recorded && m_named)
             for (const QString& target : m_targets)
-                RemoveWorkEntry(SetWorkPath(target));
+                RemoveWorkEntryAt(m_place.Folder(), EntryOf(SetWorkPath(target)));
     } catch (...) {
     }
     CloseHeld();
@@ -272,7 +294,7 @@ TTableFileSet::~TTableFileSet()
 void TTableFileSet::Lock()
 {
     if (m_folder < 0)
-        m_folder = LockFolder(m_table, false);
+        m_folder = LockFolder(Place().Folder(), false);
 }
 
 void TTableFileSet::Unlock()
@@ -282,9 +304,13 @@ void TTableFileSet::Unlock()
 
 std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
 {
+    const TNameWalk& folder = Place();
     if (std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end())
         m_targets.push_back(target);
-    return std::make_unique<TWholeFile>(SetWorkPath(target), target);
+    TNameWalk work;
+    if (!work.Beside(folder, EntryOf(SetWorkPath(target))))
+        throw EFileWrite(target, FileWriteFaultText(errno), errno);
+    return std::make_unique<TWholeFile>(work, target, false);
 }
 
 void TTableFileSet::CommitFile(TWholeFile& file)
@@ -292,7 +318,7 @@ void TTableFileSet::CommitFile(TWholeFile& file)
     Lock();
     m_named = true;
     SetStep(TTableFileSetStep::FileWritten);
-    THeld& held = m_written[file.TargetPath()];
+    THeld& held = m_written[EntryOf(file.TargetPath())];
     if (held.Fd >= 0)
         ::close(held.Fd);
     held = {};
@@ -310,45 +336,47 @@ void TTableFileSet::CommitFile(TWholeFile& file)
 
 bool TTableFileSet::PutBack(const QString& target, bool replacing, const TFileId& old)
 {
-    const QString work = SetWorkPath(target);
-    const QByteArray from = QFile::encodeName(work);
-    const QByteArray to = QFile::encodeName(target);
-    const TFileId mine = m_written[work].Id;
+    const int folder = m_place.Folder();
+    const QByteArray from = EntryOf(SetWorkPath(target));
+    const QByteArray to = EntryOf(target);
+    const TFileId mine = m_written[from].Id;
     if (!replacing)
-        return ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE) == 0 &&
-               FileIdOf(work) == mine;
+        return RenameAt(folder, to, folder, from, RENAME_NOREPLACE) == 0 && FileIdAt(folder, from) == mine;
     // Only the very file replaced goes back: what another hand put under
     // the work name since would take the table's name.
-    if (old == TFileId() || FileIdOf(work) != old)
+    if (old == TFileId() || FileIdAt(folder, from) != old)
         return false;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+    if (RenameAt(folder, from, folder, to, RENAME_EXCHANGE) != 0)
         return false;
-    if (FileIdOf(target) == old && FileIdOf(work) == mine)
+    if (FileIdAt(folder, to) == old && FileIdAt(folder, from) == mine)
         return true;
     // Swapped between the look and the exchange: what went in place goes back.
-    ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    RenameAt(folder, from, folder, to, RENAME_EXCHANGE);
     return false;
 }
 
 void TTableFileSet::Commit()
 {
     Lock();
+    const int folder = m_place.Folder();
     std::stable_partition(m_targets.begin(), m_targets.end(),
                           [this](const QString& target) { return target == m_table; });
     SetStep(TTableFileSetStep::WorkFilesWritten);
-    const QString record = m_table + SetRecordSuffix;
+    const QByteArray record = EntryOf(m_table) + QFile::encodeName(SetRecordSuffix);
     // A line a file: its work name, its name, and its number, by which the
     // next use knows the very file.
     QByteArray lines;
     for (const QString& target : m_targets) {
-        const auto written = m_written.find(SetWorkPath(target));
-        lines += QFile::encodeName(QFileInfo(SetWorkPath(target)).fileName()) + '/' +
-                 QFile::encodeName(QFileInfo(target).fileName()) + '/' +
+        const auto written = m_written.find(EntryOf(SetWorkPath(target)));
+        lines += EntryOf(SetWorkPath(target)) + '/' + EntryOf(target) + '/' +
                  QByteArray::number(written == m_written.end() ? 0 : written->second.Id.Inode) + '\n';
     }
     try {
         // A name of the set's own, as the work files' are.
-        TWholeFile file(record, m_table);
+        TNameWalk place;
+        if (!place.Beside(m_place, record))
+            throw EFileWrite(m_table, FileWriteFaultText(errno), errno);
+        TWholeFile file(place, m_table, false);
         file.Write(lines);
         file.Commit();
     } catch (const EFileWrite& e) {
@@ -367,22 +395,22 @@ void TTableFileSet::Commit()
     std::vector<TPlaced> placed;
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const QString& target = m_targets[i];
-        const QString work = SetWorkPath(target);
+        const QByteArray work = EntryOf(SetWorkPath(target));
         // In a folder others may write, another hand may put its own entry
         // under the work name, or under the target once renamed: only this
         // very file goes in place, and the write is told failed otherwise.
         const auto written = m_written.find(work);
         const TFileId file = written == m_written.end() ? TFileId() : written->second.Id;
         QString cause;
-        if (file == TFileId() || FileIdOf(work) != file) {
+        if (file == TFileId() || FileIdAt(folder, work) != file) {
             // Never put in place, by this write or by the next use's finish.
-            RemoveWorkEntry(work);
+            RemoveWorkEntryAt(folder, work);
             cause = SwappedFileText();
         } else {
             SetStep(TTableFileSetStep::WorkNameChecked);
-            const bool replacing = HasEntry(target);
+            const bool replacing = HasEntry(folder, EntryOf(target));
             TFileId old;
-            cause = PutInPlace(work, target, file, &old);
+            cause = PutInPlace(folder, work, EntryOf(target), file, &old);
             if (cause.isEmpty())
                 placed.push_back({target, replacing, old});
         }
@@ -394,7 +422,7 @@ void TTableFileSet::Commit()
             for (auto p = placed.rbegin(); back && p != placed.rend(); ++p)
                 back = PutBack(p->Target, p->Replacing, p->Old);
             if (back) {
-                QFile::remove(record);
+                RemoveAt(folder, record);
                 m_recorded = false;
                 throw Exception(SetFailedText(m_table, target, cause));
             }
@@ -405,19 +433,19 @@ void TTableFileSet::Commit()
             const QString failed = SetFailedText(m_table, target, cause) + u'\n' + OldSetGoneText(m_table);
             try {
                 for (const QString& t : m_targets) {
-                    const THeld& held = m_written[SetWorkPath(t)];
-                    if (FileIdOf(t) != held.Id)
-                        WriteHeldFile(held.Fd, t);
+                    const THeld& held = m_written[EntryOf(SetWorkPath(t))];
+                    if (FileIdAt(folder, EntryOf(t)) != held.Id)
+                        WriteHeldFile(held.Fd, m_place, t);
                 }
             } catch (const std::exception& e) {
                 const auto* own = dynamic_cast<const Exception*>(&e);
                 throw Exception(failed + QStringLiteral(", а новые поставить на место не удалось:\n") +
                                 (own ? own->Message() : StandardFaultText(e)));
             }
-            SyncFolder(m_table);
-            QFile::remove(record);
+            SyncFolderAt(folder);
+            RemoveAt(folder, record);
             m_recorded = false;
-            SyncFolder(m_table);
+            SyncFolderAt(folder);
             throw Exception(failed + QStringLiteral(": таблица оставлена с новыми файлами, записанными целиком."));
         }
         if (i == 0)
@@ -427,10 +455,10 @@ void TTableFileSet::Commit()
     CloseHeld();
     // The files replaced, left under the work names.
     for (const QString& target : m_targets)
-        RemoveWorkEntry(SetWorkPath(target));
-    SyncFolder(m_table);
-    QFile::remove(record);
-    SyncFolder(m_table);
+        RemoveWorkEntryAt(folder, EntryOf(SetWorkPath(target)));
+    SyncFolderAt(folder);
+    RemoveAt(folder, record);
+    SyncFolderAt(folder);
     Unlock();
 }
 
@@ -443,6 +471,14 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         }))
         return;
     const QString folder = table.path() + u'/';
+    // The table's folder, walked once and held: what is looked at and what
+    // is renamed and removed are that folder's entries, whatever the path
+    // names meanwhile. A folder the walk cannot reach holds nothing to finish;
+    // a writer's own walk tells why.
+    TNameWalk place;
+    if (!place.Walk(QFile::encodeName(tablePath), false, TWalkUse::Write) || place.Entry() == ".")
+        return;
+    const int held = place.Folder();
     // A look at the folder: the record found as the table is (its exact
     // name first, else in any case), and the work files of the set, under
     // their work names or the fresh names a writer takes where the folder
@@ -453,8 +489,10 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     QStringList work;
     QStringList temps;
     auto look = [&] {
-        const QStringList entries = QDir(table.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                                 QDir::NoDotAndDotDot);
+        QStringList entries;
+        for (const QByteArray& entry : EntriesOf(held))
+            entries << QFile::decodeName(entry);
+        entries.sort();
         record = entries.contains(wanted) ? wanted : QString();
         work.clear();
         temps.clear();
@@ -472,7 +510,7 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         return;
     // Work files may be a writer's still putting its set in place: they are
     // looked at again once it is done, or was killed.
-    int locked = LockFolder(tablePath, true);
+    int locked = LockFolder(held, true);
     const auto unlock = qScopeGuard([&locked] { UnlockFolder(locked); });
     look();
     const QString tableName = record.isEmpty() ? table.fileName() : record.chopped(SetRecordSuffix.size());
@@ -480,29 +518,30 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     // A writer's file under a fresh name goes once its writer is gone (a
     // living one holds it); a link there goes itself.
     for (const QString& entry : temps)
-        RemoveEndedWorkTemp(folder + entry);
+        RemoveEndedWorkTempAt(held, QFile::encodeName(entry));
     // Only a plain file is a record. Anything else under its name (a link,
     // a pipe, a device, a folder) was put there by hand and is never read,
     // nor waited on: it goes, the entry itself, and the set is finished as
     // one without a record. What may not be removed stays for the next
     // write to refuse.
     const QString recordPath = folder + record;
+    const QByteArray recordEntry = QFile::encodeName(record);
     int recordFile = -1;
     struct stat recordState {};
     if (!record.isEmpty()) {
-        recordFile = OpenPlainFile(QFile::encodeName(recordPath), O_RDONLY | O_NOFOLLOW, &recordState);
+        recordFile = OpenPlainFileAt(held, recordEntry, O_RDONLY, &recordState);
         if (recordFile < 0) {
             if (errno != ENOENT && errno != ELOOP && NoPlainFileText(errno).isEmpty())
                 FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(recordPath) + SystemErrorText(errno) +
                                              QLatin1Char('.'));
-            RemoveWorkEntry(recordPath);
+            RemoveWorkEntryAt(held, recordEntry);
             record.clear();
-        } else if (!RecordOfTheTablesWriters(recordState, folder + tableName)) {
+        } else if (!RecordOfTheTablesWriters(recordState, held, QFile::encodeName(tableName))) {
             // Another than the table's writers can have made it: never
             // obeyed nor read, and gone like anything else under the name.
             ::close(recordFile);
             recordFile = -1;
-            RemoveWorkEntry(recordPath);
+            RemoveWorkEntryAt(held, recordEntry);
             record.clear();
         }
     }
@@ -513,7 +552,7 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         // link in a sticky folder, a folder with entries) makes the next
         // write refuse.
         for (const QString& entry : work)
-            RemoveWorkEntry(folder + entry);
+            RemoveWorkEntryAt(held, QFile::encodeName(entry));
         return;
     }
     // The record names the table's rename first, then its companions': each
@@ -528,7 +567,7 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     if (lines.size() < 2 || lines.size() > companions.size() + 2 || !lines.takeLast().isEmpty())
         SetFileDamaged(recordPath, shownTable);
     struct TRename {
-        QString From, To;
+        QByteArray From, To;  // entries of the held folder
         qulonglong Number = 0;  // the file's, where the record has it
     };
     std::vector<TRename> renames;
@@ -547,47 +586,48 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         if (!named || work != SetWorkPath(target))
             SetFileDamaged(recordPath, shownTable);
         targets << target;
-        renames.push_back({folder + work, folder + target, number});
+        renames.push_back({names.at(0), names.at(1), number});
     }
+    const auto shown = [&folder](const QByteArray& entry) { return folder + QFile::decodeName(entry); };
     for (const TRename& r : renames) {
         struct stat found {};
-        if (::lstat(QFile::encodeName(r.From).constData(), &found) != 0) {
+        if (::fstatat(held, r.From.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;  // renamed before the kill
-            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.From) + SystemErrorText(errno) + QLatin1Char('.'));
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.From)) + SystemErrorText(errno) +
+                                         QLatin1Char('.'));
         }
         // In place before the kill: what the work name holds is the file it
         // replaced.
         struct stat placed {};
-        if (r.Number != 0 && ::lstat(QFile::encodeName(r.To).constData(), &placed) == 0 && S_ISREG(placed.st_mode) &&
-            placed.st_ino == r.Number)
+        if (r.Number != 0 && ::fstatat(held, r.To.constData(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(placed.st_mode) && placed.st_ino == r.Number)
             continue;
         // The writer's own file, held while it goes in place: anything else
         // put under its name is never taken for the table's.
-        const int held = S_ISREG(found.st_mode)
-                             ? OpenPlainFile(QFile::encodeName(r.From), O_RDONLY | O_NOFOLLOW, &found)
-                             : -1;
+        const int own = S_ISREG(found.st_mode) ? OpenPlainFileAt(held, r.From, O_RDONLY, &found) : -1;
         const int error = errno;
-        if (held < 0 && S_ISREG(found.st_mode) && error == ENOENT)
+        if (own < 0 && S_ISREG(found.st_mode) && error == ENOENT)
             continue;
-        if (held < 0 && S_ISREG(found.st_mode) && error != ELOOP && NoPlainFileText(error).isEmpty())
-            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.From) + SystemErrorText(error) + QLatin1Char('.'));
-        if (held < 0 || found.st_nlink != 1 || found.st_uid != recordState.st_uid ||
+        if (own < 0 && S_ISREG(found.st_mode) && error != ELOOP && NoPlainFileText(error).isEmpty())
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.From)) + SystemErrorText(error) +
+                                         QLatin1Char('.'));
+        if (own < 0 || found.st_nlink != 1 || found.st_uid != recordState.st_uid ||
             (r.Number != 0 && found.st_ino != r.Number)) {
-            if (held >= 0)
-                ::close(held);
-            FinishFailed(shownTable, NotTheWritersFileText(r.From, found, recordState.st_uid));
+            if (own >= 0)
+                ::close(own);
+            FinishFailed(shownTable, NotTheWritersFileText(shown(r.From), found, recordState.st_uid));
         }
-        const QString cause = PutInPlace(r.From, r.To, TFileId{quint64(found.st_dev), quint64(found.st_ino)});
-        ::close(held);
+        const QString cause = PutInPlace(held, r.From, r.To, TFileId{quint64(found.st_dev), quint64(found.st_ino)});
+        ::close(own);
         if (!cause.isEmpty())
-            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(r.To) + cause);
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.To)) + cause);
     }
     // The files replaced, left under the work names.
     for (const TRename& r : renames)
-        RemoveWorkEntry(r.From);
-    SyncFolder(recordPath);
-    if (!QFile::remove(recordPath))
+        RemoveWorkEntryAt(held, r.From);
+    SyncFolderAt(held);
+    if (RemoveAt(held, recordEntry) != 0 && errno != ENOENT)
         throw Exception(QStringLiteral("Не удалось удалить файл %1 таблицы %2").arg(recordPath, shownTable));
-    SyncFolder(recordPath);
+    SyncFolderAt(held);
 }

@@ -63,6 +63,9 @@ private:
     // either is no longer where it was.
     bool PutBack(const QString& target, bool replacing, const TFileId& old);
 
+    // The table's folder, walked once and held, and the table's entry there.
+    const TNameWalk& Place();
+    TNameWalk m_place;
     QString m_table;
     QStringList m_companions;
     std::vector<QString> m_targets;
@@ -73,7 +76,7 @@ private:
         TFileId Id;
         int Fd = -1;
     };
-    std::map<QString, THeld> m_written;
+    std::map<QByteArray, THeld> m_written;  // by work entry
     void CloseHeld();
     bool m_recorded = false;
     bool m_named = false;  // a work file of the set was named

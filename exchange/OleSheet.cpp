@@ -7,6 +7,7 @@
 #include "exchange/XlsxEdits.h"
 #include "exchange/XlsxPackage.h"
 #include "exchange/XlsxWrite.h"
+#include "platform/FolderSteps.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 #include "platform/Exception.h"
@@ -170,12 +171,12 @@ void TOleSheet::SetVisible(bool show)
         WriteWorkbookBytes(bytes, path);
         shown = open(path);
     } catch (...) {
-        QFile::remove(path);
+        RemoveFileNamed(path);
         throw;
     }
     if (!shown) {
         // Nobody reads the copy: it goes.
-        QFile::remove(path);
+        RemoveFileNamed(path);
         throw Exception(QStringLiteral("Не удалось открыть книгу Excel программой электронных таблиц:\nпрограмма "
                                        "для файлов xlsx не найдена, книга не сохранена."));
     }

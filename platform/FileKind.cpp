@@ -75,11 +75,20 @@ TFileKind DetectFileKind(const QString& path)
     const QByteArray bytes = f.read(SampleSize);
     if (bytes.isEmpty())
         return f.size() == 0 ? TFileKind::Empty : TFileKind::Other;
+    return FileKindOfBytes(bytes, f.atEnd());
+}
+
+TFileKind FileKindOfBytes(const QByteArray& head, bool whole)
+{
+    const QByteArray bytes = head.left(SampleSize);
+    whole = whole && bytes.size() == head.size();
+    if (bytes.isEmpty())
+        return TFileKind::Empty;
     if (IsDatHeader(bytes))
         return TFileKind::Dat;
     if (!IsText(bytes))
         return TFileKind::Other;
-    return IsIniText(bytes, f.atEnd()) ? TFileKind::Configuration : TFileKind::Text;
+    return IsIniText(bytes, whole) ? TFileKind::Configuration : TFileKind::Text;
 }
 
 QString FileKindText(TFileKind kind)
@@ -106,6 +115,20 @@ QString FileKindText(TFileKind kind)
 void CheckWriteTarget(const QString& path, TFileKind writes)
 {
     const TFileKind found = DetectFileKind(path);
+    if (found == TFileKind::Missing || found == TFileKind::Empty || found == writes)
+        return;
+    if (found == TFileKind::Other) {
+        // A file that could not be looked at is told by the cause, not as one of another kind.
+        const int fd = OpenPlainFile(QFile::encodeName(path), O_RDONLY);
+        if (fd < 0)
+            throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" не записан: ") + FileReadFaultText(errno));
+        ::close(fd);
+    }
+    RefuseWriteOverKind(path, found, writes);
+}
+
+void RefuseWriteOverKind(const QString& path, TFileKind found, TFileKind writes)
+{
     if (found == TFileKind::Missing || found == TFileKind::Empty || found == writes)
         return;
     throw Exception(QStringLiteral("Файл ") + path + QStringLiteral(" не записан: это ") + FileKindText(found) +

@@ -106,7 +106,7 @@ TIniText Load(const QString& fileName)
                                   [&](const QString& cause) { throw EFileRead(fileName, cause, ENOMEM); });
 }
 
-void Save(const QString& fileName, const TIniText& ini)
+QByteArray SavedBytes(const QString& fileName, const TIniText& ini)
 {
     QByteArray bytes;
     for (const TIniLine& l : ini.lines) {
@@ -117,7 +117,12 @@ void Save(const QString& fileName, const TIniText& ini)
                                 .arg(fileName, NotInCodePageText(l.text, missing, CodePageCaption(TCodePage::Cp1251))));
         AppendToCodePage(bytes, ini.eol, TCodePage::Cp1251);
     }
-    WriteFileWhole(fileName, bytes);
+    return bytes;
+}
+
+void Save(const QString& fileName, const TIniText& ini)
+{
+    WriteFileWhole(fileName, SavedBytes(fileName, ini));
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -412,3 +417,5 @@ void TMemIniFile::EraseSection(const QString& section) { RemoveSection(*m_text, 
 void TMemIniFile::Clear() { m_text->lines.clear(); }
 
 void TMemIniFile::UpdateFile() const { Save(m_fileName, *m_text); }
+
+QByteArray TMemIniFile::FileBytes() const { return SavedBytes(m_fileName, *m_text); }

@@ -74,6 +74,8 @@ public:
     // Forgets every line, as of an empty file.
     void Clear();
     void UpdateFile() const;
+    // The bytes UpdateFile would write, for a writer that puts them in place itself.
+    QByteArray FileBytes() const;
 
 private:
     QString m_fileName;

@@ -93,11 +93,39 @@ TFolderKind KindOf(const struct stat& folder)
     return TFolderKind::Private;
 }
 
+bool KernelsSticky(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+}
+
+// The user may make and remove entries in the folder by its mode bits.
+bool UserMayWrite(const struct stat& folder)
+{
+    const uid_t user = ::geteuid();
+    if (user == 0)
+        return true;
+    const mode_t bits = folder.st_uid == user ? (S_IWUSR | S_IXUSR)
+                        : ProcessInGroup(folder.st_gid) ? (S_IWGRP | S_IXGRP)
+                                                        : (S_IWOTH | S_IXOTH);
+    return (folder.st_mode & bits) == bits;
+}
+
 // Whether a link of this owner, standing in this folder, is followed.
-bool MayFollow(const struct stat& folder, uid_t owner)
+bool MayFollow(const struct stat& folder, uid_t owner, TWalkUse use)
 {
     if (owner == ::geteuid())
         return true;
+    if (KernelsSticky(folder))
+        return owner == folder.st_uid;
+    if (use == TWalkUse::Write) {
+        if (owner == 0)
+            return true;
+        if (!UserMayWrite(folder))
+            return false;
+        if (owner == folder.st_uid)
+            return true;
+        return KindOf(folder) == TFolderKind::Group && ProcessInGroup(folder.st_gid) && MemberOf(owner, folder.st_gid);
+    }
     switch (KindOf(folder)) {
     case TFolderKind::Everyone: return owner == folder.st_uid;
     case TFolderKind::Group: return owner == folder.st_uid || MemberOf(owner, folder.st_gid);
@@ -106,11 +134,21 @@ bool MayFollow(const struct stat& folder, uid_t owner)
     return true;
 }
 
-void Refuse(const struct stat& folder, const QByteArray& link, uid_t owner, const QByteArray& shownTarget)
+void Refuse(const struct stat& folder, const QByteArray& link, uid_t owner, const QByteArray& shownTarget, TWalkUse use)
 {
     const QString head = QStringLiteral("\"%1\" — ссылка пользователя %2 на \"%3\". По ней программа не идёт: ")
                              .arg(QFile::decodeName(link), UserNameOf(owner), QFile::decodeName(shownTarget));
-    if (KindOf(folder) == TFolderKind::Everyone)
+    if (use == TWalkUse::Write && !KernelsSticky(folder) && !UserMayWrite(folder))
+        LastRefusal = head + QStringLiteral("в папке, куда вы сами писать не можете, она пишет и создаёт файлы только "
+                                            "по вашим ссылкам и ссылкам root.");
+    else if (KindOf(folder) == TFolderKind::Group && use == TWalkUse::Write && !ProcessInGroup(folder.st_gid))
+        LastRefusal = head + QStringLiteral("в папке группы %1, в которую вы не входите, она пишет и создаёт файлы "
+                                            "только по вашим ссылкам и ссылкам владельца папки и root.")
+                                 .arg(GroupText(folder.st_gid));
+    else if (KindOf(folder) == TFolderKind::Private)
+        LastRefusal = head + QStringLiteral("она пишет и создаёт файлы только по вашим ссылкам и ссылкам владельца "
+                                            "папки и root.");
+    else if (KindOf(folder) == TFolderKind::Everyone)
         LastRefusal = head + QStringLiteral("в папке, куда может писать каждый, она идёт только по вашим ссылкам "
                                             "и ссылкам владельца папки.");
     else
@@ -218,12 +256,28 @@ int TNameWalk::NoFollow() const
     return m_systemLink ? 0 : O_NOFOLLOW;
 }
 
+bool TNameWalk::Beside(const TNameWalk& folder, const QByteArray& entry)
+{
+    Reset();
+    if (folder.m_folder < 0 || (m_folder = ::fcntl(folder.m_folder, F_DUPFD_CLOEXEC, 0)) < 0) {
+        if (folder.m_folder < 0)
+            errno = EBADF;
+        return false;
+    }
+    m_folderPath = folder.m_folderPath;
+    m_entry = entry;
+    m_found = ::fstatat(m_folder, entry.constData(), &m_state, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!m_found)
+        m_state = {};
+    return true;
+}
+
 QByteArray TNameWalk::Path() const
 {
     return m_entry == "." ? m_folderPath : Joined(m_folderPath, m_entry);
 }
 
-bool TNameWalk::Walk(const QByteArray& path, bool followLast)
+bool TNameWalk::Walk(const QByteArray& path, bool followLast, TWalkUse use)
 {
     Reset();
     if (path.isEmpty()) {
@@ -311,9 +365,9 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast)
                 return fail(error);
             }
             ::close(fd);
-            if (!MayFollow(folder, st.st_uid)) {
+            if (!MayFollow(folder, st.st_uid, use)) {
                 Refuse(folder, Joined(m_folderPath, part), st.st_uid,
-                       target.startsWith('/') ? target : Joined(m_folderPath, target));
+                       target.startsWith('/') ? target : Joined(m_folderPath, target), use);
                 return fail(ELinkRefused);
             }
             if (++links > MaxLinks || target.isEmpty())
@@ -350,8 +404,23 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast)
     return m_found || fail(errno);
 }
 
-QByteArray ResolvedName(const QByteArray& path)
+QByteArray ResolvedName(const QByteArray& path, TWalkUse use)
 {
     TNameWalk walk;
-    return walk.Walk(path, true) ? walk.Path() : QByteArray();
+    return walk.Walk(path, true, use) ? walk.Path() : QByteArray();
+}
+
+bool ProcessInGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[size_t(i)] == gid)
+            return true;
+    return false;
 }

@@ -5,7 +5,14 @@
 // only when it is the user's own or the folder owner's; in a folder that
 // only its owner and one group may write, a link of a member of that group
 // is followed too, since the group shares the data; in other folders every
-// link is followed. A link that names nothing is judged the same way, and
+// link is followed when the name is read. A name written or created
+// follows less: only the user's links and the superuser's, and, in a folder
+// the user may write himself, the folder owner's and (in a group's folder,
+// the user one of the group) a fellow member's; a sticky folder anyone may
+// write keeps the kernel's rule (the user's and the folder owner's). So
+// another user's link in his own folder, or a member's link in a group's
+// folder the user is not in, never makes the user change a file of his
+// own elsewhere. A link that names nothing is judged the same way, and
 // every link of a chain by the folder it stands in.
 //
 // Each step is judged on what its opening found: the folder is held open,
@@ -30,6 +37,9 @@ QString RefusedLinkText();
 // A user by name where the system knows it, else by number.
 QString UserNameOf(uid_t uid);
 
+// What the name is walked for: a write or a create follows fewer links.
+enum class TWalkUse { Read, Write };
+
 class TNameWalk {
 public:
     TNameWalk() = default;
@@ -43,7 +53,7 @@ public:
     // through; the last entry itself too when `followLast`. False with
     // errno: ELinkRefused, ELOOP for a chain too long, ENOENT or ENOTDIR
     // for a folder on the way that is not there, or the system's.
-    bool Walk(const QByteArray& path, bool followLast);
+    bool Walk(const QByteArray& path, bool followLast, TWalkUse use = TWalkUse::Read);
 
     // The folder that holds the entry, held open (O_PATH) while the walk lives.
     int Folder() const { return m_folder; }
@@ -61,6 +71,10 @@ public:
     bool SystemLink() const { return m_systemLink; }
     // The flag that opens the entry as the walk meant it: O_NOFOLLOW but for a system link.
     int NoFollow() const;
+    // Another entry of the same folder, held on its own (the folder's
+    // descriptor duplicated), its state as it stands now, never followed.
+    // False with errno when the descriptor cannot be had.
+    bool Beside(const TNameWalk& folder, const QByteArray& entry);
 
 private:
     void Reset();
@@ -74,4 +88,7 @@ private:
 
 // The name walked to the file it means, with no link on the way; empty
 // with errno as TNameWalk::Walk.
-QByteArray ResolvedName(const QByteArray& path);
+QByteArray ResolvedName(const QByteArray& path, TWalkUse use = TWalkUse::Read);
+
+// The process's groups hold this one (its own, or one it was given).
+bool ProcessInGroup(gid_t gid);

@@ -32,6 +32,30 @@ bool NoPlainFileAt(const QByteArray& path)
     return walk.Walk(path, false) && walk.Found() && NoPlainFileError(walk.State().st_mode) != 0;
 }
 
+namespace {
+
+// What was opened looked at: a plain file is left blocking (unless asked)
+// and cut when asked; anything else is closed again and refused.
+int Opened(int fd, int flags, struct stat* st)
+{
+    struct stat own {};
+    int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
+    if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (st)
+        *st = own;
+    return fd;
+}
+
+}  // namespace
+
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
     const bool follow = !(flags & O_NOFOLLOW);
@@ -42,7 +66,8 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
         // (opening some does something); then what was opened is looked at
         // again.
         TNameWalk walk;
-        if (!walk.Walk(path, follow))
+        const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+        if (!walk.Walk(path, follow, writes ? TWalkUse::Write : TWalkUse::Read))
             return -1;
         struct stat own = walk.State();
         if (walk.Found() && !S_ISLNK(own.st_mode) && NoPlainFileError(own.st_mode) != 0) {
@@ -66,19 +91,7 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
                             : ENODEV;
             return -1;
         }
-        int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
-        if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-            error = errno;
-        if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
-            error = errno;
-        if (error != 0) {
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        if (st)
-            *st = own;
-        return fd;
+        return Opened(fd, flags, st);
     }
 }
 
@@ -117,7 +130,7 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode)
 int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
 {
     TNameWalk walk;
-    if (!walk.Walk(path, false))
+    if (!walk.Walk(path, false, TWalkUse::Write))
         return -1;
     int fd = -1;
     do
@@ -126,10 +139,24 @@ int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st)
+{
+    int fd = -1;
+    do
+        fd = ::openat(folder, entry.constData(), (flags & ~(O_CREAT | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd == -1 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            errno = ENODEV;
+        return -1;
+    }
+    return Opened(fd, flags & ~O_TRUNC, st);
+}
+
 int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)
 {
     TNameWalk walk;
-    if (!walk.Walk(folder, true))
+    if (!walk.Walk(folder, true, TWalkUse::Write))
         return -1;
     return ::openat(walk.Folder(), walk.Entry().constData(), flags | O_TMPFILE | walk.NoFollow() | O_CLOEXEC, mode);
 }

@@ -64,6 +64,10 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode = 0666);
 // name is taken).
 int CreateNewFile(const QByteArray& path, int flags, mode_t mode);
 
+// The plain file under the entry of a folder the caller holds, opened as
+// OpenPlainFile opens it, never followed (a link: ELOOP) nor made.
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st = nullptr);
+
 // A file without a name in the folder (O_TMPFILE), for a work file that a
 // kill takes with it; -1 with errno where the file system makes none.
 int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode);

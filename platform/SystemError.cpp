@@ -1,5 +1,7 @@
 #include "platform/SystemError.h"
 
+#include "platform/NameWalk.h"
+
 #include "platform/PlainFile.h"
 
 #include <QFileDevice>
@@ -154,6 +156,12 @@ const char* OwnText(int code)
 
 QString SystemErrorText(int code)
 {
+    // The program's own refusal of a link borrows this code: its words name
+    // the link and whose it is.
+    if (code == ELinkRefused) {
+        if (QString refused = RefusedLinkText(); !refused.isEmpty())
+            return refused.endsWith(QLatin1Char('.')) ? refused.chopped(1) : refused;
+    }
     if (const char* own = OwnText(code))
         return QString::fromUtf8(own);
     // The words of the plain-file opening, without the full stop the

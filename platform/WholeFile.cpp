@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 
@@ -53,25 +54,29 @@ QByteArray FreshName(const QByteArray& entry)
     return entry + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toLatin1();
 }
 
-// Removes whatever stands under the folder's entry, a link itself, a
-// folder only when empty; as RemoveWorkEntry.
-int ClearEntry(int folder, const QByteArray& entry)
+}  // namespace
+
+int RemoveWorkEntryAt(int folder, const QByteArray& entry)
 {
     struct stat st {};
     if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    if (::unlinkat(folder, entry.constData(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
+    if (RemoveAt(folder, entry, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
         return 0;
     return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
-void SyncHeldFolder(int folder)
+TFileId FileIdAt(int folder, const QByteArray& entry)
 {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    struct stat st {};
+    return ::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdOf(st) : TFileId();
+}
+
+namespace {
+
+int ClearEntry(int folder, const QByteArray& entry)
+{
+    return RemoveWorkEntryAt(folder, entry);
 }
 
 // The target walked to the entry the file goes under, every link on the
@@ -84,7 +89,7 @@ TNameWalk WalkTarget(const QString& path)
     QString cause;
     if (path.endsWith(QLatin1Char('/')))
         cause = FileWriteFaultText(ENOENT);
-    else if (!walk.Walk(QFile::encodeName(path), true))
+    else if (!walk.Walk(QFile::encodeName(path), true, TWalkUse::Write))
         cause = FileWriteFaultText(errno);
     else if (walk.Found() && !S_ISREG(walk.State().st_mode))
         cause = NotPlainFileText(walk.State().st_mode);
@@ -108,16 +113,6 @@ TFileId FileIdOf(const QString& path, bool followLink)
 QString SwappedFileText()
 {
     return QStringLiteral("Во время записи файл был подменён: под его именем лежит другой файл.");
-}
-
-void SyncFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 QString FileWriteFaultText(int error)
@@ -171,7 +166,7 @@ int RemoveWorkEntry(const QString& path)
 {
     // The last step of the name is never followed.
     TNameWalk walk;
-    if (!walk.Walk(QFile::encodeName(path), false))
+    if (!walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     return walk.Found() ? ClearEntry(walk.Folder(), walk.Entry()) : 0;
 }
@@ -204,9 +199,22 @@ TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path), m_rep
 TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
 {
     // The work name itself is never followed: whatever stands there goes at Commit.
-    if (!m_place.Walk(QFile::encodeName(path), false))
+    if (!m_place.Walk(QFile::encodeName(path), false, TWalkUse::Write))
         Fail(errno);
     OpenWork(PlainFileRights(m_named));
+}
+
+TWholeFile::TWholeFile(const TNameWalk& place, const QString& named, bool replace)
+    : m_named(named), m_replace(replace)
+{
+    if (!m_place.Beside(place, place.Entry()))
+        Fail(errno);
+    m_path = QFile::decodeName(m_place.Path());
+    const struct stat& target = m_place.State();
+    if (replace && m_place.Found() && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode))
+        Fail(NotPlainFileText(target.st_mode));
+    OpenWork(replace ? (m_place.Found() && S_ISREG(target.st_mode) ? int(target.st_mode & 0777) : -1)
+                     : PlainFileRights(m_named));
 }
 
 TWholeFile::~TWholeFile()
@@ -228,11 +236,11 @@ void TWholeFile::OpenWork(int rights)
     const int folder = m_place.Folder();
     const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
     errno = EOPNOTSUPP;  // where nameless files are not wanted, as where they cannot be made
-    int fd = NamelessWorkFiles ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    int fd = NamelessWorkFiles ? CreateAt(folder, ".", O_TMPFILE | O_RDWR, mode) : -1;
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QByteArray name = FreshName(m_place.Entry());
-            fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            fd = CreateAt(folder, name, O_RDWR, mode);
             if (fd < 0) {
                 if (errno != EEXIST)
                     break;
@@ -282,10 +290,14 @@ void TWholeFile::KeepRights()
     }
     if (!S_ISREG(target.st_mode))
         return;
+    // Another user's file lends its rights only as far as the user's mask
+    // lets: a file of his open to all never opens the user's new one.
     mode_t rights = target.st_mode & 0777;
+    if (target.st_uid != ::geteuid())
+        rights &= ~UserMask();
     if (::fstat(fd, &own) == 0 && own.st_gid != target.st_gid && ::fchown(fd, uid_t(-1), target.st_gid) != 0)
         rights &= ~mode_t(0070);
-    ::fchmod(fd, rights);
+    RightsOf(fd, rights);
 }
 
 void TWholeFile::ReplaceTarget()
@@ -294,16 +306,27 @@ void TWholeFile::ReplaceTarget()
     // then it is renamed over the entry in one step, whatever stands there
     // (a link replaced, never written through).
     const int folder = m_place.Folder();
-    const QByteArray own = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()));
     for (int attempt = 0; m_workTemp.isEmpty(); ++attempt) {
         const QByteArray name = FreshName(m_place.Entry());
-        if (::linkat(AT_FDCWD, own.constData(), folder, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (LinkFileAt(m_work->handle(), folder, name) == 0)
             m_workTemp = name;
         else if (errno != EEXIST || attempt == 100)
             Fail(errno);
     }
-    if (::renameat(folder, m_workTemp.constData(), folder, m_place.Entry().constData()) != 0)
-        Fail(errno);
+    if (RenameAt(folder, m_workTemp, folder, m_place.Entry()) != 0) {
+        const int error = errno;
+        struct stat there {}, held {};
+        // A sticky folder keeps another user's file under the name from
+        // anyone but him: that is the cause, not the folder's rights.
+        if ((error == EPERM || error == EACCES) && ::fstat(folder, &held) == 0 && (held.st_mode & S_ISVTX) &&
+            ::fstatat(folder, m_place.Entry().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            there.st_uid != ::geteuid() && held.st_uid != ::geteuid())
+            Fail(QStringLiteral("Под этим именем лежит %1 пользователя %2, а в папке с битом sticky заменить чужой "
+                                "файл может только его владелец.")
+                     .arg(S_ISLNK(there.st_mode) ? QStringLiteral("ссылка") : QStringLiteral("файл"),
+                          UserNameOf(there.st_uid)));
+        Fail(error);
+    }
     m_workTemp.clear();
     struct stat placed {};
     if (::fstatat(folder, m_place.Entry().constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(placed) != m_id)
@@ -318,18 +341,16 @@ void TWholeFile::PlaceWork()
     // meanwhile hold another's: the work name gets this very file. Where
     // the file system makes no links, the fresh name goes in place instead,
     // and the work name is looked at once it is done.
-    const QByteArray own = QFile::encodeName(QStringLiteral("/proc/self/fd/%1").arg(m_work->handle()));
     bool linked = true;
     // Another entry may be put under the name between its removal and the
     // link: it is removed again, never written through.
     for (int attempt = 0;; ++attempt) {
         if (const int error = ClearEntry(folder, target); error != 0)
             Fail(WorkEntryFaultText(m_path, error));
-        int placed = linked ? ::linkat(AT_FDCWD, own.constData(), folder, target.constData(), AT_SYMLINK_FOLLOW)
-                            : ::renameat(folder, m_workTemp.constData(), folder, target.constData());
+        int placed = linked ? LinkFileAt(m_work->handle(), folder, target) : RenameAt(folder, m_workTemp, folder, target);
         if (placed != 0 && linked && errno != EEXIST && !m_workTemp.isEmpty()) {
             linked = false;
-            placed = ::renameat(folder, m_workTemp.constData(), folder, target.constData());
+            placed = RenameAt(folder, m_workTemp, folder, target);
         }
         if (placed == 0)
             break;
@@ -344,7 +365,7 @@ void TWholeFile::PlaceWork()
         Fail(SwappedFileText());
     }
     if (!m_workTemp.isEmpty() && linked)
-        ::unlinkat(folder, m_workTemp.constData(), 0);
+        RemoveAt(folder, m_workTemp);
     m_workTemp.clear();
 }
 
@@ -352,7 +373,7 @@ void TWholeFile::DropWork()
 {
     m_work.reset();
     if (!m_workTemp.isEmpty() && m_place.Folder() >= 0)
-        ::unlinkat(m_place.Folder(), m_workTemp.constData(), 0);
+        RemoveAt(m_place.Folder(), m_workTemp);
     m_workTemp.clear();
 }
 
@@ -404,7 +425,7 @@ void TWholeFile::Commit()
     else
         PlaceWork();
     m_work.reset();
-    SyncHeldFolder(m_place.Folder());
+    SyncFolderAt(m_place.Folder());
 }
 
 void TWholeFile::FailWithDevice()
@@ -475,25 +496,30 @@ bool IsWorkTempOf(const QString& name, const QString& workName)
 
 int RemoveEndedWorkTemp(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
     TNameWalk walk;
-    if (!walk.Walk(name, false))
+    if (!walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
         return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    if (!walk.Found())
-        return 0;
-    if (!S_ISREG(walk.State().st_mode))
-        return RemoveWorkEntry(path);
+    return RemoveEndedWorkTempAt(walk.Folder(), walk.Entry());
+}
+
+int RemoveEndedWorkTempAt(int folder, const QByteArray& entry)
+{
+    struct stat st {};
+    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return ClearEntry(folder, entry);
     // Opened as it stands: no link followed, no wait on a pipe. A file this
     // user may not open stays: whether its writer lives cannot be told.
-    const int fd = OpenPlainFile(name, O_RDONLY | O_NOFOLLOW);
+    const int fd = OpenPlainFileAt(folder, entry, O_RDONLY);
     if (fd < 0) {
         if (errno == ELOOP || !NoPlainFileText(errno).isEmpty())
-            return RemoveWorkEntry(path);  // put there since it was looked at
+            return ClearEntry(folder, entry);  // put there since it was looked at
         return errno == ENOENT ? 0 : errno;
     }
     int error = 0;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        error = RemoveWorkEntry(path);
+        error = ClearEntry(folder, entry);
     ::close(fd);
     return error;
 }

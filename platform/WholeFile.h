@@ -25,9 +25,6 @@ QString FileWriteFaultText(int error);
 // left on the folder's disk, or a file-size limit in force; else 0.
 int LikelyWriteError(const QString& folder);
 
-// A folder's entries reach the disk only when the folder itself is synced:
-// syncs the folder that holds the path.
-void SyncFolder(const QString& path);
 
 // Refuses, before anything is written, a target that names a folder, a
 // device or anything else that is no plain file, that lies in no folder, or
@@ -39,6 +36,8 @@ void CheckPlainFileTarget(const QString& path);
 // when it is empty. 0, or the cause it could not (ENOTEMPTY for a folder
 // with entries).
 int RemoveWorkEntry(const QString& path);
+// The same for an entry of a folder the caller holds.
+int RemoveWorkEntryAt(int folder, const QByteArray& entry);
 // The same, raising EFileWrite named after `named` when the name stays taken.
 void ClearWorkName(const QString& path, const QString& named);
 // Why a work name stays taken, for RemoveWorkEntry's error: the words of
@@ -55,6 +54,8 @@ struct TFileId {
 // The file a name holds, the last step of the name not followed unless
 // asked; none (zero) when there is none.
 TFileId FileIdOf(const QString& path, bool followLink = false);
+// The file an entry of a held folder holds, never followed; none when there is none.
+TFileId FileIdAt(int folder, const QByteArray& entry);
 
 // The cause of a write whose name, when it was put in place, held another
 // file than the one written: one put there by another hand meanwhile.
@@ -91,6 +92,11 @@ public:
     // file it is to become (followed when that is a link to a plain file;
     // a new file keeps the rights the user's mask gives).
     TWholeFile(const QString& path, const QString& named);
+    // The same in a folder the caller walked to and holds (`place`: the
+    // folder and the entry), every step made in that folder: `replace`
+    // renames the file over the entry (whatever stands there gives way,
+    // never followed), else the entry is a work name as above.
+    TWholeFile(const TNameWalk& place, const QString& named, bool replace);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
     TWholeFile& operator=(const TWholeFile&) = delete;
@@ -166,6 +172,8 @@ bool IsWorkTempOf(const QString& name, const QString& workName);
 // gone or left to its living writer; else the cause it stays (a file this
 // user may not open, whose writer cannot be told living or not).
 int RemoveEndedWorkTemp(const QString& path);
+// The same for an entry of a folder the caller holds.
+int RemoveEndedWorkTempAt(int folder, const QByteArray& entry);
 
 // For libraries that write a file by name: write gets the name to give
 // them and raises on a fault; nothing reaches the target unless it returns.

@@ -1,5 +1,7 @@
 #include "platform/WorkFolder.h"
 
+#include "platform/FolderSteps.h"
+#include "platform/NameWalk.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -63,20 +65,8 @@ bool LockWholeFile(int fd)
 std::vector<std::string> EntryNames(int folder)
 {
     std::vector<std::string> names;
-    const int own = ::dup(folder);
-    if (own < 0)
-        return names;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
+    for (const QByteArray& name : EntriesOf(folder))
+        names.push_back(name.toStdString());
     return names;
 }
 
@@ -90,7 +80,7 @@ bool RemoveEntryAt(int parent, const char* name)
     if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+        return RemoveAt(parent, name) == 0 || errno == ENOENT;
     constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     const bool owned = st.st_uid == ::geteuid();
     if (owned && (st.st_mode & S_IRWXU) != S_IRWXU)
@@ -99,14 +89,14 @@ bool RemoveEntryAt(int parent, const char* name)
     if (folder < 0) {
         // Put in place of the folder meanwhile: whatever stands there goes.
         if (errno == ENOTDIR || errno == ELOOP)
-            return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+            return RemoveAt(parent, name) == 0 || errno == ENOENT;
         return false;
     }
     bool removed = true;
     for (const std::string& entry : EntryNames(folder))
         removed = RemoveEntryAt(folder, entry.c_str()) && removed;
     ::close(folder);
-    return (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && removed;
+    return (RemoveAt(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && removed;
 }
 
 }  // namespace
@@ -132,9 +122,8 @@ TWorkFolder::TWorkFolder()
         // then takes the lock file's name: that name never stands for a
         // lock another may take while this run lives.
         const QByteArray unready = QByteArray(WorkFolderLockName) + ".new";
-        m_lock = ::openat(folder, unready.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_lock < 0 || !LockWholeFile(m_lock) ||
-            ::renameat(folder, unready.constData(), folder, WorkFolderLockName) != 0)
+        m_lock = CreateAt(folder, unready, O_RDWR, 0600);
+        if (m_lock < 0 || !LockWholeFile(m_lock) || RenameAt(folder, unready, folder, WorkFolderLockName) != 0)
             error = errno;
         ::close(folder);
     }
@@ -175,12 +164,12 @@ bool RemoveFolderTree(const QString& path)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         QDir(info.absoluteFilePath()).isRoot())
         return false;
-    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
+    // The folder that holds it walked once, links judged as for a write,
+    // and everything removed from there.
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(info.absoluteFilePath()), false, TWalkUse::Write))
         return false;
-    const bool removed = RemoveEntryAt(parent, QFile::encodeName(name).constData());
-    ::close(parent);
-    return removed;
+    return !walk.Found() || RemoveEntryAt(walk.Folder(), walk.Entry().constData());
 }
 
 

@@ -15,6 +15,7 @@
 #include "documents/DocumentFiles.h"
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
 #include "platform/SystemError.h"
@@ -205,7 +206,7 @@ void TFWordIntrp::FormClose()
     } catch (const std::exception&) {
     }
     if (!g.WorkFile.isEmpty() && g.Settings.OutputFile.isEmpty())
-        QFile::remove(g.WorkFile);
+        RemoveFileNamed(g.WorkFile);
 }
 
 void TFWordIntrp::bPreviewClick()

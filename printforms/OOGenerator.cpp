@@ -15,6 +15,7 @@
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
 #include "evaluator/RecordScopes.h"
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/Paths.h"
 #include "platform/WholeFile.h"
@@ -182,7 +183,7 @@ const TEvalProt* TOOGeneration::Protocol() const
 void TOOGeneration::DeleteTempDocument()
 {
     if (!TempDocument.isEmpty() && Settings.OutputFile.isEmpty())
-        QFile::remove(TempDocument);
+        RemoveFileNamed(TempDocument);
 }
 
 void TOOGeneration::PrintDocument()
@@ -442,7 +443,7 @@ void TOOIntrpThread::RunDocument()
     QString document = m_g.TempDocument;
     const QString folder = PrepareTemplate(document);
     if (document != m_g.TempDocument) {
-        QFile::remove(m_g.TempDocument);
+        RemoveFileNamed(m_g.TempDocument);
         m_g.TempDocument = document;
     }
     // 8, 9.
@@ -551,10 +552,10 @@ void TOOIntrpThread::RepackDocument(const QString& folder, const QString& docume
     const QString rewritten = dir.filePath(QStringLiteral("1.xml"));
     // without a rewritten part (stopped before it) the content goes back as it was
     if (QFileInfo::exists(rewritten)) {
-        if (!QFile::remove(content))
+        if (RemoveFileNamed(content) != 0)
             throw Exception(QStringLiteral("Не удалось удалить файл '") + QDir::toNativeSeparators(content) +
                             QLatin1Char('\''));
-        if (!QFile::rename(rewritten, content))
+        if (RenameFileNamed(rewritten, content) != 0)
             throw Exception(QStringLiteral("Не удалось перенести файл '") + QDir::toNativeSeparators(rewritten) +
                             QStringLiteral("' в '") + QDir::toNativeSeparators(content) + QLatin1Char('\''));
     }

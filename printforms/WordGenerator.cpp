@@ -9,6 +9,7 @@
 #include "evaluator/EvIdsDB.h"
 #include "evaluator/EvalProt.h"
 #include "evaluator/Evaluate.h"
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
@@ -106,7 +107,7 @@ QString TWordGeneration::GenerateToFile()
     try {
         TempDocument = WorkFile;
         const QString target = KeepInWorkFolder();
-        QFile::remove(WorkFile);
+        RemoveFileNamed(WorkFile);
         return target;
     } catch (const Exception& e) {
         ShowException(e);
@@ -118,7 +119,7 @@ void TWordGeneration::ExportToPdf(const QString& file)
 {
     const QString made = Runner.Convert(WorkFile, QStringLiteral("pdf"), DocumentFolder());
     const QByteArray bytes = ReadFileBytes(made);
-    QFile::remove(made);
+    RemoveFileNamed(made);
     WriteFileWhole(file, bytes);
 }
 
@@ -138,7 +139,7 @@ void TWordGeneration::SaveToOutput()
         source = Runner.Convert(WorkFile, QStringLiteral("doc"), DocumentFolder());
     WriteFileWhole(Settings.OutputFile, ReadFileBytes(source));
     if (toDoc)
-        QFile::remove(source);
+        RemoveFileNamed(source);
     MadeAt = QFileInfo(WorkFile).lastModified();
 }
 
@@ -202,7 +203,7 @@ void TWIntrpThread::Run()
             Status(QStringLiteral("Печать отменена"));
             m_w.Failed = m_g.CloseWhenFinished = true;
             if (s.OutputFile.isEmpty()) {
-                QFile::remove(m_w.WorkFile);
+                RemoveFileNamed(m_w.WorkFile);
                 m_w.WorkFile.clear();
             }
             return;
@@ -212,7 +213,7 @@ void TWIntrpThread::Run()
         m_w.PrintedDocument = true;
         m_g.Printed = 1;
         if (s.OutputFile.isEmpty()) {
-            QFile::remove(m_w.WorkFile);
+            RemoveFileNamed(m_w.WorkFile);
             m_w.WorkFile.clear();
         }
         if (!s.ByList)
@@ -413,10 +414,10 @@ QByteArray TWIntrpThread::PictureMarkup(const TPrintImageItem& item)
         return QByteArray();
     try {
         const QByteArray markup = Server.PictureRun(file);
-        QFile::remove(file);
+        RemoveFileNamed(file);
         return markup;
     } catch (...) {
-        QFile::remove(file);
+        RemoveFileNamed(file);
         throw;
     }
 }

@@ -8,6 +8,7 @@
 #include "common/TableFormsRefresh.h"
 #include "common/TextUtils.h"
 #include "filters/CondText.h"
+#include "platform/FolderSteps.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 #include "platform/db/DataSet.h"
@@ -368,8 +369,9 @@ public:
         if (!made.startsWith(m_temporary) || !QFileInfo::exists(made))
             return;
         const QString target = m_target + made.mid(m_temporary.size());
-        if (std::rename(QFile::encodeName(made).constData(), QFile::encodeName(target).constData()) != 0)
-            throw Exception(QStringLiteral("Ошибка записи файла ") + target);
+        if (const int error = RenameFileNamed(made, target); error != 0)
+            throw Exception(QStringLiteral("Ошибка записи файла ") + target + QStringLiteral(": ") +
+                            FileWriteFaultText(error));
     }
 
 private:

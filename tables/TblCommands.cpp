@@ -13,6 +13,8 @@
 #include "database/ServerStoredObject.h"
 #include "database/SqlNames.h"
 #include "dataset/XTableError.h"
+#include "platform/FolderSteps.h"
+#include "platform/WholeFile.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "tables/TableRestructure.h"
@@ -214,8 +216,9 @@ void TTblMan::DropPhysicalTable(const QString& tableName, int serverType, const 
         const QString path = FindLocalTableFile(databaseName, file);
         if (!QFile::exists(path))
             throw Exception(QStringLiteral("Таблица ") + file + QStringLiteral(" не найдена"));
-        if (!QFile::remove(path))
-            throw Exception(QStringLiteral("Не удалось удалить таблицу ") + file);
+        if (const int error = RemoveFileNamed(path); error != 0)
+            throw Exception(QStringLiteral("Не удалось удалить таблицу ") + file + QStringLiteral(": ") +
+                            FileWriteFaultText(error));
         return;
     }
     CheckSqlTableName(name);
@@ -318,7 +321,7 @@ int TTblMan::DropTemporaryObjects(const QString& databaseName)
             bool dropped = false;
             if (files) {
                 const QString path = FindLocalTableFile(databaseName, name);
-                dropped = QFile::exists(path) && QFile::remove(path);
+                dropped = RemoveFileNamed(path) == 0;
             } else {
                 // Names read from Firebird's catalogue are kept letter for letter.
                 dropped = !TryExec(databaseName, QStringLiteral("DROP TABLE ") +

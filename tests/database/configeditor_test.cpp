@@ -308,11 +308,24 @@ const TCase kCases[] = {
              QFile::remove(path);
          }
      }},
-    {"a failed export says so and keeps the old file",
+    {"a failed export says so, naming the file and the cause",
      [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {
          f.Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (1, 'M', 1, 'CB')");
          e.Load();
-         EXPECT_THROW(e.ExportMetadata(0, dir + "/no such folder/OUT.DAT"), Exception);
+         ASSERT_TRUE(QDir().mkpath(dir + "/FOLDER.DAT"));
+         const struct {
+             QString Path;
+             const char* Cause;
+         } cases[] = {{dir + "/no such folder/OUT.DAT", "Папка не найдена."},
+                      {dir + "/FOLDER.DAT", "Это папка, а не файл."}};
+         for (const auto& c : cases) {
+             try {
+                 e.ExportMetadata(0, c.Path);
+                 ADD_FAILURE() << "no error for " << c.Path.toStdString();
+             } catch (const Exception& error) {
+                 EXPECT_EQ(error.Message(), "Не удалось записать файл:\n" + c.Path + "\n" + c.Cause);
+             }
+         }
      }},
     {"importing a TB file takes its version byte and type code, and its contents",
      [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {

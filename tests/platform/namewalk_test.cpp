@@ -1,11 +1,16 @@
 // Whose link is followed: in a folder anyone may write, sticky or not, the
 // user's and the folder owner's; in a folder only its owner and a group
-// write, a group member's too; anywhere else every link. Each link of a
+// write, a group member's too; anywhere else every link, for a read. A
+// write or a create follows the user's and the superuser's, and only in a
+// folder the user may write himself the folder owner's and a fellow
+// member's of the folder's group; a sticky shared folder keeps the
+// kernel's rule. Each link of a
 // chain, and a link to a folder on the way, is judged by the folder it
 // stands in, a link to nothing the same as any. Readers, writers and
 // creators meet the same rule, and a refusal changes and makes nothing.
 // The user is another uid than the test's, in a child.
 #include "platform/PlainFile.h"
+#include "platform/SystemError.h"
 #include "platform/WholeFile.h"
 
 #include "../ChildAnswer.h"
@@ -30,6 +35,8 @@ constexpr uid_t User = 4242;      // the user the program runs as
 constexpr uid_t Nobody = 65534;   // another user, whom the system lists in group 65534
 constexpr uid_t Stranger = 4343;  // another user the system does not list
 constexpr gid_t NobodysGroup = 65534;
+constexpr uid_t Daemon = 1;       // listed in group 1, which the user is not in
+constexpr gid_t DaemonsGroup = 1;
 
 const QByteArray Mine = "the user's own file\n";
 
@@ -44,6 +51,7 @@ const TFolder Sticky{"sticky", 01777, 0, 0};
 const TFolder Open{"open", 0777, Nobody, 0};
 const TFolder Grouped{"grouped", 0770, 0, NobodysGroup};
 const TFolder Private{"private", 0755, Nobody, 0};
+const TFolder OthersGroup{"othersgroup", 0775, 0, DaemonsGroup};
 
 enum class TUse { Read, Write, Create };
 
@@ -74,7 +82,7 @@ protected:
         file.write(Mine);
         file.close();
         ::chown(QFile::encodeName(mine).constData(), User, User);
-        for (const TFolder* f : {&Sticky, &Open, &Grouped, &Private})
+        for (const TFolder* f : {&Sticky, &Open, &Grouped, &Private, &OthersGroup})
             Made(f->Name, *f);
     }
 
@@ -142,16 +150,22 @@ TEST_F(NameWalkTest, ALinkIsFollowedOnlyWhereItsOwnerMayBeTrusted)
     const struct {
         const TFolder& Folder;
         uid_t Owner;
-        bool Followed;
+        bool Read;     // followed for a read
+        bool Written;  // followed for a write or a create
     } cases[] = {
-        {Sticky, User, true},     {Sticky, 0, true},       {Sticky, Nobody, false},
-        {Open, User, true},       {Open, Nobody, true},    {Open, Stranger, false},  {Open, 0, false},
-        {Grouped, User, true},    {Grouped, 0, true},      {Grouped, Nobody, true},  {Grouped, Stranger, false},
-        {Private, Stranger, true}, {Private, Nobody, true},
+        {Sticky, User, true, true},          {Sticky, 0, true, true},          {Sticky, Nobody, false, false},
+        {Open, User, true, true},            {Open, Nobody, true, true},       {Open, Stranger, false, false},
+        {Open, 0, false, true},              {Grouped, User, true, true},      {Grouped, 0, true, true},
+        {Grouped, Nobody, true, true},       {Grouped, Stranger, false, false},
+        // Folders the user may not write himself: only his links and the superuser's are written through.
+        {Private, Stranger, true, false},    {Private, Nobody, true, false},   {Private, 0, true, true},
+        {Private, User, true, true},         {OthersGroup, Daemon, true, false}, {OthersGroup, 0, true, true},
+        {OthersGroup, User, true, true},
     };
     for (const auto& c : cases)
         for (const TUse use : {TUse::Read, TUse::Write, TUse::Create})
             for (const bool dangling : {false, true}) {
+                const bool followed = use == TUse::Read ? c.Read : c.Written;
                 SCOPED_TRACE(testing::Message() << c.Folder.Name << " folder, link of " << c.Owner << ", "
                                                 << UseName(use) << (dangling ? ", to no file" : ""));
                 if (dangling && use == TUse::Read)
@@ -159,7 +173,7 @@ TEST_F(NameWalkTest, ALinkIsFollowedOnlyWhereItsOwnerMayBeTrusted)
                 const QString target = dangling ? QDir(home).filePath("authorized_keys") : mine;
                 const QString link = Link(c.Folder, "link.txt", target, c.Owner);
                 const QString answer = UseAsTheUser(use, link);
-                if (c.Followed) {
+                if (followed) {
                     EXPECT_EQ(answer, "followed");
                     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
                 } else {
@@ -218,9 +232,12 @@ TEST_F(NameWalkTest, EveryStepOfANameIsJudgedByItsOwnFolder)
         const QByteArray real = ResolvedName(QFile::encodeName(QDir(ownFolderLink).filePath("mine.txt")));
         errno = 0;
         const bool refused = ResolvedName(QFile::encodeName(own)).isEmpty() && errno == ELinkRefused;
-        return real + (refused ? "|refused" : "|followed");
+        // The system's words for the code the refusal borrows are never told: the refusal's are.
+        return real + (refused ? "|refused|" : "|followed|") + SystemErrorText(errno).toUtf8();
     });
-    EXPECT_EQ(resolved.Answer, QFile::encodeName(mine) + "|refused");
+    EXPECT_TRUE(resolved.Answer.startsWith(QFile::encodeName(mine) + "|refused|\"" + QFile::encodeName(planted) +
+                                           "\" — ссылка пользователя " + UserNameOf(Nobody).toUtf8()))
+        << resolved.Answer.toStdString();
 }
 
 // While a file is written whole another hand swaps the name for a link to
@@ -268,6 +285,52 @@ TEST_F(NameWalkTest, WhatIsSwappedInDuringAWriteIsNeverWrittenThrough)
                   QStringList{"mine.txt"});
         EXPECT_FALSE(QFileInfo(c.Written).isSymLink());
         EXPECT_EQ(Bytes(c.Written), "new report\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Another user's file open to all under the name the user writes: in a
+// shared folder the user's new file takes its place with the rights the
+// user's mask gives, never the other's; in a sticky folder, where only its
+// owner may replace it, the user is told whose file holds the name.
+TEST_F(NameWalkTest, AnotherUsersFileUnderTheNameLendsNoRightsAndIsNamedWhereItStays)
+{
+    for (const TFolder* f : {&Open, &Sticky}) {
+        SCOPED_TRACE(f->Name);
+        const QString name = QDir(QDir(dir.path()).filePath(QString::fromLatin1(f->Name))).filePath("shared.txt");
+        QFile others(name);
+        ASSERT_TRUE(others.open(QIODevice::WriteOnly));
+        others.write("theirs\n");
+        others.close();
+        ASSERT_EQ(::chown(QFile::encodeName(name).constData(), Nobody, Nobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0666), 0);
+        const TChildAnswer child = AnswerOfAChild([&] {
+            if (!BecomeTheUser())
+                return QByteArrayLiteral("no user");
+            ::umask(022);
+            try {
+                WriteFileWhole(name, "mine\n");
+            } catch (const Exception& e) {
+                return e.Message().toUtf8();
+            }
+            return QByteArrayLiteral("written");
+        });
+        const QString answer = QString::fromUtf8(child.Answer);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+        if (f == &Open) {
+            EXPECT_EQ(answer, "written");
+            EXPECT_EQ(st.st_uid, User);
+            EXPECT_EQ(st.st_mode & 0777, 0644u);
+        } else {
+            EXPECT_TRUE(answer.contains(name) && answer.contains(UserNameOf(Nobody)) && answer.contains("sticky"))
+                << answer.toStdString();
+            EXPECT_EQ(Bytes(name), "theirs\n");
+        }
+        QFile::remove(name);
     }
 }
 
