@@ -32,10 +32,47 @@ bool NoPlainFileAt(const QByteArray& path)
     return walk.Walk(path, false) && walk.Found() && NoPlainFileError(walk.State().st_mode) != 0;
 }
 
+namespace {
+
+// What was opened is looked at: anything but a plain file is closed again.
+int KeepPlainFile(int fd, int flags, struct stat* st)
+{
+    struct stat own {};
+    int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
+    if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (st)
+        *st = own;
+    return fd;
+}
+
+// A pipe nobody reads, opened for writing, or a device without its driver,
+// put there since it was looked at.
+int NoDriverError(int folder, const QByteArray& entry)
+{
+    struct stat own {};
+    return ::fstatat(folder, entry.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(own.st_mode) ? ESPIPE
+                                                                                                         : ENODEV;
+}
+
+int OpeningFlags(int flags)
+{
+    return (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+}
+
+} // namespace
+
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
     const bool follow = !(flags & O_NOFOLLOW);
-    const int opening = (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int opening = OpeningFlags(flags);
     for (int attempt = 0;; ++attempt) {
         // Every link on the way judged; the entry looked at as the walk
         // found it (never opened), so that a device is not even opened
@@ -44,7 +81,7 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
         TNameWalk walk;
         if (!walk.Walk(path, follow))
             return -1;
-        struct stat own = walk.State();
+        const struct stat& own = walk.State();
         if (walk.Found() && !S_ISLNK(own.st_mode) && NoPlainFileError(own.st_mode) != 0) {
             errno = NoPlainFileError(own.st_mode);
             return -1;
@@ -57,29 +94,32 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
             // A link put under the name since the walk: walked again, and judged.
             if (errno == ELOOP && follow && attempt < 8)
                 continue;
-            // A pipe nobody reads, opened for writing, or a device without
-            // its driver, put there since it was looked at.
             if (errno == ENXIO)
-                errno = ::fstatat(walk.Folder(), walk.Entry().constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISFIFO(own.st_mode)
-                            ? ESPIPE
-                            : ENODEV;
+                errno = NoDriverError(walk.Folder(), walk.Entry());
             return -1;
         }
-        int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
-        if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-            error = errno;
-        if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
-            error = errno;
-        if (error != 0) {
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        if (st)
-            *st = own;
-        return fd;
+        return KeepPlainFile(fd, flags, st);
     }
+}
+
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st, mode_t mode)
+{
+    struct stat own {};
+    if (::fstatat(folder, entry.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(own.st_mode) &&
+        NoPlainFileError(own.st_mode) != 0) {
+        errno = NoPlainFileError(own.st_mode);
+        return -1;
+    }
+    int fd = -1;
+    do
+        fd = ::openat(folder, entry.constData(), OpeningFlags(flags) | O_NOFOLLOW, mode);
+    while (fd == -1 && errno == EINTR);
+    if (fd == -1) {
+        if (errno == ENXIO)
+            errno = NoDriverError(folder, entry);
+        return -1;
+    }
+    return KeepPlainFile(fd, flags, st);
 }
 
 QString NoPlainFileText(int error)

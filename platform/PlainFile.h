@@ -24,6 +24,10 @@
 // for a link not followed.
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st = nullptr, mode_t mode = 0666);
 
+// The same for an entry of a folder held open (a bare name there), never
+// following a link under it (ELOOP): the steps of a write after its walk.
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st = nullptr, mode_t mode = 0666);
+
 // Why an entry of this mode (st_mode) is no plain file, as OpenPlainFile
 // tells it: EISDIR for a folder, ESPIPE for a pipe or a socket, ENODEV for
 // a device or a link; 0 for a plain file.
