@@ -298,6 +298,11 @@ private:
     // The save in progress.
     QString BusyText() const;
     [[noreturn]] void BusyError();
+    // Whose reading holds a save, in the user's words.
+    QString ReadersText() const;
+    // The contents lock for a save: readers of other processes are waited
+    // for under the wait box, which may stop the save.
+    void LockForSave();
     void ResetSession();
     // m_path: the file the name means, links judged, and m_place: the folder
     // that holds it, walked once and held; every later step of the file, its

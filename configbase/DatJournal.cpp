@@ -744,8 +744,7 @@ void TConfigBaseFile::Commit()
 
     // Readers finish what they read before the file changes, and start
     // again once it is whole.
-    if (!LockContents(FileHandle, TLockKind::Exclusive, ContentsWaitMs))
-        BusyError();
+    LockForSave();
     TContentsRelease release{m_share};
 
     // A save's journal is new (its folder entry flushed too); only one an

@@ -1,6 +1,9 @@
 #include "configbase/DatLock.h"
 
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
+#include "platform/LockHolders.h"
+#include "platform/NameWalk.h"
 #include "configbase/ConfigBaseFile.h"
 
 #include <algorithm>
@@ -102,7 +105,48 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
     return false;
 }
 
+std::vector<uid_t> ContentsReaders(int fd)
+{
+    return LockHolders(fd, ContentsByte);
+}
+
 } // namespace Dat
+
+QString TConfigBaseFile::ReadersText() const
+{
+    QStringList names;
+    for (const uid_t user : ContentsReaders(FileHandle))
+        names << UserNameOf(user);
+    if (names.isEmpty())
+        return QStringLiteral("Его читает другая программа.");
+    return (names.size() == 1 ? QStringLiteral("Его читает пользователь ") : QStringLiteral("Его читают пользователи "))
+           + names.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+void TConfigBaseFile::LockForSave()
+{
+    if (LockContents(FileHandle, TLockKind::Exclusive, 0))
+        return;
+    // Readers of other processes finish what they read first: the user
+    // sees whose reading holds the save and may stop it.
+    const QString readers = ReadersText();
+    bool stopped = false;
+    {
+        TWaitBox wait(QStringLiteral("Сохранение файла '%1' ждёт окончания чтения.\n").arg(FileName) + readers,
+                      [&stopped](QObject*) { stopped = true; });
+        constexpr int Slice = 100;
+        for (int waited = 0; !stopped && waited < ContentsWaitMs; waited += Slice) {
+            if (LockContents(FileHandle, TLockKind::Exclusive, Slice))
+                return;
+            wait.SetStatus(readers);  // lets the window take a stop
+        }
+    }
+    Failed = true;
+    ShowMessageBox(BusyText() + QLatin1Char('\n') + readers +
+                       (stopped ? QStringLiteral("\nСохранение остановлено, файл не изменен.") : QString()),
+                   QString(), MB_ICONHAND);
+    throw EAbort();
+}
 
 QString TConfigBaseFile::BusyText() const { return QStringLiteral("Файл '%1' уже используется").arg(FileName); }
 

@@ -14,6 +14,10 @@
 //   it lets go of it (taken when free, never waited for), and passed by readers on their way in: a save waits
 //   only for the readers that came before it.
 
+#include <sys/types.h>
+
+#include <vector>
+
 namespace Dat {
 
 // The writer's lock (fd open for writing). False when another writer holds
@@ -29,5 +33,9 @@ bool LockContents(int fd, TLockKind kind, int waitMs);
 
 // How long a reader waits for a save in progress, and a save for readers.
 constexpr int ContentsWaitMs = 10000;
+
+// The users whose processes read the file (hold the contents lock), as far
+// as the system lets this process see them.
+std::vector<uid_t> ContentsReaders(int fd);
 
 } // namespace Dat

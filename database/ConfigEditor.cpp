@@ -11,6 +11,7 @@
 #include "database/ServerHistory.h"
 #include "database/Transaction.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFile.h"
 #include "platform/db/DbError.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 // ---------------------------------------------------------------------------
 // Trees
@@ -637,11 +639,16 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
     // made, so nothing standing under one is ever in the way or written
     // through.
     bool written = false;
+    QString cause;
     {
         TConfigBaseDB base;
         base.SetMetadata(data.Id, MetadataAlias());
         TConfigBaseFile file;
-        if (file.Create(path, 128)) {
+        errno = 0;
+        const bool created = file.Create(path, 128);
+        if (!created && errno != 0)
+            cause = QStringLiteral("\n") + FileWriteFaultText(errno);
+        if (created) {
             file.CopyFrom(base);
             // A store that met a file error discards the file at Close.
             written = !file.IsFailed();
@@ -650,7 +657,7 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
         base.Close();
     }
     if (!written)
-        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path);
+        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path + cause);
     ShowMessageBox(QStringLiteral("Экспорт завершен успешно."), QString(), MB_OK);
     return true;
 }
