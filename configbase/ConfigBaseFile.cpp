@@ -14,7 +14,6 @@
 #include "configbase/DatJournal.h"
 #include "configbase/DatLock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>

@@ -293,3 +293,52 @@ TEST_F(DatSaveReaders, AReadersLockIsWaitedForUnderTheWaitBoxThatStopsTheSave)
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
+
+// A file made new in a folder anyone may write: its rights are those of the
+// user's own file it replaces, else what the user's mask gives, never
+// another user's file's; of the work files a stopped making left, only the
+// user's own go.
+TEST(DatHeldFolder, ANewFileTakesTheUsersRightsAndLeavesOthersWorkFilesAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files are made by the superuser";
+    struct TCase {
+        const char* Name;
+        uid_t Owner;
+        mode_t Rights;
+        mode_t Made;
+    } const cases[] = {
+        {"another user's file open to all under the name", TFolderSwapScene::Other, 0666, 0644},
+        {"another user's file under the name", TFolderSwapScene::Other, 0604, 0644},
+        {"the user's own file under the name", TFolderSwapScene::User, 0640, 0640},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFolderSwapScene s;
+        const QString path = s.Shared + QStringLiteral("/CUR.DAT");
+        MakeUsersDat(path, QStringLiteral("прежний"));
+        TFolderSwapScene::Own(path, c.Owner);
+        ::chmod(QFile::encodeName(path).constData(), c.Rights);
+        const QString others = path + QStringLiteral(".tmp1a2b"), own = path + QStringLiteral(".tmp3c4d");
+        for (const auto& [work, owner] : {std::pair{others, TFolderSwapScene::Other}, std::pair{own, TFolderSwapScene::User}}) {
+            QFile f(work);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("work");
+            f.close();
+            TFolderSwapScene::Own(work, owner);
+            ::chmod(QFile::encodeName(work).constData(), 0666);
+        }
+        const QByteArray answer = TFolderSwapScene::RunAsUser(s, 0, [&] {
+            TConfigBaseFile base;
+            return base.Create(path, 256) && WriteText(base, Saved);
+        });
+        EXPECT_TRUE(answer.endsWith("\nok\n")) << answer.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, TFolderSwapScene::User);
+        EXPECT_EQ(st.st_mode & 07777, c.Made);
+        EXPECT_EQ(TextOf(path), Saved);
+        EXPECT_TRUE(QFileInfo::exists(others));
+        EXPECT_FALSE(QFileInfo::exists(own));
+    }
+}
