@@ -6,6 +6,8 @@
 #include "platform/NameWalk.h"
 #include "configbase/ConfigBaseFile.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -111,6 +113,8 @@ std::vector<uid_t> ContentsReaders(int fd)
 }
 
 } // namespace Dat
+
+using namespace Dat;
 
 QString TConfigBaseFile::ReadersText() const
 {

@@ -45,9 +45,19 @@ int CreateNamelessFileAt(int folder, int flags, mode_t mode)
 
 int NameFileAt(int fd, int folder, const QByteArray& entry)
 {
-    // The system's own link to the descriptor names the very file.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return Result(::linkat(AT_FDCWD, self.constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW) == 0);
+    // The system's own link to the descriptor names the very file; the
+    // system's folder of them is held as any other.
+    int descriptors = -1;
+    do
+        descriptors = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    while (descriptors == -1 && errno == EINTR);
+    if (descriptors == -1)
+        return errno;
+    const QByteArray self = QByteArray::number(fd);
+    const int error =
+        Result(::linkat(descriptors, self.constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW) == 0);
+    ::close(descriptors);
+    return error;
 }
 
 int RenameAt(int folder, const QByteArray& from, const QByteArray& to)
