@@ -308,11 +308,17 @@ const TCase kCases[] = {
              QFile::remove(path);
          }
      }},
-    {"a failed export says so and keeps the old file",
+    {"a failed export says so, naming the file and the cause, and keeps the old file",
      [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {
          f.Db.Exec("INSERT INTO CFG_METADATA (ID, DESCRIPTION, VERSION, SIGN) VALUES (1, 'M', 1, 'CB')");
          e.Load();
-         EXPECT_THROW(e.ExportMetadata(0, dir + "/no such folder/OUT.DAT"), Exception);
+         const QString path = dir + "/no such folder/OUT.DAT";
+         try {
+             e.ExportMetadata(0, path);
+             ADD_FAILURE() << "exported into no folder";
+         } catch (const Exception& x) {
+             EXPECT_EQ(x.Message(), "Не удалось записать файл:\n" + path + "\nПапка не найдена.");
+         }
      }},
     {"importing a TB file takes its version byte and type code, and its contents",
      [](TConfigEditorDb& f, TCountingEditor& e, const QString& dir) {
