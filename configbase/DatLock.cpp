@@ -86,6 +86,12 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         SetLock(fd, TurnByte, F_UNLCK);
         return ok;
     }
+    return LockContentsForSave(fd, waitMs, [] { return true; });
+}
+
+bool LockContentsForSave(int fd, int waitMs, const std::function<bool()>& keepWaiting)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // The turn byte is taken when it is free, never waited for: a save that
     // holds the contents lock shared, as every open store does, must not
     // wait behind another that waits for it to let go.
@@ -97,7 +103,7 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         const int err = SetLock(fd, ContentsByte, F_WRLCK);
         if (err == 0 || !Conflict(err))
             return true;  // the turn byte goes with the contents lock
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || !keepWaiting())
             break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
@@ -138,12 +144,13 @@ void TConfigBaseFile::LockForSave()
     {
         TWaitBox wait(QStringLiteral("Сохранение файла '%1' ждёт окончания чтения.\n").arg(FileName) + readers,
                       [&stopped](QObject*) { stopped = true; });
-        constexpr int Slice = 100;
-        for (int waited = 0; !stopped && waited < ContentsWaitMs; waited += Slice) {
-            if (LockContents(FileHandle, TLockKind::Exclusive, Slice))
-                return;
-            wait.SetStatus(readers);  // lets the window take a stop
-        }
+        // Between the tries the window takes a stop; new readers wait
+        // behind the save all the while.
+        if (LockContentsForSave(FileHandle, ContentsWaitMs, [&] {
+                wait.SetStatus(readers);
+                return !stopped;
+            }))
+            return;
     }
     Failed = true;
     ShowMessageBox(BusyText() + QLatin1Char('\n') + readers +

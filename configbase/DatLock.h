@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 namespace Dat {
@@ -30,6 +31,10 @@ enum class TLockKind { Shared, Exclusive, None };
 // waitMs for a conflicting holder to let go. False when the wait ran out;
 // a file system without locks counts as locked.
 bool LockContents(int fd, TLockKind kind, int waitMs);
+
+// The contents lock for a save (Exclusive), asking keepWaiting between the
+// tries whether to go on; false when the wait ran out or it said no.
+bool LockContentsForSave(int fd, int waitMs, const std::function<bool()>& keepWaiting);
 
 // How long a reader waits for a save in progress, and a save for readers.
 constexpr int ContentsWaitMs = 10000;
