@@ -5,6 +5,7 @@
 #include "common/Version.h"
 #include "configbase/ConfigBase.h"
 #include "platform/CodePage.h"
+#include "platform/FolderSteps.h"
 #include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 #include "configbase/DatBlockFormat.h"
@@ -14,7 +15,6 @@
 #include "configbase/DatJournal.h"
 #include "configbase/DatLock.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -134,11 +134,14 @@ void TConfigBaseFile::FileError(const QString& text)
 
 void TConfigBaseFile::IoError(int err)
 {
-    FileError(SystemErrorText(err) + QLatin1Char('.'));
+    // A link refused is told by whose it is and where it leads.
+    FileError(err == ELinkRefused ? RefusedLinkText() : SystemErrorText(err) + QLatin1Char('.'));
 }
 
 void TConfigBaseFile::ReadOnlyError()
 {
+    if (!m_writeRefusal.isEmpty())
+        FileError(m_writeRefusal);
     if (m_lowPriority >= 0)
         FileError(QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла %1 ниже "
                                  "приоритета записи %2.")
@@ -440,36 +443,83 @@ void TConfigBaseFile::ResetSession()
     m_originalSize = 0;
     m_tempPath.clear();
     m_tempUnnamed = false;
+    m_place = TNameWalk();
+    m_walkError = ENOENT;
     ForgetSave();
 }
 
 void TConfigBaseFile::RemoveStaleTemporaries()
 {
     // Left by a Create that a crash or a kill stopped: "<file>.tmp" and a
-    // random base-36 number. Called with the target locked, or absent.
-    const QByteArray prefix = m_path.mid(m_path.lastIndexOf('/') + 1) + ".tmp";
-    const QString folder = QFile::decodeName(FolderOf(m_path));
-    const QStringList names = QDir(folder).entryList({QFile::decodeName(prefix) + QLatin1Char('*')}, QDir::Files);
-    for (const QString& name : names) {
-        const QByteArray rest = QFile::encodeName(name).mid(prefix.size());
+    // random base-36 number, plain files of this user's alone: another
+    // user's file of such a name in a shared folder is his. Called with the
+    // target locked, or absent.
+    const QByteArray prefix = Entry() + ".tmp";
+    for (const QByteArray& name : EntriesAt(Folder())) {
+        if (!name.startsWith(prefix))
+            continue;
+        const QByteArray rest = name.mid(prefix.size());
         if (rest.isEmpty() || rest.size() > 7 ||
             !std::all_of(rest.begin(), rest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
             continue;
-        RemoveFile(FolderOf(m_path) + '/' + QFile::encodeName(name));
+        struct stat st;
+        if (StateAt(Folder(), name, st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            RemoveOwnFile(Folder(), FolderOf(m_path) + '/' + name, st);
     }
 }
 
-bool TConfigBaseFile::TakePath(const QString& name)
+bool TConfigBaseFile::SetOrphanJournalAside()
+{
+    // What is no plain file under the journal's name is no journal and goes;
+    // a journal whose file is gone is another save's, never removed: it is
+    // kept under a name nothing holds.
+    const QByteArray journal = JournalPath(m_path);
+    struct stat st;
+    if (StateAt(Folder(), EntryOf(journal), st) != 0)
+        return true;
+    if (!S_ISREG(st.st_mode)) {
+        RemoveFile(Folder(), journal);  // one that may not go is in no save's way: a save makes its own
+        return true;
+    }
+    for (int n = 1; n < 1000; ++n) {
+        const QByteArray aside = journal + '-' + QByteArray::number(n);
+        if (RenameToFreeName(Folder(), journal, aside))
+            return FlushFolder(Folder(), aside);
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool TConfigBaseFile::TakePath(const QString& name, TWalkUse use)
 {
     // The file itself, with no link on the way: its journal and work files
     // stand beside it whatever name reached it. A name that leads nowhere is
     // left to the opening to tell.
     m_path = QFile::encodeName(name);
-    if (const QByteArray real = ResolvedName(m_path); !real.isEmpty())
-        m_path = real;
-    else if (errno == ELinkRefused)
-        return false;
-    return true;
+    m_writeRefusal.clear();
+    if (use == TWalkUse::Read) {
+        TNameWalk writing;
+        if (!writing.Walk(m_path, true, TWalkUse::Write) && errno == ELinkRefused)
+            m_writeRefusal = RefusedLinkText();
+    }
+    if (m_place.Walk(m_path, true, use)) {
+        m_path = m_place.Path();
+        return true;
+    }
+    m_walkError = errno;
+    return errno != ELinkRefused;
+}
+
+QString TConfigBaseFile::OtherNamesText(const struct stat& st) const
+{
+    if (st.st_nlink <= 1)
+        return QString();
+    return QStringLiteral("У файла есть другие имена (жёсткие ссылки, всего имён: %1), файл принадлежит "
+                          "пользователю %2. Сохранение, прерванное на середине, по другому имени не было бы "
+                          "отменено, поэтому файл не сохраняется. Сохраните копию файла под новым именем.")
+        .arg(st.st_nlink)
+        .arg(UserNameOf(st.st_uid));
 }
 
 bool TConfigBaseFile::Create(const QString& name, int blockSize)
@@ -493,11 +543,15 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
     ResetSession();
     ReadOnly = false;
     // A link the program may follow is followed: the file it names is the one replaced.
-    if (!TakePath(name))
+    if (!TakePath(name, TWalkUse::Write))
         return false;
+    if (Folder() == -1) {
+        errno = m_walkError;
+        return false;
+    }
     // Only a plain file is replaced: never a device or a folder a link names.
     struct stat target {};
-    if (::stat(m_path.constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    if (DatState(target) && !S_ISREG(target.st_mode)) {
         errno = S_ISDIR(target.st_mode) ? EISDIR : ENODEV;
         return false;
     }
@@ -505,13 +559,15 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
     // The file that is there now keeps its contents until Close: a save of
     // it that a crash stopped is rolled back first, and a writer of it in
     // another process keeps us out.
-    if (!IsOpenInProcess(m_path) && !RecoverJournal())
+    if (!IsOpenInProcess() && !RecoverJournal())
         return false;
-    mode_t mode = 0666;
+    // The new file keeps the rights of the user's own file it replaces;
+    // another user's file decides nothing: the user's mask does.
+    mode_t mode = 0;
     bool fresh = false;
     if (JoinFile(true, fresh)) {
         struct stat st;
-        if (::fstat(m_share->Fd, &st) == 0)
+        if (::fstat(m_share->Fd, &st) == 0 && st.st_uid == ::geteuid())
             mode = st.st_mode & 07777;
         if (m_share->Writable) {
             BecomeWriter();
@@ -521,9 +577,8 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
                 return false;
             }
         }
-    } else if (const QByteArray journal = JournalPath(m_path);
-               Exists(journal) && !RemoveFile(journal) && !NoPlainFileAt(journal)) {
-        return false;  // a journal without its file must not meet the new one (a link is none)
+    } else if (!SetOrphanJournalAside()) {
+        return false;  // a journal without its file must not meet the new one
     }
     FileHandle = -1;  // the old file is only held, never written
     RemoveStaleTemporaries();
@@ -537,12 +592,12 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
         if (!Allowed(TDatDiskOp::Write, m_tempPath))
             break;
         if (attempt == 0) {
-            FileHandle = CreateNamelessFile(FolderOf(m_path), O_RDWR, 0666);
+            FileHandle = CreateNamelessFileAt(Folder(), O_RDWR, 0666);
             m_tempUnnamed = FileHandle != -1;
             if (m_tempUnnamed)
                 break;
         }
-        FileHandle = CreateNewFile(m_tempPath, O_RDWR, 0666);
+        FileHandle = CreateNewFileAt(Folder(), EntryOf(m_tempPath), O_RDWR, 0666);
         if (FileHandle == -1 && errno != EEXIST)
             break;
     }
@@ -553,7 +608,7 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
         errno = error;
         return false;
     }
-    if (m_share)
+    if (mode != 0)
         ::fchmod(FileHandle, mode);
     m_creating = true;
     Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
@@ -589,12 +644,11 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     FileName = ResolveDatFileName(name);
     ResetSession();
     m_createError = 0;
-    if (!TakePath(FileName)) {
+    if (!TakePath(FileName, TWalkUse::Read)) {
         ShowMessageBox(QStringLiteral("Не могу открыть файл \n") + FileName + QStringLiteral("\n\n") + RefusedLinkText(),
                        QString(), MB_ICONHAND);
         return false;
     }
-    const QByteArray path = m_path;
     const bool readOnlyBefore = ReadOnly;
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
@@ -602,7 +656,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     // A save that a crash or a kill stopped is rolled back before anything
     // is read; a file that cannot be rolled back is not read at all. A file
     // this process has open already has been through this.
-    if (!m_pinned && !IsOpenInProcess(path) && !RecoverJournal(true))
+    if (!m_pinned && !IsOpenInProcess() && !RecoverJournal(true))
         return false;
 
     bool fresh = false;
@@ -647,7 +701,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
             }
             struct stat held;
             const TJournalState journal =
-                ::fstat(FileHandle, &held) == 0 ? JournalState(JournalPath(m_path), held) : TJournalState::None;
+                ::fstat(FileHandle, &held) == 0 ? JournalState(Folder(), JournalPath(m_path), held) : TJournalState::None;
             if (round == 3 || m_readBefore || m_journalKept || (journal != TJournalState::Hot && journal != TJournalState::Unreadable))
                 break;
             LockContents(FileHandle, TLockKind::None, 0);

@@ -28,6 +28,7 @@
 #include "common/MemoryFill.h"
 #include "common/Service.h"
 #include "configbase/CustomConfigBase.h"
+#include "platform/NameWalk.h"
 
 #include <QString>
 
@@ -304,10 +305,31 @@ private:
     // The save in progress.
     QString BusyText() const;
     [[noreturn]] void BusyError();
+    // Whose reading holds a save, in the user's words.
+    QString ReadersText() const;
+    // The contents lock for a save: readers of other processes are waited
+    // for under the wait box, which may stop the save.
+    void LockForSave();
     void ResetSession();
-    // m_path: the file the name means, links judged; false (errno
+    // m_path: the file the name means, links judged, and m_place: the folder
+    // that holds it, walked once and held; every later step of the file, its
+    // journal and its work files goes through that folder. False (errno
     // ELinkRefused) for a link the program does not follow.
-    bool TakePath(const QString& name);
+    // A create walks by the rule of a write; an opening by the rule of a
+    // read, and notes whether a write would have followed the same links.
+    bool TakePath(const QString& name, TWalkUse use);
+    TNameWalk m_place;
+    int m_walkError = 0;  // why the walk found no folder
+    QString m_writeRefusal;  // why a write may not follow a link the reading did
+    // The file opened in the held folder as OpenPlainFile opens it, never
+    // through a link put there since the walk; its state, never followed.
+    int OpenDat(int flags, struct stat* st = nullptr) const;
+    bool DatState(struct stat& st) const;
+    int Folder() const { return m_place.Folder(); }
+    const QByteArray& Entry() const { return m_place.Entry(); }
+    // A file of more names than this one is saved nowhere: a stopped save
+    // would be rolled back by this name alone. Empty when it has one name.
+    QString OtherNamesText(const struct stat& st) const;
     void BeginWrite();
     uint8_t* DirtyBlock(uint16_t block, bool whole);
     void WriteDirtyBlocks(const std::vector<uint16_t>& order);
@@ -327,6 +349,8 @@ private:
     bool m_frozen = false;  // reads come from m_image alone
     std::shared_ptr<const Dat::TImage> m_pinned;  // the image OpenImageOf opens
     void RemoveStaleTemporaries();
+    // A journal left without its file, before a new file takes the name.
+    bool SetOrphanJournalAside();
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);
 
@@ -379,7 +403,7 @@ private:
     bool IsOpen() const { return FileHandle != -1; }
 
     // The shared open file.
-    static bool IsOpenInProcess(const QByteArray& path);
+    bool IsOpenInProcess() const;
     bool JoinFile(bool write, bool& fresh);
     void BecomeWriter();
     void LeaveFile();

@@ -1,15 +1,13 @@
 #include "configbase/DatDisk.h"
 
 #include "platform/MemoryLeft.h"
-#include "platform/WholeFile.h"
+#include "platform/FolderSteps.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <climits>
 #include <new>
-
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,21 +56,24 @@ QByteArray FolderOf(const QByteArray& path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// A file's creation, renaming or deletion lasts only once its folder is
-// flushed too.
-bool FlushFolder(const QByteArray& path)
+QByteArray EntryOf(const QByteArray& path)
 {
-    const QByteArray folder = FolderOf(path);
-    if (!Allowed(TDatDiskOp::FlushFolder, folder))
-        return false;
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd == -1)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+namespace {
+
+bool Done(int error)
+{
+    errno = error;
+    return error == 0;
+}
+
+} // namespace
+
+bool FlushFolder(int folder, const QByteArray& path)
+{
+    return Allowed(TDatDiskOp::FlushFolder, FolderOf(path)) && Done(SyncFolderAt(folder));
 }
 
 bool TruncateFile(int fd, const QByteArray& path, int64_t size)
@@ -80,40 +81,38 @@ bool TruncateFile(int fd, const QByteArray& path, int64_t size)
     return Allowed(TDatDiskOp::Truncate, path) && ::ftruncate(fd, off_t(size)) == 0;
 }
 
-bool RemoveFile(const QByteArray& path)
+bool RemoveFile(int folder, const QByteArray& path)
+{
+    return Allowed(TDatDiskOp::Remove, path) && Done(RemoveEntryAt(folder, EntryOf(path)));
+}
+
+bool RemoveOwnFile(int folder, const QByteArray& path, const struct stat& made)
 {
     if (!Allowed(TDatDiskOp::Remove, path))
         return false;
-    const int error = RemoveWorkEntry(QFile::decodeName(path));
-    errno = error;
-    return error == 0;
+    const int error = RemoveFileIfSameAt(folder, EntryOf(path), made);
+    return Done(error == ESTALE ? 0 : error);
 }
 
-bool RenameFile(const QByteArray& from, const QByteArray& to)
+bool RenameFile(int folder, const QByteArray& from, const QByteArray& to)
 {
-    return Allowed(TDatDiskOp::Rename, to) && ::rename(from.constData(), to.constData()) == 0;
+    return Allowed(TDatDiskOp::Rename, to) && Done(RenameAt(folder, EntryOf(from), folder, EntryOf(to)) == 0 ? 0 : errno);
 }
 
-bool RenameToFreeName(const QByteArray& from, const QByteArray& to)
+bool RenameToFreeName(int folder, const QByteArray& from, const QByteArray& to)
 {
-    if (!Allowed(TDatDiskOp::Rename, to))
-        return false;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot be asked not to replace: looked at first.
-    if (Exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
+    return Allowed(TDatDiskOp::Rename, to) && Done(RenameToFreeNameAt(folder, EntryOf(from), EntryOf(to)));
 }
 
-bool Exists(const QByteArray& path)
+bool NameFile(int fd, int folder, const QByteArray& path, TDatDiskOp op)
+{
+    return Allowed(op, path) && Done(NameFileAt(fd, folder, EntryOf(path)));
+}
+
+bool Exists(int folder, const QByteArray& path)
 {
     struct stat st;
-    return ::lstat(path.constData(), &st) == 0;
+    return StateAt(folder, EntryOf(path), st) == 0;
 }
 
 bool ReadWhole(int fd, std::vector<uint8_t>& out)

@@ -10,6 +10,8 @@
 
 #include "common/MessageBox.h"
 #include "platform/DataWriters.h"
+#include "platform/FolderSteps.h"
+#include "platform/NameWalk.h"
 #include "platform/PlainFile.h"
 #include "platform/SystemError.h"
 #include "platform/WholeFile.h"
@@ -107,22 +109,22 @@ namespace {
 
 // Who may end a journal this user may not: its owner, by name where the
 // system knows it, or the superuser.
-QString JournalOwnerText(const QByteArray& journalPath)
+QString JournalOwnerText(int folder, const QByteArray& journalPath)
 {
     struct stat st;
-    if (::lstat(journalPath.constData(), &st) != 0)
+    if (StateAt(folder, EntryOf(journalPath), st) != 0)
         return QStringLiteral("его владелец или администратор");
     return QStringLiteral("его владелец (%1) или администратор").arg(UserNameOf(st.st_uid));
 }
 
 // A stopped save's journal that stays beside its file: this user may
 // neither delete nor clear it (error: why).
-QString KeptJournalText(const QByteArray& journalPath, int error)
+QString KeptJournalText(int folder, const QByteArray& journalPath, int error)
 {
     const QString head =
         QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) + QLatin1Char('\n');
     if (error == EPERM || error == EACCES)
-        return head + QStringLiteral("остается: удалить его может только ") + JournalOwnerText(journalPath) +
+        return head + QStringLiteral("остается: удалить его может только ") + JournalOwnerText(folder, journalPath) +
                QStringLiteral(", и до тех пор файл нельзя сохранить.");
     return head + QStringLiteral("удалить не удалось: ") + SystemErrorText(error) +
            QStringLiteral(". Его удалит следующее открытие файла.");
@@ -130,10 +132,10 @@ QString KeptJournalText(const QByteArray& journalPath, int error)
 
 // A spent journal of another user's in the way of a save: whose it is,
 // and who may clear the way.
-QString SpentJournalText(const QByteArray& journalPath)
+QString SpentJournalText(int folder, const QByteArray& journalPath)
 {
     struct stat st;
-    if (::lstat(journalPath.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (StateAt(folder, EntryOf(journalPath), st) != 0 || !S_ISREG(st.st_mode))
         return QString();
     const QString owner = UserNameOf(st.st_uid);
     return QStringLiteral("Под именем журнала \"%1\" лежит завершенный журнал пользователя %2, удалить его нет "
@@ -156,12 +158,14 @@ bool JournalTrusted(const struct stat& journal, const struct stat& dat)
     return MadeByDataWriters(journal, dat);
 }
 
-int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJournalFile& found)
+int OpenJournalToRead(int folder, const QByteArray& journalPath, const struct stat& dat, TJournalFile& found,
+                      struct stat* journal)
 {
     // Judged by the name first: a journal this user may not even open is
     // still told foreign or not.
+    const QByteArray entry = EntryOf(journalPath);
     struct stat st;
-    if (::lstat(journalPath.constData(), &st) != 0) {
+    if (StateAt(folder, entry, st) != 0) {
         found = errno == ENOENT || errno == ENOTDIR ? TJournalFile::Missing : TJournalFile::Unreadable;
         return -1;
     }
@@ -179,7 +183,7 @@ int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJo
         return -1;
     }
     // Then the file opened, which may stand there since.
-    const int fd = OpenPlainFile(journalPath, O_RDONLY | O_NOFOLLOW, &st);
+    const int fd = OpenPlainFileAt(folder, entry, O_RDONLY, &st);
     if (fd == -1) {
         found = errno == ENOENT                                         ? TJournalFile::Missing
                 : errno == ELOOP || !NoPlainFileText(errno).isEmpty() ? TJournalFile::NoJournal
@@ -198,13 +202,16 @@ int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJo
         return -1;
     }
     found = TJournalFile::Opened;
+    if (journal)
+        *journal = st;
     return fd;
 }
 
-TJournalFile ReadJournal(const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal)
+TJournalFile ReadJournal(int folder, const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal,
+                         struct stat* id)
 {
     TJournalFile found;
-    const int fd = OpenJournalToRead(journalPath, dat, found);
+    const int fd = OpenJournalToRead(folder, journalPath, dat, found, id);
     if (fd == -1)
         return found;
     const bool read = ReadWhole(fd, journal);
@@ -230,10 +237,10 @@ bool HotHeader(int fd)
 
 } // namespace
 
-TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat)
+TJournalState JournalState(int folder, const QByteArray& journalPath, const struct stat& dat)
 {
     TJournalFile found;
-    int fd = OpenJournalToRead(journalPath, dat, found);
+    int fd = OpenJournalToRead(folder, journalPath, dat, found);
     switch (found) {
     case TJournalFile::Missing:
     case TJournalFile::NoJournal: return TJournalState::None;
@@ -241,7 +248,7 @@ TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat
         // Never applied nor read for what it holds; only its header is
         // looked at: one that guards nothing (cleared, empty) is just in
         // the way of a save, and the user need not hear of it at opening.
-        fd = OpenPlainFile(journalPath, O_RDONLY | O_NOFOLLOW);
+        fd = OpenPlainFileAt(folder, EntryOf(journalPath), O_RDONLY);
         if (fd == -1 || HotHeader(fd)) {
             if (fd != -1)
                 ::close(fd);
@@ -266,9 +273,10 @@ bool HotJournal(const QByteArray& journalPath)
 {
     struct stat dat;
     const QByteArray path = journalPath.chopped(JournalPath(QByteArray()).size());
-    if (::stat(path.constData(), &dat) != 0)
+    TNameWalk walk;
+    if (!walk.Walk(path, true) || !walk.Found() || ::fstatat(walk.Folder(), walk.Entry().constData(), &dat, 0) != 0)
         return false;  // a journal without its file guards nothing
-    const TJournalState state = JournalState(journalPath, dat);
+    const TJournalState state = JournalState(walk.Folder(), JournalPath(walk.Path()), dat);
     return state == TJournalState::Hot || state == TJournalState::Unreadable;
 }
 
@@ -375,10 +383,10 @@ TJournalEnd EndJournal(int fd, const QByteArray& path, const std::vector<uint8_t
 // opened through a link, so that nothing else is changed with it, and one
 // the file's writers alone can have made, so that the save's journal never
 // lies in a file another may change or read. -1 else.
-int OpenJournalInPlace(const QByteArray& journalPath, const struct stat& dat)
+int OpenJournalInPlace(int folder, const QByteArray& journalPath, const struct stat& dat)
 {
     struct stat st;
-    const int fd = OpenPlainFile(journalPath, O_WRONLY | O_NOFOLLOW, &st);
+    const int fd = OpenPlainFileAt(folder, EntryOf(journalPath), O_WRONLY, &st);
     if (fd == -1 || JournalTrusted(st, dat))
         return fd;
     ::close(fd);
@@ -393,15 +401,16 @@ int OpenJournalInPlace(const QByteArray& journalPath, const struct stat& dat)
 // file's other writers may end or clear it. A plain journal this user may
 // not remove (an older save's, cleared) is written over in place instead.
 // `freeing` is the cause when the name could not be freed. -1 with errno.
-int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& created, bool& unnamed, int& freeing)
+int OpenJournal(int folder, const QByteArray& journalPath, const struct stat& dat, bool& created, bool& unnamed,
+                int& freeing)
 {
     created = unnamed = false;
     freeing = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (Exists(journalPath) && !RemoveFile(journalPath)) {
+        if (Exists(folder, journalPath) && !RemoveFile(folder, journalPath)) {
             const int error = errno;
             if (error == EACCES || error == EPERM) {
-                const int fd = OpenJournalInPlace(journalPath, dat);
+                const int fd = OpenJournalInPlace(folder, journalPath, dat);
                 if (fd != -1)
                     return fd;
             }
@@ -413,13 +422,11 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
             return -1;
         // Named later through its descriptor's path, where the system has one.
         errno = EOPNOTSUPP;
-        int fd = ::access("/proc/self/fd", X_OK) == 0
-                     ? CreateNamelessFile(FolderOf(journalPath), O_WRONLY, 0600)
-                     : -1;
+        int fd = ::access("/proc/self/fd", X_OK) == 0 ? CreateNamelessFileAt(folder, O_WRONLY, 0600) : -1;
         unnamed = fd != -1;
         if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
             // Something put under the name since is removed in its turn.
-            fd = CreateNewFile(journalPath, O_WRONLY, 0600);
+            fd = CreateNewFileAt(folder, EntryOf(journalPath), O_WRONLY, 0600);
             if (fd == -1 && errno == EEXIST)
                 continue;
         }
@@ -428,9 +435,10 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
         created = true;
         if (!ShareAsData(fd, dat)) {
             const int error = errno;
+            struct stat made;
+            if (!unnamed && ::fstat(fd, &made) == 0)
+                RemoveFileIfSameAt(folder, EntryOf(journalPath), made);
             ::close(fd);
-            if (!unnamed)
-                ::unlink(journalPath.constData());
             errno = error;
             return -1;
         }
@@ -442,17 +450,14 @@ int OpenJournal(const QByteArray& journalPath, const struct stat& dat, bool& cre
 // Names the unseen journal by its descriptor, so that the name holds this
 // very file; whatever was put there meanwhile goes first, and what may not
 // go refuses the save (`freeing`: why).
-bool LinkJournal(int fd, const QByteArray& journalPath, int& freeing)
+bool LinkJournal(int folder, int fd, const QByteArray& journalPath, int& freeing)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (!Allowed(TDatDiskOp::Rename, journalPath))
-            return false;
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, journalPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (NameFile(fd, folder, journalPath, TDatDiskOp::Rename))
             return true;
         if (errno != EEXIST)
             return false;
-        if (!RemoveFile(journalPath)) {
+        if (!RemoveFile(folder, journalPath)) {
             freeing = errno;
             return false;
         }
@@ -461,17 +466,25 @@ bool LinkJournal(int fd, const QByteArray& journalPath, int& freeing)
     return false;
 }
 
-bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd)
+bool ClearJournal(int folder, const QByteArray& journalPath, const struct stat& dat, const struct stat& journal, int fd)
 {
     // The save is over: the journal goes, so that a journal on disk always
     // means a save that did not finish. Only one that cannot be deleted has
-    // its header cleared, which makes it guard nothing.
+    // its header cleared, which makes it guard nothing. What stands under
+    // the name is removed only while it is that journal: another file's
+    // journal put there (or another file) is never touched.
     if (!Allowed(TDatDiskOp::Remove, journalPath))
         return false;
-    if (::unlink(journalPath.constData()) == 0 || errno == ENOENT)
+    const int removed = RemoveFileIfSameAt(folder, EntryOf(journalPath), journal);
+    if (removed == 0 || removed == ESTALE)
         return true;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
-    const int own = fd == -1 ? OpenJournalInPlace(journalPath, dat) : -1;
+    int own = fd == -1 ? OpenJournalInPlace(folder, journalPath, dat) : -1;
+    struct stat opened;
+    if (own != -1 && (::fstat(own, &opened) != 0 || !SameFile(opened, journal))) {
+        ::close(own);
+        own = -1;
+    }
     const int use = fd != -1 ? fd : own;
     ssize_t n = -1;
     while (use != -1 && (n = ::pwrite(use, cleared, sizeof cleared, 0)) < 0 && errno == EINTR) {
@@ -481,14 +494,15 @@ bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd)
     return n == ssize_t(sizeof cleared);
 }
 
-TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
+TRecovery RecoverFrom(int folder, int fd, const QByteArray& path, QByteArray& aside)
 {
     const QByteArray journalPath = JournalPath(path);
     struct stat dat;
     if (::fstat(fd, &dat) != 0)
         return TRecovery::Failed;
     std::vector<uint8_t> journal;
-    switch (ReadJournal(journalPath, dat, journal)) {
+    struct stat id;
+    switch (ReadJournal(folder, journalPath, dat, journal, &id)) {
     case TJournalFile::Missing:
     case TJournalFile::NoJournal: return TRecovery::Nothing;  // a link or a folder is no journal: never read
     case TJournalFile::Untrusted: return TRecovery::Untrusted;
@@ -503,10 +517,10 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
         // nothing holds: the entry itself moves, never what a link names.
         for (int n = 1; n < 1000; ++n) {
             aside = journalPath + "-" + QByteArray::number(n);
-            if (Exists(aside))
+            if (Exists(folder, aside))
                 continue;
-            if (RenameToFreeName(journalPath, aside))
-                return FlushFolder(aside) ? TRecovery::SetAside : TRecovery::Failed;
+            if (RenameToFreeName(folder, journalPath, aside))
+                return FlushFolder(folder, aside) ? TRecovery::SetAside : TRecovery::Failed;
             if (errno != EEXIST)
                 break;
         }
@@ -524,7 +538,7 @@ TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside)
     // opening finds it so and ends the journal once more. One this user
     // may neither delete nor clear (another writer's, in a shared folder)
     // stays for its owner; the file is whole all the same.
-    if (ClearJournal(journalPath, dat))
+    if (ClearJournal(folder, journalPath, dat, id))
         return TRecovery::Ended;
     return end == TJournalEnd::RolledBack ? TRecovery::KeptRolledBack : TRecovery::KeptDone;
 }
@@ -626,6 +640,10 @@ void TConfigBaseFile::BeginWrite()
         struct stat st;
         if (::fstat(FileHandle, &st) != 0)
             IoError(errno);
+        // Refused before anything is written: the journal stands beside
+        // this name only.
+        if (const QString names = OtherNamesText(st); !names.isEmpty())
+            FileError(names);
         if (const std::vector<uint32_t>* owners = SavedOwners(st, Header)) {
             m_owner = *owners;
         } else {
@@ -726,8 +744,7 @@ void TConfigBaseFile::Commit()
 
     // Readers finish what they read before the file changes, and start
     // again once it is whole.
-    if (!LockContents(FileHandle, TLockKind::Exclusive, ContentsWaitMs))
-        BusyError();
+    LockForSave();
     TContentsRelease release{m_share};
 
     // A save's journal is new (its folder entry flushed too); only one an
@@ -739,7 +756,7 @@ void TConfigBaseFile::Commit()
     bool created = false, unnamed = false;
     int freeing = 0;
     errno = 0;
-    const int fd = OpenJournal(journalPath, st, created, unnamed, freeing);
+    const int fd = OpenJournal(Folder(), journalPath, st, created, unnamed, freeing);
     struct TJournalFd {
         int Fd;
         ~TJournalFd()
@@ -748,27 +765,35 @@ void TConfigBaseFile::Commit()
                 ::close(Fd);
         }
     } journalFd{fd};
-    bool named = !unnamed;  // what stands under the name is in the way; an unseen journal is not there
-    bool ok = fd != -1 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0);
+    // The journal this save made or writes over, named: only that one is
+    // ever cleared, never what stood under the name when the save failed.
+    bool named = fd != -1 && !unnamed;
+    struct stat made {};
+    bool ok = fd != -1 && ::fstat(fd, &made) == 0 && WriteAll(fd, journalPath, journal.data(), journal.size(), 0);
     // Written: a member of the file's group marks it as the system judges
     // the process, so that the group's other writers trust it.
     if (ok)
         MarkAsGroupWriter(fd, st);
     ok = ok && FlushFile(fd, journalPath);
     if (ok && unnamed)
-        ok = named = LinkJournal(fd, journalPath, freeing);
+        ok = named = LinkJournal(Folder(), fd, journalPath, freeing);
     if (ok && created)
-        ok = FlushFolder(journalPath);
+        ok = FlushFolder(Folder(), journalPath);
     if (!ok) {
         const int code = errno;
+        // The file is untouched: the journal is just in the way. Of what
+        // stands under its name otherwise, only a spent one of this file's
+        // (or what is no journal) goes: a journal that guards a save stays.
         if (named)
-            ClearJournal(journalPath, st, fd);  // the file is untouched: the journal is just in the way
+            ClearJournal(Folder(), journalPath, st, made, fd);
+        else if (JournalState(Folder(), journalPath, st) == TJournalState::None)
+            RemoveFile(Folder(), journalPath);
         if (freeing) {
             // A stopped save's journal that only its owner may end.
-            if (JournalState(journalPath, st) == TJournalState::Hot)
-                FileError(KeptJournalText(journalPath, freeing) + QStringLiteral("\nФайл не сохранен."));
+            if (JournalState(Folder(), journalPath, st) == TJournalState::Hot)
+                FileError(KeptJournalText(Folder(), journalPath, freeing) + QStringLiteral("\nФайл не сохранен."));
             if (freeing == EPERM || freeing == EACCES)
-                if (const QString spent = SpentJournalText(journalPath); !spent.isEmpty())
+                if (const QString spent = SpentJournalText(Folder(), journalPath); !spent.isEmpty())
                     FileError(spent + QStringLiteral("\nФайл не сохранен."));
             FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
         }
@@ -785,12 +810,12 @@ void TConfigBaseFile::Commit()
         // stays and the next opening rolls the file back.
         m_cacheStart = m_cacheSize = 0;
         if (EndJournal(FileHandle, m_path, journal, true) != TJournalEnd::Failed)
-            ClearJournal(journalPath, st, fd);
+            ClearJournal(Folder(), journalPath, st, made, fd);
         throw;
     }
     // 3. The journal is deleted. Should that be lost, the next opening finds
     // the file holding every new block and ends the journal again.
-    ClearJournal(journalPath, st, fd);
+    ClearJournal(Folder(), journalPath, st, made, fd);
     RememberSave(FileHandle, Header, m_owner);
 
     for (uint16_t block : order) {
@@ -809,11 +834,8 @@ void TConfigBaseFile::CommitCreated()
         IoError(errno);
     if (m_tempUnnamed) {
         // The name is given at the last moment, and taken over by the rename.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(FileHandle);
         for (int attempt = 0; m_tempUnnamed; ++attempt) {
-            if (!Allowed(TDatDiskOp::Write, m_tempPath))
-                IoError(errno);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_tempPath.constData(), AT_SYMLINK_FOLLOW) == 0)
+            if (NameFile(FileHandle, Folder(), m_tempPath, TDatDiskOp::Write))
                 m_tempUnnamed = false;
             else if (errno != EEXIST || attempt == 100)
                 IoError(errno);
@@ -821,19 +843,22 @@ void TConfigBaseFile::CommitCreated()
                 m_tempPath = m_path + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         }
     }
-    if (!RenameFile(m_tempPath, m_path))
+    // Into the folder the name was walked to, whatever stands on its path now.
+    if (!RenameFile(Folder(), m_tempPath, m_path))
         IoError(errno);
     m_tempPath.clear();
     RememberSave(FileHandle, Header, m_owner);
-    if (!FlushFolder(m_path))
+    if (!FlushFolder(Folder(), m_path))
         IoError(errno);
 }
 
 void TConfigBaseFile::Discard()
 {
-    // Nothing of the save reached the file but a temporary file of our own.
-    if (!m_tempPath.isEmpty() && !m_tempUnnamed)
-        RemoveFile(m_tempPath);
+    // Nothing of the save reached the file but a temporary file of our own,
+    // removed while its name still holds it.
+    struct stat temp;
+    if (!m_tempPath.isEmpty() && !m_tempUnnamed && FileHandle != -1 && ::fstat(FileHandle, &temp) == 0)
+        RemoveOwnFile(Folder(), m_tempPath, temp);
     m_tempPath.clear();
     m_tempUnnamed = false;
     ForgetSave();
@@ -852,9 +877,9 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
     const QByteArray journalPath = JournalPath(m_path);
     // No file, nothing to put back; what is no plain file the opening refuses.
     struct stat dat;
-    if (::stat(m_path.constData(), &dat) != 0 || !S_ISREG(dat.st_mode))
+    if (!DatState(dat) || !S_ISREG(dat.st_mode))
         return true;
-    switch (JournalState(journalPath, dat)) {
+    switch (JournalState(Folder(), journalPath, dat)) {
     case TJournalState::None: return true;
     case TJournalState::Untrusted:
         ShowMessageBox(UntrustedJournalText(journalPath, FileName), QString(), MB_ICONEXCLAMATION);
@@ -864,15 +889,15 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
     }
     const QString damagedText = QStringLiteral("Не могу открыть файл \n") + FileName +
                                 QStringLiteral("\n\nФайл разрушен или имеет старую версию.");
-    const int fd = OpenPlainFile(m_path, O_RDWR);
+    const int fd = OpenDat(O_RDWR);
     if (fd == -1 && errno == ENOENT)
         return true;  // no file, nothing to put back
     // Ending the save writes the file and deletes the journal beside it:
     // without the right to both, nothing is written.
-    if (fd == -1 || ::access(FolderOf(m_path).constData(), W_OK) != 0) {
+    if (fd == -1 || !MayChangeFolder(Folder())) {
         if (fd != -1)
             ::close(fd);
-        if (mayReadBefore && ::access(m_path.constData(), R_OK) == 0) {
+        if (mayReadBefore && MayReadAt(Folder(), Entry())) {
             m_readBefore = true;
             return true;
         }
@@ -889,7 +914,7 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
         return false;
     }
     QByteArray aside;
-    const TRecovery end = RecoverFrom(fd, m_path, aside);
+    const TRecovery end = RecoverFrom(Folder(), fd, m_path, aside);
     const int error = errno;
     ::close(fd);
     switch (end) {
@@ -904,7 +929,7 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
                                 ? QStringLiteral("\nне было завершено и отменено: файл открыт в состоянии до "
                                                  "сохранения.\n")
                                 : QStringLiteral("\nбыло завершено: файл открыт сохраненным.\n")) +
-                           KeptJournalText(journalPath, error),
+                           KeptJournalText(Folder(), journalPath, error),
                        QString(), MB_ICONEXCLAMATION);
         return true;
     case TRecovery::SetAside:
@@ -919,7 +944,7 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
         ShowMessageBox(QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
                            QStringLiteral("\nне относится к файлу\n") + FileName +
                            QStringLiteral("\nи оставлен на месте: отложить его может только ") +
-                           JournalOwnerText(journalPath) + QStringLiteral(".\nФайл не изменен."),
+                           JournalOwnerText(Folder(), journalPath) + QStringLiteral(".\nФайл не изменен."),
                        QString(), MB_ICONEXCLAMATION);
         return true;
     case TRecovery::Untrusted:
@@ -943,7 +968,7 @@ bool TConfigBaseFile::ReadBefore()
     const QByteArray journalPath = JournalPath(m_path);
     struct stat st;
     std::vector<uint8_t> journal;
-    const TJournalFile found = ::fstat(FileHandle, &st) == 0 ? ReadJournal(journalPath, st, journal)
+    const TJournalFile found = ::fstat(FileHandle, &st) == 0 ? ReadJournal(Folder(), journalPath, st, journal)
                                                              : TJournalFile::Unreadable;
     switch (found) {
     case TJournalFile::Missing:  // ended meanwhile by someone who may

@@ -30,10 +30,14 @@ enum class TJournalFile { Missing, NoJournal, Untrusted, Unreadable, Opened };
 // through a link, never waiting on a pipe) only when it is a plain file the
 // file's writers alone can have made; -1 else, with why in `found` (errno
 // for Unreadable). Every reader of a journal opens it here.
-int OpenJournalToRead(const QByteArray& journalPath, const struct stat& dat, TJournalFile& found);
+// Reached in the folder the store holds (`folder`): the journal's entry there.
+int OpenJournalToRead(int folder, const QByteArray& journalPath, const struct stat& dat, TJournalFile& found,
+                      struct stat* journal = nullptr);
 // The same, read whole into `journal`; Unreadable also when it cannot be
 // read (errno says why).
-TJournalFile ReadJournal(const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal);
+// `id`: the state of the journal read, which alone its ending removes.
+TJournalFile ReadJournal(int folder, const QByteArray& journalPath, const struct stat& dat, std::vector<uint8_t>& journal,
+                         struct stat* id = nullptr);
 
 enum class TJournalState { None, Hot, Unreadable, Untrusted };
 // Hot when the journal still guards a save (its header checks out); None
@@ -41,13 +45,17 @@ enum class TJournalState { None, Hot, Unreadable, Untrusted };
 // folder: that is no journal, and is never read); Untrusted when another
 // than the file's writers can have made it and its header would guard a
 // save (only the header is looked at; one that guards nothing is None).
-TJournalState JournalState(const QByteArray& journalPath, const struct stat& dat);
-// Hot, or there but unreadable; the file beside looked at by its name.
+TJournalState JournalState(int folder, const QByteArray& journalPath, const struct stat& dat);
+// Hot, or there but unreadable; the file beside looked at by its name
+// (for tests and tools, which walk the name).
 bool HotJournal(const QByteArray& journalPath);
-// Ends a journal whose save is over or undone: deleted, or its header
-// cleared (through fd when given, else only when it is trusted) when it
-// cannot be deleted. False when neither works.
-bool ClearJournal(const QByteArray& journalPath, const struct stat& dat, int fd = -1);
+// Ends a journal whose save is over or undone (`journal`: the state of the
+// journal made or read, fd open on it when given): deleted, or its header
+// cleared when it cannot be deleted. Only that very journal: whatever
+// another hand put under the name meanwhile is left as it is (true: the
+// journal itself is gone). False when neither works.
+bool ClearJournal(int folder, const QByteArray& journalPath, const struct stat& dat, const struct stat& journal,
+                  int fd = -1);
 
 enum class TJournalEnd { Nothing, Done, RolledBack, Foreign, Failed };
 
@@ -80,6 +88,6 @@ enum class TRecovery {
 // left where it lies, unread. The file rolled back or found saved, with a
 // journal this user may neither delete nor clear: KeptRolledBack or
 // KeptDone, errno saying why it stays.
-TRecovery RecoverFrom(int fd, const QByteArray& path, QByteArray& aside);
+TRecovery RecoverFrom(int folder, int fd, const QByteArray& path, QByteArray& aside);
 
 } // namespace Dat

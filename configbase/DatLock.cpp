@@ -1,7 +1,12 @@
 #include "configbase/DatLock.h"
 
 #include "common/MessageBox.h"
+#include "common/WaitBox.h"
+#include "platform/LockHolders.h"
+#include "platform/NameWalk.h"
 #include "configbase/ConfigBaseFile.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +86,12 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         SetLock(fd, TurnByte, F_UNLCK);
         return ok;
     }
+    return LockContentsForSave(fd, waitMs, [] { return true; });
+}
+
+bool LockContentsForSave(int fd, int waitMs, const std::function<bool()>& keepWaiting)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // The turn byte is taken when it is free, never waited for: a save that
     // holds the contents lock shared, as every open store does, must not
     // wait behind another that waits for it to let go.
@@ -92,7 +103,7 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
         const int err = SetLock(fd, ContentsByte, F_WRLCK);
         if (err == 0 || !Conflict(err))
             return true;  // the turn byte goes with the contents lock
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || !keepWaiting())
             break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
@@ -102,7 +113,51 @@ bool LockContents(int fd, TLockKind kind, int waitMs)
     return false;
 }
 
+std::vector<uid_t> ContentsReaders(int fd)
+{
+    return LockHolders(fd, ContentsByte);
+}
+
 } // namespace Dat
+
+using namespace Dat;
+
+QString TConfigBaseFile::ReadersText() const
+{
+    QStringList names;
+    for (const uid_t user : ContentsReaders(FileHandle))
+        names << UserNameOf(user);
+    if (names.isEmpty())
+        return QStringLiteral("Его читает другая программа.");
+    return (names.size() == 1 ? QStringLiteral("Его читает пользователь ") : QStringLiteral("Его читают пользователи "))
+           + names.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+void TConfigBaseFile::LockForSave()
+{
+    if (LockContents(FileHandle, TLockKind::Exclusive, 0))
+        return;
+    // Readers of other processes finish what they read first: the user
+    // sees whose reading holds the save and may stop it.
+    const QString readers = ReadersText();
+    bool stopped = false;
+    {
+        TWaitBox wait(QStringLiteral("Сохранение файла '%1' ждёт окончания чтения.\n").arg(FileName) + readers,
+                      [&stopped](QObject*) { stopped = true; });
+        // Between the tries the window takes a stop; new readers wait
+        // behind the save all the while.
+        if (LockContentsForSave(FileHandle, ContentsWaitMs, [&] {
+                wait.SetStatus(readers);
+                return !stopped;
+            }))
+            return;
+    }
+    Failed = true;
+    ShowMessageBox(BusyText() + QLatin1Char('\n') + readers +
+                       (stopped ? QStringLiteral("\nСохранение остановлено, файл не изменен.") : QString()),
+                   QString(), MB_ICONHAND);
+    throw EAbort();
+}
 
 QString TConfigBaseFile::BusyText() const { return QStringLiteral("Файл '%1' уже используется").arg(FileName); }
 

@@ -14,6 +14,11 @@
 //   it lets go of it (taken when free, never waited for), and passed by readers on their way in: a save waits
 //   only for the readers that came before it.
 
+#include <sys/types.h>
+
+#include <functional>
+#include <vector>
+
 namespace Dat {
 
 // The writer's lock (fd open for writing). False when another writer holds
@@ -27,7 +32,15 @@ enum class TLockKind { Shared, Exclusive, None };
 // a file system without locks counts as locked.
 bool LockContents(int fd, TLockKind kind, int waitMs);
 
+// The contents lock for a save (Exclusive), asking keepWaiting between the
+// tries whether to go on; false when the wait ran out or it said no.
+bool LockContentsForSave(int fd, int waitMs, const std::function<bool()>& keepWaiting);
+
 // How long a reader waits for a save in progress, and a save for readers.
 constexpr int ContentsWaitMs = 10000;
+
+// The users whose processes read the file (hold the contents lock), as far
+// as the system lets this process see them.
+std::vector<uid_t> ContentsReaders(int fd);
 
 } // namespace Dat

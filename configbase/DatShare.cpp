@@ -45,10 +45,34 @@ std::vector<std::unique_ptr<TDatOpenFile>>& OpenFiles()
 
 } // namespace
 
-bool TConfigBaseFile::IsOpenInProcess(const QByteArray& path)
+int TConfigBaseFile::OpenDat(int flags, struct stat* st) const
+{
+    if (Folder() == -1) {
+        errno = m_walkError;
+        return -1;
+    }
+    // A link a reader may follow and a writer may not: the file is read only.
+    if ((flags & (O_WRONLY | O_RDWR)) && !m_writeRefusal.isEmpty()) {
+        errno = ELinkRefused;
+        return -1;
+    }
+    // The system's own link (a descriptor's) only the system follows.
+    if (m_place.SystemLink())
+        return OpenPlainFile(m_path, flags, st);
+    return OpenPlainFileAt(Folder(), Entry(), flags, st);
+}
+
+bool TConfigBaseFile::DatState(struct stat& st) const
+{
+    if (Folder() == -1)
+        return false;
+    return ::fstatat(Folder(), Entry().constData(), &st, m_place.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool TConfigBaseFile::IsOpenInProcess() const
 {
     struct stat st;
-    if (::stat(path.constData(), &st) != 0)
+    if (!DatState(st))
         return false;
     return std::any_of(OpenFiles().begin(), OpenFiles().end(),
                        [&](const auto& f) { return f->Device == st.st_dev && f->Inode == st.st_ino; });
@@ -59,7 +83,7 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
     auto& files = OpenFiles();
     TDatOpenFile* file = nullptr;
     struct stat st;
-    if (::stat(m_path.constData(), &st) == 0)
+    if (DatState(st))
         for (const auto& f : files)
             if (f->Device == st.st_dev && f->Inode == st.st_ino)
                 file = f.get();
@@ -67,10 +91,10 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
     if (!file) {
         // Only a plain file: a pipe or a device under the name would hold
         // the opening, or feed it without end.
-        int fd = write ? OpenPlainFile(m_path, O_RDWR) : -1;
+        int fd = write ? OpenDat(O_RDWR) : -1;
         const bool writable = fd != -1;
         if (fd == -1 && (!write || NoPlainFileText(errno).isEmpty()))
-            fd = OpenPlainFile(m_path, O_RDONLY);
+            fd = OpenDat(O_RDONLY);
         if (fd == -1)
             return false;
         auto f = std::make_unique<TDatOpenFile>();
@@ -86,7 +110,7 @@ bool TConfigBaseFile::JoinFile(bool write, bool& fresh)
         // Opened for reading first: a writer needs a description that
         // writes. The readers' lock, if ours holds it, goes with it: no save
         // of another process is under way, so the new one's comes at once.
-        const int fd = OpenPlainFile(m_path, O_RDWR);
+        const int fd = OpenDat(O_RDWR);
         if (fd != -1) {
             if (file->Readers > 0)
                 LockContents(fd, TLockKind::Shared, ContentsWaitMs);

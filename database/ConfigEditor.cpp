@@ -14,6 +14,7 @@
 #include "database/ServerHistory.h"
 #include "database/Transaction.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFile.h"
 #include "platform/db/DbError.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 // ---------------------------------------------------------------------------
 // Trees
@@ -648,17 +650,15 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
         throw Exception(QStringLiteral("Не удалось записать файл:\n") + path + QStringLiteral("\n") + e.Cause());
     }
     bool written = false;
-    int error = 0;
+    QString cause;
     {
         TConfigBaseDB base;
         base.SetMetadata(data.Id, MetadataAlias());
         TConfigBaseFile file;
         errno = 0;
         const bool created = file.Create(path, 128);
-        // The causes a failed creation leaves that the user can act on.
-        if (!created && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC ||
-                         errno == EDQUOT || errno == ELinkRefused))
-            error = errno;
+        if (!created && errno != 0)
+            cause = QStringLiteral("\n") + FileWriteFaultText(errno);
         if (created) {
             file.CopyFrom(base);
             // A store that met a file error discards the file at Close.
@@ -668,8 +668,7 @@ bool TConfigBaseEditor::ExportMetadata(int row, const QString& path)
         base.Close();
     }
     if (!written)
-        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path +
-                        (error != 0 ? QStringLiteral("\n") + FileWriteFaultText(error) : QString()));
+        throw Exception(QStringLiteral("Не удалось записать файл:\n") + path + cause);
     ShowMessageBox(QStringLiteral("Экспорт завершен успешно."), QString(), MB_OK);
     return true;
 }

@@ -20,6 +20,21 @@ void Before(TFolderStep step, const QByteArray& entry)
         FolderStepHook(step, entry);
 }
 
+int Result(bool ok)
+{
+    return ok ? 0 : errno;
+}
+
+// The folder itself opened for reading: a held folder may be open only as a path.
+int ReadableFolder(int folder)
+{
+    int fd = -1;
+    do
+        fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd == -1 && errno == EINTR);
+    return fd;
+}
+
 }  // namespace
 
 int CreateAt(int folder, const QByteArray& entry, int flags, mode_t mode)
@@ -61,14 +76,15 @@ int RemoveAt(int folder, const QByteArray& entry, int flags)
     return ::unlinkat(folder, entry.constData(), flags);
 }
 
-void SyncFolderAt(int folder)
+int SyncFolderAt(int folder)
 {
     Before(TFolderStep::Sync, ".");
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ReadableFolder(folder);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    return error;
 }
 
 int RightsOf(int fd, mode_t mode)
@@ -79,22 +95,8 @@ int RightsOf(int fd, mode_t mode)
 
 QList<QByteArray> EntriesOf(int folder)
 {
-    QList<QByteArray> names;
-    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
-        return names;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << name;
-    }
-    ::closedir(dir);
-    return names;
+    const std::vector<QByteArray> names = EntriesAt(folder);
+    return QList<QByteArray>(names.begin(), names.end());
 }
 
 mode_t UserMask()
@@ -144,4 +146,87 @@ int RenameFileNamed(const QString& from, const QString& to, bool noReplace)
     if (RenameAt(source.Folder(), source.Entry(), target.Folder(), target.Entry(), noReplace ? RENAME_NOREPLACE : 0) == 0)
         return 0;
     return errno;
+}
+
+int CreateNewFileAt(int folder, const QByteArray& entry, int flags, mode_t mode)
+{
+    return CreateAt(folder, entry, flags, mode);
+}
+
+int CreateNamelessFileAt(int folder, int flags, mode_t mode)
+{
+    return CreateAt(folder, ".", flags | O_TMPFILE, mode);
+}
+
+int NameFileAt(int fd, int folder, const QByteArray& entry)
+{
+    return Result(LinkFileAt(fd, folder, entry) == 0);
+}
+
+int RenameToFreeNameAt(int folder, const QByteArray& from, const QByteArray& to)
+{
+    if (RenameAt(folder, from, folder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot be asked not to replace: looked at first.
+    struct stat st {};
+    if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return Result(RenameAt(folder, from, folder, to) == 0);
+}
+
+int RemoveEntryAt(int folder, const QByteArray& entry)
+{
+    struct stat st {};
+    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (RemoveAt(folder, entry, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
+        return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
+int RemoveFileIfSameAt(int folder, const QByteArray& entry, const struct stat& made)
+{
+    struct stat st {};
+    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!SameFile(st, made))
+        return ESTALE;
+    return RemoveAt(folder, entry) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int StateAt(int folder, const QByteArray& entry, struct stat& st)
+{
+    return Result(::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+bool MayChangeFolder(int folder)
+{
+    return ::faccessat(folder, ".", W_OK | X_OK, 0) == 0;
+}
+
+bool MayReadAt(int folder, const QByteArray& entry)
+{
+    return ::faccessat(folder, entry.constData(), R_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::vector<QByteArray> EntriesAt(int folder)
+{
+    std::vector<QByteArray> names;
+    const int fd = ReadableFolder(folder);
+    if (fd == -1)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }

@@ -34,9 +34,8 @@ bool NoPlainFileAt(const QByteArray& path)
 
 namespace {
 
-// What was opened looked at: a plain file is left blocking (unless asked)
-// and cut when asked; anything else is closed again and refused.
-int Opened(int fd, int flags, struct stat* st)
+// What was opened is looked at: anything but a plain file is closed again.
+int KeepPlainFile(int fd, int flags, struct stat* st)
 {
     struct stat own {};
     int error = ::fstat(fd, &own) == 0 ? NoPlainFileError(own.st_mode) : errno;
@@ -54,12 +53,26 @@ int Opened(int fd, int flags, struct stat* st)
     return fd;
 }
 
-}  // namespace
+// A pipe nobody reads, opened for writing, or a device without its driver,
+// put there since it was looked at.
+int NoDriverError(int folder, const QByteArray& entry)
+{
+    struct stat own {};
+    return ::fstatat(folder, entry.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISFIFO(own.st_mode) ? ESPIPE
+                                                                                                         : ENODEV;
+}
+
+int OpeningFlags(int flags)
+{
+    return (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+}
+
+} // namespace
 
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mode)
 {
     const bool follow = !(flags & O_NOFOLLOW);
-    const int opening = (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    const int opening = OpeningFlags(flags);
     for (int attempt = 0;; ++attempt) {
         // Every link on the way judged; the entry looked at as the walk
         // found it (never opened), so that a device is not even opened
@@ -69,7 +82,7 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
         const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
         if (!walk.Walk(path, follow, writes ? TWalkUse::Write : TWalkUse::Read))
             return -1;
-        struct stat own = walk.State();
+        const struct stat& own = walk.State();
         if (walk.Found() && !S_ISLNK(own.st_mode) && NoPlainFileError(own.st_mode) != 0) {
             errno = NoPlainFileError(own.st_mode);
             return -1;
@@ -82,17 +95,32 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
             // A link put under the name since the walk: walked again, and judged.
             if (errno == ELOOP && follow && attempt < 8)
                 continue;
-            // A pipe nobody reads, opened for writing, or a device without
-            // its driver, put there since it was looked at.
             if (errno == ENXIO)
-                errno = ::fstatat(walk.Folder(), walk.Entry().constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISFIFO(own.st_mode)
-                            ? ESPIPE
-                            : ENODEV;
+                errno = NoDriverError(walk.Folder(), walk.Entry());
             return -1;
         }
-        return Opened(fd, flags, st);
+        return KeepPlainFile(fd, flags, st);
     }
+}
+
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st, mode_t mode)
+{
+    struct stat own {};
+    if (::fstatat(folder, entry.constData(), &own, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(own.st_mode) &&
+        NoPlainFileError(own.st_mode) != 0) {
+        errno = NoPlainFileError(own.st_mode);
+        return -1;
+    }
+    int fd = -1;
+    do
+        fd = ::openat(folder, entry.constData(), OpeningFlags(flags) | O_NOFOLLOW, mode);
+    while (fd == -1 && errno == EINTR);
+    if (fd == -1) {
+        if (errno == ENXIO)
+            errno = NoDriverError(folder, entry);
+        return -1;
+    }
+    return KeepPlainFile(fd, flags, st);
 }
 
 QString NoPlainFileText(int error)
@@ -137,20 +165,6 @@ int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
         fd = ::openat(walk.Folder(), walk.Entry().constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd == -1 && errno == EINTR);
     return fd;
-}
-
-int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st)
-{
-    int fd = -1;
-    do
-        fd = ::openat(folder, entry.constData(), (flags & ~(O_CREAT | O_TRUNC)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    while (fd == -1 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENXIO)
-            errno = ENODEV;
-        return -1;
-    }
-    return Opened(fd, flags & ~O_TRUNC, st);
 }
 
 int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)

@@ -24,6 +24,10 @@
 // for a link not followed.
 int OpenPlainFile(const QByteArray& path, int flags, struct stat* st = nullptr, mode_t mode = 0666);
 
+// The same for an entry of a folder held open (a bare name there), never
+// following a link under it (ELOOP): the steps of a write after its walk.
+int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st = nullptr, mode_t mode = 0666);
+
 // Why an entry of this mode (st_mode) is no plain file, as OpenPlainFile
 // tells it: EISDIR for a folder, ESPIPE for a pipe or a socket, ENODEV for
 // a device or a link; 0 for a plain file.
@@ -63,10 +67,6 @@ int OpenPlainFileOrRaise(const QString& path, int flags, unsigned mode = 0666);
 // O_NOFOLLOW | O_CLOEXEC added to `flags`). -1 with errno (EEXIST when the
 // name is taken).
 int CreateNewFile(const QByteArray& path, int flags, mode_t mode);
-
-// The plain file under the entry of a folder the caller holds, opened as
-// OpenPlainFile opens it, never followed (a link: ELOOP) nor made.
-int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat* st = nullptr);
 
 // A file without a name in the folder (O_TMPFILE), for a work file that a
 // kill takes with it; -1 with errno where the file system makes none.

@@ -1,4 +1,5 @@
 #include "WorkbenchTestSupport.h"
+#include "../FolderSwap.h"
 
 #include "workbench/NewDatFile.h"
 #include "configbase/ConfigBase.h"
@@ -206,3 +207,52 @@ TEST_F(NewDatFileTest, SuccessIsReportedUnderTheDialogCaption)
 }
 
 } // namespace
+
+// «Создать новый dat-файл» in the user's folder inside a shared one, that
+// folder swapped for another user's link to the user's home before each of
+// the store's changes to disk in turn: the copy is made in the folder the
+// name was walked to, told done, and nothing in the home changes.
+TEST(NewDatFileSwap, TheCopyIsMadeInTheFolderWalkedWhateverIsSwappedMeanwhile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's link is made by the superuser";
+    const auto scene = [] {
+        auto s = std::make_unique<TFolderSwapScene>();
+        MakeUsersDat(s->Home + QStringLiteral("/CUR.DAT"), QStringLiteral("дома"));
+        MakeUsersDat(s->Proj + QStringLiteral("/CUR.DAT"), QStringLiteral("в проекте"));
+        MakeUsersDat(s->Shared + QStringLiteral("/NEW.DAT"), QStringLiteral("новая версия"));
+        return s;
+    };
+    const auto copy = [](const TFolderSwapScene& s) {
+        return [&s] {
+            CreateNewDatFile(s.Shared + QStringLiteral("/NEW.DAT"), s.Proj + QStringLiteral("/CUR.DAT"), 256,
+                             QStringLiteral("Версия"));
+            return true;
+        };
+    };
+    const auto told = [](const TFolderSwapScene& s) {
+        return (QStringLiteral("Файл ") + s.Proj + QStringLiteral("/CUR.DAT успешно создан.")).toUtf8();
+    };
+    int steps = 0;
+    {
+        const auto s = scene();
+        const QByteArray answer = TFolderSwapScene::RunAsUser(*s, 0, copy(*s));
+        ASSERT_TRUE(answer.endsWith(told(*s))) << answer.toStdString();
+        steps = answer.left(answer.indexOf('\n')).toInt();
+        ASSERT_GT(steps, 3);
+    }
+    for (int n = 1; n <= steps; ++n) {
+        SCOPED_TRACE(n);
+        const auto s = scene();
+        const auto home = TFolderSwapScene::Snapshot(s->Home);
+        const QByteArray answer = TFolderSwapScene::RunAsUser(*s, n, copy(*s));
+        EXPECT_TRUE(answer.startsWith(QByteArray::number(steps) + "\nok\n")) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(told(*s))) << answer.toStdString();
+        ASSERT_TRUE(QFileInfo(s->Proj).isSymLink());
+        EXPECT_EQ(TFolderSwapScene::Snapshot(s->Home), home);
+        const QString own = s->UsersFolder();
+        EXPECT_EQ(TextOf(own + QStringLiteral("/CUR.DAT")), QStringLiteral("новая версия"));
+        EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("CUR.DAT")});
+    }
+}
