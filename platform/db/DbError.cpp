@@ -103,12 +103,12 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
         case isc_deadlock:
         case isc_update_conflict: return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
         case isc_string_truncation: return TDbErrorKind::ValueTooLong;
+        case isc_shutdown: return TDbErrorKind::ServerShutdown;
         case isc_network_error:
         case isc_net_read_err:
         case isc_net_write_err:
         case isc_lost_db_connection:
         case isc_conn_lost:
-        case isc_shutdown:
         case isc_att_shutdown: return TDbErrorKind::ConnectionLost;
         default: break;
         }
@@ -118,6 +118,12 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
     if (sqlcode == -901 && !gdsCodes.isEmpty())
         return TDbErrorKind::Other;
     return InterBaseKind(sqlcode, statement);
+}
+
+bool BreaksConnection(TDbErrorKind kind)
+{
+    return kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerNotAnswering
+        || kind == TDbErrorKind::ServerShutdown;
 }
 
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)

@@ -582,7 +582,7 @@ TEST(FirebirdFiles, AFileThatIsNoSoundDatabaseIsRefusedAndLeftAsItWas)
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectFailed);
             EXPECT_NE(e.GdsCode(), 0);
-            EXPECT_TRUE(e.Message().startsWith("Cannot connect to database 'BROKEN'\n")) << e.what();
+            EXPECT_TRUE(e.Message().startsWith("Не удалось подключиться к базе данных BROKEN\n")) << e.what();
         }
         TSession::Default().DeleteAlias("BROKEN");
         EXPECT_THROW(CreateFirebirdDatabase(path), EDatabaseError);
