@@ -274,6 +274,7 @@ TProgramSteps ShutdownSteps()
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"Event log", FreeGlobalEventLog},
+        {"Server wait box", ReleaseServerWaitBox},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator translator table", DestroyTabTranScope},
