@@ -92,18 +92,27 @@ TLimitsScope::~TLimitsScope()
 void SetView(IView* view) { g_view = view; }
 IView* View() { return g_view.load(); }
 
+namespace {
+
+// What a call of the kind left undone.
+QString Undone(TCallKind kind)
+{
+    switch (kind) {
+    case TCallKind::Attach: return QStringLiteral("Подключение к базе данных не выполнено.");
+    case TCallKind::Read: return QStringLiteral("Данные не прочитаны.");
+    case TCallKind::Write: return QStringLiteral("Изменения не записаны.");
+    case TCallKind::Commit: return QStringLiteral("Транзакция не подтверждена: её изменения не записаны.");
+    case TCallKind::Rollback: return QStringLiteral("Изменения транзакции не записаны.");
+    case TCallKind::Detach: return QStringLiteral("Незавершённые изменения не записаны.");
+    }
+    return QString();
+}
+
+}  // namespace
+
 QString NotAnsweringText(const QString& database, TCallKind kind)
 {
-    QString lost;
-    switch (kind) {
-    case TCallKind::Attach: lost = QStringLiteral("Подключение к базе данных не выполнено."); break;
-    case TCallKind::Read: lost = QStringLiteral("Данные не прочитаны."); break;
-    case TCallKind::Write: lost = QStringLiteral("Изменения не записаны."); break;
-    case TCallKind::Commit: lost = QStringLiteral("Транзакция не подтверждена: её изменения не записаны."); break;
-    case TCallKind::Rollback: lost = QStringLiteral("Изменения транзакции не записаны."); break;
-    case TCallKind::Detach: lost = QStringLiteral("Незавершённые изменения не записаны."); break;
-    }
-    return QStringLiteral("Сервер не отвечает: база данных %1. %2").arg(database, lost);
+    return QStringLiteral("Сервер не отвечает: база данных %1. %2").arg(database, Undone(kind));
 }
 
 struct TLane::TState {
@@ -189,6 +198,7 @@ void TLane::Run(const std::function<void()>& call, const QString& database, TCal
         view->Show(QStringLiteral("Сервер не отвечает… База данных: %1").arg(database), [&cancelled] { cancelled = true; });
 
     enum class TStage { Waiting, Gentle, Hard } stage = TStage::Waiting;
+    bool byUser = false;
     QDeadlineTimer stageEnds;
     std::shared_ptr<TProbe> asking;
     QDeadlineTimer askingEnds;
@@ -219,6 +229,7 @@ void TLane::Run(const std::function<void()>& call, const QString& database, TCal
             break;
         if (stage == TStage::Waiting) {
             bool stopped = cancelled || callEnds.hasExpired();
+            byUser = cancelled;
             if (!stopped && probe) {
                 if (!asking && nextQuestion.hasExpired()) {
                     asking = std::make_shared<TProbe>();
@@ -256,6 +267,11 @@ void TLane::Run(const std::function<void()>& call, const QString& database, TCal
         } else if (stage == TStage::Hard && stageEnds.hasExpired()) {
             abandon();
         }
+    }
+    if (stage == TStage::Gentle && byUser && done->Error) {
+        // The server answered the user's cancel: it lives, its connection
+        // goes on.
+        throw EDatabaseError(QStringLiteral("Прервано пользователем: база данных %1. %2").arg(database, Undone(kind)));
     }
     if (stage != TStage::Waiting && done->Error)
         throw EDatabaseError(text, TDbErrorKind::ServerNotAnswering);

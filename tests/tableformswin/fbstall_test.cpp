@@ -79,6 +79,8 @@ TEST_F(FbServerStalled_, UnderAFormsOpening) { RunChild("open"); }
 TEST_F(FbServerStalled_, UnderALogon) { RunChild("logon"); }
 TEST_F(FbServerStalled_, UnderAPostEndedByTheWaitBoxsEsc) { RunChild("esc"); }
 TEST_F(FbServerStalled_, KilledAndStartedAgainUnderAnOpenForm) { RunChild("restart"); }
+// A server that answers keeps a call going past the stop limit.
+TEST_F(FbServerStalled_, AnsweringKeepsALongCallGoing) { RunChild("busy"); }
 
 // The child: the database, the logon and the form on the server the parent
 // started, then the case its environment names.
@@ -147,7 +149,7 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
     MakeGoods();
     // The box shows at once; the server is taken as stopped after two
     // seconds unanswered (the Esc case waits for the user alone).
-    FbServerWait::TLimitsScope limits(50, Scenario == u"esc" ? 600000 : 2000);
+    FbServerWait::TLimitsScope limits(50, Scenario == u"esc" ? 600000 : Scenario == u"busy" ? 4000 : 2000);
     QElapsedTimer clock;
     if (Scenario == u"post") {
         TXTable t;
@@ -267,6 +269,17 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
         }
         EXPECT_EQ(Scalar("FBSRV", "SELECT NAME || '/' || QTY FROM GOODS WHERE ID = 1").toString(), "Шуруп/11");
         EXPECT_EQ(Logons, logons) << "the logon the user gave is taken again; nothing is asked";
+    } else if (Scenario == u"busy") {
+        // The server works on one statement for longer than the stop limit
+        // (its own clock, read anew on each turn, says when to end), while
+        // it answers every question whether it is alive.
+        const QVariant turns = Scalar(
+            "FBSRV", "EXECUTE BLOCK RETURNS (N INTEGER) AS DECLARE T TIMESTAMP; BEGIN T = CAST('NOW' AS TIMESTAMP); "
+                     "N = 0; WHILE (DATEDIFF(MILLISECOND FROM T TO CAST('NOW' AS TIMESTAMP)) < 7000) DO N = N + 1; "
+                     "SUSPEND; END");
+        EXPECT_GT(turns.toLongLong(), 0);
+        EXPECT_TRUE(Main().Connected());
+        EXPECT_EQ(Scalar("FBSRV", "SELECT COUNT(*) FROM GOODS").toInt(), 2);
     } else {
         ADD_FAILURE() << "no case " << Scenario.toStdString();
     }
