@@ -1,6 +1,7 @@
 #include "commonwin/ServerWaitBox.h"
 
 #include "commonwin/FrmWait.h"
+#include "common/Service.h"
 #include "commonwin/WaitBox.h"
 #include "platform/db/ServerCall.h"
 
@@ -13,10 +14,18 @@ class TServerWaitBox : public FbServerWait::IView {
 public:
     void Show(const QString& text, const std::function<void()>& cancel) override
     {
-        PushWaitMessage(text, QApplication::activeWindow(), [cancel](QObject*) { cancel(); });
+        IWaitWindow* window = TService<IWaitWindow>::Find();
+        if (!window)
+            return;
+        // Put up without letting events through: the box is complete when
+        // anything sees it.
+        window->PushLevel(text, true, QApplication::activeWindow(), [cancel](QObject*) { cancel(); });
         ++m_levels;
-        // Esc reaches the box: it holds the keyboard while it waits.
+        // The call is broken off, not the work cancelled; Esc reaches the
+        // box, which holds the keyboard while it waits.
         if (TfrmWait* box = WaitWindow()) {
+            m_caption = box->BitBtn1->text();
+            box->BitBtn1->setText(QStringLiteral("Прервать"));
             box->activateWindow();
             box->setFocus(Qt::OtherFocusReason);
         }
@@ -26,12 +35,17 @@ public:
         if (m_levels == 0)
             return;
         --m_levels;
-        WaitMessage(QString());
+        if (IWaitWindow* window = TService<IWaitWindow>::Find(); window && window->Exists())
+            window->PopLevel(false);
+        // A box that stays for an outer wait has its own button again.
+        if (TfrmWait* box = WaitWindow(); box && !m_caption.isEmpty())
+            box->BitBtn1->setText(m_caption);
     }
     void ProcessEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
 private:
     int m_levels = 0;  // calls waiting, one within another
+    QString m_caption;  // the button's own caption
 };
 
 TServerWaitBox g_box;

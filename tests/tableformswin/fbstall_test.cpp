@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -216,6 +217,8 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
                 return;
             EXPECT_TRUE(box->Lcaption->text().contains(QStringLiteral("Сервер не отвечает… База данных: FBSRV")))
                 << box->Lcaption->text().toStdString();
+            EXPECT_EQ(box->BitBtn1->text(), "Прервать");
+            EXPECT_TRUE(box->BitBtn1->isVisible());
             sinceEsc.start();
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(box, &esc);
