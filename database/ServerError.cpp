@@ -70,12 +70,11 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::ForeignKey:
         return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");
     case TDbErrorKind::ValueTooLong: return QStringLiteral("Значение не помещается в поле.");
-    case TDbErrorKind::ConnectionLost: return QStringLiteral("Соединение с сервером потеряно.");
-    case TDbErrorKind::ServerNotAnswering: return QStringLiteral("Сервер не отвечает…");
-    case TDbErrorKind::ServerShutdown: return QStringLiteral("Сервер остановлен администратором.");
-    case TDbErrorKind::ServerUnreachable: return QStringLiteral("Не удалось подключиться к серверу.");
-    case TDbErrorKind::TransactionLost:
-        return QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её изменения не записаны.");
+    case TDbErrorKind::ConnectionLost:
+    case TDbErrorKind::ServerNotAnswering:
+    case TDbErrorKind::ServerShutdown:
+    case TDbErrorKind::ServerUnreachable:
+    case TDbErrorKind::TransactionLost: return ServerTroubleWords(EDatabaseError(QString(), kind));
     case TDbErrorKind::ConnectFailed: return QStringLiteral("Не удалось подключиться к базе данных.");
     case TDbErrorKind::ObjectMissing: return QStringLiteral("Таблица или другой объект не найден в базе данных.");
     case TDbErrorKind::ObjectInUse:
@@ -99,16 +98,8 @@ namespace {
 // the user knows it.
 QString ServerKindText(const EDatabaseError& error)
 {
-    const TDbErrorKind kind = error.Kind();
-    if (kind == TDbErrorKind::ServerNotAnswering && !error.Message().isEmpty())
-        return error.Message();  // our own words, the database named in them
-    const QString& database = error.Database();
-    if (kind == TDbErrorKind::ServerUnreachable && !database.isEmpty())
-        return QStringLiteral("Не удалось подключиться к серверу базы данных ") + database + u'.';
-    if ((kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerShutdown ||
-         kind == TDbErrorKind::TransactionLost) && !database.isEmpty())
-        return EngineErrorKindText(kind) + QStringLiteral(" База данных: ") + database + u'.';
-    return EngineErrorKindText(kind);
+    const QString trouble = ServerTroubleWords(error);
+    return trouble.isEmpty() ? EngineErrorKindText(error.Kind()) : trouble;
 }
 
 // The words of an error's kind, with what the engine named (when it did):
@@ -133,16 +124,7 @@ QString EngineErrorWords(const EDatabaseError& error) { return ServerKindText(er
 QString ServerTroubleText(const std::exception& error)
 {
     const auto* db = dynamic_cast<const EDatabaseError*>(&error);
-    if (!db)
-        return QString();
-    switch (db->Kind()) {
-    case TDbErrorKind::ConnectionLost:
-    case TDbErrorKind::ServerNotAnswering:
-    case TDbErrorKind::ServerShutdown:
-    case TDbErrorKind::ServerUnreachable:
-    case TDbErrorKind::TransactionLost: return ServerKindText(*db);
-    default: return QString();
-    }
+    return db ? ServerTroubleWords(*db) : QString();
 }
 
 QString RequiredFieldText(const QString& field)

@@ -120,6 +120,27 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
     return InterBaseKind(sqlcode, statement);
 }
 
+QString ServerTroubleWords(const EDatabaseError& error)
+{
+    QString words;
+    switch (error.Kind()) {
+    case TDbErrorKind::ServerNotAnswering:
+        // Our own words, the database named in them.
+        return error.Message().isEmpty() ? QStringLiteral("Сервер не отвечает…") : error.Message();
+    case TDbErrorKind::ServerUnreachable:
+        return error.Database().isEmpty()
+            ? QStringLiteral("Не удалось подключиться к серверу.")
+            : QStringLiteral("Не удалось подключиться к серверу базы данных ") + error.Database() + u'.';
+    case TDbErrorKind::ConnectionLost: words = QStringLiteral("Соединение с сервером потеряно."); break;
+    case TDbErrorKind::ServerShutdown: words = QStringLiteral("Сервер остановлен администратором."); break;
+    case TDbErrorKind::TransactionLost:
+        words = QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её изменения не записаны.");
+        break;
+    default: return QString();
+    }
+    return error.Database().isEmpty() ? words : words + QStringLiteral(" База данных: ") + error.Database() + u'.';
+}
+
 bool BreaksConnection(TDbErrorKind kind)
 {
     return kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerNotAnswering

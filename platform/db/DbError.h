@@ -34,6 +34,12 @@ enum class TDbErrorKind {
     TransactionLost,    // the user's transaction went with a connection that broke: its next use says so once
 };
 
+// The program's own words for a trouble of the server itself (lost,
+// stopped, not reached, not answering, a transaction gone with its
+// connection), naming the database as the user knows it when the error
+// does; empty for any other error.
+QString ServerTroubleWords(const class EDatabaseError& error);
+
 // Whether an error of that kind leaves its connection of no further use:
 // its next use attaches again.
 bool BreaksConnection(TDbErrorKind kind);
