@@ -19,6 +19,7 @@
 #include "common/DatabaseConnectSave.h"
 #include "common/Version.h"
 #include "commonwin/CommonWindows.h"
+#include "commonwin/ServerWaitBox.h"
 #include "commonwin/WaitBox.h"
 #include "database/ConfigBaseDB.h"
 #include "controls/GetDialogInputs.h"
@@ -117,6 +118,8 @@ TProgramSteps StartupSteps(std::function<void()> installMemoryFill)
         {"Work folders of ended runs", [] { RemoveEndedWorkFolders(); }},
         {"Common windows", RegisterCommonWindows},
         {"Wait window", RegisterWaitWindow},
+        // A server's call that does not answer at once waits in it.
+        {"Server wait box", RegisterServerWaitBox},
         {"Dialog inputs", RegisterDialogInputs},
         {"Small pickers", RegisterSmallPickers},
         {"Formula builder", RegisterFormulaBuilder},
@@ -271,6 +274,7 @@ TProgramSteps ShutdownSteps()
         {"Configuration parameters", ReleaseConfigParams},
         {"Admin services", ReleaseAdminServices},
         {"Event log", FreeGlobalEventLog},
+        {"Server wait box", ReleaseServerWaitBox},
         {"wait window", DestroyWaitWindow},
         {"Evaluator user functions", DestroyUserFunctionList},
         {"Evaluator translator table", DestroyTabTranScope},

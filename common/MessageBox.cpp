@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "platform/Exception.h"
 #include "platform/HeldFolders.h"
+#include "platform/db/DbError.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +47,15 @@ int PresentMessageBox(TMessageBoxRequest request)
 
 QString ExceptionText(const std::exception& e)
 {
+    // The server's troubles in the program's words; the engine's own text,
+    // when there is one, after them as the details.
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) {
+        const QString words = ServerTroubleWords(*db);
+        if (!words.isEmpty())
+            return db->NativeCode().isEmpty() || db->Message().trimmed().isEmpty()
+                ? words
+                : words + QStringLiteral("\n\nДетали:\n") + db->Message();
+    }
     if (const auto* own = dynamic_cast<const Exception*>(&e))
         return own->Message();
     return QString::fromUtf8(e.what());

@@ -46,6 +46,12 @@ QString ColumnOf(const std::exception* source)
     return db ? db->Column() : QString();
 }
 
+QString DatabaseOf(const std::exception* source)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(source);
+    return db ? db->Database() : QString();
+}
+
 QString MessageOf(const std::exception* source)
 {
     const auto* plain = dynamic_cast<const Exception*>(source);
@@ -64,7 +70,11 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::ForeignKey:
         return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");
     case TDbErrorKind::ValueTooLong: return QStringLiteral("Значение не помещается в поле.");
-    case TDbErrorKind::ConnectionLost: return QStringLiteral("Соединение с сервером потеряно.");
+    case TDbErrorKind::ConnectionLost:
+    case TDbErrorKind::ServerNotAnswering:
+    case TDbErrorKind::ServerShutdown:
+    case TDbErrorKind::ServerUnreachable:
+    case TDbErrorKind::TransactionLost: return ServerTroubleWords(EDatabaseError(QString(), kind));
     case TDbErrorKind::ConnectFailed: return QStringLiteral("Не удалось подключиться к базе данных.");
     case TDbErrorKind::ObjectMissing: return QStringLiteral("Таблица или другой объект не найден в базе данных.");
     case TDbErrorKind::ObjectInUse:
@@ -84,6 +94,14 @@ QString EngineErrorKindText(TDbErrorKind kind)
 
 namespace {
 
+// The words of an error's kind; the server's troubles name the database as
+// the user knows it.
+QString ServerKindText(const EDatabaseError& error)
+{
+    const QString trouble = ServerTroubleWords(error);
+    return trouble.isEmpty() ? EngineErrorKindText(error.Kind()) : trouble;
+}
+
 // The words of an error's kind, with what the engine named (when it did):
 // a table in use, a column left empty.
 QString KindTextOf(const EDatabaseError& error)
@@ -96,10 +114,18 @@ QString KindTextOf(const EDatabaseError& error)
         return RequiredFieldText(error.Column());
     if (kind == TDbErrorKind::DefinitionRefused && !error.Column().isEmpty())
         return QStringLiteral("Сервер не принял описание поля ") + error.Column() + u'.';
-    return EngineErrorKindText(kind);
+    return ServerKindText(error);
 }
 
 }  // namespace
+
+QString EngineErrorWords(const EDatabaseError& error) { return ServerKindText(error); }
+
+QString ServerTroubleText(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const EDatabaseError*>(&error);
+    return db ? ServerTroubleWords(*db) : QString();
+}
 
 QString RequiredFieldText(const QString& field)
 {
@@ -272,7 +298,7 @@ bool EngineErrorsOf(const std::exception* error, QList<TDBError>& entries, int& 
 EServerError::EServerError(const QString& message, const QString& caption, int detailsPage,
                            const std::exception* source)
     : EDatabaseError(message, KindOf(source), NativeCodeOf(source), GdsCodeOf(source), TableOf(source),
-                     ColumnOf(source))
+                     ColumnOf(source), DatabaseOf(source))
 {
     DetailsPage = detailsPage == -1 ? 0 : detailsPage;
     const auto* sourceServer = dynamic_cast<const EServerError*>(source);

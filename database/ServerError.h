@@ -47,6 +47,14 @@ private:
 // connection refused or lost, a database another program holds, a table not
 // there, a required field left empty); empty for any other kind.
 QString EngineErrorKindText(TDbErrorKind kind);
+// The words of an error's kind as EngineErrorKindText; those of a server
+// lost, stopped, not reached or not answering name the database as the
+// user knows it.
+QString EngineErrorWords(const EDatabaseError& error);
+// Those words for an error of the server itself (lost, stopped, not
+// reached, not answering), which no operation's own words may hide; empty
+// for any other error.
+QString ServerTroubleText(const std::exception& error);
 // The words for a field (its caption or name) left without the value it needs.
 QString RequiredFieldText(const QString& field);
 // The words of an engine error, with the table in use or the field left

@@ -334,6 +334,7 @@ void TXTable::ConnectDatabase(TDatabase* database)
     // (the given database's), never by the engine alias it stands on.
     const QString logicalName =
         localFolder || database->DatabaseName.isEmpty() ? m_ownDatabase->AliasName : database->DatabaseName;
+    m_ownDatabase->DisplayName = database->UserDatabaseName().isEmpty() ? logicalName : database->UserDatabaseName();
     try {
         // A Firebird connection is attached by its first statement, not
         // here: a form that turns to the shared connection before reading

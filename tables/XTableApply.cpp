@@ -330,7 +330,7 @@ QString TranslateUpdateError(const TTblInfoBase* info, const std::exception& err
         return result + RequiredFieldText(field && !field->Caption.trimmed().isEmpty() ? field->Caption.trimmed()
                                                                                         : engine->Column());
     }
-    const QString words = EngineErrorKindText(kind);
+    const QString words = EngineErrorWords(*engine);
     if (!words.isEmpty())
         return result + words;
     // A refusal of no everyday kind (a CHECK constraint, a trigger's

@@ -199,7 +199,10 @@ void TXTable::OpenCursor()
                         std::rethrow_exception(failure.Error);
                     }
                 }
-                throw EServerError(QStringLiteral("Невозможно открыть таблицу '%1'").arg(TableName),
+                // What the server did is said, not left to the details.
+                const QString trouble = ServerTroubleText(e);
+                throw EServerError(QStringLiteral("Невозможно открыть таблицу '%1'").arg(TableName) +
+                                       (trouble.isEmpty() ? QString() : u'\n' + trouble),
                                    QStringLiteral("Ошибка открытия таблицы '%1'").arg(TableName), -1, &e);
             } catch (const EServerError& error) {
                 answer = 1;

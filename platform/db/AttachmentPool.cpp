@@ -110,7 +110,8 @@ void Give(std::unique_ptr<TFbConnection> connection)
     // A statement still prepared on it, or triggers it fired, would go on
     // holding the tables they use (no attachment could drop them): such an
     // attachment is detached, as before.
-    if (!QCoreApplication::instance() || TTerminationWatch::Requested() || connection->LiveStatements()->loadRelaxed() != 0
+    if (!QCoreApplication::instance() || TTerminationWatch::Requested() || connection->Broken()
+        || connection->LiveStatements()->loadRelaxed() != 0
         || connection->Changed() || !connection->SameFileAsAttached() || !connection->ResetSession())
         return;
     std::vector<std::unique_ptr<TFbConnection>> leaving;

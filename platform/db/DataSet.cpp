@@ -1964,6 +1964,29 @@ void TQuery::InternalOpen()
 {
     TDatabase* db = Database();
     if (TFbConnection* fb = db->Firebird()) {
+        // A read that finds its connection lost, with no transaction of the
+        // user's on it and no row read yet, reads once more on a new one
+        // (a server started again since): nothing is lost by reading twice.
+        const bool alone = !fb->InTransaction();
+        try {
+            OpenOnFirebird(db, *fb);
+        } catch (const EDatabaseError& e) {
+            if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !fb->Broken() || RecordCount() != 0)
+                throw;
+            db = Database();  // attaches again with the logon it had
+            OpenOnFirebird(db, *db->Firebird());
+        }
+        return;
+    }
+    PrepareOn(db, nullptr);
+    Bind();
+    OpenOnOdbc();
+}
+
+void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
+{
+    {
+        TFbConnection* fb = &connection;
         TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
         PrepareOn(db, &work);
         std::vector<TFieldDef> defs;
@@ -1980,10 +2003,11 @@ void TQuery::InternalOpen()
         work.Commit();
         if (!m_keepPrepared)
             UnPrepare();
-        return;
     }
-    PrepareOn(db, nullptr);
-    Bind();
+}
+
+void TQuery::OpenOnOdbc()
+{
     m_rowsPending = false;
     if (!m_query->exec())
         Fail();

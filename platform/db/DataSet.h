@@ -599,6 +599,7 @@ private:
 class TDatabase;
 class TFbStatement;
 class TFbWork;
+class TFbConnection;
 class QSqlQuery;
 
 // A data set from an SQL statement with ":NAME" parameters.
@@ -643,6 +644,8 @@ protected:
 private:
     void ParseSql();
     void PrepareOn(TDatabase* db, const TFbWork* work);
+    void OpenOnFirebird(TDatabase* db, TFbConnection& connection);
+    void OpenOnOdbc();
     void Bind();
     [[noreturn]] void Fail();
 

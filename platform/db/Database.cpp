@@ -199,10 +199,12 @@ bool TDatabase::IsSQLBased() const
     return k != TDbmsKind::Local && k != TDbmsKind::Unknown;
 }
 
+QString TDatabase::UserDatabaseName() const { return DisplayName.isEmpty() ? DatabaseName : DisplayName; }
+
 bool TDatabase::Connected() const
 {
     if (m_fb)
-        return true;
+        return !m_fb->Broken();
     return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
 }
 
@@ -234,6 +236,23 @@ void TDatabase::Open()
 {
     if (Connected())
         return;
+    if (m_fb) {
+        // Broken: attached again with the logon the user gave, asked for
+        // nothing again. A transaction of the user's that it carried is
+        // gone with it: said first, so that nothing runs outside it
+        // unknowingly.
+        if (m_inTransaction) {
+            m_inTransaction = false;
+            ++m_txGeneration;
+            throw EDatabaseError(QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её "
+                                                "изменения не записаны."),
+                                 TDbErrorKind::TransactionLost, {}, 0, {}, {}, UserDatabaseName());
+        }
+        const QStringList params = m_connectParams;
+        Close();
+        OpenWith(params);
+        return;
+    }
     const TDbAlias* alias = m_session->FindAlias(AliasName.isEmpty() ? DatabaseName : AliasName);
     QStringList params = alias ? alias->Params : QStringList();
     for (const QString& line : Params) {
@@ -260,9 +279,15 @@ void TDatabase::Open()
         SetParamValue(params, QStringLiteral("PASSWORD"), ParamValue(login, QStringLiteral("PASSWORD")));
     }
 
+    OpenWith(params);
+}
+
+void TDatabase::OpenWith(const QStringList& params)
+{
     const TDbmsKind kind = Kind();
     if (kind == TDbmsKind::InterBase) {
         TFbConnection::TOptions o;
+        o.DisplayName = UserDatabaseName();
         o.Path = ParamValue(params, QStringLiteral("SERVER NAME"));
         if (o.Path.isEmpty())
             o.Path = ParamValue(params, QStringLiteral("PATH"));
@@ -276,9 +301,15 @@ void TDatabase::Open()
             if (!m_fb)
                 m_fb = std::make_unique<TFbConnection>(o);
         } catch (const EDatabaseError& e) {
-            throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
-                                 e.Kind() == TDbErrorKind::DatabaseHeld ? e.Kind() : TDbErrorKind::ConnectFailed,
-                                 e.NativeCode(), e.GdsCode());
+            if (e.Kind() == TDbErrorKind::ServerNotAnswering)
+                throw;  // our own words already
+            const bool server = e.Kind() == TDbErrorKind::ServerUnreachable || e.Kind() == TDbErrorKind::ServerShutdown;
+            const QString lead = e.Kind() == TDbErrorKind::ServerUnreachable
+                ? QStringLiteral("Не удалось подключиться к серверу базы данных %1")
+                : QStringLiteral("Не удалось подключиться к базе данных %1");
+            throw EDatabaseError(lead.arg(UserDatabaseName()) + u'\n' + e.Message(),
+                                 e.Kind() == TDbErrorKind::DatabaseHeld || server ? e.Kind() : TDbErrorKind::ConnectFailed,
+                                 e.NativeCode(), e.GdsCode(), {}, {}, UserDatabaseName());
         }
     } else if (kind == TDbmsKind::MsSql || kind == TDbmsKind::Oracle || kind == TDbmsKind::Odbc) {
         // Qt's ODBC driver appends ";UID=" and ";PWD=" with the values as
@@ -347,6 +378,8 @@ void TDatabase::Close()
 
 void TDatabase::StartTransaction(TTransIsolation isolation)
 {
+    if (m_fb && m_fb->Broken())
+        Open();
     if (!Connected())
         throw EDatabaseError(QStringLiteral("Database '%1' is not open").arg(DatabaseName));
     if (m_inTransaction)

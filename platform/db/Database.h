@@ -92,6 +92,10 @@ public:
     TSession* Session() const { return m_session; }
 
     QString DatabaseName;
+    // The database as the user knows it, when DatabaseName is a name of the
+    // program's own (a data set's private connection): what the words of a
+    // server that is lost or does not answer name.
+    QString DisplayName;
     QString AliasName;    // logical alias the connection comes from
     QString DriverName;   // empty: the alias's driver
     QStringList Params;   // merged over the alias's parameters
@@ -112,7 +116,12 @@ public:
 
     void Open();
     void Close();
+    // False also for a connection that broke (lost, ended by the server,
+    // given up as unanswered): its next opening attaches again with the
+    // logon it was made with.
     bool Connected() const;
+    // DisplayName when given, else DatabaseName.
+    QString UserDatabaseName() const;
     void SetConnected(bool on) { on ? Open() : Close(); }
 
     // The driver name in force: the database's own, else its alias's.
@@ -146,6 +155,8 @@ private:
     friend class TQuery;
     TFbConnection* Firebird() const { return m_fb.get(); }
     TFbTransactionMode FirebirdMode(TTransIsolation isolation) const;
+    // Connects with the parameters in force (the logon's among them).
+    void OpenWith(const QStringList& params);
 
     TSession* m_session;
     QString m_connection;

@@ -103,12 +103,12 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
         case isc_deadlock:
         case isc_update_conflict: return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
         case isc_string_truncation: return TDbErrorKind::ValueTooLong;
+        case isc_shutdown: return TDbErrorKind::ServerShutdown;
         case isc_network_error:
         case isc_net_read_err:
         case isc_net_write_err:
         case isc_lost_db_connection:
         case isc_conn_lost:
-        case isc_shutdown:
         case isc_att_shutdown: return TDbErrorKind::ConnectionLost;
         default: break;
         }
@@ -118,6 +118,33 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
     if (sqlcode == -901 && !gdsCodes.isEmpty())
         return TDbErrorKind::Other;
     return InterBaseKind(sqlcode, statement);
+}
+
+QString ServerTroubleWords(const EDatabaseError& error)
+{
+    QString words;
+    switch (error.Kind()) {
+    case TDbErrorKind::ServerNotAnswering:
+        // Our own words, the database named in them.
+        return error.Message().isEmpty() ? QStringLiteral("Сервер не отвечает…") : error.Message();
+    case TDbErrorKind::ServerUnreachable:
+        return error.Database().isEmpty()
+            ? QStringLiteral("Не удалось подключиться к серверу.")
+            : QStringLiteral("Не удалось подключиться к серверу базы данных ") + error.Database() + u'.';
+    case TDbErrorKind::ConnectionLost: words = QStringLiteral("Соединение с сервером потеряно."); break;
+    case TDbErrorKind::ServerShutdown: words = QStringLiteral("Сервер остановлен администратором."); break;
+    case TDbErrorKind::TransactionLost:
+        words = QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её изменения не записаны.");
+        break;
+    default: return QString();
+    }
+    return error.Database().isEmpty() ? words : words + QStringLiteral(" База данных: ") + error.Database() + u'.';
+}
+
+bool BreaksConnection(TDbErrorKind kind)
+{
+    return kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerNotAnswering
+        || kind == TDbErrorKind::ServerShutdown;
 }
 
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)

@@ -28,14 +28,28 @@ enum class TDbErrorKind {
     DatabaseHeld,    // the database file is open in another process's embedded engine
     DefinitionRefused,  // a column's definition the engine does not take (its column named)
     RequestTooLarge,    // a statement the engine cannot hold ("request size limit exceeded")
+    ServerNotAnswering, // a call the server left unanswered past the program's limit: ended on our side
+    ServerShutdown,     // the database was shut down on the server
+    ServerUnreachable,  // no connection to the server could be made at all (none listening, no route)
+    TransactionLost,    // the user's transaction went with a connection that broke: its next use says so once
 };
+
+// The program's own words for a trouble of the server itself (lost,
+// stopped, not reached, not answering, a transaction gone with its
+// connection), naming the database as the user knows it when the error
+// does; empty for any other error.
+QString ServerTroubleWords(const class EDatabaseError& error);
+
+// Whether an error of that kind leaves its connection of no further use:
+// its next use attaches again.
+bool BreaksConnection(TDbErrorKind kind);
 
 class EDatabaseError : public Exception {
 public:
     EDatabaseError(QString message, TDbErrorKind kind = TDbErrorKind::Other, QString nativeCode = {},
-                   qint64 gdsCode = 0, QString table = {}, QString column = {})
+                   qint64 gdsCode = 0, QString table = {}, QString column = {}, QString database = {})
         : Exception(std::move(message)), m_kind(kind), m_native(std::move(nativeCode)), m_gds(gdsCode),
-          m_table(std::move(table)), m_column(std::move(column)) {}
+          m_table(std::move(table)), m_column(std::move(column)), m_database(std::move(database)) {}
     TDbErrorKind Kind() const noexcept { return m_kind; }
     // The engine's own code: Firebird's SQLCODE, the server's error number.
     const QString& NativeCode() const noexcept { return m_native; }
@@ -47,6 +61,10 @@ public:
     // The column the engine names (a column left without the value it
     // needs); empty when it names none.
     const QString& Column() const noexcept { return m_column; }
+    // The database as the user knows it (the logical database's name) when
+    // the error is about its server or connection; empty otherwise.
+    const QString& Database() const noexcept { return m_database; }
+    void SetDatabase(const QString& name) { m_database = name; }
 
 private:
     TDbErrorKind m_kind;
@@ -54,6 +72,7 @@ private:
     qint64 m_gds;
     QString m_table;
     QString m_column;
+    QString m_database;
 };
 
 // Category of an engine error code. For InterBase/Firebird the code is the

@@ -312,27 +312,172 @@ TFbConnection::TFbConnection(const TOptions& options)
             m_fileDevice = quint64(file.st_dev);
             m_fileInode = quint64(file.st_ino);
         }
-        {
-            // The engine, loaded by the first attachment, takes SIGTERM for itself.
-            const TEngineCall call;
-            m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
-                                                                       dpb->getBufferLength(&m_status),
-                                                                       dpb->getBuffer(&m_status));
-        }
+        Attach(path, dpb);
         std::lock_guard attached(g_attachedLock);
         g_attached.push_back(m_attachment);
+    } catch (const EDatabaseError& e) {
+        // A server that left the attachment unanswered.
+        m_status.dispose();
+        EDatabaseError err = e;
+        err.SetDatabase(m_options.DisplayName);
+        throw err;
     } catch (const FbException& e) {
         // The embedded engine of another process that has the file open
-        // keeps every other process out of it.
+        // keeps every other process out of it; a server none listens for
+        // is not reached at all.
         const intptr_t* vector = e.getStatus()->getErrors();
-        const TDbErrorKind kind =
-            GdsCodes(vector).contains(isc_already_opened) ? TDbErrorKind::DatabaseHeld : TDbErrorKind::ConnectFailed;
+        const QList<qint64> codes = GdsCodes(vector);
+        const TDbErrorKind kind = codes.contains(isc_already_opened) ? TDbErrorKind::DatabaseHeld
+            : codes.contains(isc_shutdown)                            ? TDbErrorKind::ServerShutdown
+            : codes.contains(isc_network_error) || codes.contains(isc_net_connect_err)
+                || codes.contains(isc_net_connect_listen_err) || codes.contains(isc_conn_lost)
+                || codes.contains(isc_net_read_err) || codes.contains(isc_net_write_err)
+            ? TDbErrorKind::ServerUnreachable
+            : TDbErrorKind::ConnectFailed;
         // Before the attachment the engine speaks no character set of ours:
         // the file names in its words are UTF-8, as they were given.
         EDatabaseError err = MakeError(vector, nullptr, QString(), true, kind);
+        err.SetDatabase(m_options.DisplayName);
         m_status.dispose();
         throw err;
     }
+}
+
+bool TFbConnection::IsRemotePath(const QString& path)
+{
+    // "host:path", "host/port:path", "inet://host/path"; a Windows drive's
+    // letter is no host.
+    if (path.startsWith(QLatin1String("inet://"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("inet4://"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("inet6://"), Qt::CaseInsensitive))
+        return true;
+    const qsizetype colon = path.indexOf(u':');
+    if (colon < 2)
+        return false;
+    const QStringView host = QStringView(path).left(colon);
+    return !host.contains(u'\\') && !host.startsWith(u'/') && !host.startsWith(u'.');
+}
+
+namespace {
+
+// An attachment made on a lane, shared with it: when the caller gave up
+// waiting, the lane detaches what it made once the server answers.
+struct TAttaching {
+    std::mutex Lock;
+    IAttachment* Attachment = nullptr;
+    bool GivenUp = false;
+};
+
+// The client library's time-out of connecting, in the whole seconds the
+// parameter takes: a few past the program's own limit, which decides first
+// and says what happened (the library's own refusal says only "rejected").
+void InsertConnectTimeout(ThrowStatusWrapper& status, IXpbBuilder* dpb)
+{
+    dpb->insertInt(&status, isc_dpb_connect_timeout, (FbServerWait::StopLimitMs() + 999) / 1000 + 5);
+}
+
+}  // namespace
+
+void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
+{
+    if (!IsRemotePath(m_options.Path)) {
+        // The engine, loaded by the first attachment, takes SIGTERM for itself.
+        const TEngineCall call;
+        m_attachment = FbMaster()->getDispatcher()->attachDatabase(&m_status, path.constData(),
+                                                                   dpb->getBufferLength(&m_status),
+                                                                   dpb->getBuffer(&m_status));
+        return;
+    }
+    InsertConnectTimeout(m_status, dpb);
+    m_lane = std::make_shared<FbServerWait::TLane>();
+    const QByteArray block(reinterpret_cast<const char*>(dpb->getBuffer(&m_status)), dpb->getBufferLength(&m_status));
+    auto attaching = std::make_shared<TAttaching>();
+    // Everything the call uses is its own: it may outlive this wait.
+    auto call = [path, block, attaching] {
+        TFbStatus status;
+        IAttachment* made = nullptr;
+        {
+            const TEngineCall engine;
+            made = FbMaster()->getDispatcher()->attachDatabase(status.get(), path.constData(), unsigned(block.size()),
+                                                               reinterpret_cast<const unsigned char*>(block.constData()));
+        }
+        std::lock_guard guard(attaching->Lock);
+        if (attaching->GivenUp)
+            FbEndOrRelease(made, [&](IAttachment* a) { a->detach(status.get()); });
+        else
+            attaching->Attachment = made;
+    };
+    try {
+        m_lane->Run(call, m_options.DisplayName, FbServerWait::TCallKind::Attach, {}, {});
+    } catch (...) {
+        std::lock_guard guard(attaching->Lock);
+        attaching->GivenUp = true;
+        m_lane.reset();
+        throw;
+    }
+    m_attachment = attaching->Attachment;
+}
+
+void TFbConnection::Call(FbServerWait::TCallKind kind, const std::function<void()>& call)
+{
+    if (!m_lane) {
+        call();
+        return;
+    }
+    if (m_broken)
+        throw EDatabaseError(QStringLiteral("Соединение с сервером потеряно."), TDbErrorKind::ConnectionLost, {}, 0, {},
+                             {}, m_options.DisplayName);
+    IAttachment* attachment = m_attachment;
+    // Whether the server is alive: a new attachment of the same user, on a
+    // time-out of its own.
+    auto probe = [options = m_options, charSet = m_charSet](int timeoutMs) {
+        TFbStatus status;
+        IXpbBuilder* dpb = FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0);
+        struct TDispose {
+            IXpbBuilder* b;
+            ~TDispose() { b->dispose(); }
+        } guard{dpb};
+        dpb->insertTag(status.get(), isc_dpb_utf8_filename);
+        dpb->insertString(status.get(), isc_dpb_user_name, options.UserName.toUtf8().constData());
+        if (!options.Password.isEmpty())
+            dpb->insertString(status.get(), isc_dpb_password, options.Password.toUtf8().constData());
+        dpb->insertInt(status.get(), isc_dpb_connect_timeout, qMax(1, (timeoutMs + 999) / 1000));
+        IAttachment* a = FbMaster()->getDispatcher()->attachDatabase(
+            status.get(), options.Path.toUtf8().constData(), dpb->getBufferLength(status.get()), dpb->getBuffer(status.get()));
+        FbEndOrRelease(a, [&](IAttachment* att) { att->detach(status.get()); });
+        return true;
+    };
+    attachment->addRef();
+    auto breakCall = [attachment](bool hard) {
+        CheckStatusWrapper status(FbMaster()->getStatus());
+        attachment->cancelOperation(&status, hard ? fb_cancel_abort : fb_cancel_raise);
+        status.dispose();
+    };
+    // The break may run after this call is over: it keeps the attachment.
+    const std::shared_ptr<IAttachment> held(attachment, [](IAttachment* a) { a->release(); });
+    try {
+        m_lane->Run(call, m_options.DisplayName, kind, probe, [breakCall, held](bool hard) { breakCall(hard); });
+    } catch (const EDatabaseError& e) {
+        if (e.Kind() == TDbErrorKind::ServerNotAnswering) {
+            m_broken = true;
+            EDatabaseError err = e;
+            err.SetDatabase(m_options.DisplayName);
+            throw err;
+        }
+        throw;
+    }
+}
+
+void TFbConnection::Let(std::function<void()> release)
+{
+    // A call left running may still end what it was given: nothing of it is
+    // let go twice.
+    if (m_lane && m_lane->Abandoned())
+        return;
+    if (m_lane)
+        m_lane->Post(std::move(release));
+    else
+        release();
 }
 
 TFbConnection::~TFbConnection()
@@ -341,16 +486,35 @@ TFbConnection::~TFbConnection()
         std::lock_guard guard(g_attachedLock);
         std::erase(g_attached, m_attachment);
     }
-    if (m_resetOut)
-        m_resetOut->release();
-    if (m_reset)
-        m_reset->release();
-    if (m_transaction)
-        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_status); });
-    if (m_attachment)
-        FbEndOrRelease(m_attachment, [this](IAttachment* a) { a->detach(&m_status); });
+    auto end = [reset = m_reset, resetOut = m_resetOut, transaction = m_transaction, attachment = m_attachment] {
+        TFbStatus status;
+        if (resetOut)
+            resetOut->release();
+        if (reset)
+            reset->release();
+        if (transaction)
+            FbEndOrRelease(transaction, [&](ITransaction* t) { t->rollback(status.get()); });
+        if (attachment)
+            FbEndOrRelease(attachment, [&](IAttachment* a) { a->detach(status.get()); });
+    };
     m_transaction = nullptr;
     m_attachment = nullptr;
+    m_reset = nullptr;
+    m_resetOut = nullptr;
+    if (m_lane && m_lane->Abandoned()) {
+        // What a call left running may still use is kept.
+    } else if (m_lane && m_broken) {
+        // A broken connection ends on its lane, whenever the server lets it.
+        m_lane->Post(end);
+    } else if (m_lane) {
+        try {
+            m_lane->Run(end, m_options.DisplayName, FbServerWait::TCallKind::Detach, {}, {});
+        } catch (const EDatabaseError&) {
+            // Given up on: the lane ends it once the server answers.
+        }
+    } else {
+        end();
+    }
     m_status.dispose();
 }
 
@@ -368,9 +532,11 @@ bool TFbConnection::Alive()
     if (!m_attachment)
         return false;
     try {
-        m_attachment->ping(&m_status);
+        Call(FbServerWait::TCallKind::Read, [this] { m_attachment->ping(&m_status); });
         return true;
     } catch (const FbException&) {
+        return false;
+    } catch (const EDatabaseError&) {
         return false;
     }
 }
@@ -409,7 +575,7 @@ bool TFbConnection::ResetSession()
         // forced writes would wait for.
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
-        tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb);
+        Call(FbServerWait::TCallKind::Read, [&] { tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb); });
         if (!m_reset) {
             IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
             struct TRelease {
@@ -419,11 +585,14 @@ bool TFbConnection::ResetSession()
             builder->setType(&m_status, 0, SQL_LONG + 1);
             builder->setLength(&m_status, 0, sizeof(ISC_LONG));
             m_resetOut = builder->getMetadata(&m_status);
-            m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0);
+            Call(FbServerWait::TCallKind::Read,
+                 [&] { m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0); });
         }
         std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
-        m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
-        tx->commit(&m_status);
+        Call(FbServerWait::TCallKind::Read, [&] {
+            m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
+            tx->commit(&m_status);
+        });
         tx = nullptr;
         ISC_LONG kept = 1;
         ISC_SHORT null = -1;
@@ -434,7 +603,10 @@ bool TFbConnection::ResetSession()
     } catch (const EDatabaseError&) {
     }
     if (tx)
-        FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_status); });
+        Let([tx] {
+            TFbStatus status;
+            FbEndOrRelease(tx, [&](ITransaction* t) { t->rollback(status.get()); });
+        });
     return reset;
 }
 
@@ -486,8 +658,12 @@ ITransaction* TFbConnection::Begin(const TFbTransactionMode& mode)
 {
     const QByteArray tpb = TransactionParameters(mode);
     try {
-        return m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
-                                              reinterpret_cast<const unsigned char*>(tpb.constData()));
+        ITransaction* tx = nullptr;
+        Call(FbServerWait::TCallKind::Read, [&] {
+            tx = m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
+                                                reinterpret_cast<const unsigned char*>(tpb.constData()));
+        });
+        return tx;
     } catch (const FbException& e) {
         throw Error(e, QString(), mode.Snapshot);
     }
@@ -506,8 +682,12 @@ void TFbConnection::Commit()
     if (!m_transaction)
         return;
     try {
-        m_transaction->commit(&m_status);
+        Call(FbServerWait::TCallKind::Commit, [this] { m_transaction->commit(&m_status); });
         m_transaction = nullptr;
+    } catch (const EDatabaseError&) {
+        // Not answered: the transaction goes with the broken connection.
+        Rollback();
+        throw;
     } catch (const FbException& e) {
         // The engine keeps a transaction whose commit failed: end it, so
         // that the connection does not go on holding its locks.
@@ -523,11 +703,18 @@ void TFbConnection::Rollback()
     if (!tx)
         return;
     m_transaction = nullptr;
+    if (m_broken) {
+        // Nothing of it is on the server any more.
+        Let([tx] { tx->release(); });
+        return;
+    }
     try {
-        tx->rollback(&m_status);
+        Call(FbServerWait::TCallKind::Rollback, [&] { tx->rollback(&m_status); });
     } catch (const FbException& e) {
-        tx->release();
+        Let([tx] { tx->release(); });
         throw Error(e, QStringLiteral("ROLLBACK"), m_mode.Snapshot);
+    } catch (const EDatabaseError&) {
+        throw;  // given up on: the transaction goes with the broken connection
     }
 }
 
@@ -536,9 +723,11 @@ bool TFbConnection::IsTransactionActive(qint64 number)
     const unsigned char items[] = {isc_info_active_transactions, isc_info_end};
     unsigned char buf[4096];
     try {
-        m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf);
+        Call(FbServerWait::TCallKind::Read, [&] { m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf); });
     } catch (const FbException&) {
         return true;  // cannot tell: the row may well be held still
+    } catch (const EDatabaseError&) {
+        return true;
     }
     for (const unsigned char* p = buf; p < buf + sizeof buf && *p == isc_info_active_transactions;) {
         const int len = int(isc_portable_integer(p + 1, 2));
@@ -562,7 +751,12 @@ EDatabaseError TFbConnection::Error(const FbException& e, const QString& stateme
         if (holder >= 0)
             rowLocked = IsTransactionActive(holder);
     }
-    return MakeError(vector, this, statement, rowLocked, TDbErrorKind::Other);
+    EDatabaseError error = MakeError(vector, this, statement, rowLocked, TDbErrorKind::Other);
+    if (BreaksConnection(error.Kind())) {
+        m_broken = true;
+        error.SetDatabase(m_options.DisplayName);
+    }
+    return error;
 }
 
 // ---------------------------------------------------------------- work
@@ -581,8 +775,20 @@ TFbWork::TFbWork(TFbConnection& connection, const TFbTransactionMode& mode) : m_
 
 TFbWork::~TFbWork()
 {
-    if (m_own && m_transaction)
-        FbEndOrRelease(m_transaction, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
+    if (!m_own || !m_transaction)
+        return;
+    ITransaction* tx = m_transaction;
+    if (m_connection.Broken()) {
+        m_connection.Let([tx] { tx->release(); });
+        return;
+    }
+    try {
+        m_connection.Call(FbServerWait::TCallKind::Rollback, [&] {
+            FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
+        });
+    } catch (...) {
+        // Given up on: the transaction goes with the broken connection.
+    }
 }
 
 void TFbWork::Commit()
@@ -591,7 +797,7 @@ void TFbWork::Commit()
         return;
     ITransaction* tx = m_transaction;
     try {
-        tx->commit(&m_connection.Status());
+        m_connection.Call(FbServerWait::TCallKind::Commit, [&] { tx->commit(&m_connection.Status()); });
         m_transaction = nullptr;
     } catch (const FbException& e) {
         throw m_connection.Error(e, QStringLiteral("COMMIT"), m_snapshot);

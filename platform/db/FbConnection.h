@@ -4,6 +4,7 @@
 // The attachment speaks its character set; it carries at most one explicit
 // transaction, and work outside it runs in a transaction of its own.
 #include "platform/db/DbError.h"
+#include "platform/db/ServerCall.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
@@ -11,6 +12,8 @@
 
 #include <firebird/Interface.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // How a transaction begins: read committed (record versions) or snapshot,
@@ -29,6 +32,9 @@ public:
         QString Password;
         QString RoleName;
         QString CharSet;  // Firebird's name: WIN1251, UTF8, ...
+        // The database as the user knows it, for the words of a server
+        // that does not answer or a connection lost.
+        QString DisplayName;
     };
 
     // Attaches; raises the engine's error.
@@ -102,6 +108,23 @@ public:
     static QByteArray CodePageOfCharSet(const QString& name);
     const QByteArray& CodePage() const { return m_codePage; }
 
+    // Whether the attachment reaches a server through the network (else the
+    // embedded engine): only those calls can stall.
+    static bool IsRemotePath(const QString& path);
+    bool Remote() const { return m_lane != nullptr; }
+    // Shared with the statements, which let go of their objects on it.
+    const std::shared_ptr<FbServerWait::TLane>& Lane() const { return m_lane; }
+    // Lost, ended by the server, or given up as unanswered: of no further
+    // use; whoever holds it attaches again.
+    bool Broken() const { return m_broken; }
+    // Runs a call of the client library: on the lane of a server's
+    // connection, waited for as ServerCall.h tells; at once for the
+    // embedded engine.
+    void Call(FbServerWait::TCallKind kind, const std::function<void()>& call);
+    // Lets go of client objects: after what runs on the lane, not waited for.
+    void Let(std::function<void()> release);
+    const QString& DisplayName() const { return m_options.DisplayName; }
+
     // Cancels the statement each attachment of the process is running, from
     // another thread than the one waiting in it: the statement fails with
     // the engine's error and its thread goes on.
@@ -109,6 +132,7 @@ public:
 
 private:
     bool IsTransactionActive(qint64 number);
+    void Attach(const QByteArray& path, Firebird::IXpbBuilder* dpb);
 
     quint64 m_serial;
     TLiveCount m_live = std::make_shared<QAtomicInt>(0);
@@ -127,6 +151,8 @@ private:
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
     std::unique_ptr<TStatementMemo> m_statementMemo;
+    std::shared_ptr<FbServerWait::TLane> m_lane;
+    std::atomic<bool> m_broken{false};
     // The reset's statement and its output, prepared at the first reset.
     Firebird::IStatement* m_reset = nullptr;
     Firebird::IMessageMetadata* m_resetOut = nullptr;

@@ -255,13 +255,22 @@ QString LeadingWord(const QString& sql)
 }  // namespace
 
 TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction, const QString& sql)
-    : m_connection(connection), m_serial(connection.Serial()), m_live(connection.LiveStatements()), m_sql(sql)
+    : m_connection(connection), m_lane(connection.Lane()), m_serial(connection.Serial()),
+      m_live(connection.LiveStatements()), m_sql(sql)
 {
     const QByteArray text = connection.Encode(sql, QStringLiteral("The statement"));
     ThrowStatusWrapper& st = connection.Status();
     try {
-        m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
-                                                        SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        // What a statement that is not even prepared leaves undone, by its verb.
+        static const QStringList writers = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                            QStringLiteral("MERGE"),  QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),
+                                            QStringLiteral("ALTER"),  QStringLiteral("DROP"),    QStringLiteral("RECREATE")};
+        const FbServerWait::TCallKind kind =
+            writers.contains(LeadingWord(sql)) ? FbServerWait::TCallKind::Write : FbServerWait::TCallKind::Read;
+        connection.Call(kind, [&] {
+            m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
+                                                            SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        });
         m_type = m_statement->getType(&st);
         // A plain change gives no row: neither its cursor nor its output
         // message is asked for.
@@ -336,6 +345,9 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         EDatabaseError err = connection.Error(e, sql, connection.TransactionMode().Snapshot);
         Release();
         throw err;
+    } catch (const EDatabaseError&) {
+        Release();
+        throw;
     }
     m_live->ref();  // counted once made: a failed one holds nothing
 }
@@ -473,18 +485,30 @@ void TFbStatement::Release()
 {
     // Only the client library's objects are let go here: the connection
     // may be gone already, and the library keeps them valid till released.
-    if (m_outMeta)
-        m_outMeta->release();
-    for (TInput* input : {&m_in, &m_utf8})
-        if (input->Meta)
-            input->Meta->release();
-    if (m_described)
-        m_described->release();
-    m_described = nullptr;
-    if (m_statement)
-        m_statement->release();
+    // A server's statement goes after what runs on its lane (a call given
+    // up on may still use it: then it is kept).
+    auto release = [statement = m_statement, metas = std::vector<IMessageMetadata*>{m_outMeta, m_in.Meta, m_utf8.Meta,
+                                                                                      m_described}] {
+        for (IMessageMetadata* meta : metas)
+            if (meta)
+                meta->release();
+        if (statement)
+            statement->release();
+    };
     m_outMeta = m_in.Meta = m_utf8.Meta = nullptr;
+    m_described = nullptr;
     m_statement = nullptr;
+    if (!m_lane)
+        release();
+    else if (!m_lane->Abandoned())
+        m_lane->Post(release);
+}
+
+FbServerWait::TCallKind TFbStatement::RunKind() const
+{
+    return m_changesRows || m_type == isc_info_sql_stmt_ddl || m_type == isc_info_sql_stmt_exec_procedure
+        ? FbServerWait::TCallKind::Write
+        : FbServerWait::TCallKind::Read;
 }
 
 void TFbStatement::Fail(const FbException& e, const TFbWork& work)
@@ -504,7 +528,10 @@ qint64 TFbStatement::RowsAffected()
     // The statement has run, but the attachment may have been cancelled or
     // ended since: the count is then the engine's error like any other.
     try {
-        return qint64(m_statement->getAffectedRecords(&m_connection.Status()));
+        qint64 rows = -1;
+        m_connection.Call(FbServerWait::TCallKind::Read,
+                          [&] { rows = qint64(m_statement->getAffectedRecords(&m_connection.Status())); });
+        return rows;
     } catch (const FbException& e) {
         throw m_connection.Error(e, m_sql, m_connection.TransactionMode().Snapshot);
     }
@@ -529,13 +556,16 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
     ThrowStatusWrapper& st = m_connection.Status();
     IResultSet* rs = nullptr;
     try {
-        if (m_cursor) {
-            rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
-            rs->close(&st);
-            return;
-        }
-        m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
-                             m_outs.empty() ? nullptr : m_outBuffer.data());
+        m_connection.Call(RunKind(), [&] {
+            if (m_cursor) {
+                rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
+                rs->close(&st);
+                rs = nullptr;
+                return;
+            }
+            m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
+                                 m_outs.empty() ? nullptr : m_outBuffer.data());
+        });
     } catch (const FbException& e) {
         if (rs)
             rs->release();  // a cursor whose close failed is let go all the same
@@ -553,8 +583,9 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
     IResultSet* rs = nullptr;
     try {
         if (!m_cursor) {
-            m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
-                                 n ? buf : nullptr);
+            m_connection.Call(RunKind(), [&] {
+                m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, n ? buf : nullptr);
+            });
             const qint64 affected = RowsAffected();
             // A change with RETURNING that touched no row gives no row.
             if (n && !(m_changesRows && affected == 0)) {
@@ -564,18 +595,52 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             }
             return affected;
         }
-        rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
-        while (rs->fetchNext(&st, buf) == IStatus::RESULT_OK) {
+        m_connection.Call(RunKind(), [&] {
+            rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
+        });
+        auto takeRow = [&] {
             QVariant* cells = newRow();
             for (size_t i = 0; i < n; ++i)
                 cells[i] = Get(work, m_outs[i]);
+        };
+        if (!m_connection.Remote()) {
+            while (rs->fetchNext(&st, buf) == IStatus::RESULT_OK)
+                takeRow();
+        } else {
+            // A server's rows come in batches from the lane; only the
+            // client library's calls run there, the cells are made here.
+            constexpr size_t kBatch = 256;
+            const size_t length = m_outBuffer.size();
+            std::vector<unsigned char> batch;
+            for (bool more = true; more;) {
+                size_t rows = 0;
+                batch.clear();
+                m_connection.Call(FbServerWait::TCallKind::Read, [&] {
+                    while (rows < kBatch) {
+                        if (rs->fetchNext(&st, buf) != IStatus::RESULT_OK) {
+                            more = false;
+                            return;
+                        }
+                        batch.insert(batch.end(), buf, buf + length);
+                        ++rows;
+                    }
+                });
+                for (size_t r = 0; r < rows; ++r) {
+                    std::memcpy(buf, batch.data() + r * length, length);
+                    takeRow();
+                }
+            }
         }
-        rs->close(&st);
+        m_connection.Call(FbServerWait::TCallKind::Read, [&] { rs->close(&st); });
         return -1;
     } catch (const FbException& e) {
         if (rs)
-            rs->release();
+            m_connection.Let([rs] { rs->release(); });
         Fail(e, work);
+    } catch (const EDatabaseError&) {
+        if (rs)
+            m_connection.Let([rs] { rs->release(); });
+        throw;
     }
 }
 
@@ -809,16 +874,19 @@ ISC_QUAD TFbStatement::WriteBlob(const TFbWork& work, const QByteArray& bytes, b
     ISC_QUAD id{};
     IBlob* blob = nullptr;
     try {
-        blob = m_connection.Attachment()->createBlob(&st, work.Transaction(), &id, fromUtf8 ? sizeof bpb : 0,
-                                                     fromUtf8 ? bpb : nullptr);
-        for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
-            const unsigned len = unsigned(std::min<qsizetype>(kSegment, bytes.size() - at));
-            blob->putSegment(&st, len, bytes.constData() + at);
-        }
-        blob->close(&st);
+        m_connection.Call(FbServerWait::TCallKind::Write, [&] {
+            blob = m_connection.Attachment()->createBlob(&st, work.Transaction(), &id, fromUtf8 ? sizeof bpb : 0,
+                                                         fromUtf8 ? bpb : nullptr);
+            for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
+                const unsigned len = unsigned(std::min<qsizetype>(kSegment, bytes.size() - at));
+                blob->putSegment(&st, len, bytes.constData() + at);
+            }
+            blob->close(&st);
+            blob = nullptr;
+        });
     } catch (const FbException& e) {
         if (blob)
-            blob->release();
+            m_connection.Let([blob] { blob->release(); });
         Fail(e, work);
     }
     return id;
@@ -829,19 +897,24 @@ QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
     ThrowStatusWrapper& st = m_connection.Status();
     QByteArray out;
     ISC_QUAD blobId = id;
-    IBlob* blob = m_connection.Attachment()->openBlob(&st, work.Transaction(), &blobId, 0, nullptr);
+    IBlob* blob = nullptr;
     try {
-        char buf[kSegment];
-        for (;;) {
-            unsigned got = 0;
-            const int r = blob->getSegment(&st, sizeof buf, buf, &got);
-            if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
-                break;
-            out.append(buf, qsizetype(got));
-        }
-        blob->close(&st);
+        m_connection.Call(FbServerWait::TCallKind::Read, [&] {
+            blob = m_connection.Attachment()->openBlob(&st, work.Transaction(), &blobId, 0, nullptr);
+            std::vector<char> buf(kSegment);
+            for (;;) {
+                unsigned got = 0;
+                const int r = blob->getSegment(&st, unsigned(buf.size()), buf.data(), &got);
+                if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+                    break;
+                out.append(buf.data(), qsizetype(got));
+            }
+            blob->close(&st);
+            blob = nullptr;
+        });
     } catch (...) {
-        blob->release();
+        if (blob)
+            m_connection.Let([blob] { blob->release(); });
         throw;
     }
     return out;

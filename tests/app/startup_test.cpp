@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
+#include "platform/db/ServerCall.h"
 
 #include "app/MainForm.h"
 #include "common/Commands.h"
@@ -172,6 +173,16 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
     QStringList expected = before;
     expected.sort();
     EXPECT_EQ(after, expected);
+}
+
+// A server's call that does not answer at once waits in the program's own
+// box from start-up to shut-down.
+TEST(Startup, TheServersCallsWaitInTheProgramsBox)
+{
+    InitializeProgram(StartupSteps());
+    EXPECT_NE(FbServerWait::View(), nullptr);
+    FinalizeProgram(ShutdownSteps());
+    EXPECT_EQ(FbServerWait::View(), nullptr);
 }
 
 // Every window kind has its opener after start-up or waits, listed above,

@@ -9,6 +9,7 @@
 #include "commonwin/WindowPlacement.h"
 
 #include "platform/Exception.h"
+#include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -165,6 +166,35 @@ TEST_F(MessageBoxes, ErrorsWarningsAndExceptions)
     EXPECT_EQ(shown[4].text, "Сбой.");
     EXPECT_EQ(shown[4].owner, &owner);
     EXPECT_EQ(shown[4].caption, Title());
+}
+
+// A server's trouble reaches a plain error box in the program's words,
+// naming the database the user knows; the engine's English only as the
+// details.
+TEST_F(MessageBoxes, AServersTroubleIsToldInTheProgramsWords)
+{
+    const struct {
+        EDatabaseError Error;
+        const char* Shown;
+    } cases[] = {
+        {EDatabaseError("Error writing data to the connection.", TDbErrorKind::ConnectionLost, "-902", 335544727, {},
+                        {}, "FBSRV"),
+         "Соединение с сервером потеряно. База данных: FBSRV.\n\nДетали:\nError writing data to the connection."},
+        {EDatabaseError("database /data/x.fdb shutdown", TDbErrorKind::ServerShutdown, "-902", 335544528, {}, {},
+                        "FBSRV"),
+         "Сервер остановлен администратором. База данных: FBSRV.\n\nДетали:\ndatabase /data/x.fdb shutdown."},
+        {EDatabaseError("Сервер не отвечает: база данных FBSRV. Данные не прочитаны.",
+                        TDbErrorKind::ServerNotAnswering, {}, 0, {}, {}, "FBSRV"),
+         "Сервер не отвечает: база данных FBSRV. Данные не прочитаны."},
+        {EDatabaseError("Unable to complete network request to host", TDbErrorKind::ServerUnreachable, "-902",
+                        335544721, {}, {}, "FBSRV"),
+         "Не удалось подключиться к серверу базы данных FBSRV.\n\nДетали:\nUnable to complete network request to host."},
+    };
+    for (const auto& c : cases)
+        ShowExceptionMessage(&c.Error);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].text, QString::fromUtf8(cases[i].Shown)) << shown[i].text.toStdString();
 }
 
 TEST_F(MessageBoxes, OwnerIsActiveWindowOthersDisabledMeanwhile)

@@ -186,7 +186,7 @@ TEST_F(Logon, ConnectAliasFailures)
     // The user's words first, the engine's English only as the details.
     const QString shown = Boxes.Boxes[1].text;
     EXPECT_TRUE(shown.startsWith("Не установить связь с 'BADDB'\nНе удалось подключиться к базе данных.\n\nДетали:\n"
-                                 "Cannot connect to database"))
+                                 "Не удалось подключиться к базе данных BAD"))
         << shown.toStdString();
     EXPECT_FALSE(Info("BAD").Connected);
     EXPECT_FALSE(Info("BAD").OwnerIsUser);

@@ -482,12 +482,17 @@ TEST_F(FirebirdEngine, AConnectionEndedByTheServerIsALostConnection)
     int rows = 0;
     EXPECT_NO_THROW(rows = ran->RowsAffected()) << "the engine's own exception left the layer";
     EXPECT_EQ(rows, -1) << "a count the engine could not give is unknown";
+    // The user's transaction went with the connection: said once, and the
+    // connection is attached again only for what comes after.
     try {
         victim->Execute("UPDATE T SET NAME = 'lost' WHERE ID = 2");
         ADD_FAILURE() << "a statement ran on a connection the server ended";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
+        EXPECT_EQ(e.Kind(), TDbErrorKind::TransactionLost) << e.what();
     }
+    EXPECT_FALSE(victim->InTransaction());
+    EXPECT_EQ(victim->Execute("UPDATE T SET NAME = 'again' WHERE ID = 2"), 1) << "attached again";
+    EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 2").toString(), "again");
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 1").toString(), "n1") << "its work is rolled back";
     EXPECT_EQ(db->Scalar("SELECT NAME FROM T WHERE ID = 3").toString(), "n3");
 }
@@ -582,7 +587,7 @@ TEST(FirebirdFiles, AFileThatIsNoSoundDatabaseIsRefusedAndLeftAsItWas)
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectFailed);
             EXPECT_NE(e.GdsCode(), 0);
-            EXPECT_TRUE(e.Message().startsWith("Cannot connect to database 'BROKEN'\n")) << e.what();
+            EXPECT_TRUE(e.Message().startsWith("Не удалось подключиться к базе данных BROKEN\n")) << e.what();
         }
         TSession::Default().DeleteAlias("BROKEN");
         EXPECT_THROW(CreateFirebirdDatabase(path), EDatabaseError);

@@ -1040,6 +1040,23 @@ TEST_F(XTable_, MixedCaseFieldNamesRoundTrip)
     EXPECT_EQ(Db.Scalar(R"(SELECT "Id" FROM GOODS WHERE "Name" = 'болт')").toLongLong(), top + 10) << "the value set is the next key";
 }
 
+// A record's connection the server ended while the user typed, with no
+// transaction of the user's on it: the post's first read finds it lost,
+// reads again on a new attachment, and the record is written.
+TEST_F(XTable_, ARecordsConnectionEndedByTheServerIsAttachedAgainAndThePostWritten)
+{
+    TXTable t;
+    t.SetTblInfo(&Info);
+    t.Open();
+    ASSERT_TRUE(t.Locate("ID", {3}));
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("late");
+    Db.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    EXPECT_NO_THROW(t.PostOrCheck());
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM T WHERE ID = 3").toString(), "late");
+}
+
 // What the user reads when the server refuses a record: the system's own
 // words naming the table, the engine's text among the error's entries (the
 // window's details), the kind of failure for the callers.
@@ -1101,14 +1118,6 @@ TEST_F(XTable_, EverydayEngineErrorsReachTheUserInTheirOwnWords)
              t.FieldByName("NAME")->SetValue(QString(30, u'ж'));
          },
          TDbErrorKind::ValueTooLong, "Значение не помещается в поле.", "truncation"},
-        {"connection lost",
-         [&](TXTable& t) {
-             ASSERT_TRUE(t.Locate("ID", {3}));
-             t.Edit();
-             t.FieldByName("NAME")->SetValue("late");
-             Db.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-         },
-         TDbErrorKind::ConnectionLost, "Соединение с сервером потеряно.", "shutdown"},
     };
     for (const Case& c : cases) {
         TXTable t;
