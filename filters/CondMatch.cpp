@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,38 +51,55 @@ bool IsComparison(int op)
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
 
+// A field's text as the server compares it: its blanks at both ends off
+// (TRIM), in capitals as UPPER writes them for the column.
+struct TCellText {
+    QString Raw;
+    bool Null = false;
+    TTextOrder Order;
+    QString Trimmed;  // capitals of the text without its blanks at both ends
+
+    TCellText(const QString& raw, bool null, const TTextOrder& order)
+        : Raw(raw), Null(null), Order(order), Trimmed(filtervalues::ServerCapitals(order, filtervalues::TrimSpaces(raw)))
+    {
+    }
+};
+
+QString Capitals(const TTextOrder& order, QStringView text) { return filtervalues::ServerCapitals(order, text); }
+
 // Whether one value satisfies the item's operator for one field's value,
-// texts ordered as the server orders the column.
-bool TextValue(int op, const QString& field, const TValueItem& value, const TTextOrder& order)
+// as the item's server text selects it (CondText.cpp): texts trimmed of
+// blanks alone, in the server's capitals and the column's order; the
+// patterns of LIKE as LIKE matches them, and a null field matching none.
+bool TextValue(int op, const TCellText& cell, const TValueItem& value)
 {
+    const TTextOrder& order = cell.Order;
     const auto compare = [&order](QStringView a, QStringView b) { return CondTextOrder(order, a, b); };
     const QString text = TValueItem::Text(value.Value);
     switch (op) {
-    case coLiteralEqual: return TrimRightBlanks(field) == TrimRightBlanks(text);
+    case coLiteralEqual: return !cell.Null && TrimRightBlanks(cell.Raw) == TrimRightBlanks(text);
     case coBeginsWith: {
-        const QStringView v = TrimRightKeepBlank(text);
-        return TrimRightKeepBlank(field).startsWith(v, Qt::CaseInsensitive);
+        const QString v = Capitals(order, TrimRightKeepBlank(text));
+        return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, v.isEmpty() ? QStringLiteral(" *") : v + u'*');
     }
     case coEndsWith: {
-        const QStringView v = QStringView(text).trimmed();
-        const QStringView f = QStringView(field).trimmed();
-        return f.size() >= v.size() && f.endsWith(v, Qt::CaseInsensitive);
+        const QString v = Capitals(order, filtervalues::TrimSpaces(text));
+        return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + (v.isEmpty() ? QStringLiteral(" ") : v));
     }
-    case coLike: return FuzzyMatch(field.trimmed(), text.trimmed(), 0.7);
+    case coContains: return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + Capitals(order, text) + u'*');
+    case coIn: return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, cell.Raw));
+    case coLike: return FuzzyMatch(filtervalues::TrimSpaces(cell.Raw).toString(),
+                                   filtervalues::TrimSpaces(text).toString(), 0.7);
     case coRange: {
         const QStringView from = TrimRightBlanks(text);
         const QString endText = TValueItem::Text(value.RangeEnd);
         const QStringView to = TrimRightBlanks(endText);
-        const QStringView f = (from.startsWith(u' ') || to.startsWith(u' ')) ? QStringView(field)
-                                                                              : QStringView(field).trimmed();
+        const QString f = (from.startsWith(u' ') || to.startsWith(u' ')) ? Capitals(order, cell.Raw) : cell.Trimmed;
         if (!value.Value.IsNull() && compare(f, from) < 0)
             return false;
         return value.RangeEnd.IsNull() || compare(f, to) <= 0;
     }
-    case coEqual:
-    case coNotEqual:
-        return CondCompare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
-    default: return CondCompare(op, compare(QStringView(field).trimmed(), QStringView(text).trimmed()));
+    default: return CondCompare(op, compare(cell.Trimmed, filtervalues::TrimSpaces(text)));
     }
 }
 
@@ -181,6 +199,11 @@ public:
     TValueLookup(const TCondItem& item, uint64_t edition)
         : m_edition(edition), m_operator(item.Operator), m_kind(item.ValueKind), m_count(item.Values.Count())
     {
+        for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !m_order; ++i)
+            if (item.Fields[size_t(i)])
+                m_order = TextOrderOf(item.Fields[size_t(i)]);
+        if (!m_order)
+            m_order = TTextOrder{};
         try {
             for (const auto& value : item.Values)
                 if (!Add(TValueItem::Text(value->Value)))
@@ -203,14 +226,21 @@ public:
         return std::isnan(day) ? m_someDate : m_dates.contains(day + 0.0);
     }
 
-    bool HasText(const QString& field) const
+    // Whether the lookup keys a field's texts of that order.
+    bool Keys(const TTextOrder& order) const { return m_operator == coLiteralEqual || *m_order == order; }
+
+    // Whether the field equals a value; for "не равно", none.
+    bool HasText(const TCellText& field) const
     {
         if (m_operator == coLiteralEqual)
-            return m_texts.contains(TrimRightBlanks(field).toString());
-        const QString trimmed = field.trimmed();
-        if (m_texts.contains(FoldedForCompare(trimmed)))
+            return !field.Null && m_texts.contains(TrimRightBlanks(field.Raw).toString());
+        if (m_order->Kind != TTextOrder::Unknown)
+            return m_texts.contains(TrimRightBlanks(field.Trimmed).toString());
+        // An order the program does not reproduce (the client's alone):
+        // as the dictionary finds them equal.
+        if (m_texts.contains(FoldedForCompare(field.Trimmed)))
             return true;
-        const QCollatorSortKey key = CollationKey(trimmed, Qt::CaseInsensitive);
+        const QCollatorSortKey key = CollationKey(field.Trimmed, Qt::CaseInsensitive);
         const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, KeyBefore);
         return at != m_keys.end() && at->compare(key) == 0;
     }
@@ -245,9 +275,13 @@ private:
             m_texts.insert(TrimRightBlanks(text).toString());
             return true;
         }
-        const QString trimmed = text.trimmed();
-        m_texts.insert(FoldedForCompare(trimmed));
-        m_keys.push_back(CollationKey(trimmed, Qt::CaseInsensitive));
+        const QString capitals = Capitals(*m_order, filtervalues::TrimSpaces(text));
+        if (m_order->Kind != TTextOrder::Unknown) {
+            m_texts.insert(capitals);
+            return true;
+        }
+        m_texts.insert(FoldedForCompare(capitals));
+        m_keys.push_back(CollationKey(capitals, Qt::CaseInsensitive));
         return true;
     }
 
@@ -258,6 +292,7 @@ private:
     uint8_t m_kind;
     int m_count;
     bool m_usable = false;
+    std::optional<TTextOrder> m_order;  // of the item's first field
     std::unordered_set<double> m_numbers;
     std::unordered_set<double> m_dates;
     bool m_nullDate = false;
@@ -280,28 +315,9 @@ bool FieldMatches(const TCondItem& item, Test test)
     return allOf;
 }
 
-bool MatchOccurrence(const TCondItem& item)
-{
-    for (int i = 0; i < item.FieldCount; ++i) {
-        const TField* field = ValueFieldOf(item.Fields[size_t(i)]);
-        if (!field)
-            continue;
-        const QString text = FieldAsText(field).toUpper();
-        for (const auto& value : item.Values) {
-            const QString v = TValueItem::Text(value->Value).toUpper();
-            const bool found = item.Operator == coIn ? v.trimmed().contains(text) : text.contains(v);
-            if (found)
-                return !item.Negated;
-        }
-    }
-    return item.Negated;
-}
-
 bool MatchItem(const TCondItem& item)
 {
     const int op = item.Operator;
-    if (item.ValueKind == vkText && (op == coIn || op == coContains))
-        return MatchOccurrence(item);
     if (item.ValueKind != vkText && !IsComparison(op) && op != coRange)
         return true;
     const TValueLookup* lookup = TValueLookup::Serves(item) ? TValueLookup::Of(item) : nullptr;
@@ -328,13 +344,11 @@ bool MatchItem(const TCondItem& item)
             break;
         }
         default: {
-            const QString text = FieldAsText(field);
-            if (lookup) {
-                ok = lookup->HasText(text) != (op == coNotEqual);
-            } else {
-                const TTextOrder order = TextOrderOf(field);
-                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v, order); });
-            }
+            const TCellText cell(FieldAsText(field), field->IsNull(), TextOrderOf(field));
+            if (lookup && lookup->Keys(cell.Order))
+                ok = lookup->HasText(cell) != (op == coNotEqual);
+            else
+                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, cell, v); });
             break;
         }
         }
@@ -365,8 +379,8 @@ int CondTextOrder(const TTextOrder& order, QStringView a, QStringView b)
     // The server compares the texts in capitals.
     if (order.Kind == TTextOrder::Unknown)
         return CompareNoCase(a, b);
-    const QString left = a.toString().toUpper();
-    const QString right = b.toString().toUpper();
+    const QString left = Capitals(order, a);
+    const QString right = Capitals(order, b);
     QByteArray bytes;
     if (!filtervalues::EncodeForOrder(order, right, bytes))
         return CompareNoCase(a, b);

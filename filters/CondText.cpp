@@ -190,6 +190,12 @@ private:
         return CondTextOrder(m_order.value_or(TTextOrder{}), QStringLiteral(" "), value);
     }
 
+    // The value in capitals as the server's UPPER writes them for the column.
+    QString Capitals(QStringView text) const
+    {
+        return filtervalues::ServerCapitals(m_order.value_or(TTextOrder{}), text);
+    }
+
     QString Upper() const { return QStringLiteral("UPPER(") + TrimFieldExpr(m_item, m_server, m_field) + u')'; }
 
     QString Pattern(const QString& text) const { return LikeEscape(m_item, m_server, DoubleQuotes(text)); }
@@ -200,11 +206,11 @@ private:
         const QString raw = TValueItem::Text(value.Value);
         QString v;
         if (op == coBeginsWith) {
-            v = TrimBlanksRight(raw.toUpper());
+            v = TrimBlanksRight(Capitals(raw));
             if (v.isEmpty())
-                v = raw.toUpper();
+                v = Capitals(raw);
         } else {
-            v = raw.toUpper().trimmed();
+            v = Capitals(filtervalues::TrimSpaces(raw));
         }
         if (v.isEmpty())
             v = QStringLiteral(" ");
@@ -220,7 +226,7 @@ private:
             Substitute(CondCompare(op, BlankOrder(v)));
             return TCmp{Upper(), QLatin1String(OpText(op)), TextLiteral(v)};
         case coLiteralEqual: return TCmp{m_field, QStringLiteral("="), TextLiteral(raw)};
-        case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(raw.toUpper()) + u'%' + escape};
+        case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(Capitals(raw)) + u'%' + escape};
         case coBeginsWith: return TCmp{Upper(), like, u'\'' + Pattern(v) + u'%' + escape};
         case coEndsWith: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(v) + escape};
         case coRange: return TextRange(value);
@@ -232,8 +238,8 @@ private:
     {
         const bool hasFrom = !value.Value.IsNull();
         const bool hasTo = !value.RangeEnd.IsNull();
-        const QString from = TrimBlanksRight(TValueItem::Text(value.Value).toUpper());
-        const QString to = TrimBlanksRight(TValueItem::Text(value.RangeEnd).toUpper());
+        const QString from = TrimBlanksRight(Capitals(TValueItem::Text(value.Value)));
+        const QString to = TrimBlanksRight(Capitals(TValueItem::Text(value.RangeEnd)));
         const QString field = (from.startsWith(u' ') || to.startsWith(u' '))
                                   ? QStringLiteral("UPPER(") + m_field + u')'
                                   : Upper();

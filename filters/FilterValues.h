@@ -63,6 +63,15 @@ int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView consta
 // A cell's bytes as CompareInOrder compares them in an order of bytes.
 QByteArray CellBytes(const TTextOrder& order, QStringView cell);
 
+// The text as the server's UPPER writes it for the order's column
+// (TTextOrder::Fold); nothing but letters changes.
+QString ServerCapitals(const TTextOrder& order, QStringView text);
+// The text without the spaces (U+0020 alone) at its ends, as TRIM takes them.
+QStringView TrimSpaces(QStringView text);
+// Whether the text matches the pattern character by character: "*" stands
+// for any run of characters, "?" for any one, as LIKE takes "%" and "_".
+bool MatchesPattern(QStringView text, QStringView pattern);
+
 // A moment to the millisecond: a day and the milliseconds of that day.
 struct TMoment {
     int64_t Day = 0;  // Julian day

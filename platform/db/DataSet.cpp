@@ -1905,6 +1905,8 @@ TTextOrder TQuery::TextOrder(const TField& field) const
                 order.Kind = TTextOrder::Bytes;
                 order.CodePage = codePage;
                 order.PadSpace = blob && none;
+                if (none)
+                    order.Fold = TTextOrder::AsciiLetters;
             }
         }
         m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);

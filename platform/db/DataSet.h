@@ -53,11 +53,17 @@ QString FieldValueText(TFieldType type, const QVariant& value);
 // value the statement computes). Trailing blanks are left out, the shorter
 // of two texts otherwise equal coming first; or, for PadSpace, the shorter
 // is padded with blanks ("ab" after "ab" followed by a control character).
+//
+// The server's UPPER writes a letter as its simple capital (one character
+// for one: ß and ﬁ stay) where the column's code page holds that capital;
+// over a column of NONE it changes a to z alone.
 struct TTextOrder {
     enum TKind : uint8_t { CodePoints, Bytes, Unknown };
+    enum TFold : uint8_t { Capitals, AsciiLetters };
     TKind Kind = CodePoints;
     QByteArray CodePage;  // the code page's name, for Bytes
     bool PadSpace = false;
+    TFold Fold = Capitals;
 
     bool operator==(const TTextOrder& other) const = default;
 };

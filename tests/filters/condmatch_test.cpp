@@ -103,6 +103,11 @@ TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
         {"S", coContains, {"b"}, {}, false, "1,2,3,8"},
         {"S", coContains, {"'"}, {}, false, "7"},
         {"S", coBeginsWith, {"o'"}, {}, false, "7"},
+        {"S", coBeginsWith, {"lea"}, {}, false, "9"},
+        {"S", coBeginsWith, {"   "}, {}, false, ""},
+        {"S", coBeginsWith, {"a?c"}, {}, false, "1,2,3"},
+        {"S", coContains, {"*n?i"}, {}, false, "7"},
+        {"S", coContains, {"%"}, {}, false, ""},
         {"S", coEndsWith, {"c"}, {}, false, "1,2,3"},
         {"S", coEndsWith, {"xabc"}, {}, false, ""},
         {"S", coRange, {"a"}, {"c"}, false, "1,2,3,8"},
@@ -194,8 +199,9 @@ TEST(CondMatch, ClientOnlyCases)
     };
     const Case cases[] = {
         {coLiteralEqual, "Abc", "abc", false}, {coLiteralEqual, "Abc", "Abc  ", true},
-        {coBeginsWith, "   ", "   x", true},  {coBeginsWith, "   ", "x   ", false},
-        {coBeginsWith, "", "anything", true},  {coIn, "abc, def", "DEF", true},
+        // The server trims the field before LIKE: nothing begins with blanks.
+        {coBeginsWith, "   ", "   x", false}, {coBeginsWith, "   ", "x   ", false},
+        {coBeginsWith, "", "anything", false}, {coIn, "abc, def", "DEF", true},
         {coContains, "b", "ABC", true},        {coLike, "Иванов", "Иваново", true},
         {coLike, "Иванов", "Петров", false},   {coRange, "", "", true},
     };
