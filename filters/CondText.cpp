@@ -10,6 +10,7 @@
 #include "filters/CondCompare.h"
 #include "filters/CondMatch.h"
 #include "filters/FilterValues.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
@@ -116,6 +117,9 @@ public:
 
     QString Build()
     {
+        // Refused before any statement, in the program's words.
+        if (const QString why = UncarriedValueText(m_item); !why.isEmpty())
+            throw Exception(why);
         QList<TPart> parts;
         QList<TCmp> cmps;
         for (const auto& value : m_item.Values) {
@@ -384,6 +388,28 @@ QString QuotedColumn(const TCondItem& item, const QString& qualified)
 }
 
 } // namespace
+
+QString UncarriedValueText(const TCondItem& item)
+{
+    if (item.ValueKind != vkText || item.Operator == coIn || item.Operator == coLike)
+        return QString();
+    const TDataSet* dataSet = nullptr;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !dataSet; ++i)
+        if (const TField* field = item.Fields[size_t(i)])
+            dataSet = field->DataSet();
+    const QByteArray page = dataSet ? dataSet->ConnectionCodePage() : QByteArray();
+    if (page.isEmpty())
+        return QString();
+    for (const auto& value : item.Values)
+        for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
+            const QString text = TValueItem::Text(*holder);
+            const QString missing = MissingCodePageCharacter(text, page);
+            if (!missing.isEmpty())
+                return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
+                       NotInCodePageText(text, missing, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+        }
+    return QString();
+}
 
 QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr)
 {

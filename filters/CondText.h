@@ -56,6 +56,10 @@ QString BuildDescription(const TCondItem& item, const QString& caption);
 QString GetDescription(const TCondGroup& group);
 inline QString GetOperatorName(int op) { return CondOperatorName(op); }
 
+// Why a text value of the item cannot go to the server: a character the
+// connection of its fields' data set cannot carry, named; empty when none.
+QString UncarriedValueText(const TCondItem& item);
+
 QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr);
 QString LikeEscape(const TCondItem& item, int serverType, const QString& value);
 

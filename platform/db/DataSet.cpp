@@ -1831,6 +1831,19 @@ void TQuery::ExecSQL()
     m_query->finish();
 }
 
+QString TQuery::ConnectionCharSet() const
+{
+    TDatabase* db = Database();
+    const TFbConnection* fb = db ? db->Firebird() : nullptr;
+    return fb ? fb->CharSetName() : QString();
+}
+
+QByteArray TQuery::ConnectionCodePage() const
+{
+    const QByteArray page = TFbConnection::CodePageOfCharSet(ConnectionCharSet());
+    return page == "UTF-8" ? QByteArray() : page;
+}
+
 TTextOrder TQuery::TextOrder(const TField& field) const
 {
     TDatabase* db = Database();

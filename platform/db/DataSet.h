@@ -390,6 +390,11 @@ public:
     // The order in which the database compares the text field's values
     // (code points here: the rows are the program's own).
     virtual TTextOrder TextOrder(const TField& field) const;
+    // The character set of the connection the data set reads through, and
+    // the code page of its texts; empty for any text (the program's own rows,
+    // a Unicode connection).
+    virtual QString ConnectionCharSet() const { return QString(); }
+    virtual QByteArray ConnectionCodePage() const { return QByteArray(); }
 
     // Told of every move of the cursor, after AfterScroll: data sets that
     // follow this one (details of a master) listen here. Returns the id that
@@ -626,6 +631,8 @@ public:
     // A Firebird column's character set and collation, read from the
     // database once for each table of the result an open reads.
     TTextOrder TextOrder(const TField& field) const override;
+    QString ConnectionCharSet() const override;
+    QByteArray ConnectionCodePage() const override;
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const;
