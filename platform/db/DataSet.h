@@ -239,6 +239,11 @@ public:
 
     void Open();
     void Close();
+    // Closes and opens again. An opening that fails (its filtering pass
+    // stopped, the server refusing it) leaves the data set open on the rows
+    // it had, on the same record, and raises; so does one that reads other
+    // fields than it had.
+    void Reread();
     bool Active() const { return m_state != dsInactive; }
     TDataSetState State() const { return m_state; }
 
@@ -425,6 +430,8 @@ protected:
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
+    // The rows before a reread that failed are back, after InternalClose.
+    virtual void InternalKeptRows() {}
     // Fills the calculated fields of the current record; runs OnCalcFields.
     virtual void CalculateFields();
 
