@@ -117,6 +117,18 @@ const QSet<char32_t>& CodePageChars(const QByteArray& codePage)
     return *it;
 }
 
+// A letter's simple capital, one character for one. Qt gives the Greek
+// letters with ypogegrammeni none (their full capitals are two
+// characters); their simple ones are the letters with prosgegrammeni.
+char32_t SimpleCapital(char32_t c)
+{
+    if ((c >= 0x1F80 && c <= 0x1F87) || (c >= 0x1F90 && c <= 0x1F97) || (c >= 0x1FA0 && c <= 0x1FA7))
+        return c + 8;
+    if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
+        return c + 9;
+    return QChar::toUpper(c);
+}
+
 std::u32string CodePoints(QStringView text)
 {
     std::u32string out;
@@ -371,7 +383,7 @@ QString ServerCapitals(const TTextOrder& order, QStringView text)
             if (c >= U'a' && c <= U'z')
                 capital = c - (U'a' - U'A');
         } else {
-            capital = QChar::toUpper(c);
+            capital = SimpleCapital(c);
             if (page && capital != c && !page->contains(capital))
                 capital = c;
         }

@@ -8,6 +8,8 @@
 #include "dataset/FieldOrigins.h"
 #include "filters/CondMatch.h"
 #include "filters/CondText.h"
+#include "filters/FilterValues.h"
+#include "platform/CodePage.h"
 #include "platform/FbTestDatabase.h"
 
 #include <QDate>
@@ -147,6 +149,96 @@ TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
             EXPECT_EQ(ServerRows(where), c.rows) << name.toStdString() << "\n" << where.toStdString();
         else
             EXPECT_EQ(where, "") << name.toStdString();
+    }
+}
+
+// The capitals the client compares in are those the engine's UPPER
+// writes: every code point over UTF8 (ß, ﬁ and ŉ stay, ς is Σ, ǅ is Ǆ),
+// every byte of WIN1251 (µ stays), and a to z alone over NONE.
+TEST_F(CondMatchFixture, TheClientsCapitalsAreTheServersUpper)
+{
+    // The code points UPPER changes, with their capitals, from a block the
+    // engine runs over a character set's bytes or UTF8's code points.
+    const auto changed = [](const QString& database, const QString& block) {
+        TQuery q;
+        q.DatabaseName = database;
+        q.SetSQL(block);
+        q.Open();
+        std::map<char32_t, QString> out;
+        for (q.First(); !q.Eof(); q.Next())
+            out[char32_t(q.Fields(0)->AsInteger())] = q.Fields(1)->AsString();
+        return out;
+    };
+    const auto ownChanges = [](const TTextOrder& order, char32_t from, char32_t to, auto textOf) {
+        std::map<char32_t, QString> out;
+        for (char32_t c = from; c <= to; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString text = textOf(c);
+            if (text.isEmpty())
+                continue;
+            const QString capital = filtervalues::ServerCapitals(order, text);
+            if (capital != text)
+                out[c] = capital;
+        }
+        return out;
+    };
+    TSession::Default().AddAlias({"CAPITALS_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
+    const auto engineUtf8 = changed(
+        "CAPITALS_UTF8",
+        "EXECUTE BLOCK RETURNS (CP INTEGER, U VARCHAR(4) CHARACTER SET UTF8) AS "
+        "DECLARE B VARCHAR(4) CHARACTER SET OCTETS; DECLARE C VARCHAR(1) CHARACTER SET UTF8; "
+        "BEGIN CP = 1; WHILE (CP < 1114112) DO BEGIN "
+        "IF (CP < 55296 OR CP > 57343) THEN BEGIN "
+        "IF (CP < 128) THEN B = ASCII_CHAR(CP); "
+        "ELSE IF (CP < 2048) THEN B = ASCII_CHAR(192 + BIN_SHR(CP, 6)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+        "ELSE IF (CP < 65536) THEN B = ASCII_CHAR(224 + BIN_SHR(CP, 12)) || "
+        "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+        "ELSE B = ASCII_CHAR(240 + BIN_SHR(CP, 18)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 12), 63)) || "
+        "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+        "C = CAST(B AS VARCHAR(1) CHARACTER SET UTF8); U = UPPER(C); "
+        "IF (U IS DISTINCT FROM C) THEN SUSPEND; END CP = CP + 1; END END");
+    TSession::Default().DeleteAlias("CAPITALS_UTF8");
+    TTextOrder utf8;
+    utf8.PadSpace = true;
+    const auto ownUtf8 = ownChanges(utf8, 1, 0x10FFFF, [](char32_t c) { return QString::fromUcs4(&c, 1); });
+    EXPECT_GT(engineUtf8.size(), 1000u);
+    EXPECT_TRUE(engineUtf8 == ownUtf8) << engineUtf8.size() << " changed by the engine, " << ownUtf8.size()
+                                       << " by the client";
+    for (const auto& [c, capital] : engineUtf8)
+        if (ownUtf8.count(c) == 0 || ownUtf8.at(c) != capital) {
+            ADD_FAILURE() << "U+" << std::hex << unsigned(c) << " is " << capital.toStdString() << " on the server";
+            break;
+        }
+    EXPECT_EQ(ownUtf8.count(U'ß') + ownUtf8.count(0xFB01), 0u);
+
+    // The bytes of a single-byte set; 0x98 has no character in WIN1251.
+    for (const char* charSet : {"WIN1251", "NONE"}) {
+        const auto engine = changed(
+            fb->Alias,
+            QString("EXECUTE BLOCK RETURNS (I INTEGER, U VARCHAR(1) CHARACTER SET WIN1251) AS "
+                    "DECLARE C VARCHAR(1) CHARACTER SET %1; BEGIN I = 1; WHILE (I < 256) DO BEGIN "
+                    "IF (I <> 152) THEN BEGIN C = CAST(ASCII_CHAR(I) AS VARCHAR(1) CHARACTER SET OCTETS); "
+                    "IF (UPPER(C) IS DISTINCT FROM C) THEN BEGIN "
+                    "U = CAST(CAST(UPPER(C) AS VARCHAR(1) CHARACTER SET OCTETS) AS VARCHAR(1) CHARACTER SET WIN1251); "
+                    "SUSPEND; END END I = I + 1; END END")
+                .arg(charSet));
+        TTextOrder order;
+        order.Kind = TTextOrder::Bytes;
+        order.CodePage = "windows-1251";
+        order.Fold = QByteArray(charSet) == "NONE" ? TTextOrder::AsciiLetters : TTextOrder::Capitals;
+        std::map<char32_t, QString> own;
+        for (const auto& [byte, capital] : ownChanges(order, 1, 255, [](char32_t b) {
+                 const char one = char(b);
+                 return b == 0x98 ? QString() : FromCp1251(QByteArrayView(&one, 1));
+             }))
+            own[byte] = capital;
+        std::map<char32_t, QString> engineByBytes;
+        // The engine's rows name the byte; the client's the byte too.
+        for (const auto& [byte, capital] : engine)
+            engineByBytes[byte] = capital;
+        EXPECT_EQ(engineByBytes.size(), own.size()) << charSet;
+        EXPECT_TRUE(engineByBytes == own) << charSet;
     }
 }
 
