@@ -183,10 +183,10 @@ qsizetype TTfTreeFilter::KeyAt(const QString& text)
         m_keyAt.clear();
         m_keyAt.reserve(Keys.size());
         for (qsizetype k = Keys.size() - 1; k >= 0; --k)
-            m_keyAt.insert(FoldedForCompare(TrimmedRight(Keys[k]).toString()), k);  // the first place stays
+            m_keyAt.insert(TrimmedRight(Keys[k]).toString(), k);  // the first place stays
         m_indexedKeys = Keys;
     }
-    const auto it = m_keyAt.constFind(FoldedForCompare(text));
+    const auto it = m_keyAt.constFind(text);
     return it == m_keyAt.constEnd() ? -1 : it.value();
 }
 
@@ -196,8 +196,9 @@ void TTfTreeFilter::Accept(bool& accepted)
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
         const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
         const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
-        // Codes compared without their trailing blanks, as the server
-        // compares them: a blank code is the blank group's. A null group is
+        // Codes compared without their trailing blanks, letter case
+        // counting, as the server compares them: a blank code is the blank
+        // group's. A null group is
         // no group, and the second node takes the blank one too.
         const QString text = field && !field->IsNull() ? field->AsString() : QString();
         const QStringView code = TrimmedRight(text);

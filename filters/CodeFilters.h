@@ -128,7 +128,7 @@ public:
     bool UsesField(const QString& name) const override { return FieldNames.contains(name, Qt::CaseInsensitive); }
 
 private:
-    // The first place of each key, without regard to case, for the keys it
+    // The first place of each key, trailing blanks left out, for the keys it
     // was made from (a changed list no longer shares their storage).
     qsizetype KeyAt(const QString& text);
     QStringList m_indexedKeys;

@@ -215,8 +215,9 @@ TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
     RemoveTreeFilter(t, state);
 }
 
-// The program filter finds a record's code among the node's codes without
-// regard to case, and takes the kind of the first place it stands at.
+// The program filter finds a record's code among the node's codes as the
+// server's condition does (letter case counting), and takes the kind of the
+// first place it stands at.
 TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
 {
     TXTable d;
@@ -235,7 +236,8 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         std::vector<std::pair<QString, QString>> subgroups;
         QStringList keys;
     } cases[] = {
-        {"a code in other letters", 1, "a1", "", {{"b", ""}}, {"A11", "q'x", "r2"}},
+        {"a code", 1, "A1", "", {{"B", ""}}, {"A11", "q'x", "r2"}},
+        {"a code in other letters is another code", 1, "a1", "", {{"b", ""}, {"A11", ""}}, {"r3"}},
         {"a code twice, of its field's kind first", 2, "20", "B", {{"20", "A"}}, {"1", "5"}},
         {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {}},
         {"many codes, each of its kind", 2, "40", "C", {{"7", "B"}, {"8", "B"}, {"9", "B"}, {"10", "A"}, {"11", "B"}, {"12", "B"},
@@ -256,6 +258,17 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         ApplyTreeFilter(data, setting, fields, state, &node);
         EXPECT_EQ(Keys(data), c.keys);
         RemoveTreeFilter(data, state);
+        // The server's condition of the node selects the same text codes.
+        if (c.mode != 1)
+            continue;
+        TTreeInfoItem& byServer = c.mode == 1 ? Tree1 : Tree2;
+        byServer.CodeFilter = false;
+        TTreeFilterState server;
+        ApplyTreeFilter(data, byServer, fields, server, &node);
+        EXPECT_EQ(Keys(data), c.keys) << "by the server";
+        RemoveTreeFilter(data, server);
+        byServer.CodeFilter = true;
+        data.Requery();
     }
 }
 
