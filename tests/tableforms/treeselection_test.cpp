@@ -7,6 +7,7 @@
 #include "../filters/EscWaitWindow.h"
 #include "../tables/XTableWriteFixture.h"
 
+#include "common/DbmsKind.h"
 #include "configbase/TfInfoBase.h"
 #include "filters/FilterText.h"
 #include "tableforms/GroupTree.h"
@@ -269,6 +270,58 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         RemoveTreeFilter(data, server);
         byServer.CodeFilter = true;
         data.Requery();
+    }
+}
+
+// The node's condition for each server kind: its codes in IN lists as
+// long as that server takes (Oracle 1,000, the others 1,500), text codes
+// quoted, numeric ones bare, and the second node taking the blank group.
+TEST_F(TreeSelection_, TheNodesConditionIsWrittenForEachServerKind)
+{
+    TTreeNodeSelection node;
+    node.Place = 2;
+    node.Code = "0";
+    for (int i = 1; i <= 1600; ++i)
+        node.Subgroups.emplace_back(QString::number(i), QString());
+    const struct {
+        int kind;
+        bool numeric;
+        int firstList;
+        const char* starts;
+    } cases[] = {
+        {skInterbase, false, 1500, "(M.\"GRP\" IN ('0','1',"},
+        {skMssql, false, 1500, "(M.\"GRP\" IN ('0','1',"},
+        {skOracle, false, 1000, "(M.\"GRP\" IN ('0','1',"},
+        {skOracle, true, 1000, "(M.\"GRP\" IN (0,1,"},
+        {skInterbase, true, 1500, "(M.\"GRP\" IN (0,1,"},
+    };
+    for (const auto& c : cases) {
+        TTreeGroupFields fields;
+        fields.Names = {"GRP"};
+        fields.Fields = {nullptr};
+        fields.Kinds = {QString()};
+        fields.NumericKey = c.numeric;
+        fields.ServerType = c.kind;
+        const QString text = TreeFilterCondition(fields, node, "M");
+        SCOPED_TRACE(text.left(60).toStdString());
+        EXPECT_TRUE(text.startsWith(c.starts)) << c.kind;
+        const QStringList lists = text.split(" OR ");
+        ASSERT_EQ(lists.size(), 2) << c.kind;
+        EXPECT_EQ(lists[0].count(',') + 1, c.firstList) << c.kind;
+        EXPECT_EQ(lists[1].count(',') + 1, 1601 - c.firstList) << c.kind;
+        EXPECT_TRUE(lists[1].endsWith(c.numeric ? "1600))" : "'1600'))")) << c.kind;
+    }
+    TTreeGroupFields text;
+    text.Names = {"GRP"};
+    text.Fields = {nullptr};
+    text.Kinds = {QString()};
+    for (const int kind : {int(skInterbase), int(skMssql), int(skOracle)}) {
+        text.ServerType = kind;
+        TTreeNodeSelection second;
+        second.Place = 1;
+        second.Code = "A";
+        EXPECT_EQ(TreeFilterCondition(text, second, "M"), "(M.\"GRP\"='A' Or M.\"GRP\" IS NULL Or M.\"GRP\"=' ')")
+            << kind;
     }
 }
 
