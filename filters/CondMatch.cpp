@@ -108,6 +108,7 @@ bool TextValue(int op, const TCellText& cell, const TValueItem& value)
 struct TConverted {
     QString Text;
     double Number = 0.0;
+    filtervalues::TDecimal Decimal;
     TNullDate Date;
 };
 
@@ -127,19 +128,45 @@ const TConverted& Converted(const TParam& holder, Convert convert)
     return cache[&holder] = converted;
 }
 
-double ValueNumber(const TParam& holder)
+const TConverted& ValueNumber(const TParam& holder)
 {
-    return Converted(holder, [](const QString& text, TConverted& c) { c.Number = StrToFloat(text); }).Number;
+    return Converted(holder, [](const QString& text, TConverted& c) {
+        c.Decimal = CondNumber(text);
+        c.Number = c.Decimal.Exponent == kNotANumber ? std::nan("") : filtervalues::DoubleOf(c.Decimal);
+    });
 }
 
-bool NumberValue(int op, double field, const TValueItem& value)
+// A number field's value as the server compares it: in units of its last
+// decimal for whole and fixed-decimal fields, else as a double.
+struct TCellNumber {
+    double Double = 0.0;
+    int Decimals = -1;
+    int64_t Units = 0;
+
+    explicit TCellNumber(const TField* field) : Double(FieldAsFloat(field)), Decimals(filtervalues::DecimalsOf(*field))
+    {
+        if (Decimals == 0 && filtervalues::IsWholeField(field->DataType()))
+            Units = field->IsNull() ? 0 : field->Value().toLongLong();
+        else if (Decimals >= 0 && !filtervalues::UnitsOfDouble(Double, Decimals, Units))
+            Decimals = -1;
+    }
+
+    int Order(const TConverted& value) const
+    {
+        if (Decimals < 0 || value.Decimal.Exponent == kNotANumber)
+            return CondOrder(Double, value.Number);
+        return filtervalues::CompareToPlace(Units, filtervalues::PlaceOnGrid(value.Decimal, Decimals));
+    }
+};
+
+bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
 {
     if (op == coRange) {
-        if (!value.Value.IsNull() && field < ValueNumber(value.Value))
+        if (!value.Value.IsNull() && field.Order(ValueNumber(value.Value)) < 0)
             return false;
-        return value.RangeEnd.IsNull() || field <= ValueNumber(value.RangeEnd);
+        return value.RangeEnd.IsNull() || field.Order(ValueNumber(value.RangeEnd)) <= 0;
     }
-    return CondCompare(op, CondOrder(field, ValueNumber(value.Value)));
+    return CondCompare(op, field.Order(ValueNumber(value.Value)));
 }
 
 TNullDate ValueDate(const TParam& holder)
@@ -216,7 +243,20 @@ public:
         m_usable = true;
     }
 
-    bool HasNumber(double field) const { return std::isnan(field) || m_numbers.contains(field + 0.0); }
+    bool HasNumber(const TCellNumber& field) const
+    {
+        if (field.Decimals < 0)
+            return std::isnan(field.Double) || m_numbers.contains(field.Double + 0.0);
+        // The values that fall on the field's grid, keyed once for its decimals.
+        auto& units = m_units[field.Decimals];
+        if (!units) {
+            units = std::make_unique<std::unordered_set<int64_t>>();
+            for (const filtervalues::TDecimal& d : m_decimals)
+                if (const auto place = filtervalues::PlaceOnGrid(d, field.Decimals); place.Where == filtervalues::TGridPlace::On)
+                    units->insert(place.Floor);
+        }
+        return units->contains(field.Units);
+    }
 
     bool HasDate(const TNullDate& field) const
     {
@@ -250,10 +290,11 @@ private:
     {
         switch (m_kind) {
         case vkNumber: {
-            const double number = StrToFloat(text.trimmed());
-            if (std::isnan(number))
+            const filtervalues::TDecimal decimal = CondNumber(text);
+            if (decimal.Exponent == kNotANumber)
                 return false;
-            m_numbers.insert(number + 0.0);  // -0 is 0
+            m_decimals.push_back(decimal);
+            m_numbers.insert(filtervalues::DoubleOf(decimal) + 0.0);  // -0 is 0
             return true;
         }
         case vkDate: {
@@ -294,6 +335,8 @@ private:
     bool m_usable = false;
     std::optional<TTextOrder> m_order;  // of the item's first field
     std::unordered_set<double> m_numbers;
+    std::vector<filtervalues::TDecimal> m_decimals;
+    mutable std::unordered_map<int, std::unique_ptr<std::unordered_set<int64_t>>> m_units;
     std::unordered_set<double> m_dates;
     bool m_nullDate = false;
     bool m_someDate = false;
@@ -328,7 +371,7 @@ bool MatchItem(const TCondItem& item)
         bool ok = false;
         switch (item.ValueKind) {
         case vkNumber: {
-            const double number = FieldAsFloat(field);
+            const TCellNumber number(field);
             if (lookup)
                 ok = lookup->HasNumber(number) != (op == coNotEqual);
             else
@@ -367,6 +410,31 @@ bool ComputedOnClient(const TCondItem& item)
 }
 
 } // namespace
+
+filtervalues::TDecimal CondNumber(const QString& text)
+{
+    // The texts the program reads as numbers, and their digits exactly.
+    const double number = StrToFloat(text.trimmed());
+    QString written = text.trimmed();
+    written.replace(FormatSettings().DecimalSeparator, u'.');
+    if (written.startsWith(u'+'))
+        written.remove(0, 1);
+    filtervalues::TDecimal value;
+    if (filtervalues::ReadDecimal(written, value))
+        return value;
+    if (std::isnan(number)) {
+        value.Exponent = kNotANumber;
+        return value;
+    }
+    if (std::isinf(number)) {
+        value.Digits = "1";
+        value.Exponent = 1000;
+        value.Negative = number < 0;
+        return value;
+    }
+    filtervalues::ReadDecimal(QString::number(number, 'g', 17), value);
+    return value;
+}
 
 TTextOrder TextOrderOf(const TField* field)
 {

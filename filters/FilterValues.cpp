@@ -223,6 +223,17 @@ double DoubleOf(const TDecimal& value)
     return value.Negative ? -result : result;
 }
 
+bool IsWholeField(TFieldType type) { return type == ftSmallint || type == ftInteger || type == ftLargeint; }
+
+int DecimalsOf(const TField& field)
+{
+    if (IsWholeField(field.DataType()))
+        return 0;
+    if (field.DataType() == ftBCD && field.Precision() > 0)
+        return std::min(field.Precision(), 18);
+    return -1;
+}
+
 TGridPlace PlaceOnGrid(const TDecimal& value, int decimals)
 {
     TGridPlace place;

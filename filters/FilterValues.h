@@ -30,6 +30,12 @@ int CompareDecimals(const TDecimal& a, const TDecimal& b);
 // The nearest double, halves to even; infinite beyond the doubles' range.
 double DoubleOf(const TDecimal& value);
 
+bool IsWholeField(TFieldType type);
+// The decimals of a number field's values: none for whole numbers, the
+// declared ones for fixed decimals (the server's NUMERIC and DECIMAL); -1
+// for a double.
+int DecimalsOf(const TField& field);
+
 // Where a constant falls among the values a 64-bit column of that many
 // decimals holds (whole numbers: none): on one of them, between one and
 // the next, or beyond them all.

@@ -242,6 +242,85 @@ TEST_F(CondMatchFixture, TheClientsCapitalsAreTheServersUpper)
     }
 }
 
+// Numbers of whole and fixed-decimal columns compare exactly on both
+// sides: BIGINTs past a double's digits go to the server with all theirs,
+// and a decimal value against a whole column selects what the comparison
+// of numbers does (no overflow of the server's scaled comparison).
+TEST_F(CondMatchFixture, NumbersOfWholeAndDecimalColumnsCompareExactly)
+{
+    fb->Exec("create table B (ID integer not null primary key, BI bigint, N92 numeric(9,2))");
+    const char* rows[] = {
+        "1, 1125899906842624, 1.5",     "2, 1125899906842625, 0.5",   "3, 1152921504606846976, 0",
+        "4, 1152921504606846977, null", "5, 0, -0.5",                 "6, null, 0.01",
+        "7, 9223372036854775807, 2.5",  "8, -9223372036854775808, 3", "9, 1, 1",
+    };
+    for (const char* row : rows)
+        fb->Exec(QString("insert into B values (%1)").arg(row));
+    const auto rowsOf = [](TDataSet& ds, TCondGroup& g) {
+        g.BindFields(&ds);
+        QStringList ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (MatchRecord(g, true))
+                ids << ds.FieldByName("ID")->AsString();
+        return ids.join(',');
+    };
+    QStringList many = {"1125899906842625", "1152921504606846977", "5", "6", "7", "8", "9", "10", "0,5"};
+    const struct {
+        const char* field;
+        uint8_t op;
+        QStringList values;
+        QStringList ends;
+        bool negated;
+        const char* rows;
+    } cases[] = {
+        {"BI", coEqual, {"1125899906842625"}, {}, false, "2"},
+        {"BI", coEqual, {"1152921504606846976"}, {}, false, "3"},
+        {"BI", coGreater, {"1152921504606846976"}, {}, false, "4,7"},
+        {"BI", coGreater, {"0,5"}, {}, false, "1,2,3,4,7,9"},
+        {"BI", coEqual, {"0,5"}, {}, false, ""},
+        {"BI", coEqual, {"0,5"}, {}, true, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coLessEqual, {"0,5"}, {}, false, "5,6,8"},
+        {"BI", coLess, {"1e30"}, {}, false, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coGreater, {"-1e30"}, {}, false, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coRange, {"0,5"}, {"1152921504606846976,5"}, false, "1,2,3,9"},
+        {"BI", coRange, {"9223372036854775808"}, {""}, false, ""},
+        {"BI", coEqual, many, {}, false, "2,4"},
+        {"BI", coEqual, many, {}, true, "1,3,5,6,7,8,9"},
+        {"N92", coEqual, {"0,5"}, {}, false, "2"},
+        {"N92", coEqual, {"0,505"}, {}, false, ""},
+        {"N92", coGreater, {"0,005"}, {}, false, "1,2,6,7,8,9"},
+        {"N92", coLess, {"0,005"}, {}, false, "3,4,5"},
+        {"N92", coRange, {"0,01"}, {"1"}, false, "2,6,9"},
+    };
+    TQuery q;
+    q.DatabaseName = fb->Alias;
+    q.SetSQL("select * from B order by ID");
+    q.Open();
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.field, c.op, c.values, c.ends, c.negated, vkNumber);
+        const QString name = QString("%1 %2 [%3..%4] %5").arg(c.field).arg(c.op).arg(c.values.join('|'))
+                                 .arg(c.ends.join('|')).arg(c.negated);
+        EXPECT_EQ(rowsOf(q, g), c.rows) << name.toStdString();
+        const QString where = BuildWhereText(g, stInterbase, QString(), false, false);
+        TQuery server;
+        server.DatabaseName = fb->Alias;
+        server.SetSQL("select ID from B where " + where + " order by ID");
+        QString got;
+        try {
+            server.Open();
+            QStringList ids;
+            for (server.First(); !server.Eof(); server.Next())
+                ids << server.Fields(0)->AsString();
+            got = ids.join(',');
+        } catch (const EDatabaseError& e) {
+            got = "failed: " + e.Message();
+        }
+        EXPECT_EQ(got, c.rows) << name.toStdString() << "\n" << where.toStdString();
+        g.BindFields(nullptr);
+    }
+}
+
 TEST_F(CondMatchFixture, ItemsJoinedByAnd)
 {
     TCondGroup g;
