@@ -44,11 +44,11 @@ protected:
         fb = nullptr;
     }
 
-    QString ServerRows(const QString& where)
+    QString ServerRows(const QString& where, const QString& table = "T")
     {
         TQuery q;
         q.DatabaseName = fb->Alias;
-        q.SetSQL("select ID from T" + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
+        q.SetSQL("select ID from " + table + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
         q.Open();
         QStringList ids;
         for (q.First(); !q.Eof(); q.Next())
@@ -57,11 +57,11 @@ protected:
     }
     // The rows the client lets through; with where, the server's text of
     // the group, built while its fields are bound.
-    QString ClientRows(TCondGroup& group, QString* where = nullptr)
+    QString ClientRows(TCondGroup& group, QString* where = nullptr, const QString& table = "T")
     {
         TQuery q;
         q.DatabaseName = fb->Alias;
-        q.SetSQL("select * from T order by ID");
+        q.SetSQL("select * from " + table + " order by ID");
         q.Open();
         group.BindFields(&q);
         QStringList ids;
@@ -256,14 +256,6 @@ TEST_F(CondMatchFixture, NumbersOfWholeAndDecimalColumnsCompareExactly)
     };
     for (const char* row : rows)
         fb->Exec(QString("insert into B values (%1)").arg(row));
-    const auto rowsOf = [](TDataSet& ds, TCondGroup& g) {
-        g.BindFields(&ds);
-        QStringList ids;
-        for (ds.First(); !ds.Eof(); ds.Next())
-            if (MatchRecord(g, true))
-                ids << ds.FieldByName("ID")->AsString();
-        return ids.join(',');
-    };
     QStringList many = {"1125899906842625", "1152921504606846977", "5", "6", "7", "8", "9", "10", "0,5"};
     const struct {
         const char* field;
@@ -292,32 +284,14 @@ TEST_F(CondMatchFixture, NumbersOfWholeAndDecimalColumnsCompareExactly)
         {"N92", coLess, {"0,005"}, {}, false, "3,4,5"},
         {"N92", coRange, {"0,01"}, {"1"}, false, "2,6,9"},
     };
-    TQuery q;
-    q.DatabaseName = fb->Alias;
-    q.SetSQL("select * from B order by ID");
-    q.Open();
     for (const auto& c : cases) {
         TCondGroup g;
         AddCond(g, c.field, c.op, c.values, c.ends, c.negated, vkNumber);
         const QString name = QString("%1 %2 [%3..%4] %5").arg(c.field).arg(c.op).arg(c.values.join('|'))
                                  .arg(c.ends.join('|')).arg(c.negated);
-        EXPECT_EQ(rowsOf(q, g), c.rows) << name.toStdString();
-        const QString where = BuildWhereText(g, stInterbase, QString(), false, false);
-        TQuery server;
-        server.DatabaseName = fb->Alias;
-        server.SetSQL("select ID from B where " + where + " order by ID");
-        QString got;
-        try {
-            server.Open();
-            QStringList ids;
-            for (server.First(); !server.Eof(); server.Next())
-                ids << server.Fields(0)->AsString();
-            got = ids.join(',');
-        } catch (const EDatabaseError& e) {
-            got = "failed: " + e.Message();
-        }
-        EXPECT_EQ(got, c.rows) << name.toStdString() << "\n" << where.toStdString();
-        g.BindFields(nullptr);
+        QString where;
+        EXPECT_EQ(ClientRows(g, &where, "B"), c.rows) << name.toStdString();
+        EXPECT_EQ(ServerRows(where, "B"), c.rows) << name.toStdString() << "\n" << where.toStdString();
     }
 }
 
