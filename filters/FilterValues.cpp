@@ -393,7 +393,7 @@ QString ServerCapitals(const TTextOrder& order, QStringView text)
         if (order.Fold == TTextOrder::AsciiLetters) {
             if (c >= U'a' && c <= U'z')
                 capital = c - (U'a' - U'A');
-        } else {
+        } else if (c < 0x10000 || order.Fold == TTextOrder::Capitals) {
             capital = SimpleCapital(c);
             if (page && capital != c && !page->contains(capital))
                 capital = c;

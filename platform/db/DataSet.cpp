@@ -1971,6 +1971,8 @@ TTextOrder TQuery::TextOrder(const TField& field) const
             if ((charSet == u"UTF8" || charSet == u"UNICODE_FSS") && collation == charSet) {
                 order.Kind = TTextOrder::CodePoints;
                 order.PadSpace = !blob;
+                if (charSet == u"UNICODE_FSS")
+                    order.Fold = TTextOrder::BasicPlaneCapitals;
             } else if (charSet == u"UTF8" && collation == u"UCS_BASIC") {
                 order.Kind = TTextOrder::CodePoints;
             } else if (collation == charSet && !codePage.isEmpty() && codePage != "UTF-8") {

@@ -56,10 +56,11 @@ QString FieldValueText(TFieldType type, const QVariant& value);
 //
 // The server's UPPER writes a letter as its simple capital (one character
 // for one: ß and ﬁ stay) where the column's code page holds that capital;
-// over a column of NONE it changes a to z alone.
+// over a column of NONE it changes a to z alone, over UNICODE_FSS the
+// letters of the basic plane alone.
 struct TTextOrder {
     enum TKind : uint8_t { CodePoints, Bytes, Unknown };
-    enum TFold : uint8_t { Capitals, AsciiLetters };
+    enum TFold : uint8_t { Capitals, AsciiLetters, BasicPlaneCapitals };
     TKind Kind = CodePoints;
     QByteArray CodePage;  // the code page's name, for Bytes
     bool PadSpace = false;

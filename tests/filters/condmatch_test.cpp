@@ -184,33 +184,42 @@ TEST_F(CondMatchFixture, TheClientsCapitalsAreTheServersUpper)
         return out;
     };
     TSession::Default().AddAlias({"CAPITALS_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
-    const auto engineUtf8 = changed(
-        "CAPITALS_UTF8",
-        "EXECUTE BLOCK RETURNS (CP INTEGER, U VARCHAR(4) CHARACTER SET UTF8) AS "
-        "DECLARE B VARCHAR(4) CHARACTER SET OCTETS; DECLARE C VARCHAR(1) CHARACTER SET UTF8; "
-        "BEGIN CP = 1; WHILE (CP < 1114112) DO BEGIN "
-        "IF (CP < 55296 OR CP > 57343) THEN BEGIN "
-        "IF (CP < 128) THEN B = ASCII_CHAR(CP); "
-        "ELSE IF (CP < 2048) THEN B = ASCII_CHAR(192 + BIN_SHR(CP, 6)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
-        "ELSE IF (CP < 65536) THEN B = ASCII_CHAR(224 + BIN_SHR(CP, 12)) || "
-        "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
-        "ELSE B = ASCII_CHAR(240 + BIN_SHR(CP, 18)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 12), 63)) || "
-        "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
-        "C = CAST(B AS VARCHAR(1) CHARACTER SET UTF8); U = UPPER(C); "
-        "IF (U IS DISTINCT FROM C) THEN SUSPEND; END CP = CP + 1; END END");
+    // UNICODE_FSS holds the characters of the basic plane alone.
+    for (const char* charSet : {"UTF8", "UNICODE_FSS"}) {
+        const char32_t last = QByteArray(charSet) == "UTF8" ? 0x10FFFF : 0xFFFF;
+        const auto engineUtf8 = changed(
+            "CAPITALS_UTF8",
+            QString("EXECUTE BLOCK RETURNS (CP INTEGER, U VARCHAR(4) CHARACTER SET UTF8) AS "
+                    "DECLARE B VARCHAR(4) CHARACTER SET OCTETS; DECLARE C VARCHAR(1) CHARACTER SET %1; "
+                    "BEGIN CP = 1; WHILE (CP <= %2) DO BEGIN "
+                    "IF (CP < 55296 OR CP > 57343) THEN BEGIN "
+                    "IF (CP < 128) THEN B = ASCII_CHAR(CP); "
+                    "ELSE IF (CP < 2048) THEN B = ASCII_CHAR(192 + BIN_SHR(CP, 6)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "ELSE IF (CP < 65536) THEN B = ASCII_CHAR(224 + BIN_SHR(CP, 12)) || "
+                    "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "ELSE B = ASCII_CHAR(240 + BIN_SHR(CP, 18)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 12), 63)) || "
+                    "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "C = CAST(B AS VARCHAR(1) CHARACTER SET %1); U = UPPER(C); "
+                    "IF (U IS DISTINCT FROM C) THEN SUSPEND; END CP = CP + 1; END END")
+                .arg(charSet)
+                .arg(unsigned(last)));
+        TTextOrder utf8;
+        utf8.PadSpace = true;
+        if (QByteArray(charSet) == "UNICODE_FSS")
+            utf8.Fold = TTextOrder::BasicPlaneCapitals;
+        const auto ownUtf8 = ownChanges(utf8, 1, last, [](char32_t c) { return QString::fromUcs4(&c, 1); });
+        EXPECT_GT(engineUtf8.size(), 1000u) << charSet;
+        EXPECT_TRUE(engineUtf8 == ownUtf8) << charSet << ": " << engineUtf8.size() << " changed by the engine, "
+                                           << ownUtf8.size() << " by the client";
+        for (const auto& [c, capital] : engineUtf8)
+            if (ownUtf8.count(c) == 0 || ownUtf8.at(c) != capital) {
+                ADD_FAILURE() << charSet << ": U+" << std::hex << unsigned(c) << " is " << capital.toStdString()
+                              << " on the server";
+                break;
+            }
+        EXPECT_EQ(ownUtf8.count(U'ß') + ownUtf8.count(0xFB01), 0u);
+    }
     TSession::Default().DeleteAlias("CAPITALS_UTF8");
-    TTextOrder utf8;
-    utf8.PadSpace = true;
-    const auto ownUtf8 = ownChanges(utf8, 1, 0x10FFFF, [](char32_t c) { return QString::fromUcs4(&c, 1); });
-    EXPECT_GT(engineUtf8.size(), 1000u);
-    EXPECT_TRUE(engineUtf8 == ownUtf8) << engineUtf8.size() << " changed by the engine, " << ownUtf8.size()
-                                       << " by the client";
-    for (const auto& [c, capital] : engineUtf8)
-        if (ownUtf8.count(c) == 0 || ownUtf8.at(c) != capital) {
-            ADD_FAILURE() << "U+" << std::hex << unsigned(c) << " is " << capital.toStdString() << " on the server";
-            break;
-        }
-    EXPECT_EQ(ownUtf8.count(U'ß') + ownUtf8.count(0xFB01), 0u);
 
     // The bytes of a single-byte set; 0x98 has no character in WIN1251.
     for (const char* charSet : {"WIN1251", "NONE"}) {
