@@ -217,8 +217,8 @@ TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
 }
 
 // The program filter finds a record's code among the node's codes as the
-// server's condition does (letter case counting), and takes the kind of the
-// first place it stands at.
+// server's condition does: letter case counting, under any kind it stands
+// at that the field serves.
 TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
 {
     TXTable d;
@@ -240,7 +240,8 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         {"a code", 1, "A1", "", {{"B", ""}}, {"A11", "q'x", "r2"}},
         {"a code in other letters is another code", 1, "a1", "", {{"b", ""}, {"A11", ""}}, {"r3"}},
         {"a code twice, of its field's kind first", 2, "20", "B", {{"20", "A"}}, {"1", "5"}},
-        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {}},
+        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {"1", "5"}},
+        {"a code of the other field's kind alone", 2, "20", "A", {{"30", "A"}}, {}},
         {"many codes, each of its kind", 2, "40", "C", {{"7", "B"}, {"8", "B"}, {"9", "B"}, {"10", "A"}, {"11", "B"}, {"12", "B"},
                                       {"13", "B"}, {"14", "B"}, {"30", "B"}},
          {"1", "2", "3"}},
@@ -259,9 +260,7 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         ApplyTreeFilter(data, setting, fields, state, &node);
         EXPECT_EQ(Keys(data), c.keys);
         RemoveTreeFilter(data, state);
-        // The server's condition of the node selects the same text codes.
-        if (c.mode != 1)
-            continue;
+        // The server's condition of the node selects the same rows.
         TTreeInfoItem& byServer = c.mode == 1 ? Tree1 : Tree2;
         byServer.CodeFilter = false;
         TTreeFilterState server;
