@@ -5,8 +5,21 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class TDataSet;
 class TDatabase;
+
+// Servers of table descriptions and server objects, by the numbers the
+// descriptions store (DbmsNameOfServerType names them).
+enum : uint8_t {
+    skParadox = 0,
+    skDBase = 1,
+    skDBase2 = 2,  // a description type only: its object is the dBase one
+    skMssql = 3,
+    skInterbase = 4,
+    skOracle = 7,
+};
 
 // What this module needs of the table catalogue and the alias manager,
 // which come later and register it at start-up.

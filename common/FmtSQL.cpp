@@ -1,4 +1,6 @@
 #include "common/FmtSQL.h"
+
+#include "common/DbmsKind.h"
 #include "common/SqlNames.h"
 
 #include "platform/db/DataSet.h"
@@ -60,8 +62,7 @@ QString SqlTextLiteral(const QString& text) { return u'\'' + DoubleQuotes(text) 
 
 int AnyOfListLength(int serverType)
 {
-    constexpr int kOracle = 7;
-    return serverType == kOracle ? 1000 : 1500;
+    return serverType == skOracle ? 1000 : 1500;
 }
 
 QString SqlAnyOfCondition(const QString& value, const QStringList& literals, int serverType)

@@ -4,6 +4,7 @@
 // takes a numbered template of its server, fills its "%NAME" placeholders and
 // the messages of the operation, and hands the text on to be run; "$#"
 // separates the statements of one text.
+#include "common/DbmsKind.h"
 #include "database/ServerEM.h"
 
 #include <QString>
@@ -33,15 +34,6 @@ class TTblTrigger;
 class TWaitBox;
 class IServerErrorWindow;
 
-// Servers of table descriptions and server objects.
-enum : uint8_t {
-    skParadox = 0,
-    skDBase = 1,
-    skDBase2 = 2,  // a description type only: its object is the dBase one
-    skMssql = 3,
-    skInterbase = 4,
-    skOracle = 7,
-};
 
 // Kinds of the objects a name may stand for.
 enum : int {

@@ -8,6 +8,8 @@
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // TCodeFilter
 
@@ -177,17 +179,17 @@ QString TTfTreeFilter::GetSqlCondition(const QString& alias)
     return TService<IFilterTextToSql>::Get().FilterTextToSql(DataSet, Expression, 0, alias);
 }
 
-qsizetype TTfTreeFilter::KeyAt(const QString& text)
+const QList<qsizetype>* TTfTreeFilter::PlacesOf(const QString& text)
 {
     if (m_indexedKeys.constData() != Keys.constData() || m_indexedKeys.size() != Keys.size()) {
-        m_keyAt.clear();
-        m_keyAt.reserve(Keys.size());
-        for (qsizetype k = Keys.size() - 1; k >= 0; --k)
-            m_keyAt.insert(FoldedForCompare(TrimmedRight(Keys[k]).toString()), k);  // the first place stays
+        m_places.clear();
+        m_places.reserve(Keys.size());
+        for (qsizetype k = 0; k < Keys.size(); ++k)
+            m_places[TrimmedRight(Keys[k]).toString()] << k;
         m_indexedKeys = Keys;
     }
-    const auto it = m_keyAt.constFind(FoldedForCompare(text));
-    return it == m_keyAt.constEnd() ? -1 : it.value();
+    const auto it = m_places.constFind(text);
+    return it == m_places.constEnd() ? nullptr : &*it;
 }
 
 void TTfTreeFilter::Accept(bool& accepted)
@@ -196,19 +198,23 @@ void TTfTreeFilter::Accept(bool& accepted)
     for (qsizetype i = 0; i < FieldNames.size(); ++i) {
         const QString expected = Values && i < Values->size() ? Values->at(i) : QString();
         const TField* field = size_t(i) < Fields.size() ? Fields[size_t(i)] : nullptr;
-        // Codes compared without their trailing blanks, as the server
-        // compares them: a blank code is the blank group's. A null group is
-        // no group, and the second node takes the blank one too.
+        // Codes compared without their trailing blanks, letter case
+        // counting, as the server compares them: a blank code is the blank
+        // group's. A null group is no group, and the second node takes the
+        // blank one too.
         const QString text = field && !field->IsNull() ? field->AsString() : QString();
         const QStringView code = TrimmedRight(text);
         if (!field || field->IsNull() || (code.isEmpty() && NodeIndex == 1))
             continue;
-        const qsizetype at = KeyAt(code.toString());
-        bool match = at >= 0;
-        if (match && !expected.isEmpty()) {
-            const QString keyValue = KeyValues.value(at);
-            match = keyValue.isEmpty() || keyValue == expected;
-        }
+        // A code the node holds under a kind the field serves, at any of its
+        // places, as the server's condition lists it for that field.
+        const QList<qsizetype>* places = PlacesOf(code.toString());
+        bool match = places != nullptr;
+        if (match && !expected.isEmpty())
+            match = std::any_of(places->begin(), places->end(), [&](qsizetype at) {
+                const QString keyValue = KeyValues.value(at);
+                return keyValue.isEmpty() || keyValue == expected;
+            });
         if (match && NodeIndex != 1) {
             accepted = true;
             return;

@@ -128,11 +128,11 @@ public:
     bool UsesField(const QString& name) const override { return FieldNames.contains(name, Qt::CaseInsensitive); }
 
 private:
-    // The first place of each key, without regard to case, for the keys it
+    // The places of each key, trailing blanks left out, for the keys it
     // was made from (a changed list no longer shares their storage).
-    qsizetype KeyAt(const QString& text);
+    const QList<qsizetype>* PlacesOf(const QString& text);
     QStringList m_indexedKeys;
-    QHash<QString, qsizetype> m_keyAt;
+    QHash<QString, QList<qsizetype>> m_places;
 };
 
 // A condition group as a record filter.

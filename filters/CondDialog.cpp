@@ -1,5 +1,7 @@
 #include "filters/CondDialog.h"
 
+#include "filters/CondText.h"
+
 #include "common/MessageBox.h"
 #include "common/SysUtils.h"
 #include "configbase/CfgRecordIO.h"
@@ -539,6 +541,11 @@ bool TCondDialog::Confirm(int& result)
     }
     if (TCondItem* item = Work->GetItem(ItemIndex))
         CommitItem(*item);
+    for (const auto& item : *Work)
+        if (const QString why = item->IsActive() ? UncarriedValueText(*item) : QString(); !why.isEmpty()) {
+            ShowMessageBox(why, QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
+            return false;
+        }
     if (OnCheck) {
         const int answer = OnCheck(*Work);
         if (answer == 0)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -363,15 +364,24 @@ QString TCondGroup::ClientReason() const
             return QStringLiteral("Фильтр включает условия ВХОДИТ В или ПОХОЖЕ НА.");
         if (item->ClientOnly)
             return QStringLiteral("Условие \"%1\" проверяется только программой.").arg(item->Caption);
-        // Texts in an order the program does not reproduce: the rows alone
-        // decide, for the grid, the count, the totals and the search alike.
-        const bool ordered = item->Operator >= coGreater && item->Operator <= coLessEqual;
-        if (item->ValueKind == vkText && (ordered || item->Operator == coRange))
-            for (int i = 0; i < item->FieldCount && i < TCondItem::MaxFields; ++i)
-                if (item->Fields[size_t(i)] && TextOrderOf(item->Fields[size_t(i)]).Kind == TTextOrder::Unknown)
+        // Texts compared in a way the program does not reproduce (an order
+        // or capitals of the server's own), or in two ways at once: the
+        // rows alone decide, for the grid, the count, the totals and the
+        // search alike.
+        if (item->ValueKind == vkText) {
+            std::optional<TTextOrder> first;
+            for (int i = 0; i < item->FieldCount && i < TCondItem::MaxFields; ++i) {
+                if (!item->Fields[size_t(i)])
+                    continue;
+                const TTextOrder order = TextOrderOf(item->Fields[size_t(i)]);
+                if (!first)
+                    first = order;
+                if (order.Kind == TTextOrder::Unknown || order != *first)
                     return QStringLiteral("Условие \"%1\" сравнивает тексты в порядке, которого программа не "
                                           "воспроизводит.")
                         .arg(item->Caption);
+            }
+        }
     }
     // A condition deeper or larger than the server takes stays with the
     // client, as does one the server cannot be given at all.

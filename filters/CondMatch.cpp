@@ -57,38 +57,55 @@ bool IsComparison(int op)
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
 
+// A field's text as the server compares it: its blanks at both ends off
+// (TRIM), in capitals as UPPER writes them for the column.
+struct TCellText {
+    QString Raw;
+    bool Null = false;
+    TTextOrder Order;
+    QString Trimmed;  // capitals of the text without its blanks at both ends
+
+    TCellText(const QString& raw, bool null, const TTextOrder& order)
+        : Raw(raw), Null(null), Order(order), Trimmed(filtervalues::ServerCapitals(order, filtervalues::TrimSpaces(raw)))
+    {
+    }
+};
+
+QString Capitals(const TTextOrder& order, QStringView text) { return filtervalues::ServerCapitals(order, text); }
+
 // Whether one value satisfies the item's operator for one field's value,
-// texts ordered as the server orders the column.
-bool TextValue(int op, const QString& field, const TValueItem& value, const TTextOrder& order)
+// as the item's server text selects it (CondText.cpp): texts trimmed of
+// blanks alone, in the server's capitals and the column's order; the
+// patterns of LIKE as LIKE matches them, and a null field matching none.
+bool TextValue(int op, const TCellText& cell, const TValueItem& value)
 {
+    const TTextOrder& order = cell.Order;
     const auto compare = [&order](QStringView a, QStringView b) { return CondTextOrder(order, a, b); };
     const QString text = TValueItem::Text(value.Value);
     switch (op) {
-    case coLiteralEqual: return TrimRightBlanks(field) == TrimRightBlanks(text);
+    case coLiteralEqual: return !cell.Null && TrimRightBlanks(cell.Raw) == TrimRightBlanks(text);
     case coBeginsWith: {
-        const QStringView v = TrimRightKeepBlank(text);
-        return TrimRightKeepBlank(field).startsWith(v, Qt::CaseInsensitive);
+        const QString v = Capitals(order, TrimRightKeepBlank(text));
+        return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, v.isEmpty() ? QStringLiteral(" *") : v + u'*');
     }
     case coEndsWith: {
-        const QStringView v = QStringView(text).trimmed();
-        const QStringView f = QStringView(field).trimmed();
-        return f.size() >= v.size() && f.endsWith(v, Qt::CaseInsensitive);
+        const QString v = Capitals(order, filtervalues::TrimSpaces(text));
+        return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + (v.isEmpty() ? QStringLiteral(" ") : v));
     }
-    case coLike: return FuzzyMatch(field.trimmed(), text.trimmed(), 0.7);
+    case coContains: return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + Capitals(order, text) + u'*');
+    case coIn: return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, cell.Raw));
+    case coLike: return FuzzyMatch(filtervalues::TrimSpaces(cell.Raw).toString(),
+                                   filtervalues::TrimSpaces(text).toString(), 0.7);
     case coRange: {
         const QStringView from = TrimRightBlanks(text);
         const QString endText = TValueItem::Text(value.RangeEnd);
         const QStringView to = TrimRightBlanks(endText);
-        const QStringView f = (from.startsWith(u' ') || to.startsWith(u' ')) ? QStringView(field)
-                                                                              : QStringView(field).trimmed();
+        const QString f = (from.startsWith(u' ') || to.startsWith(u' ')) ? Capitals(order, cell.Raw) : cell.Trimmed;
         if (!value.Value.IsNull() && compare(f, from) < 0)
             return false;
         return value.RangeEnd.IsNull() || compare(f, to) <= 0;
     }
-    case coEqual:
-    case coNotEqual:
-        return CondCompare(op, CompareNoCase(QStringView(field).trimmed(), QStringView(text).trimmed()));
-    default: return CondCompare(op, compare(QStringView(field).trimmed(), QStringView(text).trimmed()));
+    default: return CondCompare(op, compare(cell.Trimmed, filtervalues::TrimSpaces(text)));
     }
 }
 
@@ -97,6 +114,7 @@ bool TextValue(int op, const QString& field, const TValueItem& value, const TTex
 struct TConverted {
     QString Text;
     double Number = 0.0;
+    filtervalues::TDecimal Decimal;
     TNullDate Date;
 };
 
@@ -116,19 +134,45 @@ const TConverted& Converted(const TParam& holder, Convert convert)
     return cache[&holder] = converted;
 }
 
-double ValueNumber(const TParam& holder)
+const TConverted& ValueNumber(const TParam& holder)
 {
-    return Converted(holder, [](const QString& text, TConverted& c) { c.Number = StrToFloat(text); }).Number;
+    return Converted(holder, [](const QString& text, TConverted& c) {
+        c.Decimal = CondNumber(text);
+        c.Number = c.Decimal.Exponent == kNotANumber ? std::nan("") : filtervalues::DoubleOf(c.Decimal);
+    });
 }
 
-bool NumberValue(int op, double field, const TValueItem& value)
+// A number field's value as the server compares it: in units of its last
+// decimal for whole and fixed-decimal fields, else as a double.
+struct TCellNumber {
+    double Double = 0.0;
+    int Decimals = -1;
+    int64_t Units = 0;
+
+    explicit TCellNumber(const TField* field) : Double(FieldAsFloat(field)), Decimals(filtervalues::DecimalsOf(*field))
+    {
+        if (Decimals == 0 && filtervalues::IsWholeField(field->DataType()))
+            Units = field->IsNull() ? 0 : field->Value().toLongLong();
+        else if (Decimals >= 0 && !filtervalues::UnitsOfDouble(Double, Decimals, Units))
+            Decimals = -1;
+    }
+
+    int Order(const TConverted& value) const
+    {
+        if (Decimals < 0 || value.Decimal.Exponent == kNotANumber)
+            return CondOrder(Double, value.Number);
+        return filtervalues::CompareToPlace(Units, filtervalues::PlaceOnGrid(value.Decimal, Decimals));
+    }
+};
+
+bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
 {
     if (op == coRange) {
-        if (!value.Value.IsNull() && field < ValueNumber(value.Value))
+        if (!value.Value.IsNull() && field.Order(ValueNumber(value.Value)) < 0)
             return false;
-        return value.RangeEnd.IsNull() || field <= ValueNumber(value.RangeEnd);
+        return value.RangeEnd.IsNull() || field.Order(ValueNumber(value.RangeEnd)) <= 0;
     }
-    return CondCompare(op, CondOrder(field, ValueNumber(value.Value)));
+    return CondCompare(op, field.Order(ValueNumber(value.Value)));
 }
 
 TNullDate ValueDate(const TParam& holder)
@@ -192,6 +236,12 @@ public:
         : m_edition(edition), m_operator(items.front()->Operator), m_kind(items.front()->ValueKind),
           m_count(items.front()->Values.Count())
     {
+        const TCondItem& first = *items.front();
+        for (int i = 0; i < first.FieldCount && i < TCondItem::MaxFields && !m_order; ++i)
+            if (first.Fields[size_t(i)])
+                m_order = TextOrderOf(first.Fields[size_t(i)]);
+        if (!m_order)
+            m_order = TTextOrder{};
         try {
             for (const TCondItem* item : items)
                 for (const auto& value : item->Values)
@@ -207,7 +257,20 @@ public:
 
     bool Usable() const { return m_usable; }
 
-    bool HasNumber(double field) const { return std::isnan(field) || m_numbers.contains(field + 0.0); }
+    bool HasNumber(const TCellNumber& field) const
+    {
+        if (field.Decimals < 0)
+            return std::isnan(field.Double) || m_numbers.contains(field.Double + 0.0);
+        // The values that fall on the field's grid, keyed once for its decimals.
+        auto& units = m_units[field.Decimals];
+        if (!units) {
+            units = std::make_unique<std::unordered_set<int64_t>>();
+            for (const filtervalues::TDecimal& d : m_decimals)
+                if (const auto place = filtervalues::PlaceOnGrid(d, field.Decimals); place.Where == filtervalues::TGridPlace::On)
+                    units->insert(place.Floor);
+        }
+        return units->contains(field.Units);
+    }
 
     bool HasDate(const TNullDate& field) const
     {
@@ -217,14 +280,21 @@ public:
         return std::isnan(day) ? m_someDate : m_dates.contains(day + 0.0);
     }
 
-    bool HasText(const QString& field) const
+    // Whether the lookup keys a field's texts of that order.
+    bool Keys(const TTextOrder& order) const { return m_operator == coLiteralEqual || *m_order == order; }
+
+    // Whether the field equals a value; for "не равно", none.
+    bool HasText(const TCellText& field) const
     {
         if (m_operator == coLiteralEqual)
-            return m_texts.contains(TrimRightBlanks(field).toString());
-        const QString trimmed = field.trimmed();
-        if (m_texts.contains(FoldedForCompare(trimmed)))
+            return !field.Null && m_texts.contains(TrimRightBlanks(field.Raw).toString());
+        if (m_order->Kind != TTextOrder::Unknown)
+            return m_texts.contains(TrimRightBlanks(field.Trimmed).toString());
+        // An order the program does not reproduce (the client's alone):
+        // as the dictionary finds them equal.
+        if (m_texts.contains(FoldedForCompare(field.Trimmed)))
             return true;
-        const QCollatorSortKey key = CollationKey(trimmed, Qt::CaseInsensitive);
+        const QCollatorSortKey key = CollationKey(field.Trimmed, Qt::CaseInsensitive);
         const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, KeyBefore);
         return at != m_keys.end() && at->compare(key) == 0;
     }
@@ -234,10 +304,11 @@ private:
     {
         switch (m_kind) {
         case vkNumber: {
-            const double number = StrToFloat(text.trimmed());
-            if (std::isnan(number))
+            const filtervalues::TDecimal decimal = CondNumber(text);
+            if (decimal.Exponent == kNotANumber)
                 return false;
-            m_numbers.insert(number + 0.0);  // -0 is 0
+            m_decimals.push_back(decimal);
+            m_numbers.insert(filtervalues::DoubleOf(decimal) + 0.0);  // -0 is 0
             return true;
         }
         case vkDate: {
@@ -259,9 +330,13 @@ private:
             m_texts.insert(TrimRightBlanks(text).toString());
             return true;
         }
-        const QString trimmed = text.trimmed();
-        m_texts.insert(FoldedForCompare(trimmed));
-        m_keys.push_back(CollationKey(trimmed, Qt::CaseInsensitive));
+        const QString capitals = Capitals(*m_order, filtervalues::TrimSpaces(text));
+        if (m_order->Kind != TTextOrder::Unknown) {
+            m_texts.insert(capitals);
+            return true;
+        }
+        m_texts.insert(FoldedForCompare(capitals));
+        m_keys.push_back(CollationKey(capitals, Qt::CaseInsensitive));
         return true;
     }
 
@@ -272,7 +347,10 @@ private:
     uint8_t m_kind;
     int m_count;
     bool m_usable = false;
+    std::optional<TTextOrder> m_order;  // of the item's first field
     std::unordered_set<double> m_numbers;
+    std::vector<filtervalues::TDecimal> m_decimals;
+    mutable std::unordered_map<int, std::unique_ptr<std::unordered_set<int64_t>>> m_units;
     std::unordered_set<double> m_dates;
     bool m_nullDate = false;
     bool m_someDate = false;
@@ -295,40 +373,26 @@ bool FieldMatches(const TCondItem& item, Test test)
     return allOf;
 }
 
-// Whether the field's value is among the lookup's: one lookup a row.
-bool InLookup(const TValueLookup& lookup, uint8_t kind, const TField* field)
+// Whether the field's value is among the lookup's, one lookup a row; none
+// where the set is not keyed as the field's text compares.
+std::optional<bool> InLookup(const TValueLookup& lookup, uint8_t kind, const TField* field)
 {
-    ++g_comparisons;
     switch (kind) {
-    case vkNumber: return lookup.HasNumber(FieldAsFloat(field));
-    case vkDate: return lookup.HasDate(FieldAsDate(field));
-    default: return lookup.HasText(FieldAsText(field));
+    case vkNumber: ++g_comparisons; return lookup.HasNumber(TCellNumber(field));
+    case vkDate: ++g_comparisons; return lookup.HasDate(FieldAsDate(field));
+    default: {
+        const TCellText cell(FieldAsText(field), field->IsNull(), TextOrderOf(field));
+        if (!lookup.Keys(cell.Order))
+            return std::nullopt;
+        ++g_comparisons;
+        return lookup.HasText(cell);
     }
-}
-
-bool MatchOccurrence(const TCondItem& item)
-{
-    for (int i = 0; i < item.FieldCount; ++i) {
-        const TField* field = ValueFieldOf(item.Fields[size_t(i)]);
-        if (!field)
-            continue;
-        const QString text = FieldAsText(field).toUpper();
-        for (const auto& value : item.Values) {
-            ++g_comparisons;
-            const QString v = TValueItem::Text(value->Value).toUpper();
-            const bool found = item.Operator == coIn ? v.trimmed().contains(text) : text.contains(v);
-            if (found)
-                return !item.Negated;
-        }
     }
-    return item.Negated;
 }
 
 bool MatchItem(const TCondItem& item)
 {
     const int op = item.Operator;
-    if (item.ValueKind == vkText && (op == coIn || op == coContains))
-        return MatchOccurrence(item);
     if (item.ValueKind != vkText && !IsComparison(op) && op != coRange)
         return true;
     const TValueLookup* lookup = TValueLookup::Serves(item) ? TValueLookup::Of(item) : nullptr;
@@ -337,12 +401,13 @@ bool MatchItem(const TCondItem& item)
         if (!field)
             continue;
         bool ok = false;
-        if (lookup) {
-            ok = InLookup(*lookup, item.ValueKind, field) != (op == coNotEqual);
+        const std::optional<bool> found = lookup ? InLookup(*lookup, item.ValueKind, field) : std::nullopt;
+        if (found) {
+            ok = *found != (op == coNotEqual);
         } else {
             switch (item.ValueKind) {
             case vkNumber: {
-                const double number = FieldAsFloat(field);
+                const TCellNumber number(field);
                 ok = FieldMatches(item, [&](const TValueItem& v) { return NumberValue(op, number, v); });
                 break;
             }
@@ -352,9 +417,8 @@ bool MatchItem(const TCondItem& item)
                 break;
             }
             default: {
-                const QString text = FieldAsText(field);
-                const TTextOrder order = TextOrderOf(field);
-                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, text, v, order); });
+                const TCellText cell(FieldAsText(field), field->IsNull(), TextOrderOf(field));
+                ok = FieldMatches(item, [&](const TValueItem& v) { return TextValue(op, cell, v); });
                 break;
             }
             }
@@ -390,6 +454,7 @@ public:
         uint8_t Kind = vkText;
         bool NoneOf = false;
         std::vector<const TCondItem*> Items;  // tested one by one after the set, when !NoneOf
+        std::vector<const TCondItem*> Members;  // all of them, where the set cannot answer
     };
 
     static const TMatchPlan& Of(const TCondGroup& group, bool skipCalculated)
@@ -449,6 +514,7 @@ public:
             family.NoneOf = (item->Operator == coNotEqual) != item->Negated;
             if (!family.NoneOf)
                 family.Items = members->second;
+            family.Members = members->second;
             placed[*key] = m_families.size();
             m_steps.emplace_back(m_families.size());
             m_families.push_back(std::move(family));
@@ -477,8 +543,15 @@ public:
                 continue;
             }
             const TFamily& family = m_families[std::get<size_t>(step)];
-            const bool found = InLookup(*family.Lookup, family.Kind, family.Field);
-            if (found == family.NoneOf)
+            const std::optional<bool> found = InLookup(*family.Lookup, family.Kind, family.Field);
+            if (!found) {
+                // A set not keyed as this field's text compares: its items one by one.
+                for (const TCondItem* item : family.Members)
+                    if (!MatchItem(*item))
+                        return false;
+                continue;
+            }
+            if (*found == family.NoneOf)
                 return false;
             for (const TCondItem* item : family.Items)
                 if (!MatchItem(*item))
@@ -512,6 +585,31 @@ uint64_t ConditionComparisons()
     return g_comparisons;
 }
 
+filtervalues::TDecimal CondNumber(const QString& text)
+{
+    // The texts the program reads as numbers, and their digits exactly.
+    const double number = StrToFloat(text.trimmed());
+    QString written = text.trimmed();
+    written.replace(FormatSettings().DecimalSeparator, u'.');
+    if (written.startsWith(u'+'))
+        written.remove(0, 1);
+    filtervalues::TDecimal value;
+    if (filtervalues::ReadDecimal(written, value))
+        return value;
+    if (std::isnan(number)) {
+        value.Exponent = kNotANumber;
+        return value;
+    }
+    if (std::isinf(number)) {
+        value.Digits = "1";
+        value.Exponent = 1000;
+        value.Negative = number < 0;
+        return value;
+    }
+    filtervalues::ReadDecimal(QString::number(number, 'g', 17), value);
+    return value;
+}
+
 TTextOrder TextOrderOf(const TField* field)
 {
     const TField* value = ValueFieldOf(field);
@@ -523,8 +621,8 @@ int CondTextOrder(const TTextOrder& order, QStringView a, QStringView b)
     // The server compares the texts in capitals.
     if (order.Kind == TTextOrder::Unknown)
         return CompareNoCase(a, b);
-    const QString left = a.toString().toUpper();
-    const QString right = b.toString().toUpper();
+    const QString left = Capitals(order, a);
+    const QString right = Capitals(order, b);
     QByteArray bytes;
     if (!filtervalues::EncodeForOrder(order, right, bytes))
         return CompareNoCase(a, b);

@@ -8,6 +8,9 @@
 // so many records, so that a long run can be interrupted: an interrupted
 // group matches every record.
 #include "filters/CondGroup.h"
+#include "filters/FilterValues.h"
+
+#include <cstdint>
 
 // With skipCalculated an item over a field the client computes (a lookup or
 // a calculated field not computed in the query) is left out. A number or
@@ -17,6 +20,13 @@ bool MatchRecord(TCondGroup& group, bool skipCalculated);
 // How many value comparisons and set lookups the record tests of this
 // thread have made: what a pass costs, rows by values or rows plus values.
 uint64_t ConditionComparisons();
+
+// A number value of a condition exactly as written, "0,5" with the local
+// decimal separator; another form the program reads as a double, raising
+// the conversion error for a text that is no number. A NaN has the
+// exponent kNotANumber.
+constexpr int64_t kNotANumber = INT64_MIN;
+filtervalues::TDecimal CondNumber(const QString& text);
 
 // The field's text order on its server (none for a field of no data set).
 TTextOrder TextOrderOf(const TField* field);

@@ -10,6 +10,7 @@
 #include "filters/CondCompare.h"
 #include "filters/CondMatch.h"
 #include "filters/FilterValues.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
@@ -106,16 +107,22 @@ QString JoinParts(const TCondItem& item, const QList<TPart>& parts, const QStrin
 class TItemBuilder {
 public:
     TItemBuilder(const TCondItem& item, int serverType, const QString& fieldExpr, bool& includeNulls,
-                 const std::optional<TLinkSubquery>& link)
+                 const std::optional<TLinkSubquery>& link, const TField* bound)
         : m_item(item), m_server(serverType), m_field(fieldExpr), m_nulls(includeNulls), m_link(link)
     {
         for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !m_order; ++i)
             if (item.Fields[size_t(i)])
                 m_order = TextOrderOf(item.Fields[size_t(i)]);
+        // A linked table's value is compared as a double, as it always was.
+        if (bound && !link)
+            m_decimals = filtervalues::DecimalsOf(*ValueFieldOf(bound));
     }
 
     QString Build()
     {
+        // Refused before any statement, in the program's words.
+        if (const QString why = UncarriedValueText(m_item); !why.isEmpty())
+            throw Exception(why);
         QList<TPart> parts;
         QList<TCmp> cmps;
         for (const auto& value : m_item.Values) {
@@ -136,15 +143,25 @@ public:
         // A run of single ORs nests one level a value where the server
         // parses it, and a deep one ends the embedded engine's process:
         // values of one column to equal as lists, else refused.
+        // A value no row of the column equals adds nothing to them.
         QStringList values;
+        qsizetype taken = 0;
+        QString field;
         for (const TCmp& c : cmps) {
-            if (m_link || m_item.Negated || m_item.Operator == coNotEqual || !c.Whole.isEmpty()
-                || c.NullMode != lnCompare || c.Op != u"=" || c.Field != cmps.front().Field)
+            if (m_link || m_item.Negated || m_item.Operator == coNotEqual)
                 break;
+            ++taken;
+            if (c.Whole == u"1=0")
+                continue;
+            if (!c.Whole.isEmpty() || c.NullMode != lnCompare || c.Op != u"=" || (!field.isEmpty() && c.Field != field)) {
+                --taken;
+                break;
+            }
+            field = c.Field;
             values << c.Value;
         }
-        if (values.size() == cmps.size())
-            return SqlAnyOfCondition(cmps.front().Field, values, m_server);
+        if (taken == cmps.size())
+            return values.isEmpty() ? QStringLiteral("1=0") : SqlAnyOfCondition(field, values, m_server);
         if (2 * parts.size() <= ConditionNestingBound())
             return JoinParts(m_item, parts, QStringLiteral(" OR "), QStringLiteral(" AND "), QStringLiteral("NOT ("));
         throw Exception(QStringLiteral("Слишком много значений в условии \"%1\" (%2) для отбора на сервере")
@@ -190,6 +207,12 @@ private:
         return CondTextOrder(m_order.value_or(TTextOrder{}), QStringLiteral(" "), value);
     }
 
+    // The value in capitals as the server's UPPER writes them for the column.
+    QString Capitals(QStringView text) const
+    {
+        return filtervalues::ServerCapitals(m_order.value_or(TTextOrder{}), text);
+    }
+
     QString Upper() const { return QStringLiteral("UPPER(") + TrimFieldExpr(m_item, m_server, m_field) + u')'; }
 
     QString Pattern(const QString& text) const { return LikeEscape(m_item, m_server, DoubleQuotes(text)); }
@@ -200,11 +223,11 @@ private:
         const QString raw = TValueItem::Text(value.Value);
         QString v;
         if (op == coBeginsWith) {
-            v = TrimBlanksRight(raw.toUpper());
+            v = TrimBlanksRight(Capitals(raw));
             if (v.isEmpty())
-                v = raw.toUpper();
+                v = Capitals(raw);
         } else {
-            v = raw.toUpper().trimmed();
+            v = Capitals(filtervalues::TrimSpaces(raw));
         }
         if (v.isEmpty())
             v = QStringLiteral(" ");
@@ -220,7 +243,7 @@ private:
             Substitute(CondCompare(op, BlankOrder(v)));
             return TCmp{Upper(), QLatin1String(OpText(op)), TextLiteral(v)};
         case coLiteralEqual: return TCmp{m_field, QStringLiteral("="), TextLiteral(raw)};
-        case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(raw.toUpper()) + u'%' + escape};
+        case coContains: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(Capitals(raw)) + u'%' + escape};
         case coBeginsWith: return TCmp{Upper(), like, u'\'' + Pattern(v) + u'%' + escape};
         case coEndsWith: return TCmp{Upper(), like, QStringLiteral("'%") + Pattern(v) + escape};
         case coRange: return TextRange(value);
@@ -232,8 +255,8 @@ private:
     {
         const bool hasFrom = !value.Value.IsNull();
         const bool hasTo = !value.RangeEnd.IsNull();
-        const QString from = TrimBlanksRight(TValueItem::Text(value.Value).toUpper());
-        const QString to = TrimBlanksRight(TValueItem::Text(value.RangeEnd).toUpper());
+        const QString from = TrimBlanksRight(Capitals(TValueItem::Text(value.Value)));
+        const QString to = TrimBlanksRight(Capitals(TValueItem::Text(value.RangeEnd)));
         const QString field = (from.startsWith(u' ') || to.startsWith(u' '))
                                   ? QStringLiteral("UPPER(") + m_field + u')'
                                   : Upper();
@@ -247,29 +270,93 @@ private:
         return TCmp{field, QStringLiteral(" BETWEEN "), TextLiteral(from) + QStringLiteral(" AND ") + TextLiteral(to)};
     }
 
+    // The value as the field's column holds values: on one of them, between
+    // two or beyond them all, compared with those values alone (a whole
+    // column against 0.5 is no decimal comparison the server could
+    // overflow), to all their digits; a double column against the double.
+    std::optional<TCmp> PlacedCmp(int op, const QString& text, bool substitute = true)
+    {
+        const filtervalues::TDecimal value = CondNumber(text);
+        const bool nan = value.Exponent == kNotANumber;
+        const double number = nan ? std::nan("") : filtervalues::DoubleOf(value);
+        if (m_decimals < 0 || nan) {
+            if (substitute)
+                Substitute(CondCompare(op, CondOrder(0.0, number)));
+            return TCmp{m_field, QLatin1String(OpText(op)), NumberLiteral(number, m_server)};
+        }
+        const filtervalues::TGridPlace place = filtervalues::PlaceOnGrid(value, m_decimals);
+        if (substitute)
+            Substitute(CondCompare(op, filtervalues::CompareToPlace(0, place)));
+        const auto constant = [](bool truth) {
+            return TCmp{{}, {}, {}, lnCompare, truth ? QStringLiteral("1=1") : QStringLiteral("1=0")};
+        };
+        const auto cmp = [&](const char* sign, int64_t units) {
+            return TCmp{m_field, QLatin1String(sign), filtervalues::ExactLiteral(units, m_decimals)};
+        };
+        switch (place.Where) {
+        case filtervalues::TGridPlace::On: return cmp(OpText(op), place.Floor);
+        case filtervalues::TGridPlace::Between:
+            switch (op) {
+            case coEqual: return constant(false);
+            case coNotEqual: return constant(true);
+            case coLess:
+            case coLessEqual: return cmp("<=", place.Floor);
+            default: return cmp(">=", place.Floor + 1);
+            }
+        case filtervalues::TGridPlace::Above:
+            return constant(op == coNotEqual || op == coLess || op == coLessEqual);
+        case filtervalues::TGridPlace::Below:
+            return constant(op == coNotEqual || op == coGreater || op == coGreaterEqual);
+        }
+        return constant(false);
+    }
+
     std::optional<TCmp> NumberCmp(const TValueItem& value)
     {
         const int op = m_item.Operator;
         if (op == coRange) {
             const bool hasFrom = !value.Value.IsNull();
             const bool hasTo = !value.RangeEnd.IsNull();
-            const double from = hasFrom ? ReadNumber(TValueItem::Text(value.Value)) : 0.0;
-            const double to = hasTo ? ReadNumber(TValueItem::Text(value.RangeEnd)) : 0.0;
-            Substitute((!hasFrom || 0.0 >= from) && (!hasTo || 0.0 <= to));
+            std::optional<TCmp> from, to;
+            if (hasFrom)
+                from = PlacedCmp(coGreaterEqual, TValueItem::Text(value.Value), false);
+            if (hasTo)
+                to = PlacedCmp(coLessEqual, TValueItem::Text(value.RangeEnd), false);
+            // The null rows stand for 0 against both ends at once.
+            const auto fits = [this](const TValueItem& v) {
+                const auto order = [&](const TParam& holder) {
+                    const filtervalues::TDecimal d = CondNumber(TValueItem::Text(holder));
+                    if (d.Exponent == kNotANumber)
+                        return 0;
+                    if (m_decimals < 0)
+                        return CondOrder(0.0, filtervalues::DoubleOf(d));
+                    return filtervalues::CompareToPlace(0, filtervalues::PlaceOnGrid(d, m_decimals));
+                };
+                return (v.Value.IsNull() || order(v.Value) >= 0) && (v.RangeEnd.IsNull() || order(v.RangeEnd) <= 0);
+            };
+            Substitute(fits(value));
             if (!hasFrom && !hasTo)
                 return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
-            if (!hasTo)
-                return TCmp{m_field, QStringLiteral(">="), NumberLiteral(from, m_server)};
-            if (!hasFrom)
-                return TCmp{m_field, QStringLiteral("<="), NumberLiteral(to, m_server)};
-            return TCmp{m_field, QStringLiteral(" BETWEEN "),
-                        NumberLiteral(from, m_server) + QStringLiteral(" AND ") + NumberLiteral(to, m_server)};
+            // An end that every value passes leaves the other; one that none
+            // passes, nothing.
+            for (const std::optional<TCmp>* side : {&from, &to})
+                if (*side && (*side)->Whole == u"1=0")
+                    return **side;
+            if (from && from->Whole == u"1=1")
+                from.reset();
+            if (to && to->Whole == u"1=1")
+                to.reset();
+            if (!from && !to)
+                return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+            if (!to)
+                return from;
+            if (!from)
+                return to;
+            return TCmp{m_field, QStringLiteral(" BETWEEN "), from->Value + QStringLiteral(" AND ") + to->Value};
         }
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
-        const double number = ReadNumber(TValueItem::Text(value.Value));
-        Substitute(CondCompare(op, CondOrder(0.0, number)));
-        return TCmp{m_field, QLatin1String(OpText(op)), NumberLiteral(number, m_server)};
+        return PlacedCmp(op, TValueItem::Text(value.Value));
     }
 
     std::optional<TCmp> DateCmp(const TValueItem& value)
@@ -321,6 +408,7 @@ private:
     bool& m_nulls;
     const std::optional<TLinkSubquery>& m_link;
     std::optional<TTextOrder> m_order;
+    int m_decimals = -1;  // of the field's column; -1 a double
     bool m_firstValue = true;
 };
 
@@ -378,6 +466,28 @@ QString QuotedColumn(const TCondItem& item, const QString& qualified)
 }
 
 } // namespace
+
+QString UncarriedValueText(const TCondItem& item)
+{
+    if (item.ValueKind != vkText || item.Operator == coIn || item.Operator == coLike)
+        return QString();
+    const TDataSet* dataSet = nullptr;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !dataSet; ++i)
+        if (const TField* field = item.Fields[size_t(i)])
+            dataSet = field->DataSet();
+    const QByteArray page = dataSet ? dataSet->ConnectionCodePage() : QByteArray();
+    if (page.isEmpty())
+        return QString();
+    for (const auto& value : item.Values)
+        for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
+            const QString text = TValueItem::Text(*holder);
+            const QString missing = MissingCodePageCharacter(text, page);
+            if (!missing.isEmpty())
+                return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
+                       NotInCodePageText(text, missing, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+        }
+    return QString();
+}
 
 QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr)
 {
@@ -553,7 +663,15 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
         link = ResolveLink(*linkColumn, linkPrefix, fieldExpr);
 
     bool includeNulls = item.Negated;
-    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link).Build();
+    // The bound field of the column, for the kind of its numbers.
+    const TField* bound = nullptr;
+    const QString bareName = fieldName.mid(fieldName.lastIndexOf(u'.') + 1);
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (field && (!bound || field->FieldName().compare(bareName, Qt::CaseInsensitive) == 0))
+            bound = field;
+    }
+    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link, bound).Build();
     if (includeNulls)
         return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
     return u'(' + text + u')';

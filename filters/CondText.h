@@ -8,6 +8,7 @@
 // field stands for a blank text, the number 0 or the empty date; an item
 // whose substitute satisfies it takes the null rows too, so that the server
 // selects the rows that the client test (CondMatch.h) accepts.
+#include "common/DbmsKind.h"
 #include "filters/CondGroup.h"
 
 #include <QString>
@@ -42,7 +43,9 @@ public:
 };
 
 // Server types of table descriptions as the builders know them.
-enum : int { stMssql = 3, stInterbase = 4, stOracle = 7 };
+constexpr int stMssql = skMssql;
+constexpr int stInterbase = skInterbase;
+constexpr int stOracle = skOracle;
 
 QString BuildWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool textMode,
                        bool resolveLookups);
@@ -55,6 +58,10 @@ QString BuildDescription(const TCondItem& item, const QString& caption);
 // The description when the group has conditions, else empty.
 QString GetDescription(const TCondGroup& group);
 inline QString GetOperatorName(int op) { return CondOperatorName(op); }
+
+// Why a text value of the item cannot go to the server: a character the
+// connection of its fields' data set cannot carry, named; empty when none.
+QString UncarriedValueText(const TCondItem& item);
 
 QString TrimFieldExpr(const TCondItem& item, int serverType, const QString& fieldExpr);
 QString LikeEscape(const TCondItem& item, int serverType, const QString& value);

@@ -138,20 +138,6 @@ TKind KindOfField(TFieldType type)
     }
 }
 
-bool IsWholeField(TFieldType type) { return type == ftSmallint || type == ftInteger || type == ftLargeint; }
-
-// The decimals of a number field's values: none for whole numbers, the
-// declared ones for fixed decimals (the server's NUMERIC and DECIMAL); -1
-// for a double.
-int DecimalsOf(const TField& field)
-{
-    if (IsWholeField(field.DataType()))
-        return 0;
-    if (field.DataType() == ftBCD && field.Precision() > 0)
-        return std::min(field.Precision(), 18);
-    return -1;
-}
-
 // A number as a constant writes it; a quoted one may have a comma and
 // blanks around it.
 bool ReadNumber(const TNode& constant, TDecimal& value)

@@ -6,12 +6,15 @@
 #include "filters/ExprParser.h"
 #include "platform/CodePage.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace filtervalues {
 
@@ -93,6 +96,46 @@ View WithoutTrailingBlanks(View text)
     while (end > 0 && text[end - 1] == ' ')
         --end;
     return text.first(end);
+}
+
+// The characters a single-byte code page holds.
+const QSet<char32_t>& CodePageChars(const QByteArray& codePage)
+{
+    thread_local QHash<QByteArray, QSet<char32_t>> made;
+    auto it = made.find(codePage);
+    if (it == made.end()) {
+        QSet<char32_t> chars;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QByteArrayView one(&byte, 1);
+            const QString c = codePage == "windows-1251" ? FromCp1251(one) : FromCodePage(one, codePage);
+            if (c.size() == 1)
+                chars.insert(c[0].unicode());
+        }
+        it = made.insert(codePage, chars);
+    }
+    return *it;
+}
+
+// A letter's simple capital, one character for one. Qt gives the Greek
+// letters with ypogegrammeni none (their full capitals are two
+// characters); their simple ones are the letters with prosgegrammeni.
+char32_t SimpleCapital(char32_t c)
+{
+    if ((c >= 0x1F80 && c <= 0x1F87) || (c >= 0x1F90 && c <= 0x1F97) || (c >= 0x1FA0 && c <= 0x1FA7))
+        return c + 8;
+    if (c == 0x1FB3 || c == 0x1FC3 || c == 0x1FF3)
+        return c + 9;
+    return QChar::toUpper(c);
+}
+
+std::u32string CodePoints(QStringView text)
+{
+    std::u32string out;
+    out.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size();)
+        out += NextCodePoint(text, i);
+    return out;
 }
 
 bool InServerRange(const QDate& date) { return date.isValid() && date.year() >= 1 && date.year() <= 9999; }
@@ -178,6 +221,17 @@ double DoubleOf(const TDecimal& value)
         result = lead > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     (void)end;
     return value.Negative ? -result : result;
+}
+
+bool IsWholeField(TFieldType type) { return type == ftSmallint || type == ftInteger || type == ftLargeint; }
+
+int DecimalsOf(const TField& field)
+{
+    if (IsWholeField(field.DataType()))
+        return 0;
+    if (field.DataType() == ftBCD && field.Precision() > 0)
+        return std::min(field.Precision(), 18);
+    return -1;
 }
 
 TGridPlace PlaceOnGrid(const TDecimal& value, int decimals)
@@ -326,6 +380,70 @@ int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView consta
 QByteArray CellBytes(const TTextOrder& order, QStringView cell)
 {
     return InCodePage(order.CodePage, cell, nullptr);
+}
+
+QString ServerCapitals(const TTextOrder& order, QStringView text)
+{
+    const QSet<char32_t>* page = order.Kind == TTextOrder::Bytes ? &CodePageChars(order.CodePage) : nullptr;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
+        char32_t capital = c;
+        if (order.Fold == TTextOrder::AsciiLetters) {
+            if (c >= U'a' && c <= U'z')
+                capital = c - (U'a' - U'A');
+        } else if (c < 0x10000 || order.Fold == TTextOrder::Capitals) {
+            capital = SimpleCapital(c);
+            if (page && capital != c && !page->contains(capital))
+                capital = c;
+        }
+        if (capital < 0x10000) {
+            out += QChar(char16_t(capital));
+        } else {
+            out += QChar(QChar::highSurrogate(capital));
+            out += QChar(QChar::lowSurrogate(capital));
+        }
+    }
+    return out;
+}
+
+QStringView TrimSpaces(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.sliced(from, to - from);
+}
+
+bool MatchesPattern(QStringView text, QStringView pattern)
+{
+    const std::u32string t = CodePoints(text);
+    const std::u32string p = CodePoints(pattern);
+    // The last "*" met and the text's place it stood for: a mismatch later
+    // lets it take one character more.
+    size_t i = 0, j = 0;
+    size_t star = std::u32string::npos, resume = 0;
+    while (i < t.size()) {
+        if (j < p.size() && p[j] == U'*') {
+            star = j++;
+            resume = i;
+        } else if (j < p.size() && (p[j] == U'?' || p[j] == t[i])) {
+            ++i;
+            ++j;
+        } else if (star != std::u32string::npos) {
+            j = star + 1;
+            i = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == U'*')
+        ++j;
+    return j == p.size();
 }
 
 int CompareMoments(const TMoment& a, const TMoment& b)

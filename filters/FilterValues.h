@@ -30,6 +30,12 @@ int CompareDecimals(const TDecimal& a, const TDecimal& b);
 // The nearest double, halves to even; infinite beyond the doubles' range.
 double DoubleOf(const TDecimal& value);
 
+bool IsWholeField(TFieldType type);
+// The decimals of a number field's values: none for whole numbers, the
+// declared ones for fixed decimals (the server's NUMERIC and DECIMAL); -1
+// for a double.
+int DecimalsOf(const TField& field);
+
 // Where a constant falls among the values a 64-bit column of that many
 // decimals holds (whole numbers: none): on one of them, between one and
 // the next, or beyond them all.
@@ -62,6 +68,15 @@ bool EncodeForOrder(const TTextOrder& order, QStringView text, QByteArray& bytes
 int CompareInOrder(const TTextOrder& order, QStringView cell, QStringView constant, const QByteArray& constantBytes);
 // A cell's bytes as CompareInOrder compares them in an order of bytes.
 QByteArray CellBytes(const TTextOrder& order, QStringView cell);
+
+// The text as the server's UPPER writes it for the order's column
+// (TTextOrder::Fold); nothing but letters changes.
+QString ServerCapitals(const TTextOrder& order, QStringView text);
+// The text without the spaces (U+0020 alone) at its ends, as TRIM takes them.
+QStringView TrimSpaces(QStringView text);
+// Whether the text matches the pattern character by character: "*" stands
+// for any run of characters, "?" for any one, as LIKE takes "%" and "_".
+bool MatchesPattern(QStringView text, QStringView pattern);
 
 // A moment to the millisecond: a day and the milliseconds of that day.
 struct TMoment {

@@ -516,6 +516,14 @@ void TXTable::InternalOpen()
         DropWorkTable();
         throw;
     }
+    BindReadFields();
+}
+
+void TXTable::InternalKeptRows() { BindReadFields(); }
+
+// The fields the description builds and the colouring bound to the fields read.
+void TXTable::BindReadFields()
+{
     BindBuiltFields();
     for (auto* groups : {&UserColorGroups, &FormColorGroups})
         for (auto& group : *groups)

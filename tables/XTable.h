@@ -665,6 +665,7 @@ protected:
     void CalculateFields() override;
     void InternalOpen() override;
     void InternalClose() override;
+    void InternalKeptRows() override;
     void DoAfterScroll() override;
     void DoOnNewRecord() override;
     void DoBeforeEdit() override;
@@ -681,6 +682,7 @@ private:
     // After the SELECT ran: the calculated fields made, the description
     // fields bound to the data set's fields.
     void BindBuiltFields();
+    void BindReadFields();
     bool SelectableAsNull(const TTblField& field) const;
     // The master's fields fill the query's parameters named after them.
     void FillMasterParams(TQuery& query) const;

@@ -63,8 +63,8 @@ bool TXTable::Reopen()
     TWaitCursor wait;
     TLocal_SavePos position(this);
     const bool saved = position.Pending();
-    Close();
-    Open();
+    // Stopped or refused, the rows read before stay.
+    Reread();
     return saved ? position.Restore() : IsEmpty();
 }
 

@@ -379,6 +379,65 @@ void TDataSet::Close()
         AfterClose(this);
 }
 
+void TDataSet::Reread()
+{
+    if (!Active()) {
+        Open();
+        return;
+    }
+    CheckBrowseMode();
+    const auto fieldsNow = [this] {
+        std::vector<std::pair<QString, TFieldType>> fields;
+        for (const auto& f : m_fields)
+            fields.emplace_back(f->FieldName(), f->DataType());
+        return fields;
+    };
+    // The rows set aside whole: the cells stay in their blocks.
+    struct TKept {
+        std::vector<std::unique_ptr<QVariant[]>> Blocks;
+        qsizetype BlockFree;
+        std::vector<TRow> Rows, Deleted;
+        std::vector<TPending> Pending;
+        int Cur, Hidden;
+        bool Eof, Bof;
+    } kept{std::move(m_blocks), m_blockFree, std::move(m_rows), std::move(m_deleted), std::move(m_pending),
+           m_cur,  m_hiddenCount, m_eof, m_bof};
+    const auto fields = fieldsNow();
+    m_blocks.clear();
+    m_rows.clear();
+    m_deleted.clear();
+    m_pending.clear();
+    try {
+        Close();
+        Open();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            Close();
+            if (fieldsNow() == fields) {
+                TResetScope reset(this);
+                RowsMoved();
+                m_blocks = std::move(kept.Blocks);
+                m_blockFree = kept.BlockFree;
+                m_rows = std::move(kept.Rows);
+                m_deleted = std::move(kept.Deleted);
+                m_pending = std::move(kept.Pending);
+                m_hiddenCount = kept.Hidden;
+                m_cur = kept.Cur;
+                m_eof = kept.Eof;
+                m_bof = kept.Bof;
+                m_modified = false;
+                m_state = dsBrowse;
+                ++m_calcStamp;
+                InternalKeptRows();
+            }
+        } catch (...) {
+            // The first fault is the one the user reads.
+        }
+        std::rethrow_exception(error);
+    }
+}
+
 void TDataSet::CheckActive() const
 {
     if (!Active())
@@ -1855,6 +1914,19 @@ void TQuery::ExecSQL()
     m_query->finish();
 }
 
+QString TQuery::ConnectionCharSet() const
+{
+    TDatabase* db = Database();
+    const TFbConnection* fb = db ? db->Firebird() : nullptr;
+    return fb ? fb->CharSetName() : QString();
+}
+
+QByteArray TQuery::ConnectionCodePage() const
+{
+    const QByteArray page = TFbConnection::CodePageOfCharSet(ConnectionCharSet());
+    return page == "UTF-8" ? QByteArray() : page;
+}
+
 TTextOrder TQuery::TextOrder(const TField& field) const
 {
     TDatabase* db = Database();
@@ -1923,12 +1995,16 @@ TTextOrder TQuery::TextOrder(const TField& field) const
             if ((charSet == u"UTF8" || charSet == u"UNICODE_FSS") && collation == charSet) {
                 order.Kind = TTextOrder::CodePoints;
                 order.PadSpace = !blob;
+                if (charSet == u"UNICODE_FSS")
+                    order.Fold = TTextOrder::BasicPlaneCapitals;
             } else if (charSet == u"UTF8" && collation == u"UCS_BASIC") {
                 order.Kind = TTextOrder::CodePoints;
             } else if (collation == charSet && !codePage.isEmpty() && codePage != "UTF-8") {
                 order.Kind = TTextOrder::Bytes;
                 order.CodePage = codePage;
                 order.PadSpace = blob && none;
+                if (none)
+                    order.Fold = TTextOrder::AsciiLetters;
             }
         }
         m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);

@@ -53,11 +53,18 @@ QString FieldValueText(TFieldType type, const QVariant& value);
 // value the statement computes). Trailing blanks are left out, the shorter
 // of two texts otherwise equal coming first; or, for PadSpace, the shorter
 // is padded with blanks ("ab" after "ab" followed by a control character).
+//
+// The server's UPPER writes a letter as its simple capital (one character
+// for one: ß and ﬁ stay) where the column's code page holds that capital;
+// over a column of NONE it changes a to z alone, over UNICODE_FSS the
+// letters of the basic plane alone.
 struct TTextOrder {
     enum TKind : uint8_t { CodePoints, Bytes, Unknown };
+    enum TFold : uint8_t { Capitals, AsciiLetters, BasicPlaneCapitals };
     TKind Kind = CodePoints;
     QByteArray CodePage;  // the code page's name, for Bytes
     bool PadSpace = false;
+    TFold Fold = Capitals;
 
     bool operator==(const TTextOrder& other) const = default;
 };
@@ -246,6 +253,11 @@ public:
 
     void Open();
     void Close();
+    // Closes and opens again. An opening that fails (its filtering pass
+    // stopped, the server refusing it) leaves the data set open on the rows
+    // it had, on the same record, and raises; so does one that reads other
+    // fields than it had.
+    void Reread();
     bool Active() const { return m_state != dsInactive; }
     TDataSetState State() const { return m_state; }
 
@@ -397,6 +409,11 @@ public:
     // The order in which the database compares the text field's values
     // (code points here: the rows are the program's own).
     virtual TTextOrder TextOrder(const TField& field) const;
+    // The character set of the connection the data set reads through, and
+    // the code page of its texts; empty for any text (the program's own rows,
+    // a Unicode connection).
+    virtual QString ConnectionCharSet() const { return QString(); }
+    virtual QByteArray ConnectionCodePage() const { return QByteArray(); }
 
     // Told of every move of the cursor, after AfterScroll: data sets that
     // follow this one (details of a master) listen here. Returns the id that
@@ -427,6 +444,8 @@ protected:
     // Fills the field definitions and the rows; called by Open.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
+    // The rows before a reread that failed are back, after InternalClose.
+    virtual void InternalKeptRows() {}
     // Fills the calculated fields of the current record; runs OnCalcFields.
     virtual void CalculateFields();
 
@@ -634,6 +653,8 @@ public:
     // A Firebird column's character set and collation, read from the
     // database once for each table of the result an open reads.
     TTextOrder TextOrder(const TField& field) const override;
+    QString ConnectionCharSet() const override;
+    QByteArray ConnectionCodePage() const override;
     // Rows the last ExecSQL (or the open of a change with RETURNING)
     // inserted, updated or deleted; -1 for other statements.
     int RowsAffected() const;

@@ -17,11 +17,13 @@
 #include "evaluator/DataSetFormulas.h"
 #include "filters/CondMatch.h"
 #include "filters/CondText.h"
+#include "platform/CodePage.h"
 #include "tables/XTable.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 
 namespace condscale {
 
@@ -35,26 +37,38 @@ public:
 // sum of AMOUNT among its totals.
 class TScaleTable {
 public:
-    explicit TScaleTable(const QStringList& rows)
+    // charSet names the connection's character set; rows are the values
+    // of ID, S, N and AMOUNT, else whole rows of every column (insert).
+    explicit TScaleTable(const QStringList& rows, const QString& charSet = QString(), bool insert = false)
     {
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         AliasMan().Clear();
         RegisterDataSetFormulas();
         RegisterDatFilePath("CONFIG.DAT", dir.path() + "/");
         Db.Exec("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10) CHARACTER SET WIN1251, N INTEGER, "
-                "AMOUNT INTEGER, P VARCHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL)");
+                "AMOUNT INTEGER, P VARCHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL, "
+                "U VARCHAR(10) CHARACTER SET UTF8)");
         for (const QString& row : rows)
-            Db.Exec("INSERT INTO S (ID, S, N, AMOUNT) VALUES (" + row + ")");
+            Db.Exec(insert ? "INSERT INTO S VALUES (" + row + ")"
+                           : "INSERT INTO S (ID, S, N, AMOUNT) VALUES (" + row + ")");
         Db.Exec("UPDATE S SET P = S");
         info.Alias = info.TableName = "S";
         info.DbAlias = "TDB";
+        if (!charSet.isEmpty()) {
+            // The same file, every connection of the alias speaking that set.
+            Db.Db->Close();
+            TSession::Default().DeleteAlias(Db.Alias);
+            TSession::Default().AddAlias({Db.Alias, "INTRBASE",
+                                          {"SERVER NAME=" + Db.Path, "USER NAME=SYSDBA", "CHARACTER SET=" + charSet}});
+            Db.Db->Open();
+        }
         info.ServerType = 4;
-        const char* names[] = {"ID", "S", "N", "AMOUNT", "P"};
-        for (int i = 0; i < 5; ++i) {
+        const char* names[] = {"ID", "S", "N", "AMOUNT", "P", "U"};
+        for (int i = 0; i < 6; ++i) {
             TTblField* f = info.Fields.Add();
             f->Alias = f->FieldName = names[i];
-            f->FieldType = i == 1 || i == 4 ? 1 : 0;
-            f->Length = i == 1 || i == 4 ? 10 : 0;
+            f->FieldType = i == 1 || i >= 4 ? 1 : 0;
+            f->Length = i == 1 || i >= 4 ? 10 : 0;
         }
         TTblIndex* key = info.Indexes.Add();
         key->IndexName = "PK_S";
@@ -112,7 +126,7 @@ public:
         QString server = "client";
         if (group.Count() > 0 && table.FilterGroup.CanBuildSql()) {
             TQuery q;
-            q.DatabaseName = Db.Alias;
+            q.DatabaseName = info.DbAlias;
             q.SetSQL("SELECT ID FROM S MAIN WHERE " + BuildWhereText(table.FilterGroup, 4, "MAIN", false, true) +
                      " ORDER BY ID");
             q.Open();
@@ -297,6 +311,181 @@ TEST(CondScale, TextsCompareInTheColumnsOrderEverywhere)
               {"P > 'Е' in a dictionary's order", greater("Е", coGreater, "P"),
                "grid 1,2,5,9,12 (5 2323) | query 5 2323 | loop 5 2323 | search 1,2,5,9,12 | server client | boxes "}},
              rows);
+}
+
+// A text as the engine reads it whatever the connection: the bytes of its
+// character set, cast.
+QString TextLiteral(const QString& text, const char* charSet)
+{
+    const QByteArray bytes = QByteArray(charSet) == "UTF8" ? text.toUtf8() : ToCp1251(text);
+    if (bytes.isEmpty())
+        return "''";
+    return QString("CAST(x'%1' AS VARCHAR(20) CHARACTER SET %2)").arg(QString::fromLatin1(bytes.toHex()), charSet);
+}
+
+// The parts of TScaleTable::Everything by their names.
+std::map<QString, QString> PartsOf(const QString& everything)
+{
+    std::map<QString, QString> parts;
+    for (const QString& part : everything.split(" | ")) {
+        const qsizetype blank = part.indexOf(' ');
+        parts[part.left(blank)] = blank < 0 ? QString() : part.mid(blank + 1);
+    }
+    return parts;
+}
+
+// The texts blanks, controls, invisible and compatibility characters
+// make look alike, on a connection of each character set: the grid, its
+// count, both totals, the search and the server select the same rows for
+// every operator, and a comparison the server makes itself (its own TRIM
+// and UPPER of the value) selects them too.
+TEST(CondScale, TextsCompareAsTheServerComparesThemOnBothConnections)
+{
+    const QChar nbsp(0xA0), shy(0xAD);
+    // ID, the text of S (WIN1251; none where it has no place there) and of U (UTF8).
+    struct TRow {
+        int Id;
+        QString S;
+        QString U;
+    };
+    const QString tab = "\t", lf = "\n", one = QString(QChar(1));
+    const std::vector<TRow> rows = {
+        {1, "abc", "abc"},
+        {2, "abc" + QString(nbsp), "abc" + QString(nbsp)},
+        {3, QString(nbsp) + "abc", QString(nbsp) + "abc"},
+        {4, "abc" + tab, "abc" + tab},
+        {5, "abc" + lf, "abc" + lf},
+        {6, "a" + QString(shy) + "b", "a" + QString(shy) + "b"},
+        {7, "a" + one + "b", "a" + one + "b"},
+        {8, "ab", "ab"},
+        {9, "  abc  ", "  abc  "},
+        {10, "ABC", "ABC"},
+        {11, "ёлка", QString::fromUtf8("е\u0308лка")},
+        {12, "ЁЛКА", "ЁЛКА"},
+        {13, QString(), QString()},
+        {14, "fix", QString::fromUtf8("\uFB01x")},
+        {15, "FIX", "FIX"},
+        {16, "x", QString::fromUtf8("\uFF21\uFF22\uFF23")},
+        {17, QString::fromUtf8("µ"), QString::fromUtf8("ß")},
+        {18, "SS", "SS"},
+        {19, "ё", "ё"},
+        {20, "Ё", "Ё"},
+        {21, QString::fromUtf8("ў"), QString::fromUtf8("µ")},
+        {22, QString::fromUtf8("Ў"), QString::fromUtf8("ς")},
+        {23, "a*c", QString::fromUtf8("Σ")},
+        {24, "a_c", QString::fromUtf8("\u01C5")},
+    };
+    // A connection of WIN1251 reads no row holding a text it has no place
+    // for: U is left null there.
+    const auto inserted = [&rows](bool utf8) {
+        QStringList out;
+        for (const TRow& r : rows) {
+            bool fits = true;
+            ToCp1251(r.U, &fits);
+            const QString u = r.U.isNull() || (!utf8 && !fits) ? QString("NULL") : TextLiteral(r.U, "UTF8");
+            out << QString("%1, %2, 0, %3, NULL, %4")
+                       .arg(r.Id)
+                       .arg(r.S.isNull() ? QString("NULL") : TextLiteral(r.S, "WIN1251"))
+                       .arg(r.Id * 10)
+                       .arg(u);
+        }
+        return out;
+    };
+    struct TCase {
+        uint8_t Op;
+        QStringList Values;
+        bool Negated = false;
+        QString RangeEnd = QString();
+    };
+    QStringList many = {"abc", "ёлка", "ß", "ss", "fix", "µ", "ς", "x1", "x2", "x3"};
+    const std::vector<TCase> cases = {
+        {coEqual, {"abc"}},         {coEqual, {"ABC "}},        {coEqual, {" abc"}},    {coEqual, {"ab"}},
+        {coEqual, {"FIX"}},         {coEqual, {"ABC"}},         {coEqual, {"ЁЛКА"}},    {coEqual, {"ё"}},
+        {coEqual, {"ss"}},          {coEqual, {"ß"}},           {coEqual, {"µ"}},       {coEqual, {"Σ"}},
+        {coEqual, {"ǅ"}},           {coEqual, {"abc"}, true},   {coEqual, many},        {coEqual, many, true},
+        {coGreater, {"X"}},         {coLessEqual, {"abc"}},     {coLess, {"ab"}},       {coGreaterEqual, {"ё"}},
+        {coBeginsWith, {"a"}},      {coBeginsWith, {"a?"}},     {coEndsWith, {"c"}},    {coContains, {"b"}},
+        {coContains, {"*"}},        {coContains, {"_"}},        {coContains, {"ё"}, true},
+        {coLiteralEqual, {"abc"}},  {coRange, {"a"}, false, "b"}, {coRange, {" "}, false, "abc"},
+    };
+    // Each comparison the server makes of the column and the value itself.
+    const auto reference = [](const TCase& c, const char* column, const char* charSet) -> QString {
+        const char* op = nullptr;
+        switch (c.Op) {
+        case coEqual: op = "="; break;
+        case coGreater: op = ">"; break;
+        case coLess: op = "<"; break;
+        case coGreaterEqual: op = ">="; break;
+        case coLessEqual: op = "<="; break;
+        default: return QString();
+        }
+        if (c.Values.size() != 1 || c.Negated)
+            return QString();
+        return QString("COALESCE(UPPER(TRIM(%1)), '') %2 UPPER(TRIM(%3))")
+            .arg(column, op, TextLiteral(c.Values[0], charSet));
+    };
+    for (const char* charSet : {"WIN1251", "UTF8"}) {
+        const TChildAnswer answer = AnswerOfAChild([&]() -> QByteArray {
+          try {
+            TScaleTable t(inserted(QString(charSet) == "UTF8"), charSet, true);
+            const QString column = QString(charSet) == "UTF8" ? "U" : "S";
+            QStringList out;
+            for (const TCase& c : cases) {
+                TCondGroup group;
+                TCondItem* item = AddItem(group, column, c.Op, vkText, c.Values);
+                item->Negated = c.Negated;
+                if (!c.RangeEnd.isNull())
+                    TValueItem::SetText(item->Values.GetItem(0)->RangeEnd, c.RangeEnd);
+                t.boxes.clear();
+                const QString everything = t.Everything(group);
+                auto parts = PartsOf(everything);
+                const QString name = QString("%1 %2 [%3]%4: ").arg(charSet).arg(c.Op).arg(c.Values.join('|'))
+                                         .arg(c.Negated ? " negated" : "");
+                const QString grid = parts["grid"].section(' ', 0, 0);
+                const QString counts = parts["grid"].section(' ', 1).remove('(').remove(')');
+                QStringList faults;
+                if (parts["query"] != counts || parts["loop"] != counts)
+                    faults << "totals " + parts["query"] + " / " + parts["loop"] + " for " + counts;
+                // A value the connection cannot carry: the search's dialog
+                // refuses it, naming the character, and nothing is searched.
+                QString refused;
+                if (QString(charSet) == "WIN1251")
+                    for (const QString& v : c.Values)
+                        if (bool fits = true; ToCp1251(v, &fits), !fits && refused.isEmpty())
+                            refused = QString("Условие \"%1\": '%2' содержит знак '%2', которого нет в кодировке "
+                                              "соединения WIN1251").arg(column, v);
+                if (parts["search"] != (refused.isEmpty() ? grid : QString()))
+                    faults << "search " + parts["search"];
+                parts["boxes"].remove(refused);
+                if (parts["server"] != "client" && parts["server"] != grid)
+                    faults << "server " + parts["server"];
+                if (const QString where = reference(c, column.toLatin1().constData(), charSet); !where.isEmpty()) {
+                    TQuery q;
+                    q.DatabaseName = t.info.DbAlias;
+                    q.SetSQL("SELECT ID FROM S WHERE " + where + " ORDER BY ID");
+                    q.Open();
+                    QStringList ids;
+                    for (q.First(); !q.Eof(); q.Next())
+                        ids << q.Fields(0)->AsString();
+                    if (ids.join(',') != grid)
+                        faults << "the server's own comparison " + ids.join(',');
+                }
+                parts["boxes"].remove("Нет записей,\nсоответствующих условиям поиска!");
+                if (!parts["boxes"].trimmed().isEmpty())
+                    faults << "boxes " + parts["boxes"];
+                if (!faults.isEmpty())
+                    out << name + "grid " + grid + ": " + faults.join("; ");
+            }
+            return out.join('\n').toUtf8();
+          } catch (const Exception& e) {
+            return "raised: " + e.Message().toUtf8();
+          } catch (const std::exception& e) {
+            return QByteArray("raised: ") + e.what();
+          }
+        });
+        EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
+    }
 }
 
 } // namespace condscale

@@ -8,6 +8,8 @@
 #include "dataset/FieldOrigins.h"
 #include "filters/CondMatch.h"
 #include "filters/CondText.h"
+#include "filters/FilterValues.h"
+#include "platform/CodePage.h"
 #include "platform/FbTestDatabase.h"
 
 #include <QDate>
@@ -44,11 +46,11 @@ protected:
         fb = nullptr;
     }
 
-    QString ServerRows(const QString& where)
+    QString ServerRows(const QString& where, const QString& table = "T")
     {
         TQuery q;
         q.DatabaseName = fb->Alias;
-        q.SetSQL("select ID from T" + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
+        q.SetSQL("select ID from " + table + (where.isEmpty() ? QString() : " where " + where) + " order by ID");
         q.Open();
         QStringList ids;
         for (q.First(); !q.Eof(); q.Next())
@@ -57,11 +59,11 @@ protected:
     }
     // The rows the client lets through; with where, the server's text of
     // the group, built while its fields are bound.
-    QString ClientRows(TCondGroup& group, QString* where = nullptr)
+    QString ClientRows(TCondGroup& group, QString* where = nullptr, const QString& table = "T")
     {
         TQuery q;
         q.DatabaseName = fb->Alias;
-        q.SetSQL("select * from T order by ID");
+        q.SetSQL("select * from " + table + " order by ID");
         q.Open();
         group.BindFields(&q);
         QStringList ids;
@@ -105,6 +107,11 @@ TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
         {"S", coContains, {"b"}, {}, false, "1,2,3,8"},
         {"S", coContains, {"'"}, {}, false, "7"},
         {"S", coBeginsWith, {"o'"}, {}, false, "7"},
+        {"S", coBeginsWith, {"lea"}, {}, false, "9"},
+        {"S", coBeginsWith, {"   "}, {}, false, ""},
+        {"S", coBeginsWith, {"a?c"}, {}, false, "1,2,3"},
+        {"S", coContains, {"*n?i"}, {}, false, "7"},
+        {"S", coContains, {"%"}, {}, false, ""},
         {"S", coEndsWith, {"c"}, {}, false, "1,2,3"},
         {"S", coEndsWith, {"xabc"}, {}, false, ""},
         {"S", coRange, {"a"}, {"c"}, false, "1,2,3,8"},
@@ -144,6 +151,158 @@ TEST_F(CondMatchFixture, ServerAndClientSelectTheSameRows)
             EXPECT_EQ(ServerRows(where), c.rows) << name.toStdString() << "\n" << where.toStdString();
         else
             EXPECT_EQ(where, "") << name.toStdString();
+    }
+}
+
+// The capitals the client compares in are those the engine's UPPER
+// writes: every code point over UTF8 (ß, ﬁ and ŉ stay, ς is Σ, ǅ is Ǆ),
+// every byte of WIN1251 (µ stays), and a to z alone over NONE.
+TEST_F(CondMatchFixture, TheClientsCapitalsAreTheServersUpper)
+{
+    // The code points UPPER changes, with their capitals, from a block the
+    // engine runs over a character set's bytes or UTF8's code points.
+    const auto changed = [](const QString& database, const QString& block) {
+        TQuery q;
+        q.DatabaseName = database;
+        q.SetSQL(block);
+        q.Open();
+        std::map<char32_t, QString> out;
+        for (q.First(); !q.Eof(); q.Next())
+            out[char32_t(q.Fields(0)->AsInteger())] = q.Fields(1)->AsString();
+        return out;
+    };
+    const auto ownChanges = [](const TTextOrder& order, char32_t from, char32_t to, auto textOf) {
+        std::map<char32_t, QString> out;
+        for (char32_t c = from; c <= to; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString text = textOf(c);
+            if (text.isEmpty())
+                continue;
+            const QString capital = filtervalues::ServerCapitals(order, text);
+            if (capital != text)
+                out[c] = capital;
+        }
+        return out;
+    };
+    TSession::Default().AddAlias({"CAPITALS_UTF8", "INTRBASE", {"SERVER NAME=" + fb->Path, "CHARACTER SET=UTF8"}});
+    // UNICODE_FSS holds the characters of the basic plane alone.
+    for (const char* charSet : {"UTF8", "UNICODE_FSS"}) {
+        const char32_t last = QByteArray(charSet) == "UTF8" ? 0x10FFFF : 0xFFFF;
+        const auto engineUtf8 = changed(
+            "CAPITALS_UTF8",
+            QString("EXECUTE BLOCK RETURNS (CP INTEGER, U VARCHAR(4) CHARACTER SET UTF8) AS "
+                    "DECLARE B VARCHAR(4) CHARACTER SET OCTETS; DECLARE C VARCHAR(1) CHARACTER SET %1; "
+                    "BEGIN CP = 1; WHILE (CP <= %2) DO BEGIN "
+                    "IF (CP < 55296 OR CP > 57343) THEN BEGIN "
+                    "IF (CP < 128) THEN B = ASCII_CHAR(CP); "
+                    "ELSE IF (CP < 2048) THEN B = ASCII_CHAR(192 + BIN_SHR(CP, 6)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "ELSE IF (CP < 65536) THEN B = ASCII_CHAR(224 + BIN_SHR(CP, 12)) || "
+                    "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "ELSE B = ASCII_CHAR(240 + BIN_SHR(CP, 18)) || ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 12), 63)) || "
+                    "ASCII_CHAR(128 + BIN_AND(BIN_SHR(CP, 6), 63)) || ASCII_CHAR(128 + BIN_AND(CP, 63)); "
+                    "C = CAST(B AS VARCHAR(1) CHARACTER SET %1); U = UPPER(C); "
+                    "IF (U IS DISTINCT FROM C) THEN SUSPEND; END CP = CP + 1; END END")
+                .arg(charSet)
+                .arg(unsigned(last)));
+        TTextOrder utf8;
+        utf8.PadSpace = true;
+        if (QByteArray(charSet) == "UNICODE_FSS")
+            utf8.Fold = TTextOrder::BasicPlaneCapitals;
+        const auto ownUtf8 = ownChanges(utf8, 1, last, [](char32_t c) { return QString::fromUcs4(&c, 1); });
+        EXPECT_GT(engineUtf8.size(), 1000u) << charSet;
+        EXPECT_TRUE(engineUtf8 == ownUtf8) << charSet << ": " << engineUtf8.size() << " changed by the engine, "
+                                           << ownUtf8.size() << " by the client";
+        for (const auto& [c, capital] : engineUtf8)
+            if (ownUtf8.count(c) == 0 || ownUtf8.at(c) != capital) {
+                ADD_FAILURE() << charSet << ": U+" << std::hex << unsigned(c) << " is " << capital.toStdString()
+                              << " on the server";
+                break;
+            }
+        EXPECT_EQ(ownUtf8.count(U'ß') + ownUtf8.count(0xFB01), 0u);
+    }
+    TSession::Default().DeleteAlias("CAPITALS_UTF8");
+
+    // The bytes of a single-byte set; 0x98 has no character in WIN1251.
+    for (const char* charSet : {"WIN1251", "NONE"}) {
+        const auto engine = changed(
+            fb->Alias,
+            QString("EXECUTE BLOCK RETURNS (I INTEGER, U VARCHAR(1) CHARACTER SET WIN1251) AS "
+                    "DECLARE C VARCHAR(1) CHARACTER SET %1; BEGIN I = 1; WHILE (I < 256) DO BEGIN "
+                    "IF (I <> 152) THEN BEGIN C = CAST(ASCII_CHAR(I) AS VARCHAR(1) CHARACTER SET OCTETS); "
+                    "IF (UPPER(C) IS DISTINCT FROM C) THEN BEGIN "
+                    "U = CAST(CAST(UPPER(C) AS VARCHAR(1) CHARACTER SET OCTETS) AS VARCHAR(1) CHARACTER SET WIN1251); "
+                    "SUSPEND; END END I = I + 1; END END")
+                .arg(charSet));
+        TTextOrder order;
+        order.Kind = TTextOrder::Bytes;
+        order.CodePage = "windows-1251";
+        order.Fold = QByteArray(charSet) == "NONE" ? TTextOrder::AsciiLetters : TTextOrder::Capitals;
+        std::map<char32_t, QString> own;
+        for (const auto& [byte, capital] : ownChanges(order, 1, 255, [](char32_t b) {
+                 const char one = char(b);
+                 return b == 0x98 ? QString() : FromCp1251(QByteArrayView(&one, 1));
+             }))
+            own[byte] = capital;
+        std::map<char32_t, QString> engineByBytes;
+        // The engine's rows name the byte; the client's the byte too.
+        for (const auto& [byte, capital] : engine)
+            engineByBytes[byte] = capital;
+        EXPECT_EQ(engineByBytes.size(), own.size()) << charSet;
+        EXPECT_TRUE(engineByBytes == own) << charSet;
+    }
+}
+
+// Numbers of whole and fixed-decimal columns compare exactly on both
+// sides: BIGINTs past a double's digits go to the server with all theirs,
+// and a decimal value against a whole column selects what the comparison
+// of numbers does (no overflow of the server's scaled comparison).
+TEST_F(CondMatchFixture, NumbersOfWholeAndDecimalColumnsCompareExactly)
+{
+    fb->Exec("create table B (ID integer not null primary key, BI bigint, N92 numeric(9,2))");
+    const char* rows[] = {
+        "1, 1125899906842624, 1.5",     "2, 1125899906842625, 0.5",   "3, 1152921504606846976, 0",
+        "4, 1152921504606846977, null", "5, 0, -0.5",                 "6, null, 0.01",
+        "7, 9223372036854775807, 2.5",  "8, -9223372036854775808, 3", "9, 1, 1",
+    };
+    for (const char* row : rows)
+        fb->Exec(QString("insert into B values (%1)").arg(row));
+    QStringList many = {"1125899906842625", "1152921504606846977", "5", "6", "7", "8", "9", "10", "0,5"};
+    const struct {
+        const char* field;
+        uint8_t op;
+        QStringList values;
+        QStringList ends;
+        bool negated;
+        const char* rows;
+    } cases[] = {
+        {"BI", coEqual, {"1125899906842625"}, {}, false, "2"},
+        {"BI", coEqual, {"1152921504606846976"}, {}, false, "3"},
+        {"BI", coGreater, {"1152921504606846976"}, {}, false, "4,7"},
+        {"BI", coGreater, {"0,5"}, {}, false, "1,2,3,4,7,9"},
+        {"BI", coEqual, {"0,5"}, {}, false, ""},
+        {"BI", coEqual, {"0,5"}, {}, true, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coLessEqual, {"0,5"}, {}, false, "5,6,8"},
+        {"BI", coLess, {"1e30"}, {}, false, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coGreater, {"-1e30"}, {}, false, "1,2,3,4,5,6,7,8,9"},
+        {"BI", coRange, {"0,5"}, {"1152921504606846976,5"}, false, "1,2,3,9"},
+        {"BI", coRange, {"9223372036854775808"}, {""}, false, ""},
+        {"BI", coEqual, many, {}, false, "2,4"},
+        {"BI", coEqual, many, {}, true, "1,3,5,6,7,8,9"},
+        {"N92", coEqual, {"0,5"}, {}, false, "2"},
+        {"N92", coEqual, {"0,505"}, {}, false, ""},
+        {"N92", coGreater, {"0,005"}, {}, false, "1,2,6,7,8,9"},
+        {"N92", coLess, {"0,005"}, {}, false, "3,4,5"},
+        {"N92", coRange, {"0,01"}, {"1"}, false, "2,6,9"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup g;
+        AddCond(g, c.field, c.op, c.values, c.ends, c.negated, vkNumber);
+        const QString name = QString("%1 %2 [%3..%4] %5").arg(c.field).arg(c.op).arg(c.values.join('|'))
+                                 .arg(c.ends.join('|')).arg(c.negated);
+        QString where;
+        EXPECT_EQ(ClientRows(g, &where, "B"), c.rows) << name.toStdString();
+        EXPECT_EQ(ServerRows(where, "B"), c.rows) << name.toStdString() << "\n" << where.toStdString();
     }
 }
 
@@ -196,8 +355,9 @@ TEST(CondMatch, ClientOnlyCases)
     };
     const Case cases[] = {
         {coLiteralEqual, "Abc", "abc", false}, {coLiteralEqual, "Abc", "Abc  ", true},
-        {coBeginsWith, "   ", "   x", true},  {coBeginsWith, "   ", "x   ", false},
-        {coBeginsWith, "", "anything", true},  {coIn, "abc, def", "DEF", true},
+        // The server trims the field before LIKE: nothing begins with blanks.
+        {coBeginsWith, "   ", "   x", false}, {coBeginsWith, "   ", "x   ", false},
+        {coBeginsWith, "", "anything", false}, {coIn, "abc, def", "DEF", true},
         {coContains, "b", "ABC", true},        {coLike, "Иванов", "Иваново", true},
         {coLike, "Иванов", "Петров", false},   {coRange, "", "", true},
     };

@@ -144,11 +144,11 @@ TEST(CodeFilters, TreeFilterNodes)
     TTfTreeFilter filter({"KOD", "NAME"}, &values);
     EXPECT_EQ(filter.Caption, "Условие отбора строк с учетом ветки дерева");
     filter.Bind(&ds);
-    filter.Keys = {"k1", "n2"};
+    filter.Keys = {"K1", "n2", "k2"};
     filter.KeyValues = {"v1", "other"};
 
-    // Rows: K1 matches by key and value; K2 misses its key, its name n2 is a
-    // key with no value asked; the empty row and the blank one have nothing
+    // Rows: K1 matches by key and value; K2 misses its key (k2 is another
+    // code, as on the server), its name n2 is a key with no value asked; the empty row and the blank one have nothing
     // to test (a blank group is no group).
     const struct {
         int node;

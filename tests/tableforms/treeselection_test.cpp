@@ -7,6 +7,7 @@
 #include "../filters/EscWaitWindow.h"
 #include "../tables/XTableWriteFixture.h"
 
+#include "common/DbmsKind.h"
 #include "configbase/TfInfoBase.h"
 #include "filters/FilterText.h"
 #include "tableforms/GroupTree.h"
@@ -215,8 +216,9 @@ TEST_F(TreeSelection_, TheProgramFilterTakesRowsOfNoGroupLikeTheSql)
     RemoveTreeFilter(t, state);
 }
 
-// The program filter finds a record's code among the node's codes without
-// regard to case, and takes the kind of the first place it stands at.
+// The program filter finds a record's code among the node's codes as the
+// server's condition does: letter case counting, under any kind it stands
+// at that the field serves.
 TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
 {
     TXTable d;
@@ -235,9 +237,11 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         std::vector<std::pair<QString, QString>> subgroups;
         QStringList keys;
     } cases[] = {
-        {"a code in other letters", 1, "a1", "", {{"b", ""}}, {"A11", "q'x", "r2"}},
+        {"a code", 1, "A1", "", {{"B", ""}}, {"A11", "q'x", "r2"}},
+        {"a code in other letters is another code", 1, "a1", "", {{"b", ""}, {"A11", ""}}, {"r3"}},
         {"a code twice, of its field's kind first", 2, "20", "B", {{"20", "A"}}, {"1", "5"}},
-        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {}},
+        {"a code twice, of another kind first", 2, "20", "A", {{"20", "B"}}, {"1", "5"}},
+        {"a code of the other field's kind alone", 2, "20", "A", {{"30", "A"}}, {}},
         {"many codes, each of its kind", 2, "40", "C", {{"7", "B"}, {"8", "B"}, {"9", "B"}, {"10", "A"}, {"11", "B"}, {"12", "B"},
                                       {"13", "B"}, {"14", "B"}, {"30", "B"}},
          {"1", "2", "3"}},
@@ -256,6 +260,67 @@ TEST_F(TreeSelection_, TheProgramFilterFindsACodeAtItsFirstPlace)
         ApplyTreeFilter(data, setting, fields, state, &node);
         EXPECT_EQ(Keys(data), c.keys);
         RemoveTreeFilter(data, state);
+        // The server's condition of the node selects the same rows.
+        TTreeInfoItem& byServer = c.mode == 1 ? Tree1 : Tree2;
+        byServer.CodeFilter = false;
+        TTreeFilterState server;
+        ApplyTreeFilter(data, byServer, fields, server, &node);
+        EXPECT_EQ(Keys(data), c.keys) << "by the server";
+        RemoveTreeFilter(data, server);
+        byServer.CodeFilter = true;
+        data.Requery();
+    }
+}
+
+// The node's condition for each server kind: its codes in IN lists as
+// long as that server takes (Oracle 1,000, the others 1,500), text codes
+// quoted, numeric ones bare, and the second node taking the blank group.
+TEST_F(TreeSelection_, TheNodesConditionIsWrittenForEachServerKind)
+{
+    TTreeNodeSelection node;
+    node.Place = 2;
+    node.Code = "0";
+    for (int i = 1; i <= 1600; ++i)
+        node.Subgroups.emplace_back(QString::number(i), QString());
+    const struct {
+        int kind;
+        bool numeric;
+        int firstList;
+        const char* starts;
+    } cases[] = {
+        {skInterbase, false, 1500, "(M.\"GRP\" IN ('0','1',"},
+        {skMssql, false, 1500, "(M.\"GRP\" IN ('0','1',"},
+        {skOracle, false, 1000, "(M.\"GRP\" IN ('0','1',"},
+        {skOracle, true, 1000, "(M.\"GRP\" IN (0,1,"},
+        {skInterbase, true, 1500, "(M.\"GRP\" IN (0,1,"},
+    };
+    for (const auto& c : cases) {
+        TTreeGroupFields fields;
+        fields.Names = {"GRP"};
+        fields.Fields = {nullptr};
+        fields.Kinds = {QString()};
+        fields.NumericKey = c.numeric;
+        fields.ServerType = c.kind;
+        const QString text = TreeFilterCondition(fields, node, "M");
+        SCOPED_TRACE(text.left(60).toStdString());
+        EXPECT_TRUE(text.startsWith(c.starts)) << c.kind;
+        const QStringList lists = text.split(" OR ");
+        ASSERT_EQ(lists.size(), 2) << c.kind;
+        EXPECT_EQ(lists[0].count(',') + 1, c.firstList) << c.kind;
+        EXPECT_EQ(lists[1].count(',') + 1, 1601 - c.firstList) << c.kind;
+        EXPECT_TRUE(lists[1].endsWith(c.numeric ? "1600))" : "'1600'))")) << c.kind;
+    }
+    TTreeGroupFields text;
+    text.Names = {"GRP"};
+    text.Fields = {nullptr};
+    text.Kinds = {QString()};
+    for (const int kind : {int(skInterbase), int(skMssql), int(skOracle)}) {
+        text.ServerType = kind;
+        TTreeNodeSelection second;
+        second.Place = 1;
+        second.Code = "A";
+        EXPECT_EQ(TreeFilterCondition(text, second, "M"), "(M.\"GRP\"='A' Or M.\"GRP\" IS NULL Or M.\"GRP\"=' ')")
+            << kind;
     }
 }
 
@@ -491,30 +556,27 @@ TEST_F(TreeSelection_, AServerTreesLargeNodeIsLookedUpByTheProgram)
     RemoveTreeFilter(d, state);
 }
 
-// The program filter's pass past a second, under a long filter text of the
-// data set, shows the wait box; Esc there leaves the rows, the node the
+// The program filter's pass past the wait box's delay, under a filter text
+// of the data set, shows the wait box; Esc there leaves the rows, the node the
 // tree had and the data set's filters as they were.
 TEST_F(TreeSelection_, EscOnTheProgramFiltersWaitBoxLeavesTheRowsAsTheyWere)
 {
-    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 40100) DO BEGIN "
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 2100) DO BEGIN "
             "INSERT INTO D VALUES (:I, IIF(MOD(:I, 2) = 0, 20, 30), 10); I = I + 1; END END");
     TXTable d;
     d.SetTblInfo(&D);
     d.Open();
-    // Thousands of comparisons no set takes, every row let through.
-    QStringList terms;
-    for (int i = 0; i < 1000; ++i)
-        terms << QString("ID < %1").arg(-1000000 - i);
-    terms << "ID > 0";
-    SetDataSetFilter(d, terms.join(" OR "));
+    // A comparison no row takes, and every row let through.
+    SetDataSetFilter(d, "ID < -1000000 OR ID > 0");
     d.RefreshClientFilter();
     const int all = d.RecordCount();
-    ASSERT_EQ(all, 40005);
+    ASSERT_EQ(all, 2005);
 
     TEscAtOnce window;
     TServiceScope<IWaitWindow> windowScope(&window);
     TWaitClick click;
     TServiceScope<TWaitClick> clickScope(&click);
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
     Tree2.CodeFilter = true;
     const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
     TTreeNodeSelection node;

@@ -560,7 +560,7 @@ TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
 // its wait box, the rows are read again under the text it had.
 TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
 {
-    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 30010) DO BEGIN "
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2010) DO BEGIN "
             "INSERT INTO O (ID, CODE, NAME) VALUES (:I, 'c', 'н' || :I); I = I + 1; END END");
     TXTable t;
     TTfColumn shown;
@@ -574,16 +574,88 @@ TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
     TServiceScope<IWaitWindow> windowScope(&window);
     TWaitClick click;
     TServiceScope<TWaitClick> clickScope(&click);
-    // Thousands of comparisons no set takes, on every row: seconds.
-    QStringList terms;
-    for (int i = 0; i < 1000; ++i)
-        terms << QString("ID < %1").arg(-1000000 - i);
-    terms << "NAME = 'б'";
-    EXPECT_THROW(SetDataSetFilter(t, terms.join(" OR ")), EAbort);
+    // The box comes up at the pass's first look, however fast the machine.
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
+    EXPECT_THROW(SetDataSetFilter(t, "ID < -1 OR NAME = 'б'"), EAbort);
     EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
     EXPECT_EQ(t.FilterText(), "ID < 3");
     EXPECT_TRUE(t.Active());
     EXPECT_EQ(Ids(t), "1,2");
+}
+
+// The wait window that answers Esc at the first status of its first box
+// alone: one pass stopped, the next ones run to their end.
+struct TEscOnce : TEscAtOnce {
+    void SetStatus(const QString& status) override
+    {
+        if (Stops > 0) {
+            --Stops;
+            TEscAtOnce::SetStatus(status);
+        }
+    }
+    int Stops = 1;
+};
+
+// A reread stopped at «Отбор записей...», or one the server refuses, leaves
+// the data set open on its rows, its filter text and its current record;
+// the edit made before is on the server; the next reread, a new text, the
+// text removed and the condition filter switched off all work.
+TEST_F(XTableRows_, AStoppedOrRefusedRereadLeavesTheDataSetAsItWas)
+{
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2010) DO BEGIN "
+            "INSERT INTO O (ID, CODE, NAME) VALUES (:I, 'c', 'н' || :I); I = I + 1; END END");
+    TXTable t;
+    OpenO(t);
+    const QString text = "ID < 4 OR ID > 2005";
+    SetDataSetFilter(t, text);
+    t.RefreshClientFilter();
+    ASSERT_EQ(Ids(t), "1,2,3,2006,2007,2008,2009");
+    ASSERT_TRUE(t.Locate("ID", {3}));
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("правка");
+
+    TEscOnce window;
+    TServiceScope<IWaitWindow> windowScope(&window);
+    TWaitClick click;
+    TServiceScope<TWaitClick> clickScope(&click);
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
+    EXPECT_THROW(t.Requery(), EAbort);
+    EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 3) << "the current record";
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "правка");
+    EXPECT_EQ(t.FilterText(), text);
+    EXPECT_EQ(t.RecordCount(), 7);
+    EXPECT_EQ(Ids(t), "1,2,3,2006,2007,2008,2009");
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM O WHERE ID = 3").toString(), "правка") << "posted before the reread";
+
+    Db.Exec("UPDATE O SET NAME = 'снова' WHERE ID = 2");
+    t.Requery();
+    EXPECT_EQ(Ids(t), "1,2,3,2006,2007,2008,2009") << "the next reread";
+    ASSERT_TRUE(t.Locate("ID", {2}));
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "снова");
+    SetDataSetFilter(t, "ID = 7 OR ID = 2007");
+    EXPECT_EQ(Ids(t), "2007") << "a new text";
+    SetDataSetFilter(t, QString());
+    t.RefreshClientFilter();
+    EXPECT_EQ(t.RecordCount(), 2004) << "the text removed";
+    t.SetConditionFilter(false);
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2004) << "the condition filter off";
+
+    // The server refuses the statement: the user reads why, the rows stay.
+    ASSERT_TRUE(t.Locate("ID", {1500}));
+    TServFilter* bad = t.ServFilters.Add("NO_SUCH_COLUMN = 1");
+    boxes.clear();
+    EXPECT_ANY_THROW(t.Requery());
+    EXPECT_EQ(boxes, QStringList{"Невозможно открыть таблицу 'O'.\nВозможно, таблица отсутствует или повреждена"});
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 1500);
+    EXPECT_EQ(t.RecordCount(), 2004);
+    bad->Active = false;
+    Db.Exec("DELETE FROM O WHERE ID > 1000");
+    t.Requery();
+    EXPECT_EQ(t.RecordCount(), 995) << "the reread after the refusal";
 }
 
 // ---------------------------------------------------------------- refresh
