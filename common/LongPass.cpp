@@ -2,6 +2,7 @@
 
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
+#include "common/WaitDelay.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ thread_local TLongPass* g_current = nullptr;
 
 // The clock is read once in so many rows.
 constexpr unsigned kRowsBetweenLooks = 256;
-constexpr qint64 kBoxAfterMs = 1000;
+constexpr std::chrono::milliseconds kBoxAfter{1000};
 constexpr qint64 kClicksEveryMs = 100;
 
 }  // namespace
@@ -45,7 +46,7 @@ void TLongPass::Look()
     if (!m_box) {
         // Only the program's own thread shows windows.
         const QCoreApplication* app = QCoreApplication::instance();
-        if (now < kBoxAfterMs || !app || QThread::currentThread() != app->thread())
+        if (now < WaitBoxDelay(kBoxAfter).count() || !app || QThread::currentThread() != app->thread())
             return;
         m_box = std::make_unique<TWaitBox>(QStringLiteral("Отбор записей..."), WaitClick().GetCancelHandler(0));
     } else if (now - m_shown < kClicksEveryMs) {

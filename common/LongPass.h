@@ -1,8 +1,8 @@
 #pragma once
 // A pass of the client over many rows (a filter tested on every row) that
-// may run long: after a second it shows the wait box, whose cancel (or Esc)
-// stops the pass by raising EAbort at the next row; the caller then leaves
-// its data as it was. A pass made current steps from any row test of its
+// may run long: after a second (WaitBoxDelay) it shows the wait box, whose
+// cancel (or Esc) stops the pass by raising EAbort at the next row; the
+// caller then leaves its data as it was. A pass made current steps from any row test of its
 // thread (StepLongPass) while its scope lives.
 #include <QElapsedTimer>
 

@@ -1,8 +1,10 @@
 #pragma once
 // The wait window, cancelled (Esc) as soon as it shows its first status:
-// a long pass stopped the moment its box comes up.
+// a long pass stopped the moment its box comes up (with the box's delay
+// set to zero, the moment the pass first looks).
 #include "common/WaitBox.h"
 #include "common/WaitClick.h"
+#include "common/WaitDelay.h"
 
 #include <QStringList>
 

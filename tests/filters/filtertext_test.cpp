@@ -620,7 +620,7 @@ TEST_F(FilterText_, LongRunsOfEqualitiesLetThroughTheRowsTheirItemsDo)
     EXPECT_EQ(rowsOf(table, {"NOT (" + codes.join(" OR ") + ")"}, ""), "1,3,5,7");
 }
 
-// Many rows for a pass that runs for seconds.
+// Many rows for a pass that looks at its wait box more than once.
 class TManyRows : public TDataSet {
 protected:
     void InternalOpen() override
@@ -634,25 +634,27 @@ protected:
     }
 };
 
-// A pass of the filter that runs past a second shows the wait box; Esc
-// there stops it with the data set as it was: its text, its rows, open or
-// closed.
+// A pass of the filter that runs past the wait box's delay shows the box;
+// Esc there stops it with the data set as it was: its text, its rows, open
+// or closed.
 TEST(FilterTextPass, EscOnTheWaitBoxLeavesTheDataSetAsItWas)
 {
     TEscAtOnce window;
     TServiceScope<IWaitWindow> windowScope(&window);
     TWaitClick click;
     TServiceScope<TWaitClick> clickScope(&click);
-    // Thousands of comparisons no set takes, on every row: seconds.
-    QStringList terms;
-    for (int i = 0; i < 3000; ++i)
-        terms << QString("N > %1").arg(1e12 + i, 0, 'f', 0);
-    const QString slow = terms.join(" OR ");
+    const QString slow = "N > 1000000000000 OR N < -1";
     TManyRows ds;
     ds.Open();
     ds.SetFiltered(true);
-    SetDataSetFilter(ds, "ID < 3");
-    EXPECT_TRUE(window.Texts.isEmpty()) << "a short pass shows nothing";
+    {
+        TWaitBoxDelayScope never(std::chrono::hours(24));
+        SetDataSetFilter(ds, "ID < 3");
+    }
+    EXPECT_TRUE(window.Texts.isEmpty()) << "a pass shorter than the delay shows nothing";
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
 
     EXPECT_THROW(SetDataSetFilter(ds, slow), EAbort) << "a new text";
     EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});

@@ -436,30 +436,27 @@ TEST_F(TreeSelection_, ANodeOfTensOfThousandsOfGroupsNeverEndsTheProgram)
                 "program 25000: rows 1,2,3,5, counted 4\nprogram 60000: rows 1,2,3,5, counted 4");
 }
 
-// The program filter's pass past a second, under a long filter text of the
-// data set, shows the wait box; Esc there leaves the rows, the node the
+// The program filter's pass past the wait box's delay, under a filter text
+// of the data set, shows the wait box; Esc there leaves the rows, the node the
 // tree had and the data set's filters as they were.
 TEST_F(TreeSelection_, EscOnTheProgramFiltersWaitBoxLeavesTheRowsAsTheyWere)
 {
-    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 40100) DO BEGIN "
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 2100) DO BEGIN "
             "INSERT INTO D VALUES (:I, IIF(MOD(:I, 2) = 0, 20, 30), 10); I = I + 1; END END");
     TXTable d;
     d.SetTblInfo(&D);
     d.Open();
-    // Thousands of comparisons no set takes, every row let through.
-    QStringList terms;
-    for (int i = 0; i < 1000; ++i)
-        terms << QString("ID < %1").arg(-1000000 - i);
-    terms << "ID > 0";
-    SetDataSetFilter(d, terms.join(" OR "));
+    // A comparison no row takes, and every row let through.
+    SetDataSetFilter(d, "ID < -1000000 OR ID > 0");
     d.RefreshClientFilter();
     const int all = d.RecordCount();
-    ASSERT_EQ(all, 40005);
+    ASSERT_EQ(all, 2005);
 
     TEscAtOnce window;
     TServiceScope<IWaitWindow> windowScope(&window);
     TWaitClick click;
     TServiceScope<TWaitClick> clickScope(&click);
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
     Tree2.CodeFilter = true;
     const TTreeGroupFields fields = TreeGroupFields(Tree2, D, &d);
     TTreeNodeSelection node;

@@ -560,7 +560,7 @@ TEST_F(XTableRows_, ADeferredFieldTheFilterTestsIsLoaded)
 // its wait box, the rows are read again under the text it had.
 TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
 {
-    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 30010) DO BEGIN "
+    Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2010) DO BEGIN "
             "INSERT INTO O (ID, CODE, NAME) VALUES (:I, 'c', 'н' || :I); I = I + 1; END END");
     TXTable t;
     TTfColumn shown;
@@ -574,12 +574,9 @@ TEST_F(XTableRows_, ADeferredFieldsTextStoppedAtItsWaitBoxLeavesTheRows)
     TServiceScope<IWaitWindow> windowScope(&window);
     TWaitClick click;
     TServiceScope<TWaitClick> clickScope(&click);
-    // Thousands of comparisons no set takes, on every row: seconds.
-    QStringList terms;
-    for (int i = 0; i < 1000; ++i)
-        terms << QString("ID < %1").arg(-1000000 - i);
-    terms << "NAME = 'б'";
-    EXPECT_THROW(SetDataSetFilter(t, terms.join(" OR ")), EAbort);
+    // The box comes up at the pass's first look, however fast the machine.
+    TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
+    EXPECT_THROW(SetDataSetFilter(t, "ID < -1 OR NAME = 'б'"), EAbort);
     EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
     EXPECT_EQ(t.FilterText(), "ID < 3");
     EXPECT_TRUE(t.Active());
