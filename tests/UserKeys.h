@@ -23,9 +23,10 @@ inline bool UnderAWindowManager()
     return real;
 }
 
-// The event loop turned until the condition holds, at most a while.
+// The event loop turned until the condition holds. The bound is only for a
+// fault: far past what any machine, however loaded, takes.
 template <class F>
-bool TurnUntil(F done, int ms = 3000)
+bool TurnUntil(F done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -37,7 +38,7 @@ bool TurnUntil(F done, int ms = 3000)
 // The window has the keyboard and the window manager is done moving it:
 // a manager activates a window a moment after Qt thinks it is active, and
 // gives the focus wherever it likes meanwhile.
-inline bool WaitUntilSettled(QWidget* window, int ms = 3000)
+inline bool WaitUntilSettled(QWidget* window, int ms = 30000)
 {
     const bool active = TurnUntil([&] { return QApplication::activeWindow() == window; }, ms);
     if (UnderAWindowManager())

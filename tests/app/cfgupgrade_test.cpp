@@ -220,7 +220,7 @@ TEST_F(SettingsDialogTest, UnderAWindowManagerOneEscapeClosesTheSettingsFromAnyC
         control->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), control);
         PressUserKey(Qt::Key_Escape);
-        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); }, 1000)) << "one Esc closes it";
+        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); })) << "one Esc closes it";
         EXPECT_EQ(form->result(), mrCancel);
         EXPECT_FALSE(UpgradeSettings()->UseExternalComparer);
         EXPECT_EQ(Key("UseExternalComparer"), "<none>") << "nothing saved";

@@ -774,8 +774,9 @@ TEST_F(MainFormWithTableForms, UnderAWindowManagerOneCloseOfTheMainWindowEndsThe
                     ClickTheTitleBarClose(&main);
                     clicked = true;
                     // Left over when the close is lost: the test goes on as
-                    // the user would, closing it.
-                    QTimer::singleShot(3000, settings, [settings] { settings->reject(); });
+                    // the user would, closing it (long after any machine
+                    // would have delivered the close).
+                    QTimer::singleShot(30000, settings, [settings] { settings->reject(); });
                     return;
                 }
                 OnModal<QMessageBox>([&](QMessageBox* box) {

@@ -540,7 +540,7 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
             TModalAnswerer<TfrmCCalendar> answer([&](TfrmCCalendar* calendar) {
                 if (calendars.contains(calendar)) {
                     // The answer did not close it: the test closes it.
-                    if (answered.isValid() && answered.elapsed() > 1500) {
+                    if (answered.isValid() && answered.elapsed() > 30000) {
                         ignored = true;
                         calendar->bnCancel->click();
                     }

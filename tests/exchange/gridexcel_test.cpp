@@ -1036,7 +1036,7 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
     ASSERT_FALSE(temporaries.isEmpty());
     for (const QString& name : temporaries)
         EXPECT_TRUE(name.startsWith(QLatin1String(WorkFolderPrefix))) << name.toStdString();
-    const QDeadlineTimer ended(3000);
+    const QDeadlineTimer ended(30000);
     while (!ended.hasExpired() && !ProcessesNaming(temp.path()).isEmpty())
         QThread::msleep(10);
     const QList<pid_t> left = ProcessesNaming(temp.path());

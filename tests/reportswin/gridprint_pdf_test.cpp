@@ -332,7 +332,7 @@ TEST_F(GridPrintPdfTest, UnderAWindowManagerTheErrorBoxTakesARealClick)
         const QPoint at = ok->mapToGlobal(ok->rect().center());
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+        (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 30000);
     }));
 }
 

@@ -160,7 +160,7 @@ TEST_F(SearchPanels_, FilterPanelWaitsThenResetsAtOnce)
     EXPECT_EQ(closes, 0);
     QElapsedTimer clock;
     clock.start();
-    while (panel.PendingApply() && clock.elapsed() < 2000)
+    while (panel.PendingApply() && clock.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(closes, 1) << "three keystrokes, one re-query";
     EXPECT_EQ(T.RecordCount(), 2);

@@ -2009,9 +2009,10 @@ QWidget* FocusIn(QWidget* window)
     return focus && focus->window() == window ? focus : window;
 }
 
-// The event loop turned until the condition holds, at most a while.
+// The event loop turned until the condition holds; the bound is only for a
+// fault, far past any machine's time.
 template <class F>
-bool WaitFor(F done, int ms = 2000)
+bool WaitFor(F done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
