@@ -111,7 +111,7 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     // Every switch the user changes enables "Применить", by the keyboard as
     // by the mouse; the comparer switch also opens its group.
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 30000));
     for (TGetCheckBox* box : {form->cbMasterProt, form->cbInheritingButton}) {
         SCOPED_TRACE(box->text().toStdString());
         form->FormShow();

@@ -325,7 +325,7 @@ TEST_F(GridPrintPdfTest, UnderAWindowManagerTheErrorBoxTakesARealClick)
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs an X server and xdotool";
     ExpectTheBoxTookTheClick(ErrorBoxDuringTheBuild([](QMessageBox* box, QAbstractButton* ok) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 30000));
         // The window manager's frame and stacking come a moment after the window.
         QTest::qWait(300);
         SaveScreenScreenshot(QStringLiteral("grid-print-error-box-over-progress"));

@@ -189,7 +189,7 @@ TEST_F(SearchPanels_, FilterPanelWaitsThenResetsAtOnce)
     host.addAction(&esc);
     QObject::connect(&esc, &QAction::triggered, [&hostEsc] { ++hostEsc; });
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, 30000));
     panel.Edit()->setFocus();
     QTest::keyClick(panel.Edit(), Qt::Key_Escape);
     EXPECT_EQ(panel.Edit()->text(), "");

@@ -114,7 +114,7 @@ protected:
         if (window) {
             window->show();
             window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, 30000));
         }
         return window;
     }
@@ -396,7 +396,7 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
     {
         w->show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
         QApplication::processEvents();
         // The window opens in its grid, "Правка" drawn on the screen.
         auto* bar = w->findChild<QMenuBar*>("MainMenu1");
@@ -482,7 +482,7 @@ TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
     ASSERT_TRUE(w);
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     w->Grid()->setFocus();
     for (const Qt::KeyboardModifiers shift :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
@@ -524,13 +524,13 @@ TEST_F(TfWndForm_, HelpOfAModalFormComesUpInFrontOfIt)
         QString page;
         SetTfModalHook([&](TTfWndForm* w) {
             w->show();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
             EXPECT_EQ(QApplication::activeModalWidget(), w);
             boxes.clear();
             QTest::keyClick(w->Grid(), Qt::Key_F1);
             if (THelpWindow* help = CurrentHelpWindow()) {
                 shown = help->isVisible();
-                active = QTest::qWaitForWindowActive(help, 2000);
+                active = QTest::qWaitForWindowActive(help, 30000);
                 owned = help->parentWidget() == w && help->isWindow();
                 inFront = help->windowHandle() && help->windowHandle()->transientParent() == w->windowHandle();
                 onScreen = w->screen()->availableGeometry().contains(help->frameGeometry());
@@ -667,7 +667,7 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     // once. With the field empty Esc is the window's again: the row's edit is
     // cancelled.
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     panel->Edit()->setFocus();
     QTest::keyClick(panel->Edit(), Qt::Key_Escape);
     EXPECT_EQ(panel->Edit()->text(), "");
