@@ -463,8 +463,10 @@ TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
         TModalPresenterScope presenter([&](QDialog& dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
-            // The window manager's frame comes a moment after the window.
-            QTest::qWait(300);
+            // The window manager frames the window before it makes it its
+            // active one.
+            if (UnderAWindowManager())
+                EXPECT_TRUE(WaitUntilSettled(&dialog));
             shown = dialog.frameGeometry();
             SaveScreenScreenshot(QStringLiteral("f7-tfwnd-calendar-placed%1").arg(button ? "-button" : ""));
             return int(QDialog::Rejected);
