@@ -1028,6 +1028,11 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
     while (child.state() == QProcess::Running && !started.hasExpired() &&
            (ProcessesNaming(temp.path()).isEmpty() || OfficeTemporaries(temp.path()).isEmpty()))
         QThread::msleep(10);
+    // Held where it is, so that the conversion cannot end before the kill
+    // however fast the machine: the program's end kills its group, stopped
+    // members too.
+    for (const pid_t pid : ProcessesNaming(temp.path()))
+        ::kill(pid, SIGSTOP);
     const QStringList temporaries = OfficeTemporaries(temp.path());
     const bool running = child.state() == QProcess::Running;
     ::kill(pid_t(child.processId()), SIGKILL);
