@@ -574,7 +574,7 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
             if (!UnderAWindowManager())
                 QApplication::setActiveWindow(window);
             EXPECT_TRUE(WaitUntilSettled(window));
-            QTest::qWait(300);
+            QTest::qWait(300);  // room for a calendar too many
         }
         EXPECT_EQ(shown, 1);
         EXPECT_FALSE(ignored) << "the calendar stayed after the answer";

@@ -1281,9 +1281,8 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         });
         w->resize(640, 260);
         w->show();
-        for (int i = 0; i < 200 && shown == 0; ++i)
-            QTest::qWait(10);
-        QTest::qWait(50);
+        TurnUntil([&] { return shown != 0; });
+        QTest::qWait(50);  // room for a box too many
     }
     EXPECT_EQ(shown, 1);
     // The column and the record with the evaluator's words.
