@@ -1024,16 +1024,24 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
                  QStringLiteral("--gtest_filter=OfficeConversion.DISABLED_KilledOnTheWayChild")});
     ASSERT_TRUE(child.waitForStarted(10000));
     // On its way: LibreOffice runs for the child and has made its folder.
+    // It is held stopped and let run in slices of a moment, looked at only
+    // while held, so that however fast the machine it cannot make and
+    // remove its files unseen or end before the kill; the program's end
+    // kills its group, stopped members too.
     const QDeadlineTimer started(60000);
-    while (child.state() == QProcess::Running && !started.hasExpired() &&
-           (ProcessesNaming(temp.path()).isEmpty() || OfficeTemporaries(temp.path()).isEmpty()))
-        QThread::msleep(10);
-    // Held where it is, so that the conversion cannot end before the kill
-    // however fast the machine: the program's end kills its group, stopped
-    // members too.
-    for (const pid_t pid : ProcessesNaming(temp.path()))
-        ::kill(pid, SIGSTOP);
-    const QStringList temporaries = OfficeTemporaries(temp.path());
+    QStringList temporaries;
+    const auto hold = [&](int signal) {
+        for (const pid_t pid : ProcessesNaming(temp.path()))
+            ::kill(pid, signal);
+    };
+    while (child.state() == QProcess::Running && !started.hasExpired()) {
+        hold(SIGSTOP);
+        temporaries = OfficeTemporaries(temp.path());
+        if (!temporaries.isEmpty())
+            break;
+        hold(SIGCONT);
+        QThread::usleep(200);
+    }
     const bool running = child.state() == QProcess::Running;
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
