@@ -1030,17 +1030,16 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
     // kills its group, stopped members too.
     const QDeadlineTimer started(60000);
     QStringList temporaries;
-    const auto hold = [&](int signal) {
-        for (const pid_t pid : ProcessesNaming(temp.path()))
-            ::kill(pid, signal);
-    };
     while (child.state() == QProcess::Running && !started.hasExpired()) {
-        hold(SIGSTOP);
+        const QList<pid_t> office = ProcessesNaming(temp.path());
+        for (const pid_t pid : office)
+            ::kill(pid, SIGSTOP);
         temporaries = OfficeTemporaries(temp.path());
-        if (!temporaries.isEmpty())
+        if (!office.isEmpty() && !temporaries.isEmpty())
             break;
-        hold(SIGCONT);
-        QThread::usleep(200);
+        for (const pid_t pid : office)
+            ::kill(pid, SIGCONT);
+        QThread::msleep(2);
     }
     const bool running = child.state() == QProcess::Running;
     ::kill(pid_t(child.processId()), SIGKILL);
