@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+
 // Whether keys reach the program through a real X server and its window
 // manager.
 inline bool UnderAWindowManager()
@@ -23,9 +25,10 @@ inline bool UnderAWindowManager()
     return real;
 }
 
-// The event loop turned until the condition holds, at most a while.
+// The event loop turned until the condition holds. The bound is only for a
+// fault: far past what any machine, however loaded, takes.
 template <class F>
-bool TurnUntil(F done, int ms = 3000)
+bool TurnUntil(F done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -34,14 +37,35 @@ bool TurnUntil(F done, int ms = 3000)
     return done();
 }
 
+// The window the window manager says it made active (_NET_ACTIVE_WINDOW).
+inline WId ManagersActiveWindow()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    if (!xdotool.waitForFinished(30000))
+        return 0;
+    return WId(xdotool.readAllStandardOutput().trimmed().toULongLong());
+}
+
 // The window has the keyboard and the window manager is done moving it:
 // a manager activates a window a moment after Qt thinks it is active, and
-// gives the focus wherever it likes meanwhile.
-inline bool WaitUntilSettled(QWidget* window, int ms = 3000)
+// gives the focus wherever it likes meanwhile; it is done when it names the
+// window its active one and Qt has had every event of the server since.
+inline bool WaitUntilSettled(QWidget* window, int ms = 30000)
 {
-    const bool active = TurnUntil([&] { return QApplication::activeWindow() == window; }, ms);
-    if (UnderAWindowManager())
-        QTest::qWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    bool active = TurnUntil([&] { return QApplication::activeWindow() == window; }, ms);
+    if (UnderAWindowManager()) {
+        active = active && TurnUntil(
+                               [&] {
+                                   QGuiApplication::sync();
+                                   return ManagersActiveWindow() == window->winId() &&
+                                          QApplication::activeWindow() == window;
+                               },
+                               int(std::max<qint64>(0, ms - clock.elapsed())));
+        QGuiApplication::sync();
+    }
     return active && QApplication::activeWindow() == window;
 }
 
@@ -97,8 +121,11 @@ inline void PressUserKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoMo
     // (a modal window the key opens runs it again inside).
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), name});
-    TurnUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
-    QTest::qWait(100);
+    TurnUntil([&] { return xdotool.state() == QProcess::NotRunning; });
+    // The server made the key's events before it answers this round trip:
+    // they are in and handled, and what they set going in Qt too.
+    QGuiApplication::sync();
+    QApplication::processEvents();
 }
 
 // A left click at the point of the widget as the user gives it: under a

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -142,7 +143,10 @@ public:
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
         if (server.startDetached(&m_pid)) {
-            for (int i = 0; i < 500; ++i) {
+            // Up within seconds; the bound is for a server that never comes.
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 30000) {
                 if (QFile::exists(socket) && Answers())
                     return;
                 if (::kill(pid_t(m_pid), 0) != 0)
@@ -159,7 +163,9 @@ public:
         if (m_pid <= 0)
             return;
         ::kill(pid_t(m_pid), SIGTERM);
-        for (int i = 0; i < 300 && ::kill(pid_t(m_pid), 0) == 0; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && ::kill(pid_t(m_pid), 0) == 0)
             QThread::msleep(10);
         if (::kill(pid_t(m_pid), 0) == 0)
             ::kill(pid_t(m_pid), SIGKILL);

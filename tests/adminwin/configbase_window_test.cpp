@@ -173,7 +173,7 @@ TEST_F(ConfigBaseWindowTest, DragsPutBasesIntoConfigurationsAndConfigurationsOnt
     window.Editor.RoleNames = [] { return QStringList{"Кладовщик"}; };
     window.resize(820, 539);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     window.sbShowUsers->setEnabled(true);
     window.sbShowUsers->click();
     window.tvUsers->expandAll();

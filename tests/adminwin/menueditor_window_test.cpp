@@ -385,7 +385,7 @@ TEST_F(MenuEditorWindowTest, OperationsEditorPages)
     // Closed with the focus in the name edit: the focus leaving it as the
     // dialog goes must not reach the half-destroyed form.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     window.Pages[0].Name->setFocus();
     ASSERT_TRUE(window.Pages[0].Name->hasFocus());
 }

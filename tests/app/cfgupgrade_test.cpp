@@ -111,7 +111,7 @@ TEST_F(SettingsDialogTest, ShowsTheObjectAndAppliesEveryKey)
     // Every switch the user changes enables "Применить", by the keyboard as
     // by the mouse; the comparer switch also opens its group.
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 30000));
     for (TGetCheckBox* box : {form->cbMasterProt, form->cbInheritingButton}) {
         SCOPED_TRACE(box->text().toStdString());
         form->FormShow();
@@ -220,7 +220,7 @@ TEST_F(SettingsDialogTest, UnderAWindowManagerOneEscapeClosesTheSettingsFromAnyC
         control->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), control);
         PressUserKey(Qt::Key_Escape);
-        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); }, 1000)) << "one Esc closes it";
+        EXPECT_TRUE(TurnUntil([&] { return !form->isVisible(); })) << "one Esc closes it";
         EXPECT_EQ(form->result(), mrCancel);
         EXPECT_FALSE(UpgradeSettings()->UseExternalComparer);
         EXPECT_EQ(Key("UseExternalComparer"), "<none>") << "nothing saved";

@@ -110,7 +110,7 @@ TEST_F(MainFormTest, TheMenuBarTakesTheKeyboard)
 {
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 30000));
     QMenuBar* bar = form->menuBar();
     QAction* upgrade = bar->actions().at(0);
     QAction* service = bar->actions().at(1);
@@ -534,7 +534,7 @@ protected:
         if (w) {
             opened << w;
             w->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
         }
         return w;
     }
@@ -653,7 +653,7 @@ TEST_F(MainFormWithTableForms, TheProgramsEndAsksTheModalWindowsFirstTopDown)
         ASSERT_TRUE(w);
         TypeAtEnd(w, 0, "NAME", QStringLiteral(" М6"));
         main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000));
         TCloseLog log;
         bool ended = false;
         bool stayed = false;
@@ -762,24 +762,25 @@ TEST_F(MainFormWithTableForms, UnderAWindowManagerOneCloseOfTheMainWindowEndsThe
         w->setGeometry(20, 520, 600, 300);
         TypeAtEnd(w, 0, "NAME", QStringLiteral(" М6"));
         main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, 30000));
         TMessageBoxPresenterScope onScreen([](const TMessageBoxRequest& r) { return ShowWindowMessageBox(r); });
         bool clicked = false;
         bool stayed = false;
         OnModal<TfmPack>([&](TfmPack* batch) {
             OnModal<TfmRestrReg>([&](TfmRestrReg* settings) {
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(settings));
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(settings, 30000));
                 if (!question) {
                     SaveScreenScreenshot(QStringLiteral("mainform_end_over_the_batch_before"));
                     ClickTheTitleBarClose(&main);
                     clicked = true;
                     // Left over when the close is lost: the test goes on as
-                    // the user would, closing it.
-                    QTimer::singleShot(3000, settings, [settings] { settings->reject(); });
+                    // the user would, closing it (long after any machine
+                    // would have delivered the close).
+                    QTimer::singleShot(30000, settings, [settings] { settings->reject(); });
                     return;
                 }
                 OnModal<QMessageBox>([&](QMessageBox* box) {
-                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                    EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 30000));
                     ClickTheTitleBarClose(&main);
                     clicked = true;
                     QTimer::singleShot(1000, box, [&, box, settings, batch] {

@@ -114,7 +114,7 @@ TEST_F(VersionDialogInputs, UnderAWindowManagerF7LeavesThePathFieldForOk)
         d.geCurPath->SetValue(installed);
         d.show();
         d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
         auto* edit = static_cast<TGetInputEdit*>(d.geNewPath);
         edit->setFocus();
         const QColor unfocused = d.geCurPath->Widget()->palette().color(QPalette::Base);
@@ -145,7 +145,7 @@ TEST_F(VersionDialogInputs, UnderAWindowManagerF7LeavesThePathFieldForOk)
         // there is none to do it.
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d, 30000));
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), d.gbOK);
         EXPECT_FALSE(edit->InEditMode()) << "the field was left";

@@ -4,6 +4,7 @@
 #include "common/RequestTestUtils.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,17 +12,22 @@
 #include <memory>
 
 // Runs the action on the active modal window of type T as soon as it is
-// up; retries through the event loop (no waiting on a clock). T needs no
-// meta-object of its own.
+// up; retries through the event loop for as long as a loaded machine may
+// take to show it (the bound is only for a fault). T needs no meta-object
+// of its own.
 template <class T>
-void OnModal(std::function<void(T*)> action, int tries = 200)
+void OnModal(std::function<void(T*)> action, std::shared_ptr<QElapsedTimer> since = {})
 {
-    QTimer::singleShot(0, [action, tries] {
+    if (!since) {
+        since = std::make_shared<QElapsedTimer>();
+        since->start();
+    }
+    QTimer::singleShot(since->elapsed() < 50 ? 0 : 5, [action, since] {
         if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
             action(w);
             return;
         }
-        if (tries > 0)
-            OnModal<T>(action, tries - 1);
+        if (since->elapsed() < 30000)
+            OnModal<T>(action, since);
     });
 }

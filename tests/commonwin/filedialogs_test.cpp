@@ -290,7 +290,7 @@ TEST(FileDialogs, AllFilesListsAndTakesAFileWithoutASuffix)
                     return found;
                 };
                 // The folder is read aside: the list fills as it comes in.
-                QTest::qWaitFor([&] { return names() == c.listed; }, 5000);
+                (void)QTest::qWaitFor([&] { return names() == c.listed; }, 30000);
                 listed = names();
                 if (c.index == 2 && !existing)
                     SaveScreenshot(d, QStringLiteral("filedialog-all-files"));

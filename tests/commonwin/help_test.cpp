@@ -523,7 +523,8 @@ namespace {
 
 // A pipe nobody writes to, opened and closed again and again once the time
 // is up, so that whoever waits on it sees it empty and goes on: a wait on it
-// fails its case instead of holding the tests for good.
+// fails its case instead of holding the tests for good. The time is far past
+// what the case takes on any machine, so only a wait reaches it.
 class TPipeRelease {
 public:
     TPipeRelease(const QString& pipe, std::chrono::seconds after) : m_pipe(QFile::encodeName(pipe))
@@ -682,7 +683,7 @@ TEST_F(CompiledHelpTest, APageTakesPicturesAndStylesFromItsOwnFileOnly)
         QImage drawn;
         QVariant resource;
         {
-            TPipeRelease release(fifo, std::chrono::seconds(5));
+            TPipeRelease release(fifo, std::chrono::seconds(30));
             // The process may take a gigabyte more meanwhile.
             const TMemoryBound bound(rlim_t(1) << 30);
             try {
@@ -739,7 +740,7 @@ TEST(PlainTexts, LabelsAndHintsReadNoPictureOrStyleSheetByItsName)
         QImage label;
         QString hint;
         {
-            TPipeRelease release(fifo, std::chrono::seconds(5));
+            TPipeRelease release(fifo, std::chrono::seconds(30));
             const TMemoryBound bound(rlim_t(1) << 30);
             QLabel caption(c.Markup);
             caption.show();

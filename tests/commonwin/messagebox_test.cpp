@@ -509,10 +509,13 @@ TEST(QtTranslations, NumbersAndDatesReadRussianWhateverTheLocale)
             auto* files = d->findChild<QFileSystemModel*>();
             ASSERT_TRUE(shown && files);
             QModelIndex index;
-            for (int i = 0; i < 200 && (!index.isValid() || files->rowCount(files->index(dir.path())) < 3); ++i) {
-                QTest::qWait(10);
-                index = d->proxyModel()->mapFromSource(files->index(file.fileName()));
-            }
+            // The folder is read aside: wait until its three files are in.
+            (void)QTest::qWaitFor(
+                [&] {
+                    index = d->proxyModel()->mapFromSource(files->index(file.fileName()));
+                    return index.isValid() && files->rowCount(files->index(dir.path())) >= 3;
+                },
+                30000);
             size = shown->data(index.siblingAtColumn(1)).toString();
             date = shown->data(index.siblingAtColumn(3)).toString();
             auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));

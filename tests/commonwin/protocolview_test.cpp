@@ -448,7 +448,7 @@ TEST_F(ProtocolTest, WorkbenchProtocolButtonsAreReachedByTheKeyboard)
                      QStringLiteral("Протокол изменений"), QStringLiteral("changes.txt"));
     prot.show();
     prot.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&prot));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prot, 30000));
     prot.Protocol->setFocus();
     const QString text = prot.Protocol->toPlainText();
 

@@ -1,5 +1,6 @@
 #pragma once
 // A shown, active dialog with fields, and key helpers for the control tests.
+#include "UserKeys.h"
 #include "commonwin/WindowTestUtils.h"
 #include "controls/GetButton.h"
 #include "controls/KGetForm.h"
@@ -26,6 +27,10 @@ inline void ShowActive(QWidget* w)
     QApplication::setActiveWindow(w);
     w->activateWindow();
     QApplication::processEvents();
+    // Under a window manager, once the manager has activated it: its
+    // activation moves the focus meanwhile.
+    if (UnderAWindowManager())
+        EXPECT_TRUE(WaitUntilSettled(w->window()));
 }
 
 // A dialog with two fields, OK (default) and Cancel, shown and active.

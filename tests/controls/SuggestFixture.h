@@ -48,19 +48,34 @@ public:
 };
 
 
+// The event loop turned for a while, once at least.
 inline void Wait(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
+    do
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms);
 }
 
-// Every request thread done and its delivery handled.
+// The event loop turned until the condition holds; the bound is only for a
+// fault, far past any machine's time.
+template <class F>
+bool WaitUntil(F done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Every request thread done and its delivery handled: a finished thread's
+// deliveries are already posted.
 inline void Settle()
 {
     TLookupThread::WaitAll();
-    Wait(30);
+    QApplication::processEvents();
 }
 
 class Suggest_ : public CatalogueFixture {

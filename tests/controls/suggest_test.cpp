@@ -58,14 +58,15 @@ TEST_F(Suggest_, FiveQuickKeysMakeOneRequest300msAfterTheLast)
     Watch(list);
     ASSERT_TRUE(list.SetLookup(&table, &field));
     QElapsedTimer sinceLast;
+    // Keys quicker than the wait, however slow the machine: between them
+    // the posted events are handled but no timer runs.
     for (const char* text : {"M", "Mo", "Mos", "Most", "Mosta"}) {
         list.SetText(QString::fromLatin1(text));
         sinceLast.start();
-        Wait(20);
+        QCoreApplication::sendPostedEvents();
     }
-    while (list.Requests().RequestsStarted() == 0 && sinceLast.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    EXPECT_GE(sinceLast.elapsed(), 295);
+    ASSERT_TRUE(WaitUntil([&] { return list.Requests().RequestsStarted() > 0; }));
+    EXPECT_GE(sinceLast.elapsed(), 295) << "never before the wait after the last key";
     Settle();
     Wait(400);
     EXPECT_EQ(list.Requests().RequestsStarted(), 1);
@@ -262,7 +263,7 @@ TEST_F(Suggest_, TheGridsLookupCellSuggestsAndOtherCellsEditPlainly)
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         TypeText(editor, QStringLiteral("Most"));
-        Wait(350);
+        ASSERT_TRUE(WaitUntil([&] { return editor && editor->List()->Requests().RequestsStarted() > 0; }));
         Settle();
         ASSERT_TRUE(editor) << "the showing list leaves the editor open";
         ASSERT_TRUE(editor->List()->Dropped());

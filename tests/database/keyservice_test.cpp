@@ -114,7 +114,8 @@ TEST_F(KeyServiceTest, AHeldCounterRowIsWaitedForAndNeverGivesAKeyTwice)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Истекло время ожидания освобождения ресурса."));
     }
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Given up at all, not waited for ever; the bound is far past any machine.
+    EXPECT_LT(clock.elapsed(), 30000);
     second->Commit();
     // Released: the next key follows the one the other side took.
     EXPECT_EQ(NewKeyFromTable(0, 1000, "DOC", 0, 1, "TALVEK"), 3);

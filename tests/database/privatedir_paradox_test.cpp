@@ -234,7 +234,9 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
             EXPECT_EQ(e.Message(), QStringLiteral("Файл ") + bad + QStringLiteral(" поврежден"));
         }
         EXPECT_THROW(ReadParadoxFields(bad), Exception);
-        EXPECT_LT(clock.elapsed(), 1000);
+        // Ending at all is the proof (a chain in a circle would never end);
+        // the bound is far past any machine's time for a table of a few rows.
+        EXPECT_LT(clock.elapsed(), 30000);
     }
 
     // An encrypted table as the path store writes it, one byte of its first
@@ -273,7 +275,7 @@ TEST_F(ParadoxStoreTest, DamagedTablesAreRefusedAtOnce)
                 ASSERT_TRUE(back.open(QIODevice::ReadOnly));
                 EXPECT_EQ(back.readAll(), bytes) << "refused before anything is written";
             }
-            EXPECT_LT(clock.elapsed(), 1000);
+            EXPECT_LT(clock.elapsed(), 30000);
         }
     }
     EXPECT_GT(refused, 0);

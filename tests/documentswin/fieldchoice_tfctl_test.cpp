@@ -112,7 +112,7 @@ protected:
         ctl->SetTfAlias("ORDF");
         ctl->SetActive(true);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
         return ctl;
     }
@@ -134,7 +134,7 @@ protected:
         window->setGeometry(60, 80, 720, 300);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 30000));
         return window;
     }
     // The grid's column of the field made current.
@@ -159,7 +159,7 @@ public:
         TValListChooserForm form;
         form.Setup(request);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
         if (!Shot.isEmpty())
             SaveScreenshot(&form, Shot);
         Shown = QString::fromLatin1(form.metaObject()->className());
@@ -206,7 +206,7 @@ TEST_F(FieldChoiceInTfCtl, F7ChoosesByTheColumnsRoute)
         TModalPresenterScope presenter([&](QDialog& dialog) {
             seen = QString::fromLatin1(dialog.metaObject()->className());
             dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
             if (*c.Shot)
                 SaveScreenshot(&dialog, QString::fromLatin1(c.Shot));
             if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
@@ -254,7 +254,7 @@ TEST_F(FieldChoiceInTfCtl, AnAbsentCodeBringsTheErrorDialog)
         message = form->MsgText->text();
         form->move(window.geometry().topLeft() + QPoint(120, 40));
         form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form, 30000));
         SaveScreenshot(form, QStringLiteral("f7-absent-code-dialog"));
         EXPECT_FALSE(form->IgnoreBtn->isEnabled()) << "a strict link";
         for (QPushButton* b : {form->LookupBtn, form->EnrollBtn, form->CancelBtn, form->IgnoreBtn}) {
@@ -283,7 +283,7 @@ TEST_F(FieldChoiceInTfCtl, F7OnALinkedColumnChoosesInTheReferenceBooksWindow)
         kind = QString::fromLatin1(lookup->metaObject()->className());
         lookup->resize(560, 300);
         lookup->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup, 30000));
         SaveScreenshot(lookup, QStringLiteral("f7-tableform-lookup"));
         TXTable* goods = lookup->DataSet();
         ASSERT_NE(goods, nullptr);
@@ -351,7 +351,7 @@ TEST_F(FieldChoiceInTfCtl, F7OnAStoredQueryLinkChoosesInTheQueryWindow)
         stoodOn = lookup->Query()->FieldByName("ID")->AsString();
         lookup->resize(520, 260);
         lookup->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup, 30000));
         SaveScreenshot(lookup, QStringLiteral("f7-stored-query-lookup"));
         EXPECT_TRUE(lookup->Query()->Locate("ID", {15}));
         lookup->OkBtn->click();
@@ -406,7 +406,7 @@ TEST_F(FieldChoiceInTfCtl, F7InTheTableFormWindowChoosesByTheColumnsRoute)
             seen = QString::fromLatin1(dialog.metaObject()->className());
             if (auto* calculator = qobject_cast<TCalculatorForm*>(&dialog)) {
                 dialog.show();
-                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
                 SaveScreenshot(&dialog, QStringLiteral("f7-tfwnd-calculator"));
                 calculator->Press(QStringLiteral("*"));
                 calculator->Press(QStringLiteral("2"));
@@ -462,9 +462,11 @@ TEST_F(FieldChoiceInTfCtl, UnderAWindowManagerTheCalendarOpensBelowItsCell)
         QRect shown;
         TModalPresenterScope presenter([&](QDialog& dialog) {
             dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-            // The window manager's frame comes a moment after the window.
-            QTest::qWait(300);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
+            // The window manager frames the window before it makes it its
+            // active one.
+            if (UnderAWindowManager())
+                EXPECT_TRUE(WaitUntilSettled(&dialog));
             shown = dialog.frameGeometry();
             SaveScreenScreenshot(QStringLiteral("f7-tfwnd-calendar-placed%1").arg(button ? "-button" : ""));
             return int(QDialog::Rejected);
@@ -540,7 +542,7 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
             TModalAnswerer<TfrmCCalendar> answer([&](TfrmCCalendar* calendar) {
                 if (calendars.contains(calendar)) {
                     // The answer did not close it: the test closes it.
-                    if (answered.isValid() && answered.elapsed() > 1500) {
+                    if (answered.isValid() && answered.elapsed() > 30000) {
                         ignored = true;
                         calendar->bnCancel->click();
                     }
@@ -572,7 +574,7 @@ TEST_F(FieldChoiceInTfCtl, TheDateFilterAsksItsCalendarOnce)
             if (!UnderAWindowManager())
                 QApplication::setActiveWindow(window);
             EXPECT_TRUE(WaitUntilSettled(window));
-            QTest::qWait(300);
+            QTest::qWait(300);  // room for a calendar too many
         }
         EXPECT_EQ(shown, 1);
         EXPECT_FALSE(ignored) << "the calendar stayed after the answer";

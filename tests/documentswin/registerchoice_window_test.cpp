@@ -215,7 +215,7 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
         rows = form.Grid->model()->rowCount();
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Справочник: Форма REG: документы с номером 00016"));
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
         SaveScreenshot(&form, QStringLiteral("f7-register-choice"));
         form.Grid->setCurrentIndex(form.Grid->model()->index(1, 0));
         form.OkBtn->click();
@@ -239,7 +239,7 @@ TEST_F(RegisterChoiceWindow, F7OnARegisterLinkChoosesAmongTheNumbersDocuments)
         kind = QString::fromLatin1(lookup->metaObject()->className());
         lookup->resize(600, 260);
         lookup->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(lookup, 30000));
         SaveScreenshot(lookup, QStringLiteral("f7-register-form"));
         ASSERT_NE(lookup->DataSet(), nullptr);
         ASSERT_TRUE(lookup->DataSet()->Locate("ID", {3}));
@@ -295,7 +295,7 @@ TEST_F(RegisterChoiceWindow, F7InATableFormCellChoosesFromTheRegister)
     ctl->SetTfAlias(QStringLiteral("PL_TR_W"));
     ctl->SetActive(true);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     TXTable* data = ctl->DataSet();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->Locate(QStringLiteral("COD1"), {10}));
@@ -328,7 +328,7 @@ TEST_F(RegisterChoiceWindow, F7InATableFormCellChoosesFromTheRegister)
         rows = form->Grid->model()->rowCount();
         form->move(window.geometry().topLeft() + QPoint(40, 60));
         form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form, 30000));
         SaveScreenshot(form, QStringLiteral("f7-tfctl-register-choice"));
         form->Grid->setCurrentIndex(form->Grid->model()->index(1, 0));
         form->OkBtn->click();

@@ -200,12 +200,12 @@ TEST_F(ExprBuilderWindow, SearchByEnterAndCtrlEnterWithItsPrompts)
     EXPECT_EQ(find->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_FALSE(dialog.FindNextButton()->isEnabled());
     SaveScreenshot(&dialog, QStringLiteral("exprbuilder_not_found"));
-    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("к"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("к"), 30000);
     EXPECT_NE(find->palette().color(QPalette::Text), QColor(Qt::red));
 
     // Ctrl+Enter starts again from the first node.
     QTest::keyClick(find, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("к"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(find->text(), QStringLiteral("к"), 30000);
     dialog.Tree()->setCurrentItem(nullptr);
     QTest::keyClick(find, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(current(), QStringLiteral("Заголовок документа"));
@@ -226,7 +226,7 @@ TEST_F(ExprBuilderWindow, DefaultButtonFollowsTheFocus)
     TExprBuilder dialog(ev, 7, TFormulaArgTypes());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 30000));
     const struct {
         QWidget* focus;
         bool ok, add;
@@ -285,7 +285,7 @@ TEST_F(ExprBuilderWindow, F1WithoutATopicOpensTheBuildersPage)
     TExprBuilder dialog(ev, 7, TFormulaArgTypes());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 30000));
     // No node selected, then a group node: no identifier, so no topic of its own.
     for (QTreeWidgetItem* node : {static_cast<QTreeWidgetItem*>(nullptr), dialog.Tree()->topLevelItem(0)}) {
         dialog.Tree()->setCurrentItem(node);

@@ -1024,11 +1024,23 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
                  QStringLiteral("--gtest_filter=OfficeConversion.DISABLED_KilledOnTheWayChild")});
     ASSERT_TRUE(child.waitForStarted(10000));
     // On its way: LibreOffice runs for the child and has made its folder.
+    // It is held stopped and let run in slices of a moment, looked at only
+    // while held, so that however fast the machine it cannot make and
+    // remove its files unseen or end before the kill; the program's end
+    // kills its group, stopped members too.
     const QDeadlineTimer started(60000);
-    while (child.state() == QProcess::Running && !started.hasExpired() &&
-           (ProcessesNaming(temp.path()).isEmpty() || OfficeTemporaries(temp.path()).isEmpty()))
-        QThread::msleep(10);
-    const QStringList temporaries = OfficeTemporaries(temp.path());
+    QStringList temporaries;
+    while (child.state() == QProcess::Running && !started.hasExpired()) {
+        const QList<pid_t> office = ProcessesNaming(temp.path());
+        for (const pid_t pid : office)
+            ::kill(pid, SIGSTOP);
+        temporaries = OfficeTemporaries(temp.path());
+        if (!office.isEmpty() && !temporaries.isEmpty())
+            break;
+        for (const pid_t pid : office)
+            ::kill(pid, SIGCONT);
+        QThread::msleep(2);
+    }
     const bool running = child.state() == QProcess::Running;
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished(5000);
@@ -1036,7 +1048,7 @@ TEST(OfficeConversion, AKilledProgramsLibreOfficeEndsWithIt)
     ASSERT_FALSE(temporaries.isEmpty());
     for (const QString& name : temporaries)
         EXPECT_TRUE(name.startsWith(QLatin1String(WorkFolderPrefix))) << name.toStdString();
-    const QDeadlineTimer ended(3000);
+    const QDeadlineTimer ended(30000);
     while (!ended.hasExpired() && !ProcessesNaming(temp.path()).isEmpty())
         QThread::msleep(10);
     const QList<pid_t> left = ProcessesNaming(temp.path());

@@ -714,7 +714,7 @@ TEST_F(DbfWindowTest, EachColumnIsOfferedTheTypesThatCanHoldIt)
     TfrmExp w;
     Open(w);
     w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
 
     // The list walked by the keyboard.
     const auto offered = [&w] {

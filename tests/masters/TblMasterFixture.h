@@ -70,7 +70,7 @@ public:
         if (HasFatalFailure())
             return;
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     }
     // Writes both catalogues and prepares the workbench over them.
     void Open(const std::vector<TTablePtr>& newTables, const std::vector<TTablePtr>& curTables)

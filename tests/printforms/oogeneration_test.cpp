@@ -465,6 +465,7 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
     TOOSettings s = Settings(templ);
     s.Print = true;
     s.OutputFile = Dir.filePath(QStringLiteral("o-out.odt"));
+    // A limit of a minute for a stub that ends at once: only a fault reaches it.
     const auto run = [&s](int limit) {
         TOOGeneration g(s);
         g.Runner = TOfficeRunner(limit);
@@ -475,7 +476,7 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
         return shown.join(QStringLiteral("\n---\n"));
     };
     SetOfficeProgramForTest(QStringLiteral(""));
-    EXPECT_TRUE(run(5).startsWith(QStringLiteral("LibreOffice не установлен на этом компьютере"))) << run(5).toStdString();
+    EXPECT_TRUE(run(60).startsWith(QStringLiteral("LibreOffice не установлен на этом компьютере"))) << run(60).toStdString();
     EXPECT_EQ(TextOf(s.OutputFile), QStringLiteral("x|"));  // the document is kept
     // What LibreOffice prints is English: the user reads in Russian what it
     // means, the log keeps its words.
@@ -503,7 +504,7 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
         logged.clear();
         StubOffice(QString::fromUtf8(c.Said) + u'\n');
         const QString said = QString::fromUtf8(c.Said).section(u'\'', 1, 1);
-        EXPECT_EQ(run(5), c.Shown + kept);
+        EXPECT_EQ(run(60), c.Shown + kept);
         EXPECT_TRUE(logged.join(u'\n').contains(said)) << logged.join(u'\n').toStdString();
     }
     StubOffice(QStringLiteral("sleep 5\n"));
@@ -512,7 +513,7 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
     // printing: one run per copy, the document as an argument of its own
     StubOffice();
     s.Copies = 3;
-    EXPECT_EQ(run(5), QString());
+    EXPECT_EQ(run(60), QString());
     const QStringList log = OfficeLog();
     // the failing and the slow runs noted themselves too
     ASSERT_EQ(log.size(), 3 + int(std::size(failures)) + 1);

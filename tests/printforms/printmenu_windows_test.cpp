@@ -113,7 +113,7 @@ TEST_F(PrintMenuWindowsTest, AnEmbeddedControlShowsTheMenuUnderItsWindowsCaption
     ctl->setGeometry(10, 10, 500, 240);
     ctl->SetTfAlias(QStringLiteral("F1"));
     holder.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder, 30000));
     bool seen = false;
     PictureOfTheDialog(QStringLiteral("print-menu-control"), QStringLiteral("Окно с таблицей"), seen);
     EXPECT_EQ(ShowPrintMenu(ctl, 1, QStringLiteral("Стандартный отчет по табличной форме;Реестр=R*"), true), -1);

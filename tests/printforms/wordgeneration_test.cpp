@@ -8,6 +8,7 @@
 #include "OfficeGenerationFixture.h"
 #include "Screenshots.h"
 #include "../common/RequestTestUtils.h"
+#include "commonwin/WindowTestUtils.h"
 
 #include "common/ConfigAccess.h"
 #include "configbase/ConfigBase.h"
@@ -598,10 +599,7 @@ TEST(WordPrintSettings, VersionChoiceAndSettingsWindow)
     } cases[] = {{16, 8, true, 16}, {13, -1, false, -1}, {12, 5, true, 12}};
     for (const TCase& c : cases) {
         int seen = -2;
-        QTimer::singleShot(50, [&] {
-            auto* w = qobject_cast<TFWordVersion*>(QApplication::activeModalWidget());
-            if (!w)
-                return;
+        OnModal<TFWordVersion>([&](TFWordVersion* w) {
             seen = w->gcbVersions->ItemIndex();
             if (c.Current == 16)
                 SaveScreenshot(w, QStringLiteral("word_version"));

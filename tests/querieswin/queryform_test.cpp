@@ -588,7 +588,7 @@ TEST_F(QueryFormTest, ThePopupMenuOfTheResultWindow)
         EXPECT_TRUE(a->objectName() != QfCmd::Post && a->objectName() != QfCmd::Cancel) << a->text().toStdString();
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
     w->Grid->setFocus();
     q->First();
     q->Edit();
@@ -963,7 +963,7 @@ TEST_F(QueryFormTest, MarkingRowsInTheLookupWindow)
     lookup.show();
     // Ins and Ctrl+A are the window's keys: it has the keyboard first.
     lookup.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&lookup));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&lookup, 30000));
     EXPECT_TRUE(lookup.RxSpeedButton2->isVisible());
     EXPECT_EQ(lookup.RxSpeedButton2->text(), "Отмечено: 0");
     EXPECT_EQ(lookup.RxSpeedButton2->toolTip(), "Несколько строк можно отметить клавишей Ins");

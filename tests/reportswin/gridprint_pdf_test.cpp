@@ -6,6 +6,7 @@
 // on leaving changed settings.
 #include "../PdfReadBack.h"
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../commonwin/WindowTestUtils.h"
 #include "PdfPrinters.h"
 #include "../tables/StructureFixture.h"
@@ -334,14 +335,15 @@ TEST_F(GridPrintPdfTest, UnderAWindowManagerTheErrorBoxTakesARealClick)
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs an X server and xdotool";
     ExpectTheBoxTookTheClick(ErrorBoxDuringTheBuild([](QMessageBox* box, QAbstractButton* ok) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
-        // The window manager's frame and stacking come a moment after the window.
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 30000));
+        // The window manager frames and raises the box before it makes it
+        // its active window.
+        EXPECT_TRUE(WaitUntilSettled(box));
         SaveScreenScreenshot(QStringLiteral("grid-print-error-box-over-progress"));
         const QPoint at = ok->mapToGlobal(ok->rect().center());
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                                       QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+        (void)QTest::qWaitFor([box] { return !box->isVisible(); }, 30000);
     }));
 }
 

@@ -2,6 +2,7 @@
 // and the data source shown and typed, the header tree's keys and buttons,
 // the "Сохранить" button following the model, closing and view-only mode.
 #include "Screenshots.h"
+#include "UserKeys.h"
 #include "../platform/FbTestDatabase.h"
 #include "reports/ReportManFixture.h"
 
@@ -543,23 +544,27 @@ TEST_F(XREditFormTest, BandEditorColumnGroupFocus)
     TXREditForm2 band(editor, w.get());
     band.show();
     QApplication::setActiveWindow(&band);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&band));
+    ASSERT_TRUE(WaitUntilSettled(&band));
     band.Pages->setCurrentIndex(1);
     band.NewItemBtn->click();
     band.ColumnsList->setCurrentRow(0);
-    band.ColumnsList->setFocus();
-    QCoreApplication::processEvents();
+    // Under a window manager a focus change arrives when the window really
+    // has the keyboard: each step waits until the focus is where it was set.
+    const auto focusOn = [&band](QWidget* control) {
+        control->setFocus();
+        EXPECT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == control; }))
+            << "the focus never reached " << control->objectName().toStdString();
+        QCoreApplication::processEvents();
+    };
+    focusOn(band.ColumnsList);
     EXPECT_TRUE(band.CheckColmBtn->isEnabled());
     EXPECT_TRUE(band.CreatTextByColmBtn->isEnabled());
-    band.CheckColmBtn->setFocus();
-    QCoreApplication::processEvents();
+    focusOn(band.CheckColmBtn);
     EXPECT_TRUE(band.CheckColmBtn->isEnabled());
-    band.ItemNameEdit->setFocus();
-    QCoreApplication::processEvents();
+    focusOn(band.ItemNameEdit);
     for (QPushButton* b : {band.CheckColmBtn, band.ClearColmBtn, band.CreatTotalByColmBtn, band.CreatTextByColmBtn})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    band.ColumnsList->setFocus();
-    QCoreApplication::processEvents();
+    focusOn(band.ColumnsList);
     EXPECT_TRUE(band.CheckColmBtn->isEnabled());
     EXPECT_FALSE(band.ClearColmBtn->isEnabled());
 }

@@ -1190,7 +1190,7 @@ QString MarkedCell(TXRViewForm& form)
 {
     QString shown;
     bool marked = false;
-    QTest::qWaitFor([&] { return (shown = MarkedCellNow(form, marked), marked); }, 2000);
+    (void)QTest::qWaitFor([&] { return (shown = MarkedCellNow(form, marked), marked); }, 30000);
     return shown;
 }
 

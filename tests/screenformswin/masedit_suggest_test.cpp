@@ -100,7 +100,7 @@ TEST_F(MasEditSuggest, TypedTextSuggestsAndEnterTakesIt)
     do {
         suggestfx::Settle();
         list = city->SuggestionList();
-    } while (!(list && list->Dropped()) && waited.elapsed() < 10000);
+    } while (!(list && list->Dropped()) && waited.elapsed() < 30000);
     suggestfx::Settle();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->Dropped());

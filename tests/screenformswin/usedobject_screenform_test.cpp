@@ -105,11 +105,15 @@ TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
     table.OwnerForm = &component;
 
     bool seen = false;
-    QTimer::singleShot(100, [&] {
+    // Looks until the form is up, however long it takes to come.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<TInterpForm*>(top);
             if (!window || !window->isVisible())
                 continue;
+            look.stop();
             seen = true;
             EXPECT_EQ(window->windowTitle(), QStringLiteral("Товар (просмотр)"));
             EXPECT_TRUE(window->ReadOnly);
@@ -121,6 +125,7 @@ TEST_F(UsedObjectScreenForm, ShowSFPOpensTheNamedFormReadOnlyAndMaximised)
             window->done(mrCancel);
         }
     });
+    look.start();
     BPPrg program;
     PBPObject used = TService<IUsedObjectMaker>::Get().Call(program, static_cast<TDataSet*>(&table));
     TValueList args;

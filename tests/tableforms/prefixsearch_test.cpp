@@ -471,14 +471,16 @@ TEST(FilterDelay, ThreeKeystrokesApplyOnce500msAfterTheLast)
     });
     clock.start();
     qint64 last = 0;
+    // Keys apart in time; between them no timer runs, so however long the
+    // machine takes, none fires before the last key.
     for (int i = 0; i < 3; ++i) {
         delay.Restart();
         last = clock.elapsed();
         QThread::msleep(150);
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     EXPECT_EQ(applied, 0);
-    while (clock.elapsed() < 1500 && applied == 0)
+    while (clock.elapsed() < 30000 && applied == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(applied, 1);
     EXPECT_GE(at - last, 490);

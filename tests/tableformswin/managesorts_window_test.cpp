@@ -55,7 +55,7 @@ TEST_F(ManageSortsWindow, KeepsTheTemporaryOrder)
     ASSERT_EQ(window.lstTempFields->count(), 1);
     EXPECT_EQ(window.lstTempFields->item(0)->text(), "Наименование");
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     SaveScreenshot(&window, "managesorts_add");
 
     window.edNewName->setText("По имени назад");

@@ -9,6 +9,7 @@
 #include "common/ConfigAccess.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/WindowPlacement.h"
+#include "commonwin/WindowTestUtils.h"
 #include "controls/XDBGrid.h"
 #include "tableforms/InsList.h"
 #include "tableforms/MemoLayout.h"
@@ -108,9 +109,7 @@ protected:
     // The modal window that comes up next: pictured, then answered.
     static void AtNextModal(const QString& picture, std::function<void(QWidget*)> answer = {})
     {
-        QTimer::singleShot(100, [picture, answer] {
-            QWidget* modal = QApplication::activeModalWidget();
-            ASSERT_NE(modal, nullptr) << picture.toStdString();
+        OnModal<QWidget>([picture, answer](QWidget* modal) {
             SaveScreenshot(modal, picture);
             if (answer)
                 answer(modal);

@@ -160,7 +160,7 @@ TEST_F(SearchPanels_, FilterPanelWaitsThenResetsAtOnce)
     EXPECT_EQ(closes, 0);
     QElapsedTimer clock;
     clock.start();
-    while (panel.PendingApply() && clock.elapsed() < 2000)
+    while (panel.PendingApply() && clock.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(closes, 1) << "three keystrokes, one re-query";
     EXPECT_EQ(T.RecordCount(), 2);
@@ -189,7 +189,7 @@ TEST_F(SearchPanels_, FilterPanelWaitsThenResetsAtOnce)
     host.addAction(&esc);
     QObject::connect(&esc, &QAction::triggered, [&hostEsc] { ++hostEsc; });
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host, 30000));
     panel.Edit()->setFocus();
     QTest::keyClick(panel.Edit(), Qt::Key_Escape);
     EXPECT_EQ(panel.Edit()->text(), "");

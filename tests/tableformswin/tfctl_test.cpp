@@ -68,7 +68,7 @@ protected:
         ctl->SetTfAlias(alias);
         SetTfCtlReadOnly(ctl, flags, reason);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         return ctl;
     }
     static QStringList Rows(TXTable* d)
@@ -265,9 +265,9 @@ TEST_F(TfCtl_, ToolButtonsTakeItemsOver)
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
     // Opening the menu shows the row items again but leaves Ctrl+I off.
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     ctl->PopupMenu()->popup(window.mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->PopupMenu()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctl->PopupMenu(), 30000));
     ctl->PopupMenu()->close();
     EXPECT_TRUE(ctl->MenuItem(TfCtlItem::InsertRow)->isVisible());
     EXPECT_FALSE(ctl->MenuItem(TfCtlItem::InsertRow)->isEnabled());
@@ -582,7 +582,7 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     // Opened without a loop of its own: no timer has to catch it in time.
     QMenu* menu = ctl->PopupMenu();
     menu->popup(window.mapToGlobal(QPoint(120, 60)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, 30000));
     SaveScreenshot(menu, "tfctl_menu");
     menu->close();
 
@@ -590,7 +590,7 @@ TEST_F(TfCtl_, TheMenuInAWindow)
     // and hides the row items; once it has gone, Shift+Ins pastes what the
     // clipboard holds when pressed, and the row items' keys are back.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     TXDBGrid* g = ctl->Grid();
     ctl->DataSet()->First();
     g->setFocus();
@@ -624,7 +624,7 @@ TEST_F(TfCtl_, DelClearsAFieldWhereThePopupWouldOfferIt)
     QWidget window;
     TTfCtl* ctl = InWindow(window, roActivate, "", "FG");
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     TXTable* d = ctl->DataSet();
     TXDBGrid* g = ctl->Grid();
     int column = -1;
@@ -690,7 +690,7 @@ TEST_F(TfCtl_, DialogsOverTheGridGiveTheGridBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         grid->setFocus();
         QWidget other;
         other.resize(100, 60);
@@ -700,7 +700,7 @@ TEST_F(TfCtl_, DialogsOverTheGridGiveTheGridBack)
             if (c.LeavesTheFormInactive) {
                 other.show();
                 other.activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
             }
             if (c.Fails)
                 throw Exception("Сбой экранной формы");
@@ -719,7 +719,7 @@ TEST_F(TfCtl_, DialogsOverTheGridGiveTheGridBack)
         const int activations = window.Activations;
         other.hide();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         EXPECT_EQ(window.focusWidget(), grid);
         EXPECT_EQ(grid->Options(), options);
         EXPECT_GT(window.Activations, activations) << "the form's own handling still runs";
@@ -728,10 +728,10 @@ TEST_F(TfCtl_, DialogsOverTheGridGiveTheGridBack)
         edit->setFocus();
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
         other.hide();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         EXPECT_EQ(window.focusWidget(), edit);
     }
 }
@@ -751,7 +751,7 @@ TEST_F(TfCtl_, ACommandThatClosesTheControlLeavesItAlone)
             if (otherActive) {
                 other.show();
                 other.activateWindow();
-                EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
             }
             delete window;
         });
@@ -854,7 +854,7 @@ TEST_F(TfCtl_, EscCancelsOnceAndSaveWritesTheTypedCell)
     QWidget window;
     TTfCtl* ctl = InWindow(window, 2, "");
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     TXTable* d = ctl->DataSet();
     TXDBGrid* g = ctl->Grid();
     const auto typeName = [&](const QString& text) {

@@ -417,7 +417,7 @@ TEST_F(TfEditPagesWindowTest, LeavingTheButtonTabsCommitsTheButton)
         TTfInfo info;
         auto form = Open(info);
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 30000));
         Page(*form, TTfEditPage::Tools);
         form->ToolPropPage->setCurrentIndex(0);
         form->ToolIDEdit->setFocus();

@@ -114,7 +114,7 @@ protected:
         if (window) {
             window->show();
             window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window, 30000));
         }
         return window;
     }
@@ -404,7 +404,7 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
     {
         w->show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
         QApplication::processEvents();
         // The window opens in its grid, "Правка" drawn on the screen.
         auto* bar = w->findChild<QMenuBar*>("MainMenu1");
@@ -490,7 +490,7 @@ TEST_F(TfWndForm_, HelpByF1WithAnyShiftKeys)
     ASSERT_TRUE(w);
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     w->Grid()->setFocus();
     for (const Qt::KeyboardModifiers shift :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
@@ -532,13 +532,13 @@ TEST_F(TfWndForm_, HelpOfAModalFormComesUpInFrontOfIt)
         QString page;
         SetTfModalHook([&](TTfWndForm* w) {
             w->show();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
             EXPECT_EQ(QApplication::activeModalWidget(), w);
             boxes.clear();
             QTest::keyClick(w->Grid(), Qt::Key_F1);
             if (THelpWindow* help = CurrentHelpWindow()) {
                 shown = help->isVisible();
-                active = QTest::qWaitForWindowActive(help, 2000);
+                active = QTest::qWaitForWindowActive(help, 30000);
                 owned = help->parentWidget() == w && help->isWindow();
                 inFront = help->windowHandle() && help->windowHandle()->transientParent() == w->windowHandle();
                 onScreen = w->screen()->availableGeometry().contains(help->frameGeometry());
@@ -675,7 +675,7 @@ TEST_F(TfWndForm_, SortFilterAndSchemas)
     // once. With the field empty Esc is the window's again: the row's edit is
     // cancelled.
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     panel->Edit()->setFocus();
     QTest::keyClick(panel->Edit(), Qt::Key_Escape);
     EXPECT_EQ(panel->Edit()->text(), "");
@@ -1289,9 +1289,8 @@ TEST_F(TfWndForm_, AColumnFormulaFailingOnARowInTheErrorBox)
         });
         w->resize(640, 260);
         w->show();
-        for (int i = 0; i < 200 && shown == 0; ++i)
-            QTest::qWait(10);
-        QTest::qWait(50);
+        TurnUntil([&] { return shown != 0; });
+        QTest::qWait(50);  // room for a box too many
     }
     EXPECT_EQ(shown, 1);
     // The column and the record with the evaluator's words.
@@ -2017,9 +2016,10 @@ QWidget* FocusIn(QWidget* window)
     return focus && focus->window() == window ? focus : window;
 }
 
-// The event loop turned until the condition holds, at most a while.
+// The event loop turned until the condition holds; the bound is only for a
+// fault, far past any machine's time.
 template <class F>
-bool WaitFor(F done, int ms = 2000)
+bool WaitFor(F done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -93,7 +93,7 @@ protected:
         // With the keyboard, as the user meets it: a window manager activates
         // a window a moment after it is shown.
         form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), 30000));
         return form;
     }
 

@@ -58,7 +58,7 @@ void OnModal(Action action)
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-        if (!window && ++*tries < 500)
+        if (!window && ++*tries < 1500)  // 30 s: only a fault takes so long
             return;
         timer->stop();
         timer->deleteLater();

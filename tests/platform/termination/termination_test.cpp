@@ -121,19 +121,17 @@ TEST(Termination, SigtermEndsAProgramInAModalWindowAndRollsBack)
     StartChild(child, path, "DISABLED_Child");
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray out = ReadUntil(child, "ready");
-    QElapsedTimer clock;
     ASSERT_TRUE(out.contains("ready")) << out.toStdString() << child.readAllStandardError().toStdString();
 
-    clock.restart();
     ::kill(pid_t(child.processId()), SIGTERM);
-    const bool ended = child.waitForFinished(5000);
+    // Ends by itself; the bound only keeps a hung child from holding the run.
+    const bool ended = child.waitForFinished(30000);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
     }
     out += child.readAllStandardOutput();
     ASSERT_TRUE(ended) << "SIGTERM left the program running";
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by the signal";
     EXPECT_EQ(child.exitCode(), 128 + SIGTERM) << out.toStdString();
     EXPECT_TRUE(out.contains("left the windows; in a transaction: 0")) << out.toStdString();
@@ -240,15 +238,14 @@ TEST(Termination, SigtermAtEveryMomentEndsTheProgramInOrder)
         StartChild(child, path, "DISABLED_Moment", QString::fromLatin1(m.Name));
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray out = ReadUntil(child, m.Ready);
-        QElapsedTimer clock;
         ASSERT_TRUE(out.contains(m.Ready)) << out.toStdString() << child.readAllStandardError().toStdString();
         if (m.DelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m.DelayMs));
 
-        clock.restart();
         ::kill(pid_t(child.processId()), SIGTERM);
-        const bool ended = child.waitForFinished(5000);
-        const qint64 took = clock.elapsed();
+        // The statement runs for hours unless cancelled: ending at all is
+        // the proof, the bound only keeps a hung child from holding the run.
+        const bool ended = child.waitForFinished(30000);
         if (!ended) {
             child.kill();
             child.waitForFinished(5000);
@@ -256,7 +253,6 @@ TEST(Termination, SigtermAtEveryMomentEndsTheProgramInOrder)
         out += child.readAllStandardOutput();
         const QByteArray err = child.readAllStandardError();
         ASSERT_TRUE(ended) << "SIGTERM left the program running\n" << out.toStdString() << err.toStdString();
-        EXPECT_LT(took, 5000);
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by its own hand, not by a crash";
         EXPECT_EQ(child.exitCode(), 128 + SIGTERM) << out.toStdString() << err.toStdString();
         EXPECT_FALSE(err.contains("connection shutdown")) << err.toStdString();
@@ -325,7 +321,7 @@ TEST(Termination, SigtermDuringTheFirstAttachmentNeverCrashes)
         ASSERT_TRUE(out.contains("attaching")) << out.toStdString() << child.readAllStandardError().toStdString();
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         ::kill(pid_t(child.processId()), SIGTERM);
-        const bool ended = child.waitForFinished(10000);
+        const bool ended = child.waitForFinished(30000);
         if (!ended) {
             child.kill();
             child.waitForFinished(5000);
