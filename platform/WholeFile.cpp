@@ -58,12 +58,7 @@ QByteArray FreshName(const QByteArray& entry)
 
 int RemoveWorkEntryAt(int folder, const QByteArray& entry)
 {
-    struct stat st {};
-    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    if (RemoveAt(folder, entry, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
-        return 0;
-    return errno == EEXIST ? ENOTEMPTY : errno;
+    return RemoveEntryAt(folder, entry);
 }
 
 TFileId FileIdAt(int folder, const QByteArray& entry)
