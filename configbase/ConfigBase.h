@@ -109,6 +109,10 @@ public:
     virtual std::unique_ptr<TCustomConfigBase> NewStore() = 0;
 };
 
+// The words for a file the priority rules open read-only: its own priority
+// lies below the priority a writer needs.
+QString PriorityReadOnlyText(int filePriority, int writablePriority);
+
 // DAT-name redirection: a process-wide list of lines NAME "|" PATH, where PATH
 // is a full file name, a folder, or a database-store name.
 void RegisterDatFilePath(const QString& name, const QString& path);

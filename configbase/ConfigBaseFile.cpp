@@ -143,11 +143,16 @@ void TConfigBaseFile::ReadOnlyError()
     if (!m_writeRefusal.isEmpty())
         FileError(m_writeRefusal);
     if (m_lowPriority >= 0)
-        FileError(QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла %1 ниже "
-                                 "приоритета записи %2.")
-                      .arg(m_lowPriority)
-                      .arg(m_writablePriority));
+        FileError(PriorityReadOnlyText(m_lowPriority, m_writablePriority));
     IoError(EACCES);
+}
+
+QString PriorityReadOnlyText(int filePriority, int writablePriority)
+{
+    return QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла %1 ниже "
+                          "приоритета записи %2.")
+        .arg(filePriority)
+        .arg(writablePriority);
 }
 
 void TConfigBaseFile::NoPlaceError(const QString& where, const QString& text, const QString& missing)

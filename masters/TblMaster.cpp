@@ -329,6 +329,20 @@ std::optional<bool> TTblMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TU
     return std::nullopt;
 }
 
+QString TTblMaster::WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting)
+{
+    TTblMan* man = CurMan(wb);
+    const TTblInfo* info = node ? TblOfNode(node) : nullptr;
+    if (!man || !info)
+        return QString();
+    // Asked of the catalogue as loaded: a command state never reads a file.
+    const TTblItemPtr item = man->GetItems().Find(info->Alias);
+    // A table goes from its own file; a change of a part saves the table.
+    if (deleting && node->Level() == 0)
+        return man->DeleteRefusal(item);
+    return man->SaveRefusal(item);
+}
+
 bool TTblMaster::BlocksAddMerge(const TUpgradeNode* node)
 {
     // The link to a reference book travels with its field.

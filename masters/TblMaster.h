@@ -59,6 +59,7 @@ public:
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
     bool MatchedByOccurrence(const TUpgradeNode* parent) override;
     std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     bool BlocksAddMerge(const TUpgradeNode* node) override;
     bool IsGrowthNode(const TUpgradeNode* node) override;
     bool AllowsGrowth(const TUpgradeNode* newNode, const TUpgradeNode* curNode) override;

@@ -316,6 +316,20 @@ std::optional<QString> TTfMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
     return TfMatchKey(node);
 }
 
+QString TTfMaster::WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting)
+{
+    TTfMan* man = CurMan(wb);
+    const TTfInfo* info = node ? TfOfNode(node) : nullptr;
+    if (!man || !info)
+        return QString();
+    // Asked of the catalogue as loaded: a command state never reads a file.
+    const TTfItemPtr item = man->GetItems().Find(info->Alias);
+    // A form goes from its own file; a change of a part saves the form.
+    if (deleting && node->Level() == 0)
+        return man->DeleteRefusal(item);
+    return man->SaveRefusal(item);
+}
+
 bool TTfMaster::BlocksAddMerge(const TUpgradeNode* node)
 {
     // The links to a reference book travel with their column or condition.

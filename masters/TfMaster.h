@@ -62,6 +62,7 @@ public:
 
     // ---- what the comparison and the node commands need beyond them ----
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     bool BlocksAddMerge(const TUpgradeNode* node) override;
     std::optional<bool> DeleteAllowed(const TUpgradeNode* node) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;

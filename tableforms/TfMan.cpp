@@ -208,6 +208,8 @@ void TTfMan::LoadCatalog()
     std::vector<TTfItemPtr> all;
     QString defaultFile;
     int best = -1;
+    QHash<QString, QString> lowFiles;
+    const int threshold = TblReadOnlyThreshold(m_usePriorities);
     for (const TTblDatFile& file : m_datFiles) {
         TConfigBase base;
         OpenFormFile(base, file.Path, false, kTypeCode, 0);
@@ -216,6 +218,11 @@ void TTfMan::LoadCatalog()
             defaultFile = file.Path;
         }
         const bool readOnly = base.IsReadOnly();
+        // Read here without a threshold; a save opens the file with it.
+        uint8_t own = 0;
+        if (!ResolveDatFileName(file.Path).startsWith(QLatin1Char('~')) && threshold > 0 && base.GetPriority(own) &&
+            own < threshold)
+            lowFiles.insert(IsEmptyValue(file.Path) ? defaultFile : file.Path, PriorityReadOnlyText(own, threshold));
         for (const QString& name : ListChildren(base, -1, false)) {
             auto item = std::make_shared<TTfItem>();
             item->Alias = name;
@@ -241,6 +248,7 @@ void TTfMan::LoadCatalog()
     m_items.m_all = std::move(all);
     m_items.m_defaultFile = defaultFile;
     m_currentFile = defaultFile;
+    m_lowFiles = std::move(lowFiles);
     m_loaded = true;
     m_loadProtocol = protocol;
     if (!protocol.isEmpty() && ShowProtocol)
@@ -310,6 +318,23 @@ void TTfMan::LoadTfInfos(const std::vector<TTfItemPtr>& items, const std::vector
     }
 }
 
+QString TTfMan::SaveTarget(const TTfItem& item) const
+{
+    const int working = m_usePriorities ? GetTblPriorities().Working : 0;
+    const bool moving = m_usePriorities && item.Priority < working;
+    return ChooseDatFile(kDatName, moving ? m_currentFile : item.DatFile);
+}
+
+QString TTfMan::SaveRefusal(const TTfItemPtr& item) const
+{
+    return m_lowFiles.value(item ? SaveTarget(*item) : ChooseDatFile(kDatName, m_currentFile));
+}
+
+QString TTfMan::DeleteRefusal(const TTfItemPtr& item) const
+{
+    return item && !item->New ? m_lowFiles.value(item->DatFile) : QString();
+}
+
 void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)
 {
     const TTfItemPtr item = info.Item.lock();
@@ -318,7 +343,7 @@ void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)
     info.CheckStorable(); // before a rename deletes the old part
     const int working = m_usePriorities ? GetTblPriorities().Working : 0;
     const bool moving = m_usePriorities && item->Priority < working;
-    const QString target = ChooseDatFile(kDatName, moving ? m_currentFile : item->DatFile);
+    const QString target = SaveTarget(*item);
 
     TConfigBase base;
     OpenFormFile(base, target, false, QString(), TblReadOnlyThreshold(m_usePriorities));

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -114,6 +115,11 @@ public:
     void SetCurrentFile(const QString& path) { m_currentFile = path; }
     bool UsePriorities() const { return m_usePriorities; }
     void SetUsePriorities(bool value) { m_usePriorities = value; }
+    // Why the save of an item (null: a new form) or its deletion could not
+    // be written, empty when it could: the priority rules open the file it
+    // would go to read-only. Known from the last load.
+    QString SaveRefusal(const TTfItemPtr& item) const;
+    QString DeleteRefusal(const TTfItemPtr& item) const;
 
     // Reads the items of every file. The catalogue changes only when all
     // files were read: a file that does not open raises an error naming it.
@@ -226,8 +232,13 @@ private:
     bool m_usePriorities = true;
     QStringList m_loadProtocol;
     std::vector<TTfCom*> m_components;
+    // The loaded files the priority rules open read-only, with the words.
+    QHash<QString, QString> m_lowFiles;
 
     void EnsureLoaded();
+    // The file a save of the item goes to: an item below the working
+    // priority moves into the current file.
+    QString SaveTarget(const TTfItem& item) const;
     std::vector<TTfItemPtr> Resolve(const std::vector<TTfItemPtr>& all, QStringList& protocol) const;
 };
 

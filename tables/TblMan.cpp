@@ -238,6 +238,8 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
     std::vector<TTblItemPtr> all;
     QString defaultFile;
     int best = -1;
+    QHash<QString, QString> lowFiles;
+    const int threshold = TblReadOnlyThreshold(m_usePriorities);
     for (const TTblDatFile& file : m_datFiles) {
         // A load only reads: it takes no writer's lock, so that a save by
         // another process is not refused meanwhile. Whether the file can be
@@ -251,6 +253,10 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
             defaultFile = file.Path;
         }
         const bool readOnly = datFile ? !QFileInfo(resolved).isWritable() : base.IsReadOnly();
+        // Read here without a threshold; a save opens the file with it.
+        uint8_t own = 0;
+        if (datFile && threshold > 0 && base.GetPriority(own) && own < threshold)
+            lowFiles.insert(file.Path, PriorityReadOnlyText(own, threshold));
         const std::vector<QString> names = ListChildren(base, -1, false);
         std::vector<TTblItemPtr> items;
         items.reserve(names.size());
@@ -287,6 +293,7 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
     m_items.m_defaultFile = defaultFile;
     m_items.m_indexValid = false;
     m_currentFile = defaultFile;
+    m_lowFiles = std::move(lowFiles);
     m_loaded = true;
     m_loadOptions = options;
     m_loadRawCopies = rawCopies;
@@ -396,6 +403,22 @@ TTblItemPtr TTblMan::ResolveItem(const TTblInfo& info)
     throw EXTableError::ResFmt(info.Alias, info.Alias, XTS_NoTableInfo);
 }
 
+QString TTblMan::SaveTarget(const TTblItem& item) const
+{
+    const int working = m_usePriorities ? GetTblPriorities().Working : 0;
+    return m_usePriorities && item.Priority < working ? m_currentFile : item.DatFile;
+}
+
+QString TTblMan::SaveRefusal(const TTblItemPtr& item) const
+{
+    return m_lowFiles.value(item ? SaveTarget(*item) : m_currentFile);
+}
+
+QString TTblMan::DeleteRefusal(const TTblItemPtr& item) const
+{
+    return item && !item->TblInfo->IsNew() ? m_lowFiles.value(item->DatFile) : QString();
+}
+
 void TTblMan::SaveTblInfo(TTblInfo& info, bool translateIndexNames)
 {
     const TTblItemPtr item = ResolveItem(info);
@@ -403,7 +426,7 @@ void TTblMan::SaveTblInfo(TTblInfo& info, bool translateIndexNames)
 
     const int working = m_usePriorities ? GetTblPriorities().Working : 0;
     const bool moving = m_usePriorities && item->Priority < working;
-    const QString target = moving ? m_currentFile : item->DatFile;
+    const QString target = SaveTarget(*item);
 
     TConfigBase base;
     OpenTableFile(base, target, false, QString(), TblReadOnlyThreshold(m_usePriorities));

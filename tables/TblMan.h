@@ -148,6 +148,12 @@ public:
     // catalogue; with rebuild a losing duplicate of the alias comes forward.
     void DeleteTblInfo(const TTblItemPtr& item, bool rebuild);
 
+    // Why the save of an entry (null: a new description) or its deletion
+    // could not be written, empty when it could: the priority rules open
+    // the file it would go to read-only. Known from the last load.
+    QString SaveRefusal(const TTblItemPtr& item) const;
+    QString DeleteRefusal(const TTblItemPtr& item) const;
+
     // DAT files to load, in order.
     void AddDatFile(const QString& path, int priority);
     void SetDatFiles(const std::vector<TTblDatFile>& files);
@@ -258,10 +264,15 @@ private:
     int m_systemPriority = 0;
     std::vector<TTblDatFile> m_datFiles;
     QString m_currentFile;
+    // The loaded files the priority rules open read-only, with the words.
+    QHash<QString, QString> m_lowFiles;
     bool m_usePriorities = true;
     QStringList m_loadProtocol;
 
     void EnsureLoaded();
+    // The file a save of the entry goes to: an entry below the working
+    // priority moves into the current file.
+    QString SaveTarget(const TTblItem& item) const;
     // Merges the loaded entries into a catalogue by alias and priority.
     std::vector<TTblItemPtr> Merge(const std::vector<TTblItemPtr>& all, QStringList& protocol) const;
     // The entry of this catalogue the description belongs to.

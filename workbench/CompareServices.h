@@ -50,6 +50,11 @@ public:
     {
         return std::nullopt;
     }
+    // Why a change of this node could not be written into the installed
+    // version, empty when it could (the installed file opens read-only).
+    // The node is the new tree's for the commands that carry it over, the
+    // installed tree's with deleting.
+    virtual QString WriteRefusal(IMasterContext&, const TUpgradeNode* /*node*/, bool /*deleting*/) { return QString(); }
     // Add and merge are never offered on this node (a group whose parts are
     // carried with their element).
     virtual bool BlocksAddMerge(const TUpgradeNode* /*node*/) { return false; }

@@ -105,6 +105,14 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
     const int level = n->Level();
 
     TCompareServices& services = CompareServices(Kind);
+    // A change the installed version could not take is not offered.
+    if (!services.WriteRefusal(*this, n, false).isEmpty()) {
+        const bool deleting = Commands.Enabled(WbCmd::Delete);
+        disableChanges();
+        Commands.SetEnabled(WbCmd::Delete, deleting);
+        emit Changed();
+        return;
+    }
     if (std::optional<TNodeCommandStates> own = services.NodeCommands(*this, n)) {
         disableChanges();
         Commands.SetEnabled(WbCmd::Add, own->Add);

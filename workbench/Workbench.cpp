@@ -547,10 +547,15 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 }
 }  // namespace
 
+bool TWorkbench::DeleteOffered(const TUpgradeNode* node)
+{
+    // A deletion the installed version could not take is not offered.
+    return DeleteAllowed(*this, node) && CompareServices(Kind).WriteRefusal(*this, node, true).isEmpty();
+}
+
 void TWorkbench::UpdateDeleteState()
 {
-    const bool on = DeleteAllowed(*this, CurTree().Selected());
-    Commands.SetEnabled(WbCmd::Delete, on);
+    Commands.SetEnabled(WbCmd::Delete, DeleteOffered(CurTree().Selected()));
 }
 
 void TWorkbench::NewTreeEntered()
@@ -605,7 +610,7 @@ void TWorkbench::CurTreeSelected(TUpgradeNode* node)
         DropFinalLineBreak(CurPane);
         ShowNodePair(&NewTree(), node);
     }
-    const bool on = FocusedTree == &CurTree() && DeleteAllowed(*this, node);
+    const bool on = FocusedTree == &CurTree() && DeleteOffered(node);
     Commands.SetEnabled(WbCmd::Delete, on);
     Commands.SetEnabled(WbCmd::DiffObject, ObjectIsDiff(node));
     emit Changed();

@@ -175,6 +175,8 @@ public:
     void UpdateCommandState(TUpgradeNode* node);
 
 private:
+    // The installed node may be deleted and its version could take it.
+    bool DeleteOffered(const TUpgradeNode* node);
     MasterKind Kind;
     QString NewPath;
     QString CurPath;

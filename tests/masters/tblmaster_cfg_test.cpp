@@ -151,3 +151,55 @@ TEST_F(TblMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
     EXPECT_EQ(TableIn(systemPath, QStringLiteral("A"))->FindField(QStringLiteral("F1"))->Length, 20);
     EXPECT_TRUE(TableIn(systemPath, QStringLiteral("D")));
 }
+
+// A user whose catalogues all lie below the writable priority (a user file
+// made new has priority 0): the commands that would write are not offered,
+// and a write reached past them says why by the rules' own numbers.
+TEST_F(TblMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
+{
+    TCfgInstallation::SetPriority(userPath, 0);
+    const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
+    const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
+    ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    ASSERT_EQ(NewNode(QStringLiteral("D"))->State(), nsNew);
+    ASSERT_EQ(NewNode(QStringLiteral("A"))->State(), nsDiff);
+
+    struct TCase {
+        const char* node;
+    } cases[] = {{"D"}, {"A"}, {"A/Поля/F1/Длина"}, {"C/Поля/F1"}};
+    for (const TCase& c : cases) {
+        wb->NewTreeEntered();
+        wb->NewTree().Select(NewNode(QString::fromUtf8(c.node)));
+        for (const QString& id : {WbCmd::Add, WbCmd::Move, WbCmd::Replace, WbCmd::Merge, WbCmd::Raise, WbCmd::AddReplace})
+            EXPECT_FALSE(wb->Commands.Enabled(id)) << c.node << " " << id.toStdString();
+    }
+    TUpgradeNode* onlyInstalled = CurNode(QStringLiteral("B"));
+    ASSERT_EQ(onlyInstalled->State(), nsNew);
+    wb->CurTreeEntered();
+    wb->CurTree().Select(onlyInstalled);
+    EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+
+    boxes.clear();
+    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D")), true, true), EAbort);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front().contains(
+        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.")))
+        << boxes.front().toStdString();
+    EXPECT_FALSE(boxes.front().contains(QStringLiteral("Отказано в доступе"))) << boxes.front().toStdString();
+    Close();
+    EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);
+
+    // Over a user file of the working priority they are offered, but the
+    // system table B still cannot go from the system file.
+    TCfgInstallation::SetPriority(userPath, 50);
+    ASSERT_TRUE(Run());
+    wb->NewTreeEntered();
+    wb->NewTree().Select(NewNode(QStringLiteral("D")));
+    EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
+    wb->NewTree().Select(NewNode(QStringLiteral("A/Поля/F1/Длина")));
+    EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Replace));
+    wb->CurTreeEntered();
+    wb->CurTree().Select(CurNode(QStringLiteral("B")));
+    EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+}

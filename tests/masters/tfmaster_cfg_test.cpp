@@ -113,3 +113,39 @@ TEST_F(TfMasterCfgTest, AdministratorWorksInTheFileOfTheChosenPriority)
     EXPECT_EQ(ReadForm(systemPath, QStringLiteral("TF_A"))->HelpId, QStringLiteral("HELP_A"));
     EXPECT_TRUE(ReadForm(systemPath, QStringLiteral("TF_D")));
 }
+
+// Form catalogues all below the writable priority: nothing that writes is
+// offered, and a write reached past that says why by the rules' numbers.
+TEST_F(TfMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
+{
+    TCfgInstallation::SetPriority(userPath, 0);
+    const QByteArray systemBefore = TCfgInstallation::FileBytes(systemPath);
+    const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
+    ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    wb->NewTree().Expand(NewNode(QStringLiteral("TF_A")));
+    for (const char* node : {"TF_D", "TF_A", "TF_A/Идентификатор справки"}) {
+        wb->NewTreeEntered();
+        wb->NewTree().Select(NewNode(QString::fromUtf8(node)));
+        for (const QString& id : {WbCmd::Add, WbCmd::Move, WbCmd::Replace, WbCmd::Merge, WbCmd::AddReplace})
+            EXPECT_FALSE(wb->Commands.Enabled(id)) << node << " " << id.toStdString();
+    }
+    wb->CurTreeEntered();
+    wb->CurTree().Select(CurNode(QStringLiteral("TF_B")));
+    EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+
+    boxes.clear();
+    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("TF_D")), true, true), EAbort);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.front().contains(
+        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.")))
+        << boxes.front().toStdString();
+    Close();
+    EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);
+
+    TCfgInstallation::SetPriority(userPath, 50);
+    ASSERT_TRUE(Run());
+    wb->NewTreeEntered();
+    wb->NewTree().Select(NewNode(QStringLiteral("TF_D")));
+    EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
+}
