@@ -105,8 +105,12 @@ void TWorkbench::UpdateCommandState(TUpgradeNode* n)
     const int level = n->Level();
 
     TCompareServices& services = CompareServices(Kind);
-    // A change the installed version could not take is not offered.
-    if (!services.WriteRefusal(*this, n, false).isEmpty()) {
+    // A change the installed version could not take is not offered; the
+    // grey buttons tell why.
+    const QString refusal = services.WriteRefusal(*this, n, false);
+    for (const QString& id : {WbCmd::Add, WbCmd::Move, WbCmd::Replace, WbCmd::Merge, WbCmd::Raise, WbCmd::AddReplace})
+        Commands.SetHint(id, refusal);
+    if (!refusal.isEmpty()) {
         const bool deleting = Commands.Enabled(WbCmd::Delete);
         disableChanges();
         Commands.SetEnabled(WbCmd::Delete, deleting);

@@ -547,15 +547,18 @@ bool DeleteAllowed(const TWorkbench& wb, const TUpgradeNode* node)
 }
 }  // namespace
 
-bool TWorkbench::DeleteOffered(const TUpgradeNode* node)
+void TWorkbench::OfferDelete(const TUpgradeNode* node, bool focused)
 {
-    // A deletion the installed version could not take is not offered.
-    return DeleteAllowed(*this, node) && CompareServices(Kind).WriteRefusal(*this, node, true).isEmpty();
+    // A deletion the installed version could not take is not offered; the
+    // grey button tells why.
+    const QString refusal = node ? CompareServices(Kind).WriteRefusal(*this, node, true) : QString();
+    Commands.SetHint(WbCmd::Delete, refusal);
+    Commands.SetEnabled(WbCmd::Delete, focused && DeleteAllowed(*this, node) && refusal.isEmpty());
 }
 
 void TWorkbench::UpdateDeleteState()
 {
-    Commands.SetEnabled(WbCmd::Delete, DeleteOffered(CurTree().Selected()));
+    OfferDelete(CurTree().Selected(), true);
 }
 
 void TWorkbench::NewTreeEntered()
@@ -610,8 +613,7 @@ void TWorkbench::CurTreeSelected(TUpgradeNode* node)
         DropFinalLineBreak(CurPane);
         ShowNodePair(&NewTree(), node);
     }
-    const bool on = FocusedTree == &CurTree() && DeleteOffered(node);
-    Commands.SetEnabled(WbCmd::Delete, on);
+    OfferDelete(node, FocusedTree == &CurTree());
     Commands.SetEnabled(WbCmd::DiffObject, ObjectIsDiff(node));
     emit Changed();
 }

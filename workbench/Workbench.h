@@ -175,8 +175,9 @@ public:
     void UpdateCommandState(TUpgradeNode* node);
 
 private:
-    // The installed node may be deleted and its version could take it.
-    bool DeleteOffered(const TUpgradeNode* node);
+    // "Удалить" for the installed tree's node: offered while that tree has
+    // the keyboard, the node may go and its version could take it.
+    void OfferDelete(const TUpgradeNode* node, bool focused);
     MasterKind Kind;
     QString NewPath;
     QString CurPath;

@@ -5,6 +5,8 @@
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
+#include "workbench/fmUpgrade.h"
+#include "Screenshots.h"
 #include "configbase/ConfigBase.h"
 #include "database/DatFilePath.h"
 #include "workbench/DatPathServices.h"
@@ -197,9 +199,47 @@ TEST_F(TblMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
     wb->NewTreeEntered();
     wb->NewTree().Select(NewNode(QStringLiteral("D")));
     EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
+    EXPECT_TRUE(wb->Commands.State(WbCmd::Add).Hint.isEmpty());
     wb->NewTree().Select(NewNode(QStringLiteral("A/Поля/F1/Длина")));
     EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Replace));
     wb->CurTreeEntered();
     wb->CurTree().Select(CurNode(QStringLiteral("B")));
     EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+}
+
+// The window the user meets: over such files its buttons that would write
+// stay grey, whichever node he chooses.
+TEST_F(TblMasterCfgTest, TheWindowsWriteButtonsStayGreyOverFilesThePrioritiesOpenReadOnly)
+{
+    const QString kWhy =
+        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.");
+    TCfgInstallation::SetPriority(userPath, 0);
+    Close();
+    TfmUpgrade window(nullptr, Tbl);
+    TWorkbench& bench = window.Bench();
+    TModalPresenterScope modal([](QDialog& d) {
+        auto& dialog = static_cast<TKGDialog&>(d);
+        dialog.geMasterFromCfg->SetValue(QStringLiteral("TBLMAN.DAT"));
+        dialog.gbOK->click();
+        return d.result();
+    });
+    ASSERT_TRUE(bench.PrepareRun(newPath, cfgPath));
+    window.resize(1200, 800);
+    window.show();
+    window.Refresh();
+    for (const char* path : {"D", "A"}) {
+        bench.NewTreeEntered();
+        bench.NewTree().Select(Find(bench.NewTree(), QString::fromUtf8(path)));
+        window.Refresh();
+        for (QPushButton* button : {window.buAdd, window.buReplace, window.buMerge, window.buRaise, window.buMove}) {
+            EXPECT_FALSE(button->isEnabled()) << path << " " << button->text().toStdString();
+            EXPECT_EQ(button->toolTip(), kWhy) << path << " " << button->text().toStdString();
+        }
+    }
+    SaveScreenshot(&window, "tblmaster_cfg_priorities_read_only");
+    bench.CurTreeEntered();
+    bench.CurTree().Select(Find(bench.CurTree(), QStringLiteral("B")));
+    window.Refresh();
+    EXPECT_FALSE(window.buDelete->isEnabled());
+    EXPECT_EQ(window.buDelete->toolTip(), kWhy);
 }
