@@ -256,6 +256,19 @@ int TConfigBase::OpenPath(int parent, const QString& path, bool lastIsCollection
 void TConfigBase::GetVersion(uint8_t& version, QString& typeCode) { Store().GetVersion(version, typeCode); }
 void TConfigBase::SetVersion(uint8_t version, const QString& typeCode) { Store().SetVersion(version, typeCode); }
 bool TConfigBase::GetPriority(uint8_t& value) { return Store().GetPriority(value); }
+QString TConfigBase::PriorityRefusal(int threshold) { return Store().PriorityRefusal(threshold); }
+
+void TPriorityRefusals::Note(TConfigBase& base, const QString& file, int threshold)
+{
+    const QString why = base.PriorityRefusal(threshold);
+    if (!why.isEmpty())
+        m_files.insert(ResolveDatFileName(file), why);
+}
+
+QString TPriorityRefusals::Of(const QString& file) const
+{
+    return m_files.value(ResolveDatFileName(file));
+}
 void TConfigBase::SetPriority(uint8_t value) { Store().SetPriority(value); }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "common/Service.h"
 #include "configbase/CustomConfigBase.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,7 @@ public:
     void SetVersion(uint8_t version, const QString& typeCode) override;
     bool GetPriority(uint8_t& value) override;
     void SetPriority(uint8_t value) override;
+    QString PriorityRefusal(int threshold) override;
 
     // A base of a file reading what `first` read of it (TConfigBaseFile::OpenImageOf).
     bool OpenImageOf(const TConfigBaseFile& first);
@@ -112,6 +114,23 @@ public:
 // The words for a file the priority rules open read-only: its own priority
 // lies below the priority a writer needs.
 QString PriorityReadOnlyText(int filePriority, int writablePriority);
+
+// The files of a catalogue's last load that a save would find read-only by
+// the priority rules, each with the words the save would be refused with. A
+// load opens every file anyway and notes it here; a command state asks
+// without opening any (a failed opening shows a box).
+class TPriorityRefusals {
+public:
+    // The open base of the file, as a writer opening it with the threshold
+    // would find it.
+    void Note(TConfigBase& base, const QString& file, int threshold);
+    // Why a save opening the file would be refused; empty when it would not
+    // be, or the file was not noted.
+    QString Of(const QString& file) const;
+
+private:
+    QHash<QString, QString> m_files;  // by the name the file resolves to
+};
 
 // DAT-name redirection: a process-wide list of lines NAME "|" PATH, where PATH
 // is a full file name, a folder, or a database-store name.

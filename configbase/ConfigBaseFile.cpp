@@ -147,6 +147,17 @@ void TConfigBaseFile::ReadOnlyError()
     IoError(EACCES);
 }
 
+bool TConfigBaseFile::BelowThreshold(int threshold, uint8_t& priority)
+{
+    return threshold > 0 && GetPriority(priority) && priority < threshold;
+}
+
+QString TConfigBaseFile::PriorityRefusal(int threshold)
+{
+    uint8_t own = 0;
+    return BelowThreshold(threshold, own) ? PriorityReadOnlyText(own, threshold) : QString();
+}
+
 QString PriorityReadOnlyText(int filePriority, int writablePriority)
 {
     return QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла %1 ниже "
@@ -726,7 +737,7 @@ bool TConfigBaseFile::Open(const QString& name, bool create, const QString& type
     m_lowPriority = m_writablePriority = -1;
     if (!ReadOnly) {
         uint8_t priority = 0;
-        if (priorityThreshold > 0 && GetPriority(priority) && priority < priorityThreshold) {
+        if (BelowThreshold(priorityThreshold, priority)) {
             ReadOnly = true;
             m_lowPriority = priority;
             m_writablePriority = priorityThreshold;

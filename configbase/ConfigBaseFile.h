@@ -237,6 +237,7 @@ public:
     void SetVersion(uint8_t version, const QString& typeCode) override;
     bool GetPriority(uint8_t& value) override;
     void SetPriority(uint8_t value) override;
+    QString PriorityRefusal(int threshold) override;
 
     int GetBlockSize() const { return Header.BlockSize; }
     const QString& GetFileName() const { return FileName; }
@@ -276,6 +277,9 @@ private:
     // A write to a store opened for reading only: the priority rules are
     // named with the two priorities, never as a refusal of the system.
     [[noreturn]] void ReadOnlyError();
+    // The rules open the file read-only for a writer of the threshold: its
+    // own priority lies below it.
+    bool BelowThreshold(int threshold, uint8_t& priority);
     // The file's own priority and the writable one while the rules made the
     // store read-only; -1 otherwise.
     int m_lowPriority = -1;

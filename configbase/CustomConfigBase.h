@@ -127,6 +127,10 @@ public:
     virtual void SetVersion(uint8_t version, const QString& typeCode) = 0;
     virtual bool GetPriority(uint8_t& value) = 0;
     virtual void SetPriority(uint8_t value) = 0;
+    // The words a writer opening this file with the priority threshold would
+    // be refused with, empty when the rules leave it writable. A store that
+    // weighs no priorities answers empty.
+    virtual QString PriorityRefusal(int /*threshold*/) { return QString(); }
 
     // A 16-byte identifier kept as a binary property in the GUID's memory
     // layout; a shorter stored value fills only its own bytes.

@@ -127,6 +127,9 @@ public:
 
     // The file of highest priority the last load read.
     QString MainFile;
+    // Why a save into a file of the last load would be refused by the
+    // priority rules; empty when it would not be.
+    QString PriorityRefusal(const QString& file) const { return m_lowFiles.Of(file); }
 
 protected:
     int ReadCount() const { return static_cast<int>(m_all.size()); }
@@ -167,9 +170,11 @@ protected:
     // Reads every file of the lines "file=priority" (the last line first
     // when asked) with ReadEntries; the file of the highest priority, the
     // first read of equal ones, becomes the main file. A file that does not
-    // open raises an error naming it.
+    // open raises an error naming it. Files are read without a threshold;
+    // those a save with writeThreshold would find read-only are noted.
     template <class Read>
-    void ReadFiles(const QStringList& lines, bool lastFirst, const QString& typeCode, TGroupWalk walk, Read read)
+    void ReadFiles(const QStringList& lines, bool lastFirst, const QString& typeCode, TGroupWalk walk, Read read,
+                   int writeThreshold)
     {
         int highest = -1;
         for (qsizetype n = 0; n < lines.size(); ++n) {
@@ -183,6 +188,7 @@ protected:
                 highest = priority;
                 MainFile = file;
             }
+            m_lowFiles.Note(base, file, writeThreshold);
             ReadEntries(base, file, priority, walk, read);
             base.Close();
         }
@@ -200,12 +206,15 @@ protected:
         m_items = std::move(fresh.m_items);
         m_all = std::move(fresh.m_all);
         MainFile = fresh.MainFile;
+        m_lowFiles = std::move(fresh.m_lowFiles);
     }
 
     std::vector<TPtr> m_items;
     std::vector<TPtr> m_all;
 
 private:
+    TPriorityRefusals m_lowFiles;
+
     static TPtr At(const std::vector<TPtr>& list, int index)
     {
         return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;

@@ -24,9 +24,9 @@ TBPInfo* InfoOf(const TObjectHandle& object)
     return object.As<TBPInfo>();
 }
 
-TBPInfo* ProcedureOfNode(TUpgradeNode* node)
+TBPInfo* ProcedureOfNode(const TUpgradeNode* node)
 {
-    TUpgradeNode* object = GetObjectNode(node);
+    TUpgradeNode* object = GetObjectNode(const_cast<TUpgradeNode*>(node));
     return object ? object->DataAs<TBPInfo>() : nullptr;
 }
 
@@ -199,6 +199,20 @@ std::optional<int> TBPMaster::SyncObj(IMasterContext&, const TObjectHandle& newO
                                       const QString&, const QString&)
 {
     return CompareProcedureNames(*InfoOf(newObj), *InfoOf(curObj));
+}
+
+QString TBPMaster::WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting)
+{
+    TBPMan* man = CurMan(wb);
+    const TBPInfo* info = node ? ProcedureOfNode(node) : nullptr;
+    if (!man || !info)
+        return QString();
+    // A procedure goes from its file whole; a property node deletes nothing.
+    if (deleting)
+        return node->Level() == 0 ? man->DeleteRefusal(info->Item.lock()) : QString();
+    // Asked of the catalogue list as loaded: a command state never reads a file.
+    const std::shared_ptr<TBPInfo> installed = man->FindInfo(info->GetFullAlias());
+    return man->SaveRefusal(installed ? installed->Item.lock() : nullptr);
 }
 
 std::optional<QString> TBPMaster::MatchKey(IMasterContext&, TUpgradeNode* node)

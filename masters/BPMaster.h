@@ -58,6 +58,7 @@ public:
                                       bool installedSelection) override;
 
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     void RevertObject(IMasterContext&, TUpgradeNode* curObject) override;
 

@@ -57,6 +57,7 @@ public:
 
     // ---- what the comparison and the node commands need beyond them ----
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     std::optional<bool> ValuesEqual(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;

@@ -479,6 +479,23 @@ bool TQryMaster::ReplaceColumnProperty(IMasterContext& wb, TUpgradeNode* newNode
 
 // ---- deleting ---------------------------------------------------------------
 
+QString TQryMaster::WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting)
+{
+    TQueryMan* man = CurMan(wb);
+    const TQueryInfo* info = node ? QueryOfNode(node) : nullptr;
+    // Asked of the catalogue as loaded: a command state never reads a file.
+    if (!man || !info || !man->IsLoaded())
+        return QString();
+    // A query goes from its file whole, an element by a save of its query;
+    // other nodes delete nothing.
+    if (deleting)
+        return node->Level() == 0   ? man->DeleteRefusal(info->Item.lock())
+               : node->Level() == 2 ? man->SaveRefusal(info->Item.lock())
+                                    : QString();
+    const QString fullName = info->StoredGroup().isEmpty() ? info->Alias : QryStoredName(*info);
+    return man->SaveRefusal(man->FindItem(fullName));
+}
+
 std::optional<bool> TQryMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode* node)
 {
     if (!node)

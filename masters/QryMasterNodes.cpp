@@ -81,9 +81,9 @@ bool QryGroupBoundToText(TQryGroup group)
     return group == TQryGroup::Params || group == TQryGroup::MacroParams || group == TQryGroup::Fields;
 }
 
-TQueryInfo* QueryOfNode(TUpgradeNode* node)
+TQueryInfo* QueryOfNode(const TUpgradeNode* node)
 {
-    TUpgradeNode* object = GetObjectNode(node);
+    TUpgradeNode* object = GetObjectNode(const_cast<TUpgradeNode*>(node));
     return object ? object->DataAs<TQueryInfo>() : nullptr;
 }
 

@@ -65,7 +65,7 @@ TQryGroup QryElementGroup(const TUpgradeNode* node);
 bool QryGroupBoundToText(TQryGroup group);
 
 // The query a node belongs to.
-TQueryInfo* QueryOfNode(TUpgradeNode* node);
+TQueryInfo* QueryOfNode(const TUpgradeNode* node);
 
 TTfColumnTitle QryColumnTitle(const TTfColumn& column);
 // What a column node is matched by: its table field for a table-field

@@ -407,6 +407,20 @@ std::optional<QString> TRepMaster::MatchKey(IMasterContext&, TUpgradeNode* node)
     return RepMatchKey(node);
 }
 
+QString TRepMaster::WriteRefusal(IMasterContext&, const TUpgradeNode* node, bool deleting)
+{
+    TReportMan* man = CurMan();
+    const TXRInfo* info = node ? RepOfNode(node) : nullptr;
+    // Asked of the catalogue as loaded: a command state never reads a file.
+    if (!man || !info || !man->IsLoaded())
+        return QString();
+    TXRItemPtr item = man->FindReport(info->Alias);
+    // A report goes from its own file; a change of a part saves the report.
+    if (deleting && RepNodeRole(node) == TRepNodeRole::Report)
+        return man->DeleteRefusal(item ? item : info->Item);
+    return man->SaveRefusal(item);
+}
+
 bool TRepMaster::KeepsChildrenOnReplace(const TUpgradeNode* node)
 {
     // Elements keep their property nodes: a changed predecessor moves the

@@ -93,6 +93,7 @@ public:
 
     // ---- what the comparison and the node commands need beyond them ----
     std::optional<QString> MatchKey(IMasterContext&, TUpgradeNode* node) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     bool KeepsChildrenOnReplace(const TUpgradeNode* node) override;
     TItemPlacement ItemPlacement(const TUpgradeNode* property) override;
     TPositionedCollection* ItemCollection(IMasterContext&, TUpgradeNode* curProperty, int& index) override;

@@ -114,11 +114,15 @@ void TScrMan::SaveForm(TScrInfo& info, bool rewriteStream)
     if (rewriteStream && !info.WriteForm())
         throw Exception(QStringLiteral("Экранная форма \"") + info.GetAlias() + QStringLiteral("\" не записана."));
     TWMan::TItem& item = info.GetItem();
-    // A single installed file takes every form; a configuration's store
-    // chooses the file of the working priority.
-    if (!MultiFile())
-        item.DatFile = GetDatFile();
+    // A configuration's store chooses the file of the working priority.
+    item.DatFile = FileFor(item.DatFile);
     m_store.SaveItem(item, wsStream | wsParams, info.GetAlias(), item.Author, item.SaveTime);
+}
+
+QString TScrMan::SaveRefusal(TScrInfo* info) const
+{
+    const TWMan::TItem* item = info ? &info->GetItem() : nullptr;
+    return m_store.SaveRefusal(FileFor(item ? item->DatFile : QString()), item ? item->Priority : 0);
 }
 
 void TScrMan::DeleteForm(TScrInfo& info)

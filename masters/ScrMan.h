@@ -39,6 +39,11 @@ public:
     void SaveForm(TScrInfo& info, bool rewriteStream);
     // Raises when the form's part could not be deleted.
     void DeleteForm(TScrInfo& info);
+    // Why SaveForm (null: a new form) or DeleteForm could not write, empty
+    // when it could: the priority rules open the file it would go to
+    // read-only. Known from the last loading.
+    QString SaveRefusal(TScrInfo* info) const;
+    QString DeleteRefusal() const { return m_store.DeleteRefusal(GetDatFile()); }
 
     // The three lines of the last loading that failed.
     QString LoadError;
@@ -47,6 +52,9 @@ public:
 private:
     // Reads a released stream back from the form's part in its file.
     TScrInfo::TStreamLoader StreamLoader(const TWMan::TItem& listed);
+    // The file SaveForm hands the store for a form read from the file: a
+    // single installed file takes every form.
+    QString FileFor(const QString& datFile) const { return MultiFile() ? datFile : GetDatFile(); }
 
     TFWMan m_store;
 };

@@ -689,6 +689,22 @@ std::optional<bool> TScrMaster::DeleteNodeData(IMasterContext& wb, TUpgradeNode*
     return true;
 }
 
+QString TScrMaster::WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting)
+{
+    TScrMan* man = CurMan(wb);
+    const TScrInfo* info = node ? ScrFormOfNode(node) : nullptr;
+    if (!man || !info)
+        return QString();
+    // A form goes from its file whole; a part of it deletes nothing.
+    if (deleting)
+        return node->Level() == 0 ? man->DeleteRefusal() : QString();
+    // Asked of the forms as loaded: a command state never reads a file.
+    for (const auto& [alias, form] : man->Forms)
+        if (alias.compare(info->GetAlias(), Qt::CaseInsensitive) == 0)
+            return man->SaveRefusal(form.get());
+    return man->SaveRefusal(nullptr);
+}
+
 // ---- registration and entry ------------------------------------------------------
 
 void UpgradeScr(const QString& newPath, const QString& installedPath)

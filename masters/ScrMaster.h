@@ -32,6 +32,7 @@ public:
     std::optional<bool> ReplaceNodeData(IMasterContext&, TUpgradeNode* newNode, TUpgradeNode* curNode, bool saveNow,
                                         bool whole) override;
     std::optional<bool> DeleteNodeData(IMasterContext&, TUpgradeNode* node) override;
+    QString WriteRefusal(IMasterContext& wb, const TUpgradeNode* node, bool deleting) override;
     bool GetLoginData(IMasterContext&, TUpgradeNode* node, QString& author, QString& changed) override;
     bool SetLoginData(IMasterContext&, TUpgradeNode* node, const QString& author, const QString& changed) override;
     std::optional<QString> GetValueSort(IMasterContext&, TObjectList& objects, int index, bool isNewVersion) override;

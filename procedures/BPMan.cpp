@@ -93,7 +93,8 @@ void TBPMan::Load()
     // every file was read.
     TBPCollect fresh;
     fresh.MainFile = m_items.MainFile;
-    fresh.ReadFiles(DatFiles, false, kTypeCode, TGroupWalk::CollectionEndsGroup, ReadProcedure);
+    fresh.ReadFiles(DatFiles, false, kTypeCode, TGroupWalk::CollectionEndsGroup, ReadProcedure,
+                    TblReadOnlyThreshold(UsePriorities));
     m_protocol = fresh.ResolveDuplicates(GetTblPriorities().System);
 
     // Thousands of procedures share a few dozen groups: each text is
@@ -200,11 +201,26 @@ QString TBPMan::TargetFile(const TBPItem& item) const
     return item.DatFile;
 }
 
+QString TBPMan::SaveTarget(const TBPItem* item) const
+{
+    return ChooseDatFile(QStringLiteral("BP.DAT"), item ? TargetFile(*item) : ResolveDatFileName(MainFile));
+}
+
+QString TBPMan::SaveRefusal(const TBPItemPtr& item) const
+{
+    return m_items.PriorityRefusal(SaveTarget(item.get()));
+}
+
+QString TBPMan::DeleteRefusal(const TBPItemPtr& item) const
+{
+    // A procedure without an entry is deleted without the threshold.
+    return item ? m_items.PriorityRefusal(TargetFile(*item)) : QString();
+}
+
 void TBPMan::SaveInfo(const TBPInfo& info)
 {
     const TBPItemPtr item = ResolveItem(info);
-    const QString file =
-        ChooseDatFile(QStringLiteral("BP.DAT"), item ? TargetFile(*item) : ResolveDatFileName(MainFile));
+    const QString file = SaveTarget(item.get());
     TConfigBase base;
     if (!base.Open(file, false, QString(), TblReadOnlyThreshold(UsePriorities)))
         RaiseDatNotOpened(file, kTypeCode);

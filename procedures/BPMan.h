@@ -107,6 +107,11 @@ public:
     // a description without an entry into the main file.
     void SaveInfo(const TBPInfo& info);
     void DeleteFromFile(const TBPInfo& info);
+    // Why the save of an entry's description (null: a new procedure) or its
+    // deletion could not be written, empty when it could: the priority
+    // rules open the file it would go to read-only. Known from the last load.
+    QString SaveRefusal(const TBPItemPtr& item) const;
+    QString DeleteRefusal(const TBPItemPtr& item) const;
     // Deletes from the file, then drops the description's entry.
     void Delete(const TBPInfo* info);
     // Deletes every loaded procedure of the group and forgets the group.
@@ -162,6 +167,8 @@ private:
     void EnsureLoaded();
     TBPItemPtr ResolveItem(const TBPInfo& info);
     QString TargetFile(const TBPItem& item) const;
+    // The file a save of the entry (null: a new procedure) opens.
+    QString SaveTarget(const TBPItem* item) const;
     void DeleteFromFile(const TBPInfo& info, const TBPItemPtr& item);
 
     TBPGlobalTables m_tables;

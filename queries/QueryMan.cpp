@@ -114,7 +114,8 @@ void TQueryMan::Load(bool keepRaw)
     TQueryCollect fresh;
     fresh.MainFile = m_items.MainFile.isEmpty() ? ResolveQueryDatPath(MainFile) : m_items.MainFile;
     try {
-        fresh.ReadFiles(DatFiles, true, kTypeCode, TGroupWalk::SubPartsOnly, QueryReader(keepRaw));
+        fresh.ReadFiles(DatFiles, true, kTypeCode, TGroupWalk::SubPartsOnly, QueryReader(keepRaw),
+                        TblReadOnlyThreshold(UseDatabasePaths));
     } catch (...) {
         Status = -1;
         throw;
@@ -321,9 +322,8 @@ bool TQueryMan::BelowWorking(const TQueryItem& item) const
     return UseDatabasePaths && item.Priority < GetTblPriorities().Working;
 }
 
-void TQueryMan::SaveQuery(const TQueryInfo& info)
+QString TQueryMan::SaveTarget(const TQueryItem* item) const
 {
-    const TQueryItemPtr item = ResolveItem(info);
     QString file;
     if (!item) {
         file = ResolveQueryDatPath(MainFile);
@@ -337,7 +337,37 @@ void TQueryMan::SaveQuery(const TQueryInfo& info)
     } else {
         file = item->DatFile;
     }
-    file = ChooseDatFile(MainFile, file);
+    return ChooseDatFile(MainFile, file);
+}
+
+QString TQueryMan::DeleteTarget(const TQueryItem* item) const
+{
+    return !item ? ResolveQueryDatPath(MainFile) : BelowWorking(*item) ? MainFile : item->DatFile;
+}
+
+QString TQueryMan::SaveRefusal(const TQueryItemPtr& item) const
+{
+    // A new query is an entry of priority 0 over the main file (AddItem).
+    TQueryItem fresh;
+    fresh.DatFile = m_items.MainFile;
+    try {
+        return m_items.PriorityRefusal(SaveTarget(item ? item.get() : &fresh));
+    } catch (const Exception&) {
+        // No file of the working priority: the save says so itself.
+        return QString();
+    }
+}
+
+QString TQueryMan::DeleteRefusal(const TQueryItemPtr& item) const
+{
+    // A query without an entry is deleted without the threshold.
+    return item ? m_items.PriorityRefusal(DeleteTarget(item.get())) : QString();
+}
+
+void TQueryMan::SaveQuery(const TQueryInfo& info)
+{
+    const TQueryItemPtr item = ResolveItem(info);
+    const QString file = SaveTarget(item.get());
     TConfigBase base;
     if (!base.Open(file, false, QString(), TblReadOnlyThreshold(UseDatabasePaths)))
         RaiseDatNotOpened(file, kTypeCode);
@@ -353,7 +383,7 @@ void TQueryMan::DeleteQuery(const TQueryInfo& info)
 
 void TQueryMan::DeleteQuery(const TQueryInfo& info, const TQueryItemPtr& item)
 {
-    const QString file = !item ? ResolveQueryDatPath(MainFile) : BelowWorking(*item) ? MainFile : item->DatFile;
+    const QString file = DeleteTarget(item.get());
     TConfigBase base;
     if (!base.Open(file, false, QString(), item ? TblReadOnlyThreshold(UseDatabasePaths) : 0))
         RaiseDatNotOpened(file, kTypeCode);

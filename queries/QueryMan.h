@@ -132,6 +132,12 @@ public:
     void DeleteQuery(const TQueryInfo& info);
     // Deletes from the file, then drops the description's entry.
     void DeleteQueryItem(const TQueryInfo& info);
+    // Why the save of an entry's description (null: a new entry, as AddItem
+    // makes it) or the deletion of an entry's query could not be written,
+    // empty when it could: the priority rules open the file it would go to
+    // read-only. Known from the last load.
+    QString SaveRefusal(const TQueryItemPtr& item) const;
+    QString DeleteRefusal(const TQueryItemPtr& item) const;
     // Deletes every read query of the group and forgets the group.
     void DeleteGroup(const QString& group);
     // Lists a file (resolved; a listed one takes the higher priority).
@@ -193,6 +199,10 @@ private:
     void FillGroupList();
     TQueryItemPtr ResolveItem(const TQueryInfo& info);
     bool BelowWorking(const TQueryItem& item) const;
+    // The files a save and a deletion of the entry's query (null: a query
+    // without one) open.
+    QString SaveTarget(const TQueryItem* item) const;
+    QString DeleteTarget(const TQueryItem* item) const;
     QString MissingText(const QString& fullName) const;
     void DeleteQuery(const TQueryInfo& info, const TQueryItemPtr& item);
 

@@ -258,6 +258,8 @@ void TReportMan::LoadCatalogue()
     fresh.MainFile = m_items.MainFile;
     int highest = -1;
     QStringList remarks;
+    TPriorityRefusals lowFiles;
+    const int threshold = GetReadOnlyThreshold(UsePriorities);
     for (qsizetype i = 0; i < DatFiles.size();) {
         const QString file = DatLineFile(DatFiles[i]);
         try {
@@ -272,6 +274,8 @@ void TReportMan::LoadCatalogue()
                 highest = priority;
                 fresh.MainFile = file;
             }
+            // Read here without a threshold; a save opens the file with it.
+            lowFiles.Note(base, file, threshold);
             fresh.ReadFile(base, -1, priority, false, file);
             base.Close();
         } catch (const Exception& e) {
@@ -286,6 +290,7 @@ void TReportMan::LoadCatalogue()
 
     m_items.m_all = std::move(fresh.m_all);
     m_items.MainFile = fresh.MainFile;
+    m_lowFiles = std::move(lowFiles);
     ShowDuplicates();
     // A load that opened no file keeps the file new templates go to.
     if (!m_items.MainFile.isEmpty())
@@ -459,12 +464,37 @@ TXRItemPtr TReportMan::ResolveItem(const TXRInfo& info)
     return item;
 }
 
+bool TReportMan::SavesAside(const TXRItem& item) const
+{
+    // A template below the working priority is kept as an override in the
+    // main file, never in its own lower file.
+    return UsePriorities && GetDatFilePaths()->GetUserPriority() > item.Priority;
+}
+
+QString TReportMan::SaveTarget(const TXRItem& item) const
+{
+    return SavesAside(item) ? MainFile : FileOf(item);
+}
+
+QString TReportMan::SaveRefusal(const TXRItemPtr& item) const
+{
+    // A new template is an entry of priority 0 over the main file (AddNew).
+    TXRItem fresh;
+    fresh.DatFile = m_items.MainFile;
+    return m_lowFiles.Of(SaveTarget(item ? *item : fresh));
+}
+
+QString TReportMan::DeleteRefusal(const TXRItemPtr& item) const
+{
+    return item ? m_lowFiles.Of(FileOf(*item)) : QString();
+}
+
 void TReportMan::SaveReport(TXRInfo& info)
 {
     const TXRItemPtr item = ResolveItem(info);
     const int working = UsePriorities ? GetDatFilePaths()->GetUserPriority() : 0;
-    const bool redirect = UsePriorities && working > item->Priority;
-    const QString file = redirect ? MainFile : FileOf(*item);
+    const bool redirect = SavesAside(*item);
+    const QString file = SaveTarget(*item);
 
     TConfigBase base;
     if (!base.Open(file, false, kTypeCode, GetReadOnlyThreshold(UsePriorities)))

@@ -8,6 +8,7 @@
 // Entries are shared: an entry handed out stays valid for as long as its
 // holder keeps it, whatever reloads and deletions happen meanwhile; a load
 // reads every file aside and puts the result in place at the end.
+#include "configbase/ConfigBase.h"
 #include "platform/Exception.h"
 
 #include <QString>
@@ -128,6 +129,12 @@ public:
                    bool sideBySide = false);
     void SaveReport(TXRInfo& info);
     void DeleteReport(const TXRItemPtr& item, bool reload);
+    // Why the save of an entry's template (null: a new entry, as AddNew
+    // makes it) or the entry's deletion could not be written, empty when it
+    // could: the priority rules open the file it would go to read-only.
+    // Known from the last load.
+    QString SaveRefusal(const TXRItemPtr& item) const;
+    QString DeleteRefusal(const TXRItemPtr& item) const;
     bool CheckAlias(const TXRInfo& info);
 
     // The template of an entry in its editor (kind 1) or in the external
@@ -163,10 +170,15 @@ private:
     void EnsureLoaded();
     void ShowDuplicates();
     QString FileOf(const TXRItem& item) const;
+    // The save of the entry goes to the main file, and the file a save opens.
+    bool SavesAside(const TXRItem& item) const;
+    QString SaveTarget(const TXRItem& item) const;
     TXRItemPtr ResolveItem(const TXRInfo& info);
 
     TRepCollect m_items;
     bool m_loaded = false;
+    // The loaded files the priority rules open read-only, with the words.
+    TPriorityRefusals m_lowFiles;
 };
 
 // The program's catalogue: made at start-up, freed at exit.

@@ -141,7 +141,7 @@ void TWMan::AddDatFile(const QString& name, int number)
     DatFiles << LineOf(file, number);
 }
 
-QString TWMan::GetSaveDatFile()
+QString TWMan::GetSaveDatFile() const
 {
     const int working = WorkingPriority();
     for (const QString& line : DatFiles)
@@ -183,6 +183,7 @@ bool TWMan::LoadFile(TItemList& list, const QString& file, int number, bool chec
     QString name = file;
     if (!OpenBase(base, name, true, false))
         return false;
+    m_lowFiles.Note(base, name, WriteThreshold());
     auto readPart = [&](const QString& partName) {
         const int part = base.OpenPart(-1, partName, false);
         if (part < 0)
@@ -223,6 +224,7 @@ bool TWMan::LoadList(TItemList& list, const QString& fileName)
     list.clear();
     std::vector<TDuplicate> duplicates;
     m_loadProtocol.clear();
+    m_lowFiles = TPriorityRefusals();
     bool result = false;
     try {
         if (UsePriorities) {
@@ -390,17 +392,43 @@ QString TWMan::NewItemName(TConfigBase& base, int part)
     return QString::number(highest + 1);
 }
 
+bool TWMan::MovesToSaveFile(const QString& datFile, int priority) const
+{
+    return datFile.isEmpty() || (UsePriorities && priority < WorkingPriority());
+}
+
+QString TWMan::SaveFile(const QString& datFile, int priority) const
+{
+    return MovesToSaveFile(datFile, priority) ? GetSaveDatFile() : datFile;
+}
+
+QString TWMan::SaveRefusal(const QString& datFile, int priority) const
+{
+    try {
+        return m_lowFiles.Of(OpenName(SaveFile(datFile, priority), true));
+    } catch (const Exception&) {
+        // No file of the working priority: the save says so itself.
+        return QString();
+    }
+}
+
+QString TWMan::DeleteRefusal(const QString& file) const
+{
+    return m_lowFiles.Of(OpenName(file, false));
+}
+
+QString TWMan::OpenName(const QString& name, bool saving) const
+{
+    const QString file = name.isEmpty() ? GetDatFileName() : name;
+    return saving ? ChooseDatFile(GetDatName(), file) : file;
+}
+
 void TWMan::SaveItem(TItem& item, int flags, const QString& name, const QString& author, const QString& time)
 {
-    if (UsePriorities) {
-        const int working = WorkingPriority();
-        if (item.DatFile.isEmpty() || item.Priority < working) {
-            item.DatFile = GetSaveDatFile();
-            item.Priority = working;
-        }
-    } else if (item.DatFile.isEmpty()) {
-        item.DatFile = GetSaveDatFile();
-    }
+    const bool moving = MovesToSaveFile(item.DatFile, item.Priority);
+    item.DatFile = SaveFile(item.DatFile, item.Priority);
+    if (moving && UsePriorities)
+        item.Priority = WorkingPriority();
 
     TConfigBase base;
     QString file = item.DatFile;
@@ -518,11 +546,13 @@ QString TFWMan::GetDatName() const
 
 bool TFWMan::OpenBase(TConfigBase& base, QString& name, bool writable, bool saving)
 {
-    if (name.isEmpty())
-        name = GetDatFileName();
-    if (saving)
-        name = ChooseDatFile(GetDatName(), name);
-    return base.OpenReadOnly(!writable, name, false, QStringLiteral("SC"), GetReadOnlyThreshold(UsePriorities));
+    name = OpenName(name, saving);
+    return base.OpenReadOnly(!writable, name, false, QStringLiteral("SC"), WriteThreshold());
+}
+
+int TFWMan::WriteThreshold() const
+{
+    return GetReadOnlyThreshold(UsePriorities);
 }
 
 TPWMan::TPWMan()
@@ -537,10 +567,7 @@ QString TPWMan::GetDatName() const
 
 bool TPWMan::OpenBase(TConfigBase& base, QString& name, bool writable, bool saving)
 {
-    if (name.isEmpty())
-        name = GetDatFileName();
-    if (saving)
-        name = ChooseDatFile(GetDatName(), name);
+    name = OpenName(name, saving);
     return base.Open(name, writable, QStringLiteral("PR"), 0);
 }
 

@@ -10,6 +10,8 @@
 // "(нет)" for none) and "Controls" (0: the form stream); a print template
 // adds the document name (1) and the goods-section flag (739) to "Form",
 // "Other" (0: the Word version) and "Params" (four properties a parameter).
+#include "configbase/ConfigBase.h"
+
 #include <QBuffer>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class TConfigBase;
 
 // SaveItem flags.
 constexpr int wsStream = 1;  // writes the form stream
@@ -99,7 +100,13 @@ public:
     QString GetDatFileName() const;
     // The file forms are saved into: of the working priority (with
     // priorities), else the first one listed.
-    QString GetSaveDatFile();
+    QString GetSaveDatFile() const;
+    // Why SaveItem could not write a form read from the file with the
+    // priority (a new form: none and 0), or DeleteItem delete one from the
+    // file, empty when it could: the priority rules open the file read-only.
+    // Known from the last LoadList.
+    QString SaveRefusal(const QString& datFile, int priority) const;
+    QString DeleteRefusal(const QString& file) const;
 
     // The item of an open part; null when it has no "Form" collection.
     TItemPtr ReadItem(TConfigBase& base, int part, const QString& name);
@@ -152,9 +159,20 @@ public:
 protected:
     // "экранных форм" or "печатных форм".
     QString KindText() const;
+    // The name OpenBase opens: empty is the main file; a save's passes the
+    // DAT-file chooser.
+    QString OpenName(const QString& name, bool saving) const;
+    // The priority a writer's OpenBase opens its file with.
+    virtual int WriteThreshold() const { return 0; }
 
 private:
     QStringList m_loadProtocol;
+    // The listed files the priority rules open read-only, with the words.
+    TPriorityRefusals m_lowFiles;
+    // A save of a form of the file and priority goes to the file of the
+    // working priority; SaveFile names the file it goes to.
+    bool MovesToSaveFile(const QString& datFile, int priority) const;
+    QString SaveFile(const QString& datFile, int priority) const;
 
     // Reads the form from an open part into the item when the file's
     // priority wins over the best one so far.
@@ -173,6 +191,9 @@ public:
     bool OpenBase(TConfigBase& base, QString& name, bool writable, bool saving) override;
     TItemPtr NewItem() const override { return std::make_shared<TItem>(); }
     QString GetDatName() const override;
+
+protected:
+    int WriteThreshold() const override;
 };
 
 class TPWMan : public TWMan {

@@ -208,7 +208,7 @@ void TTfMan::LoadCatalog()
     std::vector<TTfItemPtr> all;
     QString defaultFile;
     int best = -1;
-    QHash<QString, QString> lowFiles;
+    TPriorityRefusals lowFiles;
     const int threshold = TblReadOnlyThreshold(m_usePriorities);
     for (const TTblDatFile& file : m_datFiles) {
         TConfigBase base;
@@ -219,10 +219,7 @@ void TTfMan::LoadCatalog()
         }
         const bool readOnly = base.IsReadOnly();
         // Read here without a threshold; a save opens the file with it.
-        uint8_t own = 0;
-        if (!ResolveDatFileName(file.Path).startsWith(QLatin1Char('~')) && threshold > 0 && base.GetPriority(own) &&
-            own < threshold)
-            lowFiles.insert(IsEmptyValue(file.Path) ? defaultFile : file.Path, PriorityReadOnlyText(own, threshold));
+        lowFiles.Note(base, IsEmptyValue(file.Path) ? defaultFile : file.Path, threshold);
         for (const QString& name : ListChildren(base, -1, false)) {
             auto item = std::make_shared<TTfItem>();
             item->Alias = name;
@@ -327,12 +324,12 @@ QString TTfMan::SaveTarget(const TTfItem& item) const
 
 QString TTfMan::SaveRefusal(const TTfItemPtr& item) const
 {
-    return m_lowFiles.value(item ? SaveTarget(*item) : ChooseDatFile(kDatName, m_currentFile));
+    return m_lowFiles.Of(item ? SaveTarget(*item) : ChooseDatFile(kDatName, m_currentFile));
 }
 
 QString TTfMan::DeleteRefusal(const TTfItemPtr& item) const
 {
-    return item && !item->New ? m_lowFiles.value(item->DatFile) : QString();
+    return item && !item->New ? m_lowFiles.Of(item->DatFile) : QString();
 }
 
 void TTfMan::SaveTfInfo(TTfInfo& info, bool withTableType)

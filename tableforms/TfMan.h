@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -233,7 +232,7 @@ private:
     QStringList m_loadProtocol;
     std::vector<TTfCom*> m_components;
     // The loaded files the priority rules open read-only, with the words.
-    QHash<QString, QString> m_lowFiles;
+    TPriorityRefusals m_lowFiles;
 
     void EnsureLoaded();
     // The file a save of the item goes to: an item below the working

@@ -238,7 +238,7 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
     std::vector<TTblItemPtr> all;
     QString defaultFile;
     int best = -1;
-    QHash<QString, QString> lowFiles;
+    TPriorityRefusals lowFiles;
     const int threshold = TblReadOnlyThreshold(m_usePriorities);
     for (const TTblDatFile& file : m_datFiles) {
         // A load only reads: it takes no writer's lock, so that a save by
@@ -254,9 +254,7 @@ void TTblMan::LoadCatalog(int options, bool rawCopies)
         }
         const bool readOnly = datFile ? !QFileInfo(resolved).isWritable() : base.IsReadOnly();
         // Read here without a threshold; a save opens the file with it.
-        uint8_t own = 0;
-        if (datFile && threshold > 0 && base.GetPriority(own) && own < threshold)
-            lowFiles.insert(file.Path, PriorityReadOnlyText(own, threshold));
+        lowFiles.Note(base, file.Path, threshold);
         const std::vector<QString> names = ListChildren(base, -1, false);
         std::vector<TTblItemPtr> items;
         items.reserve(names.size());
@@ -411,12 +409,12 @@ QString TTblMan::SaveTarget(const TTblItem& item) const
 
 QString TTblMan::SaveRefusal(const TTblItemPtr& item) const
 {
-    return m_lowFiles.value(item ? SaveTarget(*item) : m_currentFile);
+    return m_lowFiles.Of(item ? SaveTarget(*item) : m_currentFile);
 }
 
 QString TTblMan::DeleteRefusal(const TTblItemPtr& item) const
 {
-    return item && !item->TblInfo->IsNew() ? m_lowFiles.value(item->DatFile) : QString();
+    return item && !item->TblInfo->IsNew() ? m_lowFiles.Of(item->DatFile) : QString();
 }
 
 void TTblMan::SaveTblInfo(TTblInfo& info, bool translateIndexNames)

@@ -8,6 +8,7 @@
 // Entries are shared: an entry or description handed out stays valid for as
 // long as its holder keeps it, whatever reloads and deletions happen meanwhile.
 #include "common/Service.h"
+#include "configbase/ConfigBase.h"
 #include "tables/TblInfo.h"
 
 #include <QHash>
@@ -265,7 +266,7 @@ private:
     std::vector<TTblDatFile> m_datFiles;
     QString m_currentFile;
     // The loaded files the priority rules open read-only, with the words.
-    QHash<QString, QString> m_lowFiles;
+    TPriorityRefusals m_lowFiles;
     bool m_usePriorities = true;
     QStringList m_loadProtocol;
 

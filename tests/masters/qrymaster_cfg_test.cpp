@@ -3,6 +3,8 @@
 // changes land in the file the priorities choose, never in the system file.
 #include "SessionFolders.h"
 #include "QryMasterFixture.h"
+#include "CfgTestFiles.h"
+#include "PriorityRefusalChecks.h"
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -143,4 +145,73 @@ TEST_F(MasterCfgTest, ProceduresAreReadByPriorityAndChangedInTheWorkingFile)
     EXPECT_TRUE(user->FindItem(QStringLiteral("G.D")));
     EXPECT_FALSE(user->FindItem(QStringLiteral("U.OLD")));
     EXPECT_FALSE(user->GroupExists(QStringLiteral("U")));
+}
+
+// Over files the priority rules open read-only the commands that would write
+// are not offered, and a write reached past them says why by the rules' own
+// numbers. Queries: the writable priority (the configuration's own file)
+// raised to 60 above the working file's 50, where a query below the working
+// priority is kept. Procedures: a user file made new has priority 0, so the
+// main file is the system one, below the writable 50.
+TEST_F(MasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
+{
+    const QString priorityPath = dir.filePath(QStringLiteral("inst/cfg/PRIORITY.DAT"));
+    struct TCase {
+        MasterKind kind;
+        const char* masterFile;
+        const char* system;
+        const char* user;
+        const char* property;
+        bool raiseWritable;  // else the user file goes down to 0
+        int filePriority;
+        int writable;
+    } cases[] = {
+        {Qry, "QUERIES.DAT", "inst/sysdat/queries.dat", "inst/user/Queries.dat", "G.A/Описание", true, 50, 60},
+        {BP, "BP.DAT", "inst/sysdat/bp.dat", "inst/user/Bp.dat", "G.A/Текст процедуры", false, 40, 50},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.masterFile);
+        const QString systemPath = dir.filePath(QString::fromUtf8(c.system));
+        const QString userPath = dir.filePath(QString::fromUtf8(c.user));
+        const QString lowered = c.raiseWritable ? priorityPath : userPath;
+        const int userPriority = c.raiseWritable ? 50 : 0;
+        newPath = dir.filePath(QStringLiteral("new/") + QString::fromUtf8(c.masterFile).toLower());
+        // The system file: A and B; the user's: its own U.OLD; the new version: A changed, D new.
+        if (c.kind == Qry) {
+            WriteQueries(systemPath, {MakeQuery(QStringLiteral("G"), QStringLiteral("A")), MakeQuery(QStringLiteral("G"), QStringLiteral("B"))}, 40);
+            WriteQueries(userPath, {MakeQuery(QStringLiteral("U"), QStringLiteral("OLD"))}, userPriority);
+            auto newA = MakeQuery(QStringLiteral("G"), QStringLiteral("A"));
+            newA->Caption = QStringLiteral("A новое");
+            WriteQueries(newPath, {newA, MakeQuery(QStringLiteral("G"), QStringLiteral("D"))});
+        } else {
+            WriteProcedures(systemPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("A")), MakeProcedure(QStringLiteral("G"), QStringLiteral("B"))}, 40);
+            WriteProcedures(userPath, {MakeProcedure(QStringLiteral("U"), QStringLiteral("OLD"))}, userPriority);
+            WriteProcedures(newPath, {MakeProcedure(QStringLiteral("G"), QStringLiteral("A"), QStringLiteral("X = 9")),
+                                      MakeProcedure(QStringLiteral("G"), QStringLiteral("D"))});
+        }
+        SetDatPriority(priorityPath, c.raiseWritable ? 60 : 50);
+        const QByteArray systemBefore = FileBytes(systemPath);
+        const QByteArray userBefore = FileBytes(userPath);
+
+        ASSERT_TRUE(Run(c.kind, QString::fromUtf8(c.masterFile)))
+            << (boxes.empty() ? std::string() : boxes.front().toStdString());
+        ASSERT_EQ(NewNode(QStringLiteral("G.D"))->State(), nsNew);
+        ASSERT_EQ(NewNode(QStringLiteral("G.A"))->State(), nsDiff);
+        ExpectNoWriteOffered(*wb, {QStringLiteral("G.D"), QStringLiteral("G.A"), QString::fromUtf8(c.property)},
+                             QStringLiteral("U.OLD"));
+        boxes.clear();
+        EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("G.D")), true, true), EAbort);
+        ExpectPriorityRefusalBox(boxes, c.filePriority, c.writable);
+        Close();
+        EXPECT_EQ(FileBytes(systemPath), systemBefore);
+        EXPECT_EQ(FileBytes(userPath), userBefore);
+
+        // With the user file at the writable priority Add is offered.
+        SetDatPriority(lowered, 50);
+        ASSERT_TRUE(Run(c.kind, QString::fromUtf8(c.masterFile)));
+        wb->NewTreeEntered();
+        wb->NewTree().Select(NewNode(QStringLiteral("G.D")));
+        EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
+        Close();
+    }
 }

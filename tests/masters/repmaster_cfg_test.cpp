@@ -3,6 +3,8 @@
 // land in the file of the working priority.
 #include "SessionFolders.h"
 #include "RepMasterFixture.h"
+#include "CfgTestFiles.h"
+#include "PriorityRefusalChecks.h"
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -130,4 +132,33 @@ TEST_F(RepMasterCfgTest, EveryReportFileOfTheConfigurationIsReadByPriority)
     EXPECT_EQ(ReadReport(userPath, QStringLiteral("A"))->Params.GetItem(0)->Value, QStringLiteral("20"));
     EXPECT_EQ(ReadReport(userPath, QStringLiteral("C"))->Params.GetItem(0)->Value, QStringLiteral("30"));
     EXPECT_TRUE(ReadReport(userPath, QStringLiteral("D")));
+}
+
+// A user whose report files all lie below the writable priority (a user file
+// made new has priority 0): the commands that would write are not offered,
+// and a write reached past them says why by the rules' own numbers.
+TEST_F(RepMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
+{
+    SetDatPriority(userPath, 0);
+    const QByteArray systemBefore = FileBytes(systemPath);
+    const QByteArray userBefore = FileBytes(userPath);
+    ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    ASSERT_EQ(NewNode(QStringLiteral("D:Отчет D"))->State(), nsNew);
+    ASSERT_EQ(NewNode(QStringLiteral("A:Отчет A"))->State(), nsDiff);
+    ExpectNoWriteOffered(*wb, {QStringLiteral("D:Отчет D"), QStringLiteral("A:Отчет A"),
+                          QStringLiteral("A:Отчет A/Параметры/P1/Значение"), QStringLiteral("C:Отчет C")},
+                         QStringLiteral("B:Отчет B"));
+
+    boxes.clear();
+    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D:Отчет D")), true, true), EAbort);
+    ExpectPriorityRefusalBox(boxes, 40, 50);
+    Close();
+    EXPECT_EQ(FileBytes(systemPath), systemBefore);
+    EXPECT_EQ(FileBytes(userPath), userBefore);
+
+    SetDatPriority(userPath, 50);
+    ASSERT_TRUE(Run());
+    wb->NewTreeEntered();
+    wb->NewTree().Select(NewNode(QStringLiteral("D:Отчет D")));
+    EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
 }

@@ -3,6 +3,7 @@
 // form lands in the file of the working priority, and a reload after the
 // selection registers the files with the new catalogue again.
 #include "ScrMasterFixture.h"
+#include "PriorityRefusalChecks.h"
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -84,4 +85,33 @@ TEST_F(ScrMasterCfgTest, AReloadRegistersTheFilesAgain)
     UpgradeSettings()->SelList = false;  // the choice is made: no chooser again
     EXPECT_TRUE(wb->PrepareComparison());
     EXPECT_EQ(RootTexts(wb->CurTree()), (QStringList{"B:B пользователя", "C:C"}));
+}
+
+// A writable priority above every form file (the configuration's own file
+// raised to 60; the file of the working priority stays 50): the commands
+// that would write are not offered, and a write reached past them says why
+// by the rules' own numbers.
+TEST_F(ScrMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
+{
+    const QString priorityPath = QFileInfo(cfg->CfgPath).dir().filePath(QStringLiteral("PRIORITY.DAT"));
+    TCfgInstallation::SetPriority(priorityPath, 60);
+    const QByteArray systemBefore = TCfgInstallation::FileBytes(cfg->SystemPath);
+    const QByteArray userBefore = TCfgInstallation::FileBytes(cfg->UserPath);
+    ASSERT_TRUE(Run(cfg->CfgPath)) << (boxes.empty() ? std::string() : boxes.front().toStdString());
+    ASSERT_EQ(NewNode(QStringLiteral("D:D"))->State(), nsNew);
+    ASSERT_EQ(NewNode(QStringLiteral("A:A"))->State(), nsDiff);
+    ExpectNoWriteOffered(*wb, {QStringLiteral("D:D"), QStringLiteral("A:A")}, QStringLiteral("C:C"));
+
+    boxes.clear();
+    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D:D")), true, true), EAbort);
+    ExpectPriorityRefusalBox(boxes, 50, 60);
+    Close();
+    EXPECT_EQ(TCfgInstallation::FileBytes(cfg->SystemPath), systemBefore);
+    EXPECT_EQ(TCfgInstallation::FileBytes(cfg->UserPath), userBefore);
+
+    TCfgInstallation::SetPriority(priorityPath, 50);
+    ASSERT_TRUE(Run(cfg->CfgPath));
+    wb->NewTreeEntered();
+    wb->NewTree().Select(NewNode(QStringLiteral("D:D")));
+    EXPECT_TRUE(wb->Commands.Enabled(WbCmd::Add));
 }

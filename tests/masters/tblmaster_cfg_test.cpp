@@ -2,6 +2,7 @@
 // configuration's system and user table catalogues are read by priority, and
 // every change lands in the file of the working priority.
 #include "TblMasterFixture.h"
+#include "PriorityRefusalChecks.h"
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -166,28 +167,14 @@ TEST_F(TblMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
     ASSERT_EQ(NewNode(QStringLiteral("D"))->State(), nsNew);
     ASSERT_EQ(NewNode(QStringLiteral("A"))->State(), nsDiff);
 
-    struct TCase {
-        const char* node;
-    } cases[] = {{"D"}, {"A"}, {"A/Поля/F1/Длина"}, {"C/Поля/F1"}};
-    for (const TCase& c : cases) {
-        wb->NewTreeEntered();
-        wb->NewTree().Select(NewNode(QString::fromUtf8(c.node)));
-        for (const QString& id : {WbCmd::Add, WbCmd::Move, WbCmd::Replace, WbCmd::Merge, WbCmd::Raise, WbCmd::AddReplace})
-            EXPECT_FALSE(wb->Commands.Enabled(id)) << c.node << " " << id.toStdString();
-    }
-    TUpgradeNode* onlyInstalled = CurNode(QStringLiteral("B"));
-    ASSERT_EQ(onlyInstalled->State(), nsNew);
-    wb->CurTreeEntered();
-    wb->CurTree().Select(onlyInstalled);
-    EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+    ASSERT_EQ(CurNode(QStringLiteral("B"))->State(), nsNew);
+    ExpectNoWriteOffered(*wb, {QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("A/Поля/F1/Длина"),
+                               QStringLiteral("C/Поля/F1")},
+                         QStringLiteral("B"));
 
     boxes.clear();
     EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D")), true, true), EAbort);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.front().contains(
-        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.")))
-        << boxes.front().toStdString();
-    EXPECT_FALSE(boxes.front().contains(QStringLiteral("Отказано в доступе"))) << boxes.front().toStdString();
+    ExpectPriorityRefusalBox(boxes, 40, 50);
     Close();
     EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);

@@ -2,6 +2,7 @@
 // configuration's system and user "TFMAN.DAT" are read by priority, and
 // every change lands in the file of the working priority.
 #include "TfMasterFixture.h"
+#include "PriorityRefusalChecks.h"
 
 #include "commonwin/ModalRun.h"
 #include "workbench/VersionDialog.h"
@@ -123,22 +124,12 @@ TEST_F(TfMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
     const QByteArray userBefore = TCfgInstallation::FileBytes(userPath);
     ASSERT_TRUE(Run()) << (boxes.empty() ? std::string() : boxes.front().toStdString());
     wb->NewTree().Expand(NewNode(QStringLiteral("TF_A")));
-    for (const char* node : {"TF_D", "TF_A", "TF_A/Идентификатор справки"}) {
-        wb->NewTreeEntered();
-        wb->NewTree().Select(NewNode(QString::fromUtf8(node)));
-        for (const QString& id : {WbCmd::Add, WbCmd::Move, WbCmd::Replace, WbCmd::Merge, WbCmd::AddReplace})
-            EXPECT_FALSE(wb->Commands.Enabled(id)) << node << " " << id.toStdString();
-    }
-    wb->CurTreeEntered();
-    wb->CurTree().Select(CurNode(QStringLiteral("TF_B")));
-    EXPECT_FALSE(wb->Commands.Enabled(WbCmd::Delete));
+    ExpectNoWriteOffered(*wb, {QStringLiteral("TF_D"), QStringLiteral("TF_A"), QStringLiteral("TF_A/Идентификатор справки")},
+                         QStringLiteral("TF_B"));
 
     boxes.clear();
     EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("TF_D")), true, true), EAbort);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.front().contains(
-        QStringLiteral("Файл доступен только для чтения по приоритетам: приоритет файла 40 ниже приоритета записи 50.")))
-        << boxes.front().toStdString();
+    ExpectPriorityRefusalBox(boxes, 40, 50);
     Close();
     EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);
