@@ -267,8 +267,11 @@ void TPriorityRefusals::Note(TConfigBase& base, const QString& file, int thresho
 
 QString TPriorityRefusals::Of(const QString& file) const
 {
-    return m_files.value(ResolveDatFileName(file));
+    // Asked at every selection: the name is matched on the disk only when
+    // some file was refused.
+    return m_files.isEmpty() ? QString() : m_files.value(ResolveDatFileName(file));
 }
+
 void TConfigBase::SetPriority(uint8_t value) { Store().SetPriority(value); }
 
 // ---------------------------------------------------------------------------
