@@ -3,14 +3,14 @@
 #include "commonwin/FrmWait.h"
 #include "common/Service.h"
 #include "commonwin/WaitBox.h"
-#include "platform/db/ServerCall.h"
+#include "platform/db/ServerLane.h"
 
 #include <QApplication>
 #include <QPushButton>
 
 namespace {
 
-class TServerWaitBox : public FbServerWait::IView {
+class TServerWaitBox : public ServerLane::IView {
 public:
     void Show(const QString& text, const std::function<void()>& cancel) override
     {
@@ -56,11 +56,11 @@ void RegisterServerWaitBox()
 {
     // Without a widget application calls wait without a box.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        FbServerWait::SetView(&g_box);
+        ServerLane::SetView(&g_box);
 }
 
 void ReleaseServerWaitBox()
 {
-    if (FbServerWait::View() == &g_box)
-        FbServerWait::SetView(nullptr);
+    if (ServerLane::View() == &g_box)
+        ServerLane::SetView(nullptr);
 }

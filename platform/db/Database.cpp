@@ -1,3 +1,6 @@
+// The logical databases of a session: aliases, the connection each database
+// opens (Firebird through its client library, the others through Qt SQL over
+// ODBC), its one explicit transaction, and what runs on it outside a data set.
 #include "platform/db/Database.h"
 
 #include "platform/db/AttachmentPool.h"

@@ -1,3 +1,7 @@
+// One attachment to a Firebird database and every call it makes to the
+// engine: the attachment and its end, transactions, the lane each call to a
+// server goes through (TFbConnection::Call), and the engine's errors sorted
+// into the layer's kinds. Texts cross here in the connection's character set.
 #include "platform/db/FbConnection.h"
 
 #include "platform/CodePage.h"
@@ -373,7 +377,7 @@ struct TAttaching {
 // and says what happened (the library's own refusal says only "rejected").
 void InsertConnectTimeout(ThrowStatusWrapper& status, IXpbBuilder* dpb)
 {
-    dpb->insertInt(&status, isc_dpb_connect_timeout, (FbServerWait::StopLimitMs() + 999) / 1000 + 5);
+    dpb->insertInt(&status, isc_dpb_connect_timeout, (ServerLane::StopLimitMs() + 999) / 1000 + 5);
 }
 
 }  // namespace
@@ -389,7 +393,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
         return;
     }
     InsertConnectTimeout(m_status, dpb);
-    m_lane = std::make_shared<FbServerWait::TLane>();
+    m_lane = std::make_shared<ServerLane::TServerLane>();
     const QByteArray block(reinterpret_cast<const char*>(dpb->getBuffer(&m_status)), dpb->getBufferLength(&m_status));
     auto attaching = std::make_shared<TAttaching>();
     // Everything the call uses is its own: it may outlive this wait.
@@ -408,7 +412,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
             attaching->Attachment = made;
     };
     try {
-        m_lane->Run(call, m_options.DisplayName, FbServerWait::TCallKind::Attach, {}, {});
+        m_lane->Run(call, m_options.DisplayName, ServerLane::TCallKind::Attach, {}, {});
     } catch (...) {
         std::lock_guard guard(attaching->Lock);
         attaching->GivenUp = true;
@@ -418,7 +422,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
     m_attachment = attaching->Attachment;
 }
 
-void TFbConnection::Call(FbServerWait::TCallKind kind, const std::function<void()>& call)
+void TFbConnection::Call(ServerLane::TCallKind kind, const std::function<void()>& call)
 {
     if (!m_lane) {
         call();
@@ -508,7 +512,7 @@ TFbConnection::~TFbConnection()
         m_lane->Post(end);
     } else if (m_lane) {
         try {
-            m_lane->Run(end, m_options.DisplayName, FbServerWait::TCallKind::Detach, {}, {});
+            m_lane->Run(end, m_options.DisplayName, ServerLane::TCallKind::Detach, {}, {});
         } catch (const EDatabaseError&) {
             // Given up on: the lane ends it once the server answers.
         }
@@ -532,7 +536,7 @@ bool TFbConnection::Alive()
     if (!m_attachment)
         return false;
     try {
-        Call(FbServerWait::TCallKind::Read, [this] { m_attachment->ping(&m_status); });
+        Call(ServerLane::TCallKind::Read, [this] { m_attachment->ping(&m_status); });
         return true;
     } catch (const FbException&) {
         return false;
@@ -575,7 +579,7 @@ bool TFbConnection::ResetSession()
         // forced writes would wait for.
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
-        Call(FbServerWait::TCallKind::Read, [&] { tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb); });
+        Call(ServerLane::TCallKind::Read, [&] { tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb); });
         if (!m_reset) {
             IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
             struct TRelease {
@@ -585,11 +589,11 @@ bool TFbConnection::ResetSession()
             builder->setType(&m_status, 0, SQL_LONG + 1);
             builder->setLength(&m_status, 0, sizeof(ISC_LONG));
             m_resetOut = builder->getMetadata(&m_status);
-            Call(FbServerWait::TCallKind::Read,
+            Call(ServerLane::TCallKind::Read,
                  [&] { m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0); });
         }
         std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
-        Call(FbServerWait::TCallKind::Read, [&] {
+        Call(ServerLane::TCallKind::Read, [&] {
             m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
             tx->commit(&m_status);
         });
@@ -659,7 +663,7 @@ ITransaction* TFbConnection::Begin(const TFbTransactionMode& mode)
     const QByteArray tpb = TransactionParameters(mode);
     try {
         ITransaction* tx = nullptr;
-        Call(FbServerWait::TCallKind::Read, [&] {
+        Call(ServerLane::TCallKind::Read, [&] {
             tx = m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
                                                 reinterpret_cast<const unsigned char*>(tpb.constData()));
         });
@@ -682,7 +686,7 @@ void TFbConnection::Commit()
     if (!m_transaction)
         return;
     try {
-        Call(FbServerWait::TCallKind::Commit, [this] { m_transaction->commit(&m_status); });
+        Call(ServerLane::TCallKind::Commit, [this] { m_transaction->commit(&m_status); });
         m_transaction = nullptr;
     } catch (const EDatabaseError&) {
         // Not answered: the transaction goes with the broken connection.
@@ -709,7 +713,7 @@ void TFbConnection::Rollback()
         return;
     }
     try {
-        Call(FbServerWait::TCallKind::Rollback, [&] { tx->rollback(&m_status); });
+        Call(ServerLane::TCallKind::Rollback, [&] { tx->rollback(&m_status); });
     } catch (const FbException& e) {
         Let([tx] { tx->release(); });
         throw Error(e, QStringLiteral("ROLLBACK"), m_mode.Snapshot);
@@ -723,7 +727,7 @@ bool TFbConnection::IsTransactionActive(qint64 number)
     const unsigned char items[] = {isc_info_active_transactions, isc_info_end};
     unsigned char buf[4096];
     try {
-        Call(FbServerWait::TCallKind::Read, [&] { m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf); });
+        Call(ServerLane::TCallKind::Read, [&] { m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf); });
     } catch (const FbException&) {
         return true;  // cannot tell: the row may well be held still
     } catch (const EDatabaseError&) {
@@ -783,7 +787,7 @@ TFbWork::~TFbWork()
         return;
     }
     try {
-        m_connection.Call(FbServerWait::TCallKind::Rollback, [&] {
+        m_connection.Call(ServerLane::TCallKind::Rollback, [&] {
             FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
         });
     } catch (...) {
@@ -797,7 +801,7 @@ void TFbWork::Commit()
         return;
     ITransaction* tx = m_transaction;
     try {
-        m_connection.Call(FbServerWait::TCallKind::Commit, [&] { tx->commit(&m_connection.Status()); });
+        m_connection.Call(ServerLane::TCallKind::Commit, [&] { tx->commit(&m_connection.Status()); });
         m_transaction = nullptr;
     } catch (const FbException& e) {
         throw m_connection.Error(e, QStringLiteral("COMMIT"), m_snapshot);

@@ -4,7 +4,7 @@
 // The attachment speaks its character set; it carries at most one explicit
 // transaction, and work outside it runs in a transaction of its own.
 #include "platform/db/DbError.h"
-#include "platform/db/ServerCall.h"
+#include "platform/db/ServerLane.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
@@ -113,14 +113,14 @@ public:
     static bool IsRemotePath(const QString& path);
     bool Remote() const { return m_lane != nullptr; }
     // Shared with the statements, which let go of their objects on it.
-    const std::shared_ptr<FbServerWait::TLane>& Lane() const { return m_lane; }
+    const std::shared_ptr<ServerLane::TServerLane>& Lane() const { return m_lane; }
     // Lost, ended by the server, or given up as unanswered: of no further
     // use; whoever holds it attaches again.
     bool Broken() const { return m_broken; }
     // Runs a call of the client library: on the lane of a server's
-    // connection, waited for as ServerCall.h tells; at once for the
+    // connection, waited for as ServerLane.h tells; at once for the
     // embedded engine.
-    void Call(FbServerWait::TCallKind kind, const std::function<void()>& call);
+    void Call(ServerLane::TCallKind kind, const std::function<void()>& call);
     // Lets go of client objects: after what runs on the lane, not waited for.
     void Let(std::function<void()> release);
     const QString& DisplayName() const { return m_options.DisplayName; }
@@ -151,7 +151,7 @@ private:
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
     std::unique_ptr<TStatementMemo> m_statementMemo;
-    std::shared_ptr<FbServerWait::TLane> m_lane;
+    std::shared_ptr<ServerLane::TServerLane> m_lane;
     std::atomic<bool> m_broken{false};
     // The reset's statement and its output, prepared at the first reset.
     Firebird::IStatement* m_reset = nullptr;

@@ -1,3 +1,6 @@
+// A Firebird statement: its preparation, its parameters put into the
+// engine's message, its run and its rows read back as the data set's cells.
+// Each call to the engine goes through the connection's lane.
 #include "platform/db/FbStatement.h"
 
 #include "platform/db/AttachmentPool.h"
@@ -265,8 +268,8 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         static const QStringList writers = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                             QStringLiteral("MERGE"),  QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),
                                             QStringLiteral("ALTER"),  QStringLiteral("DROP"),    QStringLiteral("RECREATE")};
-        const FbServerWait::TCallKind kind =
-            writers.contains(LeadingWord(sql)) ? FbServerWait::TCallKind::Write : FbServerWait::TCallKind::Read;
+        const ServerLane::TCallKind kind =
+            writers.contains(LeadingWord(sql)) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
         connection.Call(kind, [&] {
             m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
                                                             SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -504,11 +507,11 @@ void TFbStatement::Release()
         m_lane->Post(release);
 }
 
-FbServerWait::TCallKind TFbStatement::RunKind() const
+ServerLane::TCallKind TFbStatement::RunKind() const
 {
     return m_changesRows || m_type == isc_info_sql_stmt_ddl || m_type == isc_info_sql_stmt_exec_procedure
-        ? FbServerWait::TCallKind::Write
-        : FbServerWait::TCallKind::Read;
+        ? ServerLane::TCallKind::Write
+        : ServerLane::TCallKind::Read;
 }
 
 void TFbStatement::Fail(const FbException& e, const TFbWork& work)
@@ -529,7 +532,7 @@ qint64 TFbStatement::RowsAffected()
     // ended since: the count is then the engine's error like any other.
     try {
         qint64 rows = -1;
-        m_connection.Call(FbServerWait::TCallKind::Read,
+        m_connection.Call(ServerLane::TCallKind::Read,
                           [&] { rows = qint64(m_statement->getAffectedRecords(&m_connection.Status())); });
         return rows;
     } catch (const FbException& e) {
@@ -615,7 +618,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             for (bool more = true; more;) {
                 size_t rows = 0;
                 batch.clear();
-                m_connection.Call(FbServerWait::TCallKind::Read, [&] {
+                m_connection.Call(ServerLane::TCallKind::Read, [&] {
                     while (rows < kBatch) {
                         if (rs->fetchNext(&st, buf) != IStatus::RESULT_OK) {
                             more = false;
@@ -631,7 +634,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
                 }
             }
         }
-        m_connection.Call(FbServerWait::TCallKind::Read, [&] { rs->close(&st); });
+        m_connection.Call(ServerLane::TCallKind::Read, [&] { rs->close(&st); });
         return -1;
     } catch (const FbException& e) {
         if (rs)
@@ -874,7 +877,7 @@ ISC_QUAD TFbStatement::WriteBlob(const TFbWork& work, const QByteArray& bytes, b
     ISC_QUAD id{};
     IBlob* blob = nullptr;
     try {
-        m_connection.Call(FbServerWait::TCallKind::Write, [&] {
+        m_connection.Call(ServerLane::TCallKind::Write, [&] {
             blob = m_connection.Attachment()->createBlob(&st, work.Transaction(), &id, fromUtf8 ? sizeof bpb : 0,
                                                          fromUtf8 ? bpb : nullptr);
             for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
@@ -899,7 +902,7 @@ QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
     ISC_QUAD blobId = id;
     IBlob* blob = nullptr;
     try {
-        m_connection.Call(FbServerWait::TCallKind::Read, [&] {
+        m_connection.Call(ServerLane::TCallKind::Read, [&] {
             blob = m_connection.Attachment()->openBlob(&st, work.Transaction(), &blobId, 0, nullptr);
             std::vector<char> buf(kSegment);
             for (;;) {

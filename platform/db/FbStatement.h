@@ -91,10 +91,10 @@ private:
     [[noreturn]] void Fail(const Firebird::FbException& e, const TFbWork& work);
 
     // The kind of call a run is, for the words of a server that leaves it unanswered.
-    FbServerWait::TCallKind RunKind() const;
+    ServerLane::TCallKind RunKind() const;
 
     TFbConnection& m_connection;
-    std::shared_ptr<FbServerWait::TLane> m_lane;
+    std::shared_ptr<ServerLane::TServerLane> m_lane;
     quint64 m_serial;
     TFbConnection::TLiveCount m_live;
     QString m_sql;

@@ -13,7 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
-#include "platform/db/ServerCall.h"
+#include "platform/db/ServerLane.h"
 
 #include "app/MainForm.h"
 #include "common/Commands.h"
@@ -180,9 +180,9 @@ TEST(Startup, EveryDeclaredServiceIsFilled)
 TEST(Startup, TheServersCallsWaitInTheProgramsBox)
 {
     InitializeProgram(StartupSteps());
-    EXPECT_NE(FbServerWait::View(), nullptr);
+    EXPECT_NE(ServerLane::View(), nullptr);
     FinalizeProgram(ShutdownSteps());
-    EXPECT_EQ(FbServerWait::View(), nullptr);
+    EXPECT_EQ(ServerLane::View(), nullptr);
 }
 
 // Every window kind has its opener after start-up or waits, listed above,

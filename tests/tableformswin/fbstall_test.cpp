@@ -9,7 +9,7 @@
 #include "commonwin/FrmWait.h"
 #include "commonwin/ServerWaitBox.h"
 #include "commonwin/WaitBox.h"
-#include "platform/db/ServerCall.h"
+#include "platform/db/ServerLane.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -150,7 +150,7 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
     MakeGoods();
     // The box shows at once; the server is taken as stopped after two
     // seconds unanswered (the Esc case waits for the user alone).
-    FbServerWait::TLimitsScope limits(50, Scenario == u"esc" ? 600000 : Scenario == u"busy" ? 4000 : 2000);
+    ServerLane::TLimitsScope limits(50, Scenario == u"esc" ? 600000 : Scenario == u"busy" ? 4000 : 2000);
     QElapsedTimer clock;
     if (Scenario == u"post") {
         TXTable t;

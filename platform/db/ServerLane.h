@@ -1,6 +1,6 @@
 #pragma once
-// Calls of a Firebird server run on a thread of their connection's own, the
-// caller waiting: a server that does not answer at once must neither freeze
+// A connection's lane: calls of a Firebird server run on a thread of their
+// connection's own (TServerLane::Run), the caller waiting: a server that does not answer at once must neither freeze
 // the windows nor hold the program past what the user and the program's
 // limits allow. A call still running after the show delay puts up the wait
 // box (when the window library lends one), and from then on the server is
@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace FbServerWait {
+namespace ServerLane {
 
 // Milliseconds a call runs before the wait box shows; how long the server
 // may leave the question whether it is alive unanswered (also the time an
@@ -64,13 +64,13 @@ using TAliveProbe = std::function<bool(int timeoutMs)>;
 using TBreakCall = std::function<void(bool hard)>;
 
 // The thread a connection's calls run on, one after the other.
-class TLane {
+class TServerLane {
 public:
-    TLane();
+    TServerLane();
     // Lets its thread end once its last call has returned.
-    ~TLane();
-    TLane(const TLane&) = delete;
-    TLane& operator=(const TLane&) = delete;
+    ~TServerLane();
+    TServerLane(const TServerLane&) = delete;
+    TServerLane& operator=(const TServerLane&) = delete;
 
     // Runs the call there and waits for it as above. The call's exception
     // comes back to the caller; a call taken as stopped raises the error of
@@ -90,4 +90,4 @@ private:
     std::shared_ptr<TState> m_state;
 };
 
-}  // namespace FbServerWait
+}  // namespace ServerLane

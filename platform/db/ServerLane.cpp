@@ -1,4 +1,9 @@
-#include "platform/db/ServerCall.h"
+// A connection's lane: the thread its server calls run on, one after the
+// other, and the wait for each call on the windows' thread (the show delay,
+// the wait box, the question whether the server lives, the cancel and the
+// break), which ends in the call's answer or in the words that the server
+// does not answer.
+#include "platform/db/ServerLane.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,7 +18,7 @@
 #include <csignal>
 #include <pthread.h>
 
-namespace FbServerWait {
+namespace ServerLane {
 
 namespace {
 
@@ -115,7 +120,7 @@ QString NotAnsweringText(const QString& database, TCallKind kind)
     return QStringLiteral("Сервер не отвечает: база данных %1. %2").arg(database, Undone(kind));
 }
 
-struct TLane::TState {
+struct TServerLane::TState {
     std::mutex Lock;
     std::condition_variable Wake;
     std::deque<std::function<void()>> Calls;
@@ -123,7 +128,7 @@ struct TLane::TState {
     std::atomic<bool> Abandoned{false};
 };
 
-TLane::TLane() : m_state(std::make_shared<TState>())
+TServerLane::TServerLane() : m_state(std::make_shared<TState>())
 {
     StartThread([state = m_state] {
         while (true) {
@@ -141,7 +146,7 @@ TLane::TLane() : m_state(std::make_shared<TState>())
     });
 }
 
-TLane::~TLane()
+TServerLane::~TServerLane()
 {
     {
         std::lock_guard guard(m_state->Lock);
@@ -150,7 +155,7 @@ TLane::~TLane()
     m_state->Wake.notify_all();
 }
 
-void TLane::Post(std::function<void()> call)
+void TServerLane::Post(std::function<void()> call)
 {
     {
         std::lock_guard guard(m_state->Lock);
@@ -159,9 +164,9 @@ void TLane::Post(std::function<void()> call)
     m_state->Wake.notify_all();
 }
 
-bool TLane::Abandoned() const { return m_state->Abandoned; }
+bool TServerLane::Abandoned() const { return m_state->Abandoned; }
 
-void TLane::Run(const std::function<void()>& call, const QString& database, TCallKind kind, const TAliveProbe& probe,
+void TServerLane::Run(const std::function<void()>& call, const QString& database, TCallKind kind, const TAliveProbe& probe,
                 const TBreakCall& breakCall)
 {
     const QString text = NotAnsweringText(database, kind);
@@ -278,4 +283,4 @@ void TLane::Run(const std::function<void()>& call, const QString& database, TCal
     result();
 }
 
-}  // namespace FbServerWait
+}  // namespace ServerLane
