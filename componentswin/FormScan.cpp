@@ -113,7 +113,7 @@ bool Scanned(const QString& path)
 bool RemoveOldScan(const QString& path)
 {
     const int error = RemoveFileNamed(path);
-    return error == 0 || error == ENOENT;
+    return error == 0 || error == -ENOENT;
 }
 
 void ScanProblem(int code)

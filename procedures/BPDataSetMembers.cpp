@@ -371,7 +371,7 @@ public:
         const QString target = m_target + made.mid(m_temporary.size());
         if (const int error = RenameFileNamed(made, target); error != 0)
             throw Exception(QStringLiteral("Ошибка записи файла ") + target + QStringLiteral(": ") +
-                            FileWriteFaultText(error));
+                            FileWriteFaultText(-error));
     }
 
 private:
