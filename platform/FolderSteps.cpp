@@ -76,7 +76,8 @@ int LinkAt(int fd, int folder, const QByteArray& entry)
     Before(TFolderStep::Link, entry);
     // The descriptor's own name in /proc is the system's: the file itself,
     // whatever its names are now.
-    return Told(::linkat(AT_FDCWD, DescriptorPath(fd).constData(), folder, entry.constData(), AT_SYMLINK_FOLLOW),
+    return Told(::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder, entry.constData(),
+                         AT_SYMLINK_FOLLOW),
                 saved);
 }
 

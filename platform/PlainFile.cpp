@@ -258,6 +258,8 @@ QByteArray ReadUpTo(int fd, const QString& path, qint64 count)
     return bytes;
 }
 
+QByteArray ReadOpened(int fd, const struct stat& st, const QString& path, qint64 bound);
+
 } // namespace
 
 EFileRead::EFileRead(const QString& path, const QString& cause, int error)
@@ -289,7 +291,24 @@ QString FileReadFaultText(int error)
 QByteArray ReadPlainFileBytes(const QString& path, qint64 bound)
 {
     struct stat st {};
-    const int fd = OpenForReading(path, st);
+    return ReadOpened(OpenForReading(path, st), st, path, bound);
+}
+
+QByteArray ReadPlainFileBytesAt(int folder, const QByteArray& entry, const QString& shown, qint64 bound)
+{
+    struct stat st {};
+    const int fd = OpenPlainFileAt(folder, entry, O_RDONLY, &st);
+    if (fd == -1)
+        RaiseSystemFault(shown, errno);
+    return ReadOpened(fd, st, shown, bound);
+}
+
+namespace {
+
+// The bytes of the file opened as fd (its state st), whole, within the
+// bound and half of the memory left; raises EFileRead naming the path.
+QByteArray ReadOpened(int fd, const struct stat& st, const QString& path, qint64 bound)
+{
     const qint64 size = std::max<qint64>(st.st_size, 0);
     // Held whole, with what the reader makes of it: no more than half of
     // what the process may still be given.
@@ -309,6 +328,8 @@ QByteArray ReadPlainFileBytes(const QString& path, qint64 bound)
     }
     return ReadUpTo(fd, path, size);
 }
+
+}  // namespace
 
 QByteArray ReadPlainFileHead(const QString& path, qint64 count)
 {

@@ -198,6 +198,11 @@ void CheckPlainFileTarget(const QString& path)
     WalkTarget(path);
 }
 
+TNameWalk WalkToWrite(const QString& path)
+{
+    return WalkTarget(path);
+}
+
 QString WorkEntryFaultText(const QString& path, int error)
 {
     const QString name = Native(path);

@@ -32,6 +32,11 @@ int LikelyWriteError(const QString& folder);
 // device or anything else that is no plain file, that lies in no folder, or
 // that is reached through a link the rule of platform/NameWalk.h refuses.
 void CheckPlainFileTarget(const QString& path);
+// The same, the walk kept: the folder the file goes into, held, and its
+// entry there (a link of the user's followed to the file it names), for a
+// writer that makes every later step of the write there (TWholeFile's
+// place). Raises EFileWrite.
+TNameWalk WalkToWrite(const QString& path);
 
 // A name the program makes for its own work is never trusted, nor is
 // anything of another user's under it ever removed: the user's own entry

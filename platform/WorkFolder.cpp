@@ -159,29 +159,13 @@ TWorkFolder::TWorkFolder()
                                .arg(qint64(::getpid()))
                                .arg(std::max<qint64>(ProcessStart(::getpid()), 0));
     QByteArray name;
-    int made = -EEXIST;
-    for (int attempt = 0; attempt < 100 && made == -EEXIST; ++attempt) {
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        QByteArray tail(6, 'x');
-        for (char& c : tail)
-            c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
-        name = QFile::encodeName(prefix) + tail;
-        made = MakeFolderAt(top.Folder(), name, 0700);
-    }
-    if (made != 0) {
+    const int made = MakeOwnFolderIn(top, QFile::encodeName(prefix), m_held, name);
+    if (made != 0 && name.isEmpty()) {
         m_error = SystemErrorText(-made);
         return;
     }
     const QString path = QFile::decodeName(top.FolderPath() + (top.FolderPath().endsWith('/') ? "" : "/") + name);
-    int error = 0;
-    struct stat st {};
-    // The folder made, held as it is: the user's own and closed to others.
-    if (!m_held.WalkFrom(top, name + '/', true, TWalkUse::Write))
-        error = errno;
-    else if (::fstat(m_held.Folder(), &st) != 0)
-        error = errno;
-    else if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        error = EPERM;
+    int error = -made;
     const int folder = error == 0 ? OpenFolderAt(m_held.Folder(), ".") : -1;
     if (error == 0 && folder < 0)
         error = -folder;
@@ -235,6 +219,38 @@ TWorkFolder::~TWorkFolder()
 }
 
 QString TWorkFolder::filePath(const QString& name) const { return QDir(m_path).filePath(name); }
+
+int MakeOwnFolderIn(const TNameWalk& parent, const QByteArray& prefix, TNameWalk& folder, QByteArray& name)
+{
+    name.clear();
+    int made = -EEXIST;
+    QByteArray tried;
+    for (int attempt = 0; attempt < 100 && made == -EEXIST; ++attempt) {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray tail(6, 'x');
+        for (char& c : tail)
+            c = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+        tried = prefix + tail;
+        made = MakeFolderAt(parent.Folder(), tried, 0700);
+    }
+    if (made != 0)
+        return made;
+    name = tried;
+    // The folder made, held as it is: the user's own and closed to others.
+    struct stat st {};
+    if (!folder.WalkFrom(parent, name + '/', true, TWalkUse::Write))
+        return -errno;
+    if (::fstat(folder.Folder(), &st) != 0)
+        return -errno;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return -EPERM;
+    return 0;
+}
+
+bool RemoveFolderTreeAt(int parent, const QByteArray& name)
+{
+    return RemoveTreeAt(parent, name);
+}
 
 bool TWorkFolder::MakeFolder(const QString& name, TNameWalk& folder, QString& fault) const
 {

@@ -87,6 +87,15 @@ inline constexpr char WorkFolderLockName[] = ".talvek-lock";
 // Never raises.
 void RemoveEndedWorkFolders(const QString& root = QString());
 
+// A folder of the user's own (0700) made new in the folder the walk holds,
+// under the prefix and six letters nothing else holds, and held in
+// `folder` (its own walk, "." its entry); its name in `name`. 0 or -errno.
+int MakeOwnFolderIn(const TNameWalk& parent, const QByteArray& prefix, TNameWalk& folder, QByteArray& name);
+
+// Removes the entry of the held folder with everything in it (a link
+// itself, never what it names), as RemoveFolderTree does.
+bool RemoveFolderTreeAt(int parent, const QByteArray& name);
+
 // Removes the folder with everything in it, or the file or link of that name
 // (a link itself, never what it names). Nothing is changed through a link:
 // the walk opens each folder without following links and only a folder

@@ -417,14 +417,22 @@ void TOOIntrpThread::RunDocument()
                                                             (extension.isEmpty() ? QString() : QLatin1Char('.') + extension)));
     else
         m_g.TempDocument = s.OutputFile;
+    m_output = TNameWalk();
+    m_outputId = TFileId();
     try {
         // the copy in the generation's own folder is a work file; an output
-        // file the user keeps is written whole
+        // file the user keeps is written whole, its folder walked once and
+        // held for every later step of the document
         const QByteArray copy = ReadDocumentFile(templ);
-        if (s.OutputFile.isEmpty())
+        if (s.OutputFile.isEmpty()) {
             WriteWorkFile(m_g.TempDocument, copy);
-        else
-            WriteFileWhole(m_g.TempDocument, copy);
+        } else {
+            m_output = WalkToWrite(m_g.TempDocument);
+            TWholeFile file(m_output, m_g.TempDocument, true);
+            file.Write(copy);
+            file.Commit();
+            m_outputId = file.Id();
+        }
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Не удалось скопировать шаблон во временную директорию\n") + e.Message());
     }
@@ -442,10 +450,8 @@ void TOOIntrpThread::RunDocument()
     Status(QStringLiteral("Открытие шаблона..."));
     QString document = m_g.TempDocument;
     const QString folder = PrepareTemplate(document);
-    if (document != m_g.TempDocument) {
-        RemoveFileNamed(m_g.TempDocument);
+    if (document != m_g.TempDocument)
         m_g.TempDocument = document;
-    }
     // 8, 9.
     EvaluateDocumentFormulas(folder);
     // 10.
@@ -455,6 +461,7 @@ void TOOIntrpThread::RunDocument()
     }
     // 11. also after a stop: the document is whole in whatever state it reached
     RepackDocument(folder, m_g.TempDocument);
+    m_output = TNameWalk();
     // 12.
     if (m_stop)
         m_g.CloseWhenFinished = true;
@@ -508,8 +515,30 @@ void TOOIntrpThread::EvaluateDocumentFormulas(const QString& folder)
 
 QString TOOIntrpThread::PrepareTemplate(QString& path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0)
-        path = m_g.Runner.Convert(path, QStringLiteral("odt"), QFileInfo(path).absolutePath());
+    if (QFileInfo(path).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) != 0)
+        return UnpackParts(path);
+    if (m_output.Folder() < 0) {
+        // In the generation's own folder.
+        const QString converted = m_g.Runner.Convert(path, QStringLiteral("odt"), QFileInfo(path).absolutePath());
+        RemoveFileNamed(path);
+        path = converted;
+        return UnpackParts(path);
+    }
+    // Beside the output file, in the folder its walk holds: the result goes
+    // in place there through the door, and the copy converted, the very
+    // file written, goes from there.
+    const QFileInfo info(QFile::decodeName(m_output.Entry()));
+    const QString converted = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".odt"));
+    TNameWalk result;
+    if (!result.Beside(m_output, QFile::encodeName(info.completeBaseName() + QStringLiteral(".odt"))))
+        throw EFileWrite(converted, FileWriteFaultText(errno), errno);
+    m_g.Runner.Convert(path, QStringLiteral("odt"), result, converted, &m_output);
+    struct stat written {};
+    written.st_dev = dev_t(m_outputId.Device);
+    written.st_ino = ino_t(m_outputId.Inode);
+    RemoveAt(m_output.Folder(), m_output.Entry(), TRemove::File, &written);
+    m_output = std::move(result);
+    path = converted;
     return UnpackParts(path);
 }
 
@@ -521,7 +550,10 @@ QString TOOIntrpThread::UnpackParts(const QString& path)
     if (!m_work->isValid())
         throw Exception(QStringLiteral("Не удалось создать временную папку: ") + m_work->FaultText());
     m_unpackFolder = m_work->filePath(QStringLiteral("unzip"));
-    UnpackArchive(path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
+    if (m_output.Folder() >= 0)
+        UnpackArchive(m_output, path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
+    else
+        UnpackArchive(path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
     if (!QFileInfo::exists(QDir(m_unpackFolder).filePath(ContentPart)))
         throw Exception(QStringLiteral("В документе '") + QDir::toNativeSeparators(path) +
                         QStringLiteral("' нет части content.xml"));
@@ -567,7 +599,10 @@ void TOOIntrpThread::RepackDocument(const QString& folder, const QString& docume
             names << ManifestPart;
         }
     }
-    PackArchive(folder, names, document);
+    if (m_output.Folder() >= 0)
+        PackArchive(folder, names, m_output, document);
+    else
+        PackArchive(folder, names, document);
 }
 
 void TOOIntrpThread::PrintKeepingOnFailure()

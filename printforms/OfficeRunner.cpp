@@ -237,7 +237,7 @@ QString RequiredOffice(const QString& file)
 
 }  // namespace
 
-QString TOfficeRunner::PrivateCopy(const QString& file, const TWorkFolder& work) const
+QString TOfficeRunner::PrivateCopy(const QString& file, const TWorkFolder& work, const TNameWalk* source) const
 {
     // LibreOffice reads and writes by name, following every link: it is
     // given a copy in a folder of the run's own, never the user's file.
@@ -247,7 +247,10 @@ QString TOfficeRunner::PrivateCopy(const QString& file, const TWorkFolder& work)
         throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + fault + KeptText(file));
     const QString copy = QDir(work.filePath(QStringLiteral("in"))).filePath(QFileInfo(file).fileName());
     try {
-        WriteWorkFile(copy, ReadPlainFileBytes(file, ZipFileBound()), 0600);
+        WriteWorkFile(copy,
+                      source ? ReadPlainFileBytesAt(source->Folder(), source->Entry(), file, ZipFileBound())
+                             : ReadPlainFileBytes(file, ZipFileBound()),
+                      0600);
     } catch (const EFileRead& e) {
         throw Exception(e.Message());
     } catch (const EFileWrite& e) {
@@ -293,14 +296,14 @@ QString TOfficeRunner::Convert(const QString& file, const QString& format, const
 }
 
 void TOfficeRunner::Convert(const QString& file, const QString& format, const TNameWalk& place,
-                            const QString& result) const
+                            const QString& result, const TNameWalk* source) const
 {
     RequiredOffice(file);
     const TWorkFolder work;
     if (!work.isValid())
         throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + work.errorString() +
                         KeptText(file));
-    const QString copy = PrivateCopy(file, work);
+    const QString copy = PrivateCopy(file, work, source);
     // The result goes to a folder of the run's own, looked at in the folder
     // held, never by its name walked anew.
     TNameWalk out;

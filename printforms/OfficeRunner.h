@@ -57,8 +57,10 @@ public:
     // under the result's name judged, never written through).
     QString Convert(const QString& file, const QString& format, const QString& folder) const;
     // The same into a place the caller walked to and holds (the result's
-    // folder and entry), `result` naming it.
-    void Convert(const QString& file, const QString& format, const TNameWalk& place, const QString& result) const;
+    // folder and entry), `result` naming it; the file read from its place
+    // the caller holds, when given.
+    void Convert(const QString& file, const QString& format, const TNameWalk& place, const QString& result,
+                 const TNameWalk* source = nullptr) const;
     // One print run per copy on the default printer, of a copy in a work
     // folder of the run's own; none for copies < 1.
     void Print(const QString& file, int copies) const;
@@ -72,7 +74,7 @@ public:
     static QStringList OpenArguments(const QString& file, bool preview);
 
 private:
-    QString PrivateCopy(const QString& file, const TWorkFolder& work) const;
+    QString PrivateCopy(const QString& file, const TWorkFolder& work, const TNameWalk* source = nullptr) const;
     void RunHeadless(QStringList arguments, const QString& file, const TWorkFolder& work) const;
     int m_timeLimit;
 };
