@@ -117,20 +117,29 @@ void RemoveEndedCopies(int folder, const QByteArray& entry)
 
 // The target walked to the entry the file goes under, every link on the
 // way judged; refused before anything is written.
+// Why a target walked to (or not) may not be written; empty when it may.
+QString TargetFault(const TNameWalk& walk, bool walked)
+{
+    if (!walked)
+        return FileWriteFaultText(errno);
+    if (walk.Found() && !S_ISREG(walk.State().st_mode))
+        return NotPlainFileText(walk.State().st_mode);
+    if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK,
+                                    walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("Нет права на запись в этот файл.");
+    return QString();
+}
+
+// The target walked to the entry the file goes under, every link on the
+// way judged; refused before anything is written.
 TNameWalk WalkTarget(const QString& path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("Не указано имя файла для записи."));
     TNameWalk walk;
-    QString cause;
-    if (path.endsWith(QLatin1Char('/')))
-        cause = FileWriteFaultText(ENOENT);
-    else if (!walk.Walk(QFile::encodeName(path), true, TWalkUse::Write))
-        cause = FileWriteFaultText(errno);
-    else if (walk.Found() && !S_ISREG(walk.State().st_mode))
-        cause = NotPlainFileText(walk.State().st_mode);
-    else if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK, walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-        cause = QStringLiteral("Нет права на запись в этот файл.");
+    const QString cause = path.endsWith(QLatin1Char('/'))
+                              ? FileWriteFaultText(ENOENT)
+                              : TargetFault(walk, walk.Walk(QFile::encodeName(path), true, TWalkUse::Write));
     if (!cause.isEmpty())
         throw EFileWrite(path, cause);
     return walk;
@@ -201,6 +210,15 @@ void CheckPlainFileTarget(const QString& path)
 TNameWalk WalkToWrite(const QString& path)
 {
     return WalkTarget(path);
+}
+
+TNameWalk WalkToWriteFrom(const TNameWalk& folder, const QByteArray& entry, const QString& path)
+{
+    TNameWalk walk;
+    const QString cause = TargetFault(walk, walk.WalkFrom(folder, entry, true, TWalkUse::Write));
+    if (!cause.isEmpty())
+        throw EFileWrite(path, cause);
+    return walk;
 }
 
 QString WorkEntryFaultText(const QString& path, int error)

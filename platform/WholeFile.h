@@ -37,6 +37,9 @@ void CheckPlainFileTarget(const QString& path);
 // writer that makes every later step of the write there (TWholeFile's
 // place). Raises EFileWrite.
 TNameWalk WalkToWrite(const QString& path);
+// The same for an entry of a folder the caller holds (its link judged by
+// that folder's rule), `path` naming it.
+TNameWalk WalkToWriteFrom(const TNameWalk& folder, const QByteArray& entry, const QString& path);
 
 // A name the program makes for its own work is never trusted, nor is
 // anything of another user's under it ever removed: the user's own entry

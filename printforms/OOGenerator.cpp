@@ -529,15 +529,17 @@ QString TOOIntrpThread::PrepareTemplate(QString& path)
     // file written, goes from there.
     const QFileInfo info(QFile::decodeName(m_output.Entry()));
     const QString converted = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".odt"));
-    TNameWalk result;
-    if (!result.Beside(m_output, QFile::encodeName(info.completeBaseName() + QStringLiteral(".odt"))))
-        throw EFileWrite(converted, FileWriteFaultText(errno), errno);
+    // A link under its name judged as for any write: another user's is never
+    // followed nor replaced.
+    const TNameWalk result =
+        WalkToWriteFrom(m_output, QFile::encodeName(info.completeBaseName() + QStringLiteral(".odt")), converted);
     m_g.Runner.Convert(path, QStringLiteral("odt"), result, converted, &m_output);
     struct stat written {};
     written.st_dev = dev_t(m_outputId.Device);
     written.st_ino = ino_t(m_outputId.Inode);
     RemoveAt(m_output.Folder(), m_output.Entry(), TRemove::File, &written);
-    m_output = std::move(result);
+    if (!m_output.Beside(result, result.Entry()))
+        throw EFileWrite(converted, FileWriteFaultText(errno), errno);
     path = converted;
     return UnpackParts(path);
 }
