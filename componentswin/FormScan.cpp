@@ -70,17 +70,8 @@ void ForceFolder(const QString& folder)
 {
     // Scans are the user's documents: the folder is the user's alone, also
     // when it was there before (the temporary folder is everyone's).
-    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
-    const QFileInfo info(folder);
-    if (info.isDir() && !info.isSymLink()) {
-        if (info.ownerId() == ::getuid() && (!(info.permissions() & others) || QFile::setPermissions(folder, own)))
-            return;
-    } else if (!info.exists() && !info.isSymLink() && QDir().mkdir(folder, own)) {
-        return;
-    }
-    throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
+    if (MakeOwnFolder(folder) != 0)
+        throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
 }
 
 QString GetScanFolder(bool create)

@@ -258,3 +258,53 @@ int RenameFileNamed(const QString& from, const QString& to, bool noReplace)
         return -EISDIR;
     return RenameAt(source.Folder(), source.Entry(), target.Folder(), target.Entry(), noReplace ? RENAME_NOREPLACE : 0);
 }
+
+int MakeFolderPath(const QString& path, mode_t mode)
+{
+    const int saved = errno;
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    if (name.isEmpty())
+        return -ENOENT;
+    TNameWalk there;
+    if (there.Walk(name + '/', true, TWalkUse::Write))
+        return 0;
+    if (errno != ENOENT)
+        return Told(-1, saved);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    const QByteArray entry = name.mid(slash + 1);
+    if (entry.isEmpty() || entry == "." || entry == "..")
+        return -ENOENT;
+    if (const int made = MakeFolderPath(QFile::decodeName(parent), mode); made != 0)
+        return made;
+    TNameWalk above;
+    if (!above.Walk(parent.endsWith('/') ? parent : parent + '/', true, TWalkUse::Write))
+        return Told(-1, saved);
+    const int made = MakeFolderAt(above.Folder(), entry, mode);
+    return made == -EEXIST ? 0 : made;
+}
+
+int MakeOwnFolder(const QString& path)
+{
+    TNameWalk walk;
+    if (const int found = WalkToEntry(walk, path); found != 0 && found != -ENOENT)
+        return found;
+    if (!walk.Found()) {
+        const int made = MakeFolderAt(walk.Folder(), walk.Entry(), 0700);
+        if (made != 0 && made != -EEXIST)
+            return made;
+    }
+    const int folder = OpenFolderAt(walk.Folder(), walk.Entry());
+    if (folder < 0)
+        return folder;
+    struct stat st {};
+    int result = ::fstat(folder, &st) == 0 ? 0 : -errno;
+    if (result == 0 && st.st_uid != ::geteuid())
+        result = -EPERM;
+    if (result == 0 && (st.st_mode & 077) != 0)
+        result = SetRights(folder, st.st_mode & 0700);
+    ::close(folder);
+    return result;
+}

@@ -89,3 +89,12 @@ int RemoveFileNamed(const QString& path);
 // A file renamed, both folders walked once and held; `noReplace` refuses a
 // taken target (-EEXIST).
 int RenameFileNamed(const QString& from, const QString& to, bool noReplace = false);
+// The folder of the path and those above it that are missing made (with
+// the rights given, less the user's mask), each in the folder the walk to
+// it holds, links on the way judged as for a write. 0 also when it is there.
+int MakeFolderPath(const QString& path, mode_t mode = 0777);
+// The folder under the path the user's own and closed to others (0700):
+// made so when missing, its rights narrowed when it is his; a link there,
+// anything else or another user's folder is refused (-ELOOP, -ENOTDIR,
+// -EPERM). Its parent walked once, every step made there.
+int MakeOwnFolder(const QString& path);

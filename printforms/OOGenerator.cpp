@@ -220,7 +220,7 @@ QString TOOGeneration::KeepInWorkFolder() const
     // the configuration's folder; only the template's file name is taken,
     // so the copy stays in that folder
     const QString folder = ResolveSysPath(work, DatFolder());
-    if (!QDir().mkpath(folder))
+    if (MakeFolderPath(folder) != 0)
         throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(folder) +
                         QLatin1Char('\''));
     const QString target = MakeUniqueFileName(
@@ -1083,7 +1083,7 @@ QString TOOIntrpThread::WritePicture(const TPrintImageItem& item)
     if (data.isEmpty())
         return QString();
     const QString pictures = QDir(m_unpackFolder).filePath(QStringLiteral("Pictures"));
-    if (!QDir().mkpath(pictures))
+    if (MakeFolderPath(pictures) != 0)
         throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(pictures) +
                         QLatin1Char('\''));
     const QString file = MakeUniqueFileName(QDir(pictures).filePath(QStringLiteral("TVSQL_BMP.BMP")));

@@ -1,5 +1,6 @@
 #include "printforms/ZipArchive.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
 #include "platform/StandardFault.h"
@@ -219,7 +220,7 @@ QStringList Unpack(const QString& document, const QStringList& names, const QStr
             continue;
         const QByteArray data = archive.Read(index);
         const QString target = dir.filePath(name);
-        if (!QDir().mkpath(QFileInfo(target).path()))
+        if (MakeFolderPath(QFileInfo(target).path()) != 0)
             archive.Fail(QStringLiteral("не удалось создать папку '") +
                          QDir::toNativeSeparators(QFileInfo(target).path()) + QStringLiteral("'"));
         // the parts go to a work folder of the caller's own
