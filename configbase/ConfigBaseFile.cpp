@@ -509,6 +509,28 @@ bool TConfigBaseFile::SetOrphanJournalAside()
     return false;
 }
 
+void TConfigBaseFile::NoteSetAsideJournals()
+{
+    const QByteArray journal = JournalPath(m_path);
+    struct stat st;
+    int n = 0;
+    while (n < 1000 && StateAt(Folder(), EntryOf(journal + '-' + QByteArray::number(n + 1)), st) == 0)
+        ++n;
+    m_asideBefore = n;
+}
+
+void TConfigBaseFile::RemoveSetAsideJournals()
+{
+    const QByteArray journal = JournalPath(m_path);
+    for (int n = 1; n <= m_asideBefore; ++n) {
+        const QByteArray aside = journal + '-' + QByteArray::number(n);
+        struct stat st;
+        if (StateAt(Folder(), EntryOf(aside), st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            RemoveOwnFile(Folder(), aside, st);
+    }
+    m_asideBefore = 0;
+}
+
 bool TConfigBaseFile::TakePath(const QString& name, TWalkUse use)
 {
     // The file itself, with no link on the way: its journal and work files
@@ -600,6 +622,7 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
     }
     FileHandle = -1;  // the old file is only held, never written
     RemoveStaleTemporaries();
+    NoteSetAsideJournals();
 
     // Written into a file with no name, which a kill takes with it; it gets
     // a name of its own at Close and is renamed over the target. A disk

@@ -658,6 +658,7 @@ void TConfigBaseFile::BeginWrite()
             }
         }
         m_originalSize = st.st_size;
+        NoteSetAsideJournals();
         // The other stores of the process wait for this save.
         if (m_share) {
             m_share->Holder = this;
@@ -821,6 +822,7 @@ void TConfigBaseFile::Commit()
     // the file holding every new block and ends the journal again.
     ClearJournal(Folder(), journalPath, st, made, fd);
     RememberSave(FileHandle, Header, m_owner);
+    RemoveSetAsideJournals();
 
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;
@@ -854,6 +856,7 @@ void TConfigBaseFile::CommitCreated()
     RememberSave(FileHandle, Header, m_owner);
     if (!FlushFolder(Folder(), m_path))
         IoError(errno);
+    RemoveSetAsideJournals();
 }
 
 void TConfigBaseFile::Discard()
