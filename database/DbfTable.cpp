@@ -88,18 +88,22 @@ void CloseFd(int& fd)
 // The file that goes with a dBase table: its memo file.
 const QStringList DbfCompanions{QStringLiteral("DBT")};
 
+// Why the table's name could not be walked, in the words of the step.
+[[noreturn]] void RefuseTableWalk(const QString& path, int error, const char* what)
+{
+    if (error == ENOENT && QString::fromUtf8(what).startsWith(QStringLiteral("Ошибка открытия")))
+        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(": файл не найден"));
+    throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") +
+                    (error == ELinkRefused ? RefusedLinkText() : FileWriteFaultText(error)));
+}
+
 // The table's name walked once (its last step not followed), its folder
 // held for every later step; a name that is a folder's own is refused.
 TNameWalk WalkTable(const QString& path, TWalkUse use, const char* what)
 {
     TNameWalk walk;
-    if (!walk.Walk(QFile::encodeName(path), false, use) || walk.Entry() == ".") {
-        const int error = walk.Entry() == "." ? EISDIR : errno;
-        if (error == ENOENT && QString::fromUtf8(what).startsWith(QStringLiteral("Ошибка открытия")))
-            throw Exception(QString::fromUtf8(what) + path + QStringLiteral(": файл не найден"));
-        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") +
-                        (error == ELinkRefused ? RefusedLinkText() : FileWriteFaultText(error)));
-    }
+    if (!walk.Walk(QFile::encodeName(path), false, use) || walk.Entry() == ".")
+        RefuseTableWalk(path, walk.Entry() == "." ? EISDIR : errno, what);
     return walk;
 }
 
@@ -391,7 +395,15 @@ void TDBFFile::Open(const QString& fileName)
     // Walked once: the table, its memo file and the set's work files are
     // all reached in the folder the walk holds, found there whatever their
     // letter case.
-    TNameWalk walk = WalkTable(fileName, ReadOnly ? TWalkUse::Read : TWalkUse::Write, "Ошибка открытия файла ");
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(fileName), false, ReadOnly ? TWalkUse::Read : TWalkUse::Write) ||
+        walk.Entry() == ".") {
+        const int error = walk.Entry() == "." ? EISDIR : errno;
+        // A table written whole is refused as any whole file's target is.
+        if (!ReadOnly && WriteWhole && error != ELinkRefused)
+            throw EFileWrite(fileName, FileWriteFaultText(error), error);
+        RefuseTableWalk(fileName, error, "Ошибка открытия файла ");
+    }
     FinishTableFileSet(walk, DbfCompanions);
     const QByteArray entry = EntryAnyCase(walk.Folder(), walk.Entry());
     if (!m_place.Beside(walk, entry))

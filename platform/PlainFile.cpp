@@ -303,6 +303,17 @@ QByteArray ReadPlainFileBytesAt(int folder, const QByteArray& entry, const QStri
     return ReadOpened(fd, st, shown, bound);
 }
 
+QByteArray ReadOpenedFileBytes(int fd, const QString& shown, qint64 bound)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseSystemFault(shown, error);
+    }
+    return ReadOpened(fd, st, shown, bound);
+}
+
 namespace {
 
 // The bytes of the file opened as fd (its state st), whole, within the

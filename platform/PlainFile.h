@@ -116,6 +116,10 @@ QByteArray ReadPlainFileBytes(const QString& path, qint64 bound = NoReadBound);
 QByteArray ReadPlainFileBytesAt(int folder, const QByteArray& entry, const QString& shown,
                                 qint64 bound = NoReadBound);
 
+// The same for a file the caller opened (fd, which this closes), named
+// `shown` in messages: what another program made, taken by its descriptor.
+QByteArray ReadOpenedFileBytes(int fd, const QString& shown, qint64 bound = NoReadBound);
+
 // At most `count` bytes from the start of the plain file under the path,
 // opened the same way: a header, or a file the system makes as it is read
 // (/proc), whose size says nothing. Raises EFileRead.
