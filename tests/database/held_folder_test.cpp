@@ -2,7 +2,7 @@
 // for another user's link to the user's own folder: the path store written
 // and emptied, a Paradox table put in place with its memo file, a dBase
 // table with its memo file opened to be written whole and a record added, a
-// file written whole. Whatever the step, nothing of the user's in that folder
+// work file written, a file written whole. Whatever the step, nothing of the user's in that folder
 // changes or appears: the write completes in the folder its walk found, or
 // fails naming the file; so is a work folder removed. The shared folder is one anyone may write, a
 // group's folder (the user a member or not) and another user's private one;
@@ -194,6 +194,8 @@ std::vector<TWrite> Writes()
                  throw Exception(QStringLiteral("Папка %1 не удалена").arg(path));
          },
          [](const QString& folder) { return !QFileInfo::exists(folder + "/work"); }},
+        {"a work file written", "report.txt", [](const QString& path) { WriteWorkFile(path, "рабочая часть\n"); },
+         [](const QString& folder) { return Bytes(folder + "/report.txt") == "рабочая часть\n"; }},
         {"a file written whole", "report.txt", [](const QString& path) { WriteFileWhole(path, "новый отчёт\n"); },
          [](const QString& folder) { return Bytes(folder + "/report.txt") == "новый отчёт\n"; }},
     };
