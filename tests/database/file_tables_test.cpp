@@ -463,16 +463,8 @@ QString WordOfNotes(const QStringList& notes)
 QString DbfNotesWord(const QString& path)
 {
     try {
-        TDBFFile file;
-        file.ReadOnly = true;
-        file.Open(path);
-        TDBFFieldMap fields;
-        file.CreateFields(fields);
         QStringList notes;
-        for (quint32 i = 0; i < file.RecordCount(); ++i) {
-            file.SeekRecord(int(i));
-            file.ReadRecord(fields);
-            const QByteArray memo = DbfMemoAt(file.FileName(), fields.at("NOTE")->GetTrimmedText().toLongLong());
+        for (const QByteArray& memo : DbfMemos(path)) {
             if (memo.isNull())
                 return QStringLiteral("a memo outside its file");
             notes << FromCp866(memo);

@@ -19,6 +19,7 @@
 #include "platform/WorkFolder.h"
 
 #include "../ChildAnswer.h"
+#include "../OwnedEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +75,7 @@ QByteArray Bytes(const QString& path)
 
 void Put(const QString& path, const QByteArray& bytes, uid_t owner)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+    PutOwnedFile(path, bytes, owner);
 }
 
 // Every entry of a folder and of its folders and its bytes, links by their targets.
@@ -120,21 +117,12 @@ void MakeNotes(const QString& path, const QString& note)
     table.CloseTable();
 }
 
-// The notes of the table, in record order, each read from its memo file by
-// the block its record names.
+// The notes of the table, in record order.
 QStringList NotesOf(const QString& path)
 {
-    TDBFFile file;
-    file.ReadOnly = true;
-    file.Open(path);
-    TDBFFieldMap fields;
-    file.CreateFields(fields);
     QStringList notes;
-    for (quint32 i = 0; i < file.RecordCount(); ++i) {
-        file.SeekRecord(int(i));
-        file.ReadRecord(fields);
-        notes << FromCp866(DbfMemoAt(file.FileName(), fields.at("NOTE")->GetTrimmedText().toLongLong()));
-    }
+    for (const QByteArray& memo : DbfMemos(path))
+        notes << FromCp866(memo);
     return notes;
 }
 
@@ -217,9 +205,7 @@ protected:
 
     void MakeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
     {
-        ASSERT_TRUE(QDir().mkpath(path));
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        MakeOwnedFolder(path, mode, owner, group);
     }
 
     // The user's files at home and the same names in his folder on the shared path.

@@ -13,6 +13,7 @@
 #include "OfficeGenerationFixture.h"
 
 #include "../ChildAnswer.h"
+#include "../OwnedEntries.h"
 
 #include "platform/FolderSteps.h"
 #include "printforms/OOGenerator.h"
@@ -20,12 +21,10 @@
 #include "printforms/ZipArchive.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <map>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -37,52 +36,6 @@ constexpr uid_t User = 4242;
 constexpr uid_t Other = 4243;
 constexpr uid_t Member = 65534;  // nobody, whom the system lists in group 65534
 constexpr gid_t MembersGroup = 65534;
-
-// Every entry under the folder (links not followed), with a file's bytes,
-// a link's target and each one's owner and rights.
-std::map<QString, QByteArray> Snapshot(const QString& folder)
-{
-    std::map<QString, QByteArray> seen;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st {};
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        QByteArray what = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_mode, 8) + ' ';
-        if (S_ISLNK(st.st_mode))
-            what += QFile::encodeName(it.fileInfo().symLinkTarget());
-        else if (S_ISREG(st.st_mode)) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                what += f.readAll();
-        }
-        seen[path.mid(folder.size())] = what;
-    }
-    return seen;
-}
-
-void Put(const QString& path, const QByteArray& bytes, uid_t owner)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
-}
-
-void MakeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
-{
-    ASSERT_TRUE(QDir().mkpath(path));
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-void PlantLink(const QString& target, const QString& at, uid_t owner)
-{
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
-    ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
-}
 
 class OfficeConversionFolders : public TOfficeGenerationFixture {
 protected:
@@ -96,11 +49,11 @@ protected:
         Cfg = Home + QStringLiteral("/cfg");
         Shared = Root.filePath(QStringLiteral("shared"));
         Tools = Root.filePath(QStringLiteral("tools"));
-        MakeFolder(Tools, 0755, 0, 0);
+        MakeOwnedFolder(Tools, 0755, 0, 0);
         // The template: any bytes under a Word document's name, converted by
         // the stub into the document below.
         Templ = Tools + QStringLiteral("/X.doc");
-        Put(Templ, "a Word document", 0);
+        PutOwnedFile(Templ, "a Word document", 0);
         Converted = Tools + QStringLiteral("/made.odt");
         WriteOdt(Converted, QStringLiteral("<text:p>новый документ</text:p>"));
         ::chmod(QFile::encodeName(Converted).constData(), 0644);
@@ -126,11 +79,11 @@ protected:
     void FreshHome()
     {
         QDir(Home).removeRecursively();
-        MakeFolder(Home, 0755, User, User);
-        MakeFolder(Cfg, 0755, User, User);
-        Put(Cfg + QStringLiteral("/victim.odt"), "the user's own document", User);
-        Put(Cfg + QStringLiteral("/X.odt"), "the user's X.odt at home", User);
-        Put(Cfg + QStringLiteral("/X.doc"), "the user's X.doc at home", User);
+        MakeOwnedFolder(Home, 0755, User, User);
+        MakeOwnedFolder(Cfg, 0755, User, User);
+        PutOwnedFile(Cfg + QStringLiteral("/victim.odt"), "the user's own document", User);
+        PutOwnedFile(Cfg + QStringLiteral("/X.odt"), "the user's X.odt at home", User);
+        PutOwnedFile(Cfg + QStringLiteral("/X.doc"), "the user's X.doc at home", User);
     }
 
     // The generation as the user (his groups as given), the folder swapped
@@ -199,14 +152,14 @@ TEST_F(OfficeConversionFolders, AnotherUsersLinkUnderTheConvertedNameNeverLeadsT
                                             << (makes ? "" : ", the office making nothing"));
             FreshHome();
             QDir(Shared).removeRecursively();
-            MakeFolder(Shared, mode, 0, 0);
+            MakeOwnedFolder(Shared, mode, 0, 0);
             const QString link = Shared + QStringLiteral("/X.odt");
-            PlantLink(Cfg + QStringLiteral("/victim.odt"), link, makes ? Other : User);
+            PlantOwnedLink(Cfg + QStringLiteral("/victim.odt"), link, makes ? Other : User);
             Office(makes);
-            const std::map<QString, QByteArray> before = Snapshot(Home);
+            const std::map<QString, QByteArray> before = FolderSnapshot(Home);
             const QString shown = GenerateAsUser(Shared + QStringLiteral("/X.doc"), 0, [] {}, false);
             ASSERT_TRUE(shown.startsWith(QStringLiteral("shown|"))) << shown.toStdString();
-            EXPECT_EQ(Snapshot(Home), before) << shown.toStdString();
+            EXPECT_EQ(FolderSnapshot(Home), before) << shown.toStdString();
             EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
             if (makes)
                 EXPECT_TRUE(shown.contains(link) && shown.contains(QStringLiteral("ссылка пользователя 4243")))
@@ -242,12 +195,12 @@ TEST_F(OfficeConversionFolders, TheUsersFolderSwappedBeforeAnyStepChangesNothing
             SCOPED_TRACE(testing::Message() << folder.Name << ", swapped before step " << at);
             FreshHome();
             QDir(Shared).removeRecursively();
-            MakeFolder(Shared, folder.Mode, 0, folder.Group);
+            MakeOwnedFolder(Shared, folder.Mode, 0, folder.Group);
             const QString proj = Shared + QStringLiteral("/proj");
             const QString moved = Shared + QStringLiteral("/proj.moved");
-            MakeFolder(proj, 0755, User, User);
-            Put(proj + QStringLiteral("/X.odt"), "the user's X.odt on the shared path", User);
-            const std::map<QString, QByteArray> before = Snapshot(Home);
+            MakeOwnedFolder(proj, 0755, User, User);
+            PutOwnedFile(proj + QStringLiteral("/X.odt"), "the user's X.odt on the shared path", User);
+            const std::map<QString, QByteArray> before = FolderSnapshot(Home);
             const QString cfg = Cfg;
             const uid_t owner = folder.LinkOwner;
             const std::function<void()> swap = [proj, moved, cfg, owner] {
@@ -259,12 +212,12 @@ TEST_F(OfficeConversionFolders, TheUsersFolderSwappedBeforeAnyStepChangesNothing
             };
             const QString answer = GenerateAsUser(proj + QStringLiteral("/X.doc"), at, swap, folder.UserInGroup);
             if (answer.startsWith(QStringLiteral("steps "))) {
-                EXPECT_EQ(Snapshot(Home), before);
+                EXPECT_EQ(FolderSnapshot(Home), before);
                 break;
             }
             ++swaps;
             ASSERT_TRUE(answer.startsWith(QStringLiteral("shown|"))) << answer.toStdString();
-            EXPECT_EQ(Snapshot(Home), before) << answer.toStdString();
+            EXPECT_EQ(FolderSnapshot(Home), before) << answer.toStdString();
             EXPECT_EQ(QDir(Home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                       QStringList{QStringLiteral("cfg")})
                 << "nothing appears beside the user's folder";
