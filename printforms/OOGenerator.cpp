@@ -234,9 +234,12 @@ QString TOOGeneration::KeepInWorkFolder() const
         TWholeFile file(target, target);
         file.Write(ReadDocumentFile(TempDocument));
         file.Commit();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // What was in the way, and whose it is, told with it.
+        const auto* write = dynamic_cast<const EFileWrite*>(&e);
         throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
-                        QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));
+                        QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\'') +
+                        (write ? QStringLiteral(":\n") + write->Cause() : QString()));
     }
     return target;
 }
