@@ -7,6 +7,7 @@
 #include "components/QuarnelAbi.h"
 #include "componentswin/WebForm.h"
 #include "platform/FolderSteps.h"
+#include "platform/WorkFolder.h"
 #include "platform/Exception.h"
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TFormScan::TFormScan(QWidget* owner) : QDialog(owner)
@@ -95,8 +97,17 @@ QString FromModule(const char* text)
 // PDF counts as scanned.
 bool Scanned(const QString& path)
 {
-    const QFileInfo file(path);
-    return file.isFile() && file.size() > 0;
+    // The very file the scanner made in the user's own folder, looked at by
+    // its descriptor: a plain file of his, not empty.
+    TNameWalk walk;
+    if (WalkToEntry(walk, path) != 0)
+        return false;
+    struct stat st {};
+    const int fd = OpenMadeFile(walk.Folder(), walk.Entry(), &st);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return st.st_size > 0;
 }
 
 // The same two numbers give the same file: one left by an earlier scan must
