@@ -7,6 +7,7 @@
 #include "../tables/XTableWriteFixture.h"
 
 #include "database/ServerError.h"
+#include "platform/db/ServerLane.h"
 #include "tableforms/TfDataSet.h"
 #include "tableforms/TfInfo.h"
 
@@ -99,6 +100,42 @@ private:
     }
 
     QTemporaryDir m_dir;
+};
+
+// The wait box lent to the data-access layer, counting how often it came
+// up, while it lives.
+class TCountedWaitBox : public ServerLane::IView {
+public:
+    TCountedWaitBox() : m_box(ServerLane::View()) { ServerLane::SetView(this); }
+    ~TCountedWaitBox() override { ServerLane::SetView(m_box); }
+    TCountedWaitBox(const TCountedWaitBox&) = delete;
+    TCountedWaitBox& operator=(const TCountedWaitBox&) = delete;
+
+    void Show(const QString& text, const std::function<void()>& cancel) override
+    {
+        ++Shown;
+        Texts << text;
+        if (m_box)
+            m_box->Show(text, cancel);
+    }
+    void Hide() override
+    {
+        ++Hidden;
+        if (m_box)
+            m_box->Hide();
+    }
+    void ProcessEvents() override
+    {
+        if (m_box)
+            m_box->ProcessEvents();
+    }
+
+    int Shown = 0;
+    int Hidden = 0;
+    QStringList Texts;
+
+private:
+    ServerLane::IView* m_box;
 };
 
 // GOODS on a new WIN1251 database of the server, reached as
