@@ -1,7 +1,13 @@
-// The wait box over the windows while a server does not answer (SIGSTOP):
-// the table form's post and refresh, pressed as the user presses. Each case
-// runs in a child of its own, on a server of the test's own, with a bound
-// on the child's time.
+// The wait box over the windows while their server does not answer
+// (SIGSTOP), met as the user meets it: the table form's post (Down) and
+// refresh (Ctrl+R) and the tree window's move to another group, ended by Esc
+// or a click on «Прервать» at the box, or left to the program's limit. The
+// box comes up whole on the screen in front of the waiting window, the
+// windows paint meanwhile, the box comes up once, leaves nothing drawn, and
+// the form keeps what the user typed. Each case runs in a child of its own
+// on a server of the test's own, with a bound on the child's time; under a
+// window manager (the "/wm" entry) the keys and the click go through the X
+// server.
 #include "../ChildAnswer.h"
 #include "../Screenshots.h"
 #include "../UserKeys.h"
@@ -13,16 +19,21 @@
 #include "commonwin/CommonWindows.h"
 #include "commonwin/FrmWait.h"
 #include "commonwin/ServerWaitBox.h"
-#include "commonwin/WaitBox.h"
+#include "controls/DBTreeView.h"
 #include "databasewin/DatabaseWindows.h"
 #include "databasewin/FrmEServ.h"
 #include "platform/db/ServerLane.h"
+#include "tableforms/GroupTree.h"
+#include "tableformswin/GroupTreePane.h"
+#include "tableformswin/TfTreeForm.h"
 #include "tableformswin/TfWndForm.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +42,8 @@ namespace stallwin {
 
 constexpr char kCaseVariable[] = "TALVEK_STALLWIN_CASE";
 const QString kChildCase = QStringLiteral("FbStalledWindowsChild_.DISABLED_Runs");
+// The child's own checks decide; the bound only keeps a hung child from
+// holding the suite.
 constexpr int kChildBoundMs = 180000;
 
 class FbStalledWindows_ : public ::testing::Test {
@@ -41,6 +54,7 @@ protected:
             GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
         Own.Start();
     }
+    // Runs one case in a child; the server is let go on after it in any case.
     void RunChild(const char* scenario)
     {
         qputenv("TALVEK_STALLWIN_SERVER", Own.Address.Server.toUtf8());
@@ -57,26 +71,26 @@ protected:
             child.waitForFinished();
         }
         const QString output = QString::fromUtf8(child.readAll());
-        std::printf("%s\n", output.toUtf8().constData());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound";
-        EXPECT_EQ(child.exitCode(), 0);
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE")));
+        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
     }
     fbserver::TOwnServer Own;
 };
 
-TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPost) { RunChild("post"); }
-TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostAlone) { RunChild("alone"); }
+TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostEndsByEsc) { RunChild("post-esc"); }
+TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostEndsByTheBoxsButton) { RunChild("post-button"); }
+TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostEndsAtTheLimit) { RunChild("post-limit"); }
+TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsRefreshEndsByEsc) { RunChild("refresh-esc"); }
+TEST_F(FbStalledWindows_, UnderAWindowManagerTheTreeWindowsReadEndsByEsc) { RunChild("tree-esc"); }
 
-TFbServerPlace ChildServer()
-{
-    return {qEnvironmentVariable("TALVEK_STALLWIN_SERVER"), qEnvironmentVariable("TALVEK_STALLWIN_USER"),
-            qEnvironmentVariable("TALVEK_STALLWIN_PASSWORD")};
-}
-
+// The child's database lies on the server its parent started.
 const TFbServerPlace* ChildPlace()
 {
-    static const TFbServerPlace place = ChildServer();
+    static const TFbServerPlace place{qEnvironmentVariable("TALVEK_STALLWIN_SERVER"),
+                                      qEnvironmentVariable("TALVEK_STALLWIN_USER"),
+                                      qEnvironmentVariable("TALVEK_STALLWIN_PASSWORD")};
     return qEnvironmentVariableIsEmpty(kCaseVariable) ? nullptr : &place;
 }
 
@@ -91,6 +105,40 @@ public:
     bool GetString(const QString&, QString&) override { return false; }
 };
 
+// Counts what the widget paints.
+class TPaints : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+// Pixels of the screen, in the rectangle, that differ from what the window
+// paints there itself.
+int Leftovers(QWidget* window, const QRect& global)
+{
+    QGuiApplication::sync();
+    QApplication::processEvents();
+    QGuiApplication::sync();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage own = window->grab().toImage();
+    const QRect local = QRect(window->mapFromGlobal(global.topLeft()), global.size()) & window->rect();
+    int differ = 0;
+    for (int y = local.top(); y <= local.bottom(); ++y)
+        for (int x = local.left(); x <= local.right(); ++x) {
+            const QPoint at = window->mapToGlobal(QPoint(x, y));
+            if (screen.pixel(at) != own.pixel(x, y))
+                ++differ;
+        }
+    return differ;
+}
+
 class FbStalledWindowsChild_ : public tfopen::TfOpenFixture {
 protected:
     FbStalledWindowsChild_() : TfOpenFixture(ChildPlace()) {}
@@ -101,6 +149,8 @@ protected:
             GTEST_SKIP() << "run by FbStalledWindows_ in a child of its own";
         Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_STALLWIN_PID"));
     }
+    // The child ends here: nothing it still holds is let go on a server
+    // that does not answer.
     [[noreturn]] void End()
     {
         std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
@@ -109,6 +159,22 @@ protected:
         std::_Exit(HasFailure() ? 1 : 0);
     }
     void Pause() const { ASSERT_EQ(::kill(Pid, SIGSTOP), 0); }
+
+    // The form's window, shown and active as the user has it.
+    TTfWndForm* OpenWindow(const TTfItemPtr& item)
+    {
+        EXPECT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
+        auto* w = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+        if (!w)
+            return nullptr;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->resize(900, 520);
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(WaitUntilSettled(w));
+        return w;
+    }
+
     QString Scenario;
     pid_t Pid = 0;
     TNoParams noParams;
@@ -119,69 +185,107 @@ TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
 {
     TCommonWindowsScope windows;
     TDatabaseWindowsScope databaseWindows;
-    RegisterWaitWindow();
     RegisterServerWaitBox();
     RegisterTfWindows();
-    Db.Db->Close();
-    const TTfItemPtr item = Form("F1", "GOODS");
-    ASSERT_TRUE(Man.OpenForm(nullptr, item, nullptr, false, TTfOpenCaller::Any)) << boxes.join("\n").toStdString();
-    auto* w = qobject_cast<TTfWndForm*>(item->OpenWindow.data());
+    const bool tree = Scenario.startsWith(u"tree");
+    if (tree)
+        AddItems();
+    const TTfItemPtr item = tree ? Form("IT", "ITEMS", [](TTfInfo& info) { OwnGroupsTree(info, "CODE"); })
+                                 : Form("F1", "GOODS");
+    TTfWndForm* w = OpenWindow(item);
     ASSERT_NE(w, nullptr);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->show();
-    w->activateWindow();
-    ASSERT_TRUE(WaitUntilSettled(w));
-    ServerLane::TLimitsScope limits(ServerLane::ShowDelayMs(), Scenario == u"alone" ? 30000 : 600000);
-    TypeInto(w, 0, "NAME", QStringLiteral("Шуруп"));
-    Pause();
-    QElapsedTimer clock;
-    clock.start();
-    int step = 0;
-    QTimer watch;
+    TXTable* d = w->DataSet();
+    // Only the user can end the call, except where it is left to the limit.
+    const bool byLimit = Scenario == u"post-limit";
+    ServerLane::TLimitsScope limits(ServerLane::ShowDelayMs(), byLimit ? 3000 : 600000);
+    fbserver::TCountedWaitBox counted;
+    TPaints paints;
+    w->Grid()->viewport()->installEventFilter(&paints);
+    std::function<void()> act;
+    if (Scenario.startsWith(u"post")) {
+        TypeInto(w, 0, "NAME", QStringLiteral("Шуруп"));
+        act = [] { PressUserKey(Qt::Key_Down); };
+    } else if (Scenario.startsWith(u"refresh")) {
+        w->Grid()->setFocus();
+        act = [] { PressUserKey(Qt::Key_R, Qt::ControlModifier); };
+    } else {
+        auto* t = qobject_cast<TTfTreeForm*>(w);
+        ASSERT_NE(t, nullptr);
+        TDBTreeView* view = t->Pane()->Tree();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QApplication::processEvents();
+        act = [] { PressUserKey(Qt::Key_Down); };
+    }
+
+    // What the user sees and does while the call waits, step by step.
+    enum class TStep { Waiting, Seen, Pressed } step = TStep::Waiting;
+    int paintsWhenSeen = 0;
+    QRect boxArea;
     QStringList told;
+    QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        TfrmWait* box = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<TfrmWait*>(top); b && b->isVisible())
-                box = b;
-        if (step == 0 && box && box->isVisible() && Scenario == u"alone") {
-            std::printf("box at %lld ms\n", clock.elapsed());
-            step = 1;
+        TfrmWait* box = ShownServerWaitBox();
+        if (step == TStep::Waiting && box && box->isActiveWindow()) {
+            step = TStep::Seen;
+            boxArea = box->frameGeometry();
+            EXPECT_EQ(box->Lcaption->text(), QStringLiteral("Сервер не отвечает… База данных: TFODB"));
+            EXPECT_EQ(box->BitBtn1->text(), QStringLiteral("Прервать"));
+            EXPECT_TRUE(box->BitBtn1->isEnabled() && box->BitBtn1->isVisible());
+            EXPECT_TRUE(box->isEnabled());
+            // Whole on the screen, in front of the window that waits.
+            EXPECT_TRUE(box->screen()->availableGeometry().contains(boxArea));
+            EXPECT_TRUE(w->frameGeometry().contains(boxArea.center()));
+            EXPECT_EQ(box->windowHandle()->transientParent(), w->windowHandle());
+            EXPECT_EQ(QApplication::activeModalWidget(), box);
+            SaveScreenScreenshot(QStringLiteral("stall_%1_box").arg(Scenario));
+            paintsWhenSeen = paints.Count;
+            w->Grid()->viewport()->update();
+        } else if (step == TStep::Seen && paints.Count > paintsWhenSeen && !byLimit) {
+            // The form has painted under the box: the user presses.
+            step = TStep::Pressed;
+            if (Scenario.endsWith(u"button"))
+                ClickUser(box->BitBtn1, box->BitBtn1->rect().center());
+            else
+                PressUserKey(Qt::Key_Escape);
         }
-        if (step == 0 && box && box->isVisible()) {
-            std::printf("box at %lld ms: enabled %d, form enabled %d, parent %s, window %s active %s\n",
-                        clock.elapsed(), int(box->isEnabled()), int(w->isEnabled()),
-                        box->parentWidget() ? box->parentWidget()->metaObject()->className() : "-",
-                        box->isWindow() ? "yes" : "no",
-                        QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "-");
-            std::fflush(stdout);
-            SaveScreenScreenshot(QStringLiteral("stall_post_box"));
-            step = 1;
-            PressUserKey(Qt::Key_Escape);
-            std::printf("esc sent at %lld\n", clock.elapsed());
-            std::fflush(stdout);
-        }
-        if (auto* server = qobject_cast<TfrmEServ*>(QApplication::activeModalWidget())) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* server = qobject_cast<TfrmEServ*>(modal)) {
             told << server->lbMessage->text();
-            std::printf("error box at %lld ms: %s\n", clock.elapsed(), server->lbMessage->text().toUtf8().constData());
-            std::fflush(stdout);
-            SaveScreenScreenshot(QStringLiteral("stall_post_error%1").arg(told.size()));
+            EXPECT_EQ(ShownServerWaitBox(), nullptr) << "the wait box is gone before the error is told";
+            SaveScreenScreenshot(QStringLiteral("stall_%1_error").arg(Scenario));
             server->btnCancel->click();
-        }
-        if (clock.elapsed() > 100000) {
-            std::printf("still waiting at %lld ms, step %d\n", clock.elapsed(), step);
-            SaveScreenScreenshot(QStringLiteral("stall_post_stuck"));
-            End();
+        } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+            told << message->text();
+            EXPECT_EQ(ShownServerWaitBox(), nullptr) << "the wait box is gone before the error is told";
+            SaveScreenScreenshot(QStringLiteral("stall_%1_error").arg(Scenario));
+            message->done(QMessageBox::Ok);
         }
     });
     watch.start(20);
-    PressUserKey(Qt::Key_Down);
-    std::printf("post returned at %lld ms\n", clock.elapsed());
-    TurnUntil([&] { return clock.elapsed() > 5000; });
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<TfrmWait*>(top); b && b->isVisible())
-            std::printf("box shown after\n");
-    SaveScreenScreenshot(QStringLiteral("stall_post_after"));
+    Pause();
+    act();
+    watch.stop();
+
+    EXPECT_NE(step, TStep::Waiting) << "the wait box came up and took the keyboard";
+    EXPECT_TRUE(byLimit || step == TStep::Pressed) << "the windows painted while the box waited";
+    EXPECT_EQ(counted.Shown, 1) << "the box came back for the same call";
+    EXPECT_EQ(ShownServerWaitBox(), nullptr);
+    ASSERT_EQ(told.size(), 1) << told.join(u"\n|").toStdString();
+    if (Scenario.startsWith(u"post")) {
+        EXPECT_EQ(told[0], QStringLiteral("Ошибка при модификации данных в таблице 'GOODS'\nТаблица GOODS\n"
+                                          "Сервер не отвечает: база данных TFODB. Изменения не записаны."));
+        // The edit stays as typed: Esc reached the box, not the form.
+        EXPECT_NE(d->State(), dsBrowse);
+        EXPECT_EQ(d->FieldByName("NAME")->AsString(), QStringLiteral("Шуруп"));
+    } else {
+        EXPECT_TRUE(told[0].contains(QStringLiteral("Сервер не отвечает: база данных TFODB. Данные не прочитаны.")))
+            << told[0].toStdString();
+    }
+    // Nothing of the box is left on the screen.
+    if (UnderAWindowManager() && !boxArea.isEmpty())
+        EXPECT_EQ(Leftovers(w, boxArea), 0);
+    SaveScreenScreenshot(QStringLiteral("stall_%1_after").arg(Scenario));
     End();
 }
 
