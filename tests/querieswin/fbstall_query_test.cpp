@@ -1,0 +1,171 @@
+// The wait box over a stored query's result window while its server does
+// not answer (SIGSTOP): «Обновить запрос» (Ctrl+R) ended by Esc at the box,
+// as the user presses it. The case runs in a child of its own on a server
+// of the test's own, with a bound on the child's time; under a window
+// manager (the "/wm" entry) the keys go through the X server.
+#include "../ChildAnswer.h"
+#include "../FbOwnServer.h"
+#include "../Screenshots.h"
+#include "../UserKeys.h"
+#include "ConfigParamsDouble.h"
+#include "platform/FbTestDatabase.h"
+
+#include "common/RequestTestUtils.h"
+#include "commonwin/FrmWait.h"
+#include "commonwin/ServerWaitBox.h"
+#include "configbase/ConfigBase.h"
+#include "queries/QueryMan.h"
+#include "querieswin/QueryForm.h"
+#include "querieswin/QueryWindowServices.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace stallquery {
+
+constexpr char kCaseVariable[] = "TALVEK_STALLQUERY_CASE";
+
+class FbStalledQuery_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (fbown::SharedServer().Server.isEmpty())
+            GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
+        Own.Start();
+    }
+    fbown::TOwnServer Own;
+};
+
+TEST_F(FbStalledQuery_, UnderAWindowManagerTheQueryWindowsRefreshEndsByEsc)
+{
+    qputenv("TALVEK_STALLQUERY_SERVER", Own.Address.Server.toUtf8());
+    qputenv("TALVEK_STALLQUERY_USER", Own.Address.User.toUtf8());
+    qputenv("TALVEK_STALLQUERY_PASSWORD", Own.Address.Password.toUtf8());
+    qputenv("TALVEK_STALLQUERY_PID", QByteArray::number(Own.Pid()));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    StartOwnCase(child, QStringLiteral("FbStalledQueryChild_.DISABLED_Runs"), kCaseVariable, QStringLiteral("refresh"));
+    // The child's own checks decide; the bound only keeps a hung child from
+    // holding the suite.
+    const bool ended = child.waitForFinished(180000);
+    Own.Continue();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_TRUE(ended) << "the child did not end within its bound\n" << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
+}
+
+const TFbServerPlace* ChildPlace()
+{
+    static const TFbServerPlace place{qEnvironmentVariable("TALVEK_STALLQUERY_SERVER"),
+                                      qEnvironmentVariable("TALVEK_STALLQUERY_USER"),
+                                      qEnvironmentVariable("TALVEK_STALLQUERY_PASSWORD")};
+    return qEnvironmentVariableIsEmpty(kCaseVariable) ? nullptr : &place;
+}
+
+class FbStalledQueryChild_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kCaseVariable))
+            GTEST_SKIP() << "run by FbStalledQuery_ in a child of its own";
+    }
+    [[noreturn]] void End()
+    {
+        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(HasFailure() ? 1 : 0);
+    }
+
+    TFbTestDatabase fb{QStringLiteral("QFDB"), ChildPlace()};
+    QTemporaryDir dir;
+    TQueryDatFolder folder;
+    TServiceScope<TQueryDatFolder> folderScope{&folder};
+    TTempUserSettings settings;
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
+    TBoxRecorder boxes;
+};
+
+TEST_F(FbStalledQueryChild_, DISABLED_Runs)
+{
+    fb.Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
+    fb.Exec("INSERT INTO T VALUES (1, 'Иванов')");
+    fb.Exec("INSERT INTO T VALUES (2, 'Петров')");
+    folder.QueryDatFolder = dir.path() + u'/';
+    TQueryInfo info;
+    info.Alias = QStringLiteral("ROWS");
+    info.Caption = QStringLiteral("Строки");
+    info.DbAlias = fb.Alias;
+    info.SQL = QStringLiteral("SELECT ID, NAME FROM T");
+    {
+        TConfigBase base;
+        ASSERT_TRUE(base.Create(dir.filePath(QStringLiteral("queries.dat")), 512));
+        base.SetVersion(86, QStringLiteral("QR"));
+        info.SaveToBase(base);
+        base.Close();
+    }
+    GlobalQueryMan().Reload();
+    RegisterQueryWindows();
+    RegisterServerWaitBox();
+    TQueryForm w(GlobalQueryMan().FindQueryInfo(QStringLiteral("ROWS"), 0));
+    w.Create();
+    w.resize(900, 400);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(&w));
+    ASSERT_EQ(w.Query()->RecordCount(), 2);
+    w.Grid->setFocus();
+    const ServerLane::TLimitsScope limits(ServerLane::ShowDelayMs(), 600000);
+    fbown::TCountedWaitBox counted;
+
+    bool pressed = false;
+    QStringList dialogs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TfrmWait* box = ShownServerWaitBox();
+        if (!pressed && box && box->isActiveWindow()) {
+            pressed = true;
+            EXPECT_EQ(box->Lcaption->text(), QStringLiteral("Сервер не отвечает… База данных: QFDB"));
+            EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            EXPECT_TRUE(w.frameGeometry().contains(box->frameGeometry().center()));
+            SaveScreenScreenshot(QStringLiteral("stall_query_box"));
+            PressUserKey(Qt::Key_Escape);
+        }
+        // A window the program puts up after the call is told and closed.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && !box) {
+            dialogs << dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    ASSERT_EQ(::kill(pid_t(qEnvironmentVariableIntValue("TALVEK_STALLQUERY_PID")), SIGSTOP), 0);
+    PressUserKey(Qt::Key_R, Qt::ControlModifier);
+    watch.stop();
+
+    EXPECT_TRUE(pressed) << "the wait box came up over the query window and took the keyboard";
+    EXPECT_EQ(counted.Shown, 1) << "the box came back for the same refresh";
+    EXPECT_EQ(ShownServerWaitBox(), nullptr);
+    QStringList told;
+    for (const TMessageBoxRequest& r : boxes.Boxes)
+        told << r.text;
+    EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("Сервер не отвечает: база данных QFDB. Данные не прочитаны.")))
+        << told.join(u"\n|").toStdString() << " / " << dialogs.join(u',').toStdString();
+    EXPECT_TRUE(w.isVisible()) << "the window stays";
+    SaveScreenScreenshot(QStringLiteral("stall_query_after"));
+    ReleaseServerWaitBox();
+    End();
+}
+
+}  // namespace stallquery
