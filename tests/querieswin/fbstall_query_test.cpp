@@ -1,6 +1,6 @@
-// The wait box over a stored query's result window while its server does
-// not answer (SIGSTOP): «Обновить запрос» (Ctrl+R) ended by Esc at the box,
-// as the user presses it. The case runs in a child of its own on a server
+// The wait box over a stored query's result window, run modally as the
+// program runs it, while its server does not answer (SIGSTOP): «Обновить
+// запрос» (Ctrl+R) ended by Esc at the box, as the user presses it. The case runs in a child of its own on a server
 // of the test's own, with a bound on the child's time; under a window
 // manager (the "/wm" entry) the keys go through the X server.
 #include "../ChildAnswer.h"
@@ -12,6 +12,7 @@
 
 #include "common/RequestTestUtils.h"
 #include "commonwin/FrmWait.h"
+#include "commonwin/ModalRun.h"
 #include "commonwin/ServerWaitBox.h"
 #include "configbase/ConfigBase.h"
 #include "queries/QueryMan.h"
@@ -122,11 +123,7 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
     TQueryForm w(GlobalQueryMan().FindQueryInfo(QStringLiteral("ROWS"), 0));
     w.Create();
     w.resize(900, 400);
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(WaitUntilSettled(&w));
     ASSERT_EQ(w.Query()->RecordCount(), 2);
-    w.Grid->setFocus();
     const ServerLane::TLimitsScope limits(ServerLane::ShowDelayMs(), 600000);
     fbown::TCountedWaitBox counted;
 
@@ -140,19 +137,30 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
             EXPECT_EQ(box->Lcaption->text(), QStringLiteral("Сервер не отвечает… База данных: QFDB"));
             EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()));
             EXPECT_TRUE(w.frameGeometry().contains(box->frameGeometry().center()));
+            EXPECT_EQ(QApplication::activeModalWidget(), box) << "in front of the modal query window";
             SaveScreenScreenshot(QStringLiteral("stall_query_box"));
             PressUserKey(Qt::Key_Escape);
         }
         // A window the program puts up after the call is told and closed.
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && !box) {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog != &w && !box) {
             dialogs << dialog->metaObject()->className();
             dialog->reject();
         }
     });
     watch.start(20);
-    ASSERT_EQ(::kill(pid_t(qEnvironmentVariableIntValue("TALVEK_STALLQUERY_PID")), SIGSTOP), 0);
-    PressUserKey(Qt::Key_R, Qt::ControlModifier);
+    bool refreshed = false;
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(WaitUntilSettled(&w));
+        w.Grid->setFocus();
+        EXPECT_EQ(::kill(pid_t(qEnvironmentVariableIntValue("TALVEK_STALLQUERY_PID")), SIGSTOP), 0);
+        PressUserKey(Qt::Key_R, Qt::ControlModifier);
+        refreshed = true;
+        SaveScreenScreenshot(QStringLiteral("stall_query_after"));
+        w.reject();
+    });
+    ExecModal(w);
     watch.stop();
+    EXPECT_TRUE(refreshed);
 
     EXPECT_TRUE(pressed) << "the wait box came up over the query window and took the keyboard";
     EXPECT_EQ(counted.Shown, 1) << "the box came back for the same refresh";
@@ -162,8 +170,6 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
         told << r.text;
     EXPECT_TRUE(told.join(u'\n').contains(QStringLiteral("Сервер не отвечает: база данных QFDB. Данные не прочитаны.")))
         << told.join(u"\n|").toStdString() << " / " << dialogs.join(u',').toStdString();
-    EXPECT_TRUE(w.isVisible()) << "the window stays";
-    SaveScreenScreenshot(QStringLiteral("stall_query_after"));
     ReleaseServerWaitBox();
     End();
 }
