@@ -158,7 +158,7 @@ protected:
 private:
     explicit TWork(QObject* parent) : QObject(parent) {}
 
-    static constexpr QEvent::Type kMarker = QEvent::Type(QEvent::User + 197);
+    static inline const QEvent::Type kMarker = QEvent::Type(QEvent::registerEventType());
     struct TEntry {
         TMark Mark;
         QDeadlineTimer Lapses;
