@@ -2,7 +2,10 @@
 // A Firebird server reached through the network for the tests: the suite's
 // own (scripts/fbserver, started by scripts/test and named in
 // TALVEK_TEST_FB_SERVER; without it the cases skip) or one of a test's own,
-// which the test kills, stops and starts again; and the wait box counted.
+// which the test kills, stops and starts again; a case run in a child on
+// it; and the wait box counted.
+#include "ChildAnswer.h"
+#include "platform/FbTestDatabase.h"
 #include "platform/db/ServerLane.h"
 
 #include <QFile>
@@ -12,15 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <signal.h>
 
 namespace fbown {
 
-struct TServerAddress {
-    QString Server;  // "host/port"
-    QString User;
-    QString Password;
-};
+using TServerAddress = TFbServerPlace;
 
 inline TServerAddress SharedServer()
 {
@@ -134,5 +136,64 @@ public:
 private:
     ServerLane::IView* m_box;
 };
+
+// The own server as the parent hands it to its child, through the
+// environment, and as the child reads it.
+inline void HandOn(const TOwnServer& own)
+{
+    qputenv("TALVEK_OWN_FB_SERVER", own.Address.Server.toUtf8());
+    qputenv("TALVEK_OWN_FB_USER", own.Address.User.toUtf8());
+    qputenv("TALVEK_OWN_FB_PASSWORD", own.Address.Password.toUtf8());
+    qputenv("TALVEK_OWN_FB_PID", QByteArray::number(own.Pid()));
+    qputenv("TALVEK_OWN_FB_FOLDER", own.Folder().toUtf8());
+}
+inline TServerAddress HandedOn()
+{
+    return {qEnvironmentVariable("TALVEK_OWN_FB_SERVER"), qEnvironmentVariable("TALVEK_OWN_FB_USER"),
+            qEnvironmentVariable("TALVEK_OWN_FB_PASSWORD")};
+}
+// In the child its case's variable names, the server a database of the
+// case goes on; elsewhere none.
+inline const TFbServerPlace* HandedOnPlace(const char* caseVariable)
+{
+    static const TServerAddress handed = HandedOn();
+    return qEnvironmentVariableIsEmpty(caseVariable) ? nullptr : &handed;
+}
+inline pid_t HandedOnPid() { return pid_t(qEnvironmentVariableIntValue("TALVEK_OWN_FB_PID")); }
+inline QString HandedOnFolder() { return qEnvironmentVariable("TALVEK_OWN_FB_FOLDER"); }
+
+// Runs the test program's case childCase in a child, the scenario in its
+// variable, on the own server; the server is let go on after it, whatever
+// the child did. The child's own checks decide (EndChild); the bound only
+// keeps a hung child from holding the suite.
+inline void RunChild(const TOwnServer& own, const QString& childCase, const char* variable, const QString& scenario)
+{
+    HandOn(own);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    StartOwnCase(child, childCase, variable, scenario);
+    const bool ended = child.waitForFinished(180000);
+    own.Continue();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_TRUE(ended) << scenario.toStdString() << ": the child did not end within its bound\n"
+                       << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
+}
+
+// The child ends here: nothing it still holds is let go on a server that
+// does not answer.
+[[noreturn]] inline void EndChild(bool failed)
+{
+    std::printf("%s\n", failed ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failed ? 1 : 0);
+}
 
 }  // namespace fbown

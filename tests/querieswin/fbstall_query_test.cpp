@@ -3,7 +3,6 @@
 // запрос» (Ctrl+R) ended by Esc at the box, as the user presses it. The case runs in a child of its own on a server
 // of the test's own, with a bound on the child's time; under a window
 // manager (the "/wm" entry) the keys go through the X server.
-#include "../ChildAnswer.h"
 #include "../FbOwnServer.h"
 #include "../Screenshots.h"
 #include "../UserKeys.h"
@@ -25,9 +24,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace stallquery {
 
 constexpr char kCaseVariable[] = "TALVEK_STALLQUERY_CASE";
@@ -45,34 +41,9 @@ protected:
 
 TEST_F(FbStalledQuery_, UnderAWindowManagerTheQueryWindowsRefreshEndsByEsc)
 {
-    qputenv("TALVEK_STALLQUERY_SERVER", Own.Address.Server.toUtf8());
-    qputenv("TALVEK_STALLQUERY_USER", Own.Address.User.toUtf8());
-    qputenv("TALVEK_STALLQUERY_PASSWORD", Own.Address.Password.toUtf8());
-    qputenv("TALVEK_STALLQUERY_PID", QByteArray::number(Own.Pid()));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    StartOwnCase(child, QStringLiteral("FbStalledQueryChild_.DISABLED_Runs"), kCaseVariable, QStringLiteral("refresh"));
-    // The child's own checks decide; the bound only keeps a hung child from
-    // holding the suite.
-    const bool ended = child.waitForFinished(180000);
-    Own.Continue();
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
-    const QString output = QString::fromUtf8(child.readAll());
-    ASSERT_TRUE(ended) << "the child did not end within its bound\n" << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
+    fbown::RunChild(Own, QStringLiteral("FbStalledQueryChild_.DISABLED_Runs"), kCaseVariable, QStringLiteral("refresh"));
 }
 
-const TFbServerPlace* ChildPlace()
-{
-    static const TFbServerPlace place{qEnvironmentVariable("TALVEK_STALLQUERY_SERVER"),
-                                      qEnvironmentVariable("TALVEK_STALLQUERY_USER"),
-                                      qEnvironmentVariable("TALVEK_STALLQUERY_PASSWORD")};
-    return qEnvironmentVariableIsEmpty(kCaseVariable) ? nullptr : &place;
-}
 
 class FbStalledQueryChild_ : public ::testing::Test {
 protected:
@@ -81,15 +52,9 @@ protected:
         if (qEnvironmentVariableIsEmpty(kCaseVariable))
             GTEST_SKIP() << "run by FbStalledQuery_ in a child of its own";
     }
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { fbown::EndChild(HasFailure()); }
 
-    TFbTestDatabase fb{QStringLiteral("QFDB"), ChildPlace()};
+    TFbTestDatabase fb{QStringLiteral("QFDB"), fbown::HandedOnPlace(kCaseVariable)};
     QTemporaryDir dir;
     TQueryDatFolder folder;
     TServiceScope<TQueryDatFolder> folderScope{&folder};
@@ -152,7 +117,7 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
     QTimer::singleShot(0, &w, [&] {
         EXPECT_TRUE(WaitUntilSettled(&w));
         w.Grid->setFocus();
-        EXPECT_EQ(::kill(pid_t(qEnvironmentVariableIntValue("TALVEK_STALLQUERY_PID")), SIGSTOP), 0);
+        EXPECT_EQ(::kill(fbown::HandedOnPid(), SIGSTOP), 0);
         PressUserKey(Qt::Key_R, Qt::ControlModifier);
         refreshed = true;
         SaveScreenScreenshot(QStringLiteral("stall_query_after"));

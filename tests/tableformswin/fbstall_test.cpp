@@ -27,20 +27,6 @@ using namespace fbserver;
 constexpr char kCaseVariable[] = "TALVEK_STALL_CASE";
 const QString kChildCase = QStringLiteral("FbServerStalledChild_.DISABLED_Runs");
 
-// The child's own checks decide; the bound only keeps a hung child from
-// holding the suite.
-constexpr int kChildBoundMs = 180000;
-
-// The cases' server, handed to the child through its environment.
-void HandOn(const TOwnServer& own, const QString& folder)
-{
-    qputenv("TALVEK_STALL_SERVER", own.Address.Server.toUtf8());
-    qputenv("TALVEK_STALL_USER", own.Address.User.toUtf8());
-    qputenv("TALVEK_STALL_PASSWORD", own.Address.Password.toUtf8());
-    qputenv("TALVEK_STALL_PID", QByteArray::number(own.Pid()));
-    qputenv("TALVEK_STALL_FOLDER", folder.toUtf8());
-}
-
 class FbServerStalled_ : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,25 +35,7 @@ protected:
             GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
         Own.Start();
     }
-    // Runs one case in a child; the server is let go on after it in any case.
-    void RunChild(const char* scenario)
-    {
-        HandOn(Own, Own.Folder());
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Own.Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
-    }
+    void RunChild(const char* scenario) { fbown::RunChild(Own, kChildCase, kCaseVariable, QString::fromLatin1(scenario)); }
     TOwnServer Own;
 };
 
@@ -93,26 +61,17 @@ protected:
         Scenario = qEnvironmentVariable(kCaseVariable);
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbServerStalled_ in a child of its own";
-        Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_STALL_PID"));
+        Pid = HandedOnPid();
         AliasFixture::SetUp();
-        Connect({qEnvironmentVariable("TALVEK_STALL_SERVER"), qEnvironmentVariable("TALVEK_STALL_USER"),
-                 qEnvironmentVariable("TALVEK_STALL_PASSWORD")});
+        Connect(HandedOn());
         TSession::Default().SetLoginDialog([this](const QString&, QString& u, QString& p) {
             ++Logons;
-            u = qEnvironmentVariable("TALVEK_STALL_USER");
-            p = qEnvironmentVariable("TALVEK_STALL_PASSWORD");
+            u = HandedOn().User;
+            p = HandedOn().Password;
             return true;
         });
     }
-    // The child ends here: nothing it still holds is let go on a server
-    // that does not answer.
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { EndChild(HasFailure()); }
     void Pause() const { ASSERT_EQ(::kill(Pid, SIGSTOP), 0); }
     static QString NotAnswering(const char* lost)
     {
@@ -232,7 +191,7 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
         EXPECT_EQ(ShownServerWaitBox(), nullptr) << "the box is gone with the call";
         ReleaseServerWaitBox();
     } else if (Scenario == u"restart") {
-        const QString folder = qEnvironmentVariable("TALVEK_STALL_FOLDER");
+        const QString folder = HandedOnFolder();
         TXTable t;
         EditRow(t, "Шуруп", true);
         ASSERT_EQ(::kill(Pid, SIGKILL), 0);

@@ -8,14 +8,13 @@
 // on a server of the test's own, with a bound on the child's time; under a
 // window manager (the "/wm" entry) the keys and the click go through the X
 // server.
-#include "../ChildAnswer.h"
+#include "../ConfigParamsDouble.h"
 #include "../Screenshots.h"
 #include "../UserKeys.h"
 #include "../tableforms/FbServerFixture.h"
 #include "../tableforms/TfOpenFixture.h"
 #include "CellTyping.h"
 
-#include "common/ConfigAccess.h"
 #include "commonwin/CommonWindows.h"
 #include "commonwin/FrmWait.h"
 #include "commonwin/ServerWaitBox.h"
@@ -35,16 +34,10 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace stallwin {
 
 constexpr char kCaseVariable[] = "TALVEK_STALLWIN_CASE";
 const QString kChildCase = QStringLiteral("FbStalledWindowsChild_.DISABLED_Runs");
-// The child's own checks decide; the bound only keeps a hung child from
-// holding the suite.
-constexpr int kChildBoundMs = 180000;
 
 class FbStalledWindows_ : public ::testing::Test {
 protected:
@@ -54,28 +47,7 @@ protected:
             GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
         Own.Start();
     }
-    // Runs one case in a child; the server is let go on after it in any case.
-    void RunChild(const char* scenario)
-    {
-        qputenv("TALVEK_STALLWIN_SERVER", Own.Address.Server.toUtf8());
-        qputenv("TALVEK_STALLWIN_USER", Own.Address.User.toUtf8());
-        qputenv("TALVEK_STALLWIN_PASSWORD", Own.Address.Password.toUtf8());
-        qputenv("TALVEK_STALLWIN_PID", QByteArray::number(Own.Pid()));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Own.Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
-    }
+    void RunChild(const char* scenario) { fbown::RunChild(Own, kChildCase, kCaseVariable, QString::fromLatin1(scenario)); }
     fbserver::TOwnServer Own;
 };
 
@@ -84,26 +56,6 @@ TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostEndsByTheBoxsButto
 TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsPostEndsAtTheLimit) { RunChild("post-limit"); }
 TEST_F(FbStalledWindows_, UnderAWindowManagerTheTableFormsRefreshEndsByEsc) { RunChild("refresh-esc"); }
 TEST_F(FbStalledWindows_, UnderAWindowManagerTheTreeWindowsReadEndsByEsc) { RunChild("tree-esc"); }
-
-// The child's database lies on the server its parent started.
-const TFbServerPlace* ChildPlace()
-{
-    static const TFbServerPlace place{qEnvironmentVariable("TALVEK_STALLWIN_SERVER"),
-                                      qEnvironmentVariable("TALVEK_STALLWIN_USER"),
-                                      qEnvironmentVariable("TALVEK_STALLWIN_PASSWORD")};
-    return qEnvironmentVariableIsEmpty(kCaseVariable) ? nullptr : &place;
-}
-
-// Every parameter at 0.
-class TNoParams : public IConfigParams {
-public:
-    bool GetInteger(const QString&, int& value) override
-    {
-        value = 0;
-        return true;
-    }
-    bool GetString(const QString&, QString&) override { return false; }
-};
 
 // Counts what the widget paints.
 class TPaints : public QObject {
@@ -124,8 +76,6 @@ protected:
 int Leftovers(QWidget* window, const QRect& global)
 {
     QGuiApplication::sync();
-    QApplication::processEvents();
-    QGuiApplication::sync();
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QImage own = window->grab().toImage();
     const QRect local = QRect(window->mapFromGlobal(global.topLeft()), global.size()) & window->rect();
@@ -141,23 +91,15 @@ int Leftovers(QWidget* window, const QRect& global)
 
 class FbStalledWindowsChild_ : public tfopen::TfOpenFixture {
 protected:
-    FbStalledWindowsChild_() : TfOpenFixture(ChildPlace()) {}
+    FbStalledWindowsChild_() : TfOpenFixture(fbown::HandedOnPlace(kCaseVariable)) {}
     void SetUp() override
     {
         Scenario = qEnvironmentVariable(kCaseVariable);
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbStalledWindows_ in a child of its own";
-        Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_STALLWIN_PID"));
+        Pid = fbown::HandedOnPid();
     }
-    // The child ends here: nothing it still holds is let go on a server
-    // that does not answer.
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { fbown::EndChild(HasFailure()); }
     void Pause() const { ASSERT_EQ(::kill(Pid, SIGSTOP), 0); }
 
     // The form's window, shown and active as the user has it.
@@ -177,8 +119,8 @@ protected:
 
     QString Scenario;
     pid_t Pid = 0;
-    TNoParams noParams;
-    TServiceScope<IConfigParams> paramsScope{&noParams};
+    TConfigParamsDouble params;
+    TServiceScope<IConfigParams> paramsScope{&params};
 };
 
 TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
@@ -282,9 +224,10 @@ TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
         EXPECT_TRUE(told[0].contains(QStringLiteral("Сервер не отвечает: база данных TFODB. Данные не прочитаны.")))
             << told[0].toStdString();
     }
-    // Nothing of the box is left on the screen.
+    // Nothing of the box is left on the screen, once the window manager has
+    // taken the boxes' frames away.
     if (UnderAWindowManager() && !boxArea.isEmpty())
-        EXPECT_EQ(Leftovers(w, boxArea), 0);
+        EXPECT_TRUE(TurnUntil([&] { return Leftovers(w, boxArea) == 0; })) << Leftovers(w, boxArea);
     SaveScreenScreenshot(QStringLiteral("stall_%1_after").arg(Scenario));
     End();
 }
