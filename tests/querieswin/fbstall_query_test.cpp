@@ -1,6 +1,7 @@
 // The wait box over a stored query's result window, run modally as the
 // program runs it, while its server does not answer (SIGSTOP): «Обновить
-// запрос» (Ctrl+R) ended by Esc at the box, as the user presses it. The case runs in a child of its own on a server
+// запрос» (Ctrl+R) ended by Esc at the box, as the user presses it, and
+// the window reads again once the server goes on. The case runs in a child of its own on a server
 // of the test's own, with a bound on the child's time; under a window
 // manager (the "/wm" entry) the keys go through the X server.
 #include "../FbOwnServer.h"
@@ -114,13 +115,24 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
     });
     watch.start(20);
     bool refreshed = false;
+    int shownForIt = 0;
     QTimer::singleShot(0, &w, [&] {
         EXPECT_TRUE(WaitUntilSettled(&w));
         w.Grid->setFocus();
         EXPECT_EQ(::kill(fbown::HandedOnPid(), SIGSTOP), 0);
         PressUserKey(Qt::Key_R, Qt::ControlModifier);
         refreshed = true;
+        shownForIt = counted.Shown;
         SaveScreenScreenshot(QStringLiteral("stall_query_after"));
+        // The server goes on: the window reads again, on a new attachment.
+        EXPECT_EQ(::kill(fbown::HandedOnPid(), SIGCONT), 0);
+        if (!UnderAWindowManager())
+            w.activateWindow();  // offscreen no window manager gives it back
+        EXPECT_TRUE(WaitUntilSettled(&w)) << "the keyboard is back in the query window";
+        const size_t toldBefore = boxes.Boxes.size();
+        PressUserKey(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(boxes.Boxes.size(), toldBefore) << boxes.Boxes.back().text.toStdString();
+        EXPECT_EQ(w.Query()->RecordCount(), 2);
         w.reject();
     });
     ExecModal(w);
@@ -128,7 +140,7 @@ TEST_F(FbStalledQueryChild_, DISABLED_Runs)
     EXPECT_TRUE(refreshed);
 
     EXPECT_TRUE(pressed) << "the wait box came up over the query window and took the keyboard";
-    EXPECT_EQ(counted.Shown, 1) << "the box came back for the same refresh";
+    EXPECT_EQ(shownForIt, 1) << "the box came back for the same refresh";
     EXPECT_EQ(ShownServerWaitBox(), nullptr);
     QStringList told;
     for (const TMessageBoxRequest& r : boxes.Boxes)

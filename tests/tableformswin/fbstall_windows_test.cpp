@@ -4,7 +4,8 @@
 // or a click on «Прервать» at the box, or left to the program's limit. The
 // box comes up whole on the screen in front of the waiting window, the
 // windows paint meanwhile, the box comes up once, leaves nothing drawn, and
-// the form keeps what the user typed. Each case runs in a child of its own
+// the form keeps what the user typed; once the server goes on, the window
+// works again. Each case runs in a child of its own
 // on a server of the test's own, with a bound on the child's time; under a
 // window manager (the "/wm" entry) the keys and the click go through the X
 // server.
@@ -143,13 +144,14 @@ TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
     fbserver::TCountedWaitBox counted;
     TPaints paints;
     w->Grid()->viewport()->installEventFilter(&paints);
-    std::function<void()> act;
+    // What the user does, and does again once the server goes on.
+    std::function<void()> act, again;
     if (Scenario.startsWith(u"post")) {
         TypeInto(w, 0, "NAME", QStringLiteral("Шуруп"));
-        act = [] { PressUserKey(Qt::Key_Down); };
+        act = again = [] { PressUserKey(Qt::Key_Down); };
     } else if (Scenario.startsWith(u"refresh")) {
         w->Grid()->setFocus();
-        act = [] { PressUserKey(Qt::Key_R, Qt::ControlModifier); };
+        act = again = [] { PressUserKey(Qt::Key_R, Qt::ControlModifier); };
     } else {
         auto* t = qobject_cast<TTfTreeForm*>(w);
         ASSERT_NE(t, nullptr);
@@ -158,6 +160,7 @@ TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
         view->setCurrentIndex(view->model()->index(0, 0));
         QApplication::processEvents();
         act = [] { PressUserKey(Qt::Key_Down); };
+        again = [] { PressUserKey(Qt::Key_Up); };
     }
 
     // What the user sees and does while the call waits, step by step.
@@ -229,6 +232,27 @@ TEST_F(FbStalledWindowsChild_, DISABLED_Runs)
     if (UnderAWindowManager() && !boxArea.isEmpty())
         EXPECT_TRUE(TurnUntil([&] { return Leftovers(w, boxArea) == 0; })) << Leftovers(w, boxArea);
     SaveScreenScreenshot(QStringLiteral("stall_%1_after").arg(Scenario));
+
+    // The server goes on: the window works again, on a new attachment.
+    ASSERT_EQ(::kill(Pid, SIGCONT), 0);
+    // Offscreen no window manager gives the window its activation back.
+    if (!UnderAWindowManager())
+        w->activateWindow();
+    EXPECT_TRUE(WaitUntilSettled(w)) << "the keyboard is back in the form";
+    told.clear();
+    watch.start(20);
+    again();
+    watch.stop();
+    EXPECT_TRUE(told.isEmpty()) << told.join(u"\n|").toStdString();
+    if (Scenario.startsWith(u"post")) {
+        EXPECT_EQ(d->State(), dsBrowse);
+        EXPECT_EQ(Db.Scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE ID = 1")).toString(), QStringLiteral("Шуруп"));
+    } else if (Scenario.startsWith(u"refresh")) {
+        EXPECT_EQ(d->RecordCount(), 3);
+    } else {
+        EXPECT_TRUE(d->Active());
+        EXPECT_GT(d->RecordCount(), 0);
+    }
     End();
 }
 
