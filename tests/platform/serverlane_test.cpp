@@ -64,10 +64,16 @@ struct THeld {
         }
         Changed.notify_all();
     }
+    // The bound is only for a fault.
     bool WaitEnded()
     {
         std::unique_lock guard(Lock);
         return Changed.wait_for(guard, std::chrono::seconds(30), [&] { return Ended; });
+    }
+    bool WaitWritten(int written)
+    {
+        std::unique_lock guard(Lock);
+        return Changed.wait_for(guard, std::chrono::seconds(30), [&] { return Written == written; });
     }
 };
 
@@ -139,14 +145,9 @@ TEST(ServerLane_, ALaneLetGoWithACallGivenUpCostsOnlyItsThread)
         lane->Post([held] { held->End(held->Written + 40); });
     }
     held->Release();
-    ASSERT_TRUE(held->WaitEnded());
-    // The posted call ran after the given-up one, on the same thread.
-    {
-        std::unique_lock guard(held->Lock);
-        held->Ended = false;
-        held->Changed.wait_for(guard, std::chrono::seconds(30), [&] { return held->Written == 43; });
-    }
-    EXPECT_EQ(held->Written, 43);
+    // The posted call runs after the given-up one, on the same thread, which
+    // then ends.
+    EXPECT_TRUE(held->WaitWritten(43)) << held->Written;
     TurnEventLoop();
 }
 
