@@ -1894,6 +1894,7 @@ std::vector<TFbStatement::TValue> FbValues(const TParams& params, const std::vec
 void TQuery::ExecSQL()
 {
     Close();
+    const ServerLane::TWriteScope write(IsWritingStatement(m_positional));
     TDatabase* db = Database();
     if (TFbConnection* fb = db->Firebird()) {
         TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
@@ -2038,6 +2039,7 @@ std::vector<TColumnInfo> TQuery::DescribeColumns()
 
 void TQuery::InternalOpen()
 {
+    const ServerLane::TWriteScope write(IsWritingStatement(m_positional));
     TDatabase* db = Database();
     if (TFbConnection* fb = db->Firebird()) {
         // A read that finds its connection lost, with no transaction of the

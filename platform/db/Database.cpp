@@ -438,6 +438,7 @@ void TDatabase::Rollback()
 
 int TDatabase::Execute(const QString& sql)
 {
+    const ServerLane::TWriteScope write(IsWritingStatement(sql));
     Open();
     if (m_fb) {
         TFbWork work(*m_fb, FirebirdMode(TransIsolation));
