@@ -1,0 +1,148 @@
+#pragma once
+// A server of another kind than Firebird reached through ODBC, as MS SQL
+// Server and Oracle are: a PostgreSQL server of the test's own
+// (scripts/pgserver: Debian's postgresql on 127.0.0.1, a free port, a
+// temporary folder), through Debian's psqlODBC driver, unixODBC and Qt's
+// ODBC driver. A test stops it (SIGSTOP: a hung machine, a cut network),
+// lets it go on, kills it and starts it again.
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pgserver {
+
+// The driver's library, where Debian's odbc-postgresql puts it.
+inline QString DriverLibrary()
+{
+    for (const QFileInfo& arch : QDir(QStringLiteral("/usr/lib")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = arch.filePath() + QStringLiteral("/odbc/psqlodbcw.so");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+inline QString Script()
+{
+    const QString source = qEnvironmentVariable("TALVEK_SOURCE_DIR");
+    return source.isEmpty() ? QString() : source + QStringLiteral("/scripts/pgserver");
+}
+
+// Why no such server can be had here; empty when it can (scripts/test
+// installs the packages, so only a program run by hand elsewhere skips).
+inline QString Missing()
+{
+    if (Script().isEmpty())
+        return QStringLiteral("TALVEK_SOURCE_DIR does not name the source folder, whose scripts/pgserver starts the "
+                              "server");
+    if (QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        return QStringLiteral("no PostgreSQL server is installed (the package postgresql)");
+    if (DriverLibrary().isEmpty())
+        return QStringLiteral("no PostgreSQL ODBC driver is installed (the package odbc-postgresql)");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        return QStringLiteral("Qt's ODBC driver is not installed (the package libqt6sql6-odbc)");
+    return {};
+}
+
+class TPgServer {
+public:
+    // A server of its own once started, stopped with the object. Its folder
+    // lies right under the system's temporary one: the server's user (not
+    // the tests' own, when they run as root) must reach it.
+    TPgServer()
+        : m_own(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/talvek-pg-XXXXXX"))),
+          m_folder(m_own->path())
+    {
+    }
+    // The server a parent started, as HandOn gave it: left running.
+    static std::unique_ptr<TPgServer> HandedOn()
+    {
+        auto server = std::unique_ptr<TPgServer>(new TPgServer(qEnvironmentVariable("TALVEK_TEST_PG_FOLDER")));
+        server->Port = qEnvironmentVariable("TALVEK_TEST_PG_PORT");
+        server->User = qEnvironmentVariable("TALVEK_TEST_PG_USER");
+        server->Password = qEnvironmentVariable("TALVEK_TEST_PG_PASSWORD");
+        return server;
+    }
+    // To a child that this process starts.
+    void HandOn() const
+    {
+        qputenv("TALVEK_TEST_PG_FOLDER", m_folder.toUtf8());
+        qputenv("TALVEK_TEST_PG_PORT", Port.toUtf8());
+        qputenv("TALVEK_TEST_PG_USER", User.toUtf8());
+        qputenv("TALVEK_TEST_PG_PASSWORD", Password.toUtf8());
+    }
+    ~TPgServer()
+    {
+        if (m_own)
+            QProcess::execute(Script(), {QStringLiteral("stop"), m_folder});
+    }
+    TPgServer(const TPgServer&) = delete;
+    TPgServer& operator=(const TPgServer&) = delete;
+
+    // False, with the script's words, when it did not come up.
+    bool Start(QString* error = nullptr)
+    {
+        QProcess script;
+        script.start(Script(), {QStringLiteral("start"), m_folder});
+        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+            if (error)
+                *error = QString::fromUtf8(script.readAllStandardError());
+            return false;
+        }
+        for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(u'\n')) {
+            const QString value = line.section(u'=', 1);
+            if (line.startsWith(QStringLiteral("TALVEK_TEST_PG_PORT=")))
+                Port = value;
+            else if (line.startsWith(QStringLiteral("TALVEK_TEST_PG_USER=")))
+                User = value;
+            else if (line.startsWith(QStringLiteral("TALVEK_TEST_PG_PASSWORD=")))
+                Password = value;
+        }
+        return !Port.isEmpty();
+    }
+    // The server and every process of it: STOP, CONT, KILL.
+    void Signal(const char* signal) const
+    {
+        QProcess::execute(Script(), {QStringLiteral("signal"), QString::fromLatin1(signal), m_folder});
+    }
+    // Stopped, it answers nothing and refuses nothing; continued, it goes on
+    // where it was; killed, its connections end at once.
+    void Pause() const { Signal("STOP"); }
+    void Continue() const { Signal("CONT"); }
+    void Kill() const { Signal("KILL"); }
+
+    const QString& Folder() const { return m_folder; }
+    // The connection string of an alias's "ODBC DSN".
+    QString DataSource() const
+    {
+        return QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=%2;DATABASE=postgres").arg(DriverLibrary(), Port);
+    }
+    // An engine alias of a driver that goes through ODBC, with the logon.
+    TDbAlias Alias(const QString& name) const
+    {
+        return {name, QStringLiteral("POSTGRESQL"),
+                {QStringLiteral("ODBC DSN=") + DataSource(), QStringLiteral("USER NAME=") + User,
+                 QStringLiteral("PASSWORD=") + Password}};
+    }
+
+    QString Port;
+    QString User;
+    QString Password;
+
+private:
+    explicit TPgServer(QString folder) : m_folder(std::move(folder)) {}
+
+    std::unique_ptr<QTemporaryDir> m_own;
+    QString m_folder;
+};
+
+}  // namespace pgserver
