@@ -4,7 +4,6 @@
 // statement of a server that answers, whose connection goes on. Each case
 // runs in a child with a bound on its time; the stop limit is far away, so
 // only the user ends the call.
-#include "../ChildAnswer.h"
 #include "../UserKeys.h"
 #include "../platform/PgServer.h"
 
@@ -29,50 +28,20 @@ using namespace pgserver;
 
 constexpr char kCaseVariable[] = "TALVEK_ODBC_BOX_CASE";
 const QString kChildCase = QStringLiteral("OdbcWaitBoxChild_.DISABLED_Runs");
-constexpr int kChildBoundMs = 180000;
-
-TPgServer* g_server = nullptr;
-QString g_serverError;
 
 class OdbcWaitBox_ : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Missing().isEmpty() || g_server)
-            return;
-        g_server = new TPgServer;
-        if (!g_server->Start(&g_serverError)) {
-            delete g_server;
-            g_server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
+    static void SetUpTestSuite() { TSuiteServer::Start(); }
+    static void TearDownTestSuite() { TSuiteServer::Stop(); }
     void SetUp() override
     {
         if (const QString missing = Missing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
-        ASSERT_NE(g_server, nullptr) << "the server did not start: " << g_serverError.toStdString();
+        ASSERT_NE(TSuiteServer::Get(), nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
     }
-    void RunChild(const char* scenario)
+    static void RunChild(const char* scenario)
     {
-        g_server->HandOn();
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        g_server->Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("BOX-CASE-DONE"))) << output.toStdString();
+        RunStallChild(*TSuiteServer::Get(), kChildCase, kCaseVariable, scenario, QStringLiteral("BOX-CASE-DONE"));
     }
 };
 

@@ -25,9 +25,6 @@ using namespace pgserver;
 
 constexpr char kCaseVariable[] = "TALVEK_ODBC_LOGON_CASE";
 
-TPgServer* g_server = nullptr;
-QString g_serverError;
-
 // The words before the details hold no Latin letter, the database's and
 // its alias's names aside.
 bool MainTextRussian(const QString& shown)
@@ -41,21 +38,8 @@ bool MainTextRussian(const QString& shown)
 
 class OdbcLogon_ : public AliasFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Missing().isEmpty() || g_server || !qEnvironmentVariableIsEmpty(kCaseVariable))
-            return;
-        g_server = new TPgServer;
-        if (!g_server->Start(&g_serverError)) {
-            delete g_server;
-            g_server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
+    static void SetUpTestSuite() { TSuiteServer::Start(); }
+    static void TearDownTestSuite() { TSuiteServer::Stop(); }
     void SetUp() override
     {
         if (const QString missing = Missing(); !missing.isEmpty())
@@ -65,8 +49,8 @@ protected:
             m_handed = TPgServer::HandedOn();
             Server = m_handed.get();
         } else {
-            ASSERT_NE(g_server, nullptr) << "the server did not start: " << g_serverError.toStdString();
-            Server = g_server;
+            Server = TSuiteServer::Get();
+            ASSERT_NE(Server, nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
         }
         AddEngineAlias("PGSRV_ENGINE", "POSTGRESQL",
                        {"ODBC DSN=" + Server->DataSource(), "USER NAME=" + Server->User});
@@ -178,21 +162,8 @@ TEST_F(OdbcLogon_, TheLogicalDatabaseAfterTheServerWasKilledAndStartedAgain)
 // bound on its time, told in the words that the server does not answer.
 TEST_F(OdbcLogon_, ToAStoppedServerIsGivenUpAndTold)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    Server->HandOn();
-    StartOwnCase(child, QStringLiteral("OdbcLogon_.DISABLED_ToAStoppedServerInAChild"), kCaseVariable,
-                 QStringLiteral("logon"));
-    const bool ended = child.waitForFinished(180000);
-    Server->Continue();
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
-    const QString output = QString::fromUtf8(child.readAll());
-    ASSERT_TRUE(ended) << "the child did not end within its bound\n" << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("LOGON-CASE-DONE"))) << output.toStdString();
+    RunStallChild(*Server, QStringLiteral("OdbcLogon_.DISABLED_ToAStoppedServerInAChild"), kCaseVariable, "logon",
+                  QStringLiteral("LOGON-CASE-DONE"));
 }
 
 TEST_F(OdbcLogon_, DISABLED_ToAStoppedServerInAChild)

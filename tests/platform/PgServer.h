@@ -5,6 +5,8 @@
 // temporary folder), through Debian's psqlODBC driver, unixODBC and Qt's
 // ODBC driver. A test stops it (SIGSTOP: a hung machine, a cut network),
 // lets it go on, kills it and starts it again.
+#include "../ChildAnswer.h"
+
 #include "platform/db/Database.h"
 
 #include <QDir>
@@ -63,7 +65,7 @@ public:
           m_folder(m_own->path())
     {
     }
-    // The server a parent started, as HandOn gave it: left running.
+    // The server a parent started, as THandOn gave it: left running.
     static std::unique_ptr<TPgServer> HandedOn()
     {
         auto server = std::unique_ptr<TPgServer>(new TPgServer(qEnvironmentVariable("TALVEK_TEST_PG_FOLDER")));
@@ -72,14 +74,26 @@ public:
         server->Password = qEnvironmentVariable("TALVEK_TEST_PG_PASSWORD");
         return server;
     }
-    // To a child that this process starts.
-    void HandOn() const
-    {
-        qputenv("TALVEK_TEST_PG_FOLDER", m_folder.toUtf8());
-        qputenv("TALVEK_TEST_PG_PORT", Port.toUtf8());
-        qputenv("TALVEK_TEST_PG_USER", User.toUtf8());
-        qputenv("TALVEK_TEST_PG_PASSWORD", Password.toUtf8());
-    }
+    // To the children this process starts while it lives (the process's
+    // own environment is left as it was).
+    class THandOn {
+    public:
+        explicit THandOn(const TPgServer& server)
+        {
+            qputenv("TALVEK_TEST_PG_FOLDER", server.m_folder.toUtf8());
+            qputenv("TALVEK_TEST_PG_PORT", server.Port.toUtf8());
+            qputenv("TALVEK_TEST_PG_USER", server.User.toUtf8());
+            qputenv("TALVEK_TEST_PG_PASSWORD", server.Password.toUtf8());
+        }
+        ~THandOn()
+        {
+            for (const char* name : {"TALVEK_TEST_PG_FOLDER", "TALVEK_TEST_PG_PORT", "TALVEK_TEST_PG_USER",
+                                     "TALVEK_TEST_PG_PASSWORD"})
+                qunsetenv(name);
+        }
+        THandOn(const THandOn&) = delete;
+        THandOn& operator=(const THandOn&) = delete;
+    };
     ~TPgServer()
     {
         if (m_own)
@@ -144,5 +158,66 @@ private:
     std::unique_ptr<QTemporaryDir> m_own;
     QString m_folder;
 };
+
+// One server for the cases of a part of a test program: started before its
+// first case, stopped after its last (a suite's SetUpTestSuite and
+// TearDownTestSuite). A child that a case starts takes its parent's
+// (TPgServer::HandedOn) and starts none.
+class TSuiteServer {
+public:
+    static void Start()
+    {
+        if (!Missing().isEmpty() || Server() || !qEnvironmentVariableIsEmpty("TALVEK_TEST_PG_FOLDER"))
+            return;
+        auto server = std::make_unique<TPgServer>();
+        if (server->Start(&Error()))
+            Server() = std::move(server);
+    }
+    static void Stop() { Server().reset(); }
+    // Null where it did not start (StartError says why).
+    static TPgServer* Get() { return Server().get(); }
+    static QString StartError() { return Error(); }
+
+private:
+    static std::unique_ptr<TPgServer>& Server()
+    {
+        static std::unique_ptr<TPgServer> server;
+        return server;
+    }
+    static QString& Error()
+    {
+        static QString error;
+        return error;
+    }
+};
+
+// Runs the program's own case `filter` in a child, the scenario in the
+// variable, with a bound on its time: the test program never waits on a
+// stopped server, which is let go on after the child whatever it did. The
+// child says `done` when it passed.
+inline void RunStallChild(const TPgServer& server, const QString& filter, const char* variable, const char* scenario,
+                          const QString& done)
+{
+    // The child's own checks decide; the bound only keeps a hung child
+    // from holding the suite.
+    constexpr int kChildBoundMs = 180000;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    {
+        const TPgServer::THandOn handOn(server);
+        StartOwnCase(child, filter, variable, QString::fromLatin1(scenario));
+    }
+    const bool ended = child.waitForFinished(kChildBoundMs);
+    server.Continue();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(done)) << output.toStdString();
+}
 
 }  // namespace pgserver

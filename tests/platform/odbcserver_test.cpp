@@ -5,7 +5,6 @@
 // the limit while it answers. Each stall runs in a child of its own with a
 // bound on its time: the test program never waits on the stopped server,
 // which is let go on after the child whatever it did.
-#include "../ChildAnswer.h"
 #include "PgServer.h"
 
 #include "platform/db/DataSet.h"
@@ -27,9 +26,6 @@ using ServerLane::TCallKind;
 
 constexpr char kCaseVariable[] = "TALVEK_ODBC_STALL_CASE";
 const QString kChildCase = QStringLiteral("OdbcServerStalledChild_.DISABLED_Runs");
-// The child's own checks decide; the bound only keeps a hung child from
-// holding the suite.
-constexpr int kChildBoundMs = 180000;
 
 const QString kDatabase = QStringLiteral("PGSRV");
 const QString kEngineAlias = QStringLiteral("PGSRV_ENGINE");
@@ -90,34 +86,17 @@ public:
     TDatabase Db;
 };
 
-// One server for the cases of this part of the program.
-TPgServer* g_server = nullptr;
-QString g_serverError;
-
 class OdbcServer_ : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Missing().isEmpty() || g_server)
-            return;
-        g_server = new TPgServer;
-        if (!g_server->Start(&g_serverError)) {
-            delete g_server;
-            g_server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
+    static void SetUpTestSuite() { TSuiteServer::Start(); }
+    static void TearDownTestSuite() { TSuiteServer::Stop(); }
     void SetUp() override
     {
         if (const QString missing = Missing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
-        ASSERT_NE(g_server, nullptr) << "the server did not start: " << g_serverError.toStdString();
+        ASSERT_NE(TSuiteServer::Get(), nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
     }
-    TPgServer& Server() const { return *g_server; }
+    static TPgServer& Server() { return *TSuiteServer::Get(); }
 };
 
 TEST_F(OdbcServer_, ReadsWritesAndEndsTransactionsThroughTheDriver)
@@ -185,21 +164,7 @@ class OdbcServerStalled_ : public OdbcServer_ {
 protected:
     void RunChild(const char* scenario)
     {
-        Server().HandOn();
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Server().Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
+        RunStallChild(Server(), kChildCase, kCaseVariable, scenario, QStringLiteral("STALL-CASE-DONE"));
         // A server killed and started again by the child has the same port.
         QString error;
         if (QString(scenario) == u"restart")
