@@ -19,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -33,12 +31,7 @@ class OdbcWaitBox_ : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TSuiteServer::Start(); }
     static void TearDownTestSuite() { TSuiteServer::Stop(); }
-    void SetUp() override
-    {
-        if (const QString missing = Missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        ASSERT_NE(TSuiteServer::Get(), nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
-    }
+    void SetUp() override { REQUIRE_PG_SERVER(); }
     static void RunChild(const char* scenario)
     {
         RunStallChild(*TSuiteServer::Get(), kChildCase, kCaseVariable, scenario, QStringLiteral("BOX-CASE-DONE"));
@@ -61,13 +54,7 @@ protected:
         Db.AliasName = QStringLiteral("PGSRV_ENGINE");
         RegisterServerWaitBox();
     }
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "BOX-CASE-FAILED" : "BOX-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { EndChild(HasFailure(), "BOX-CASE"); }
     static TfrmWait* ShownBox()
     {
         TfrmWait* box = WaitWindow();

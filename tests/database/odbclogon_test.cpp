@@ -16,8 +16,6 @@
 
 #include <QRegularExpression>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -42,16 +40,12 @@ protected:
     static void TearDownTestSuite() { TSuiteServer::Stop(); }
     void SetUp() override
     {
-        if (const QString missing = Missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        const bool child = !qEnvironmentVariableIsEmpty(kCaseVariable);
+        if (!child)
+            REQUIRE_PG_SERVER();
         AliasFixture::SetUp();
-        if (!qEnvironmentVariableIsEmpty(kCaseVariable)) {
-            m_handed = TPgServer::HandedOn();
-            Server = m_handed.get();
-        } else {
-            Server = TSuiteServer::Get();
-            ASSERT_NE(Server, nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
-        }
+        m_handed = child ? TPgServer::HandedOn() : nullptr;
+        Server = child ? m_handed.get() : TSuiteServer::Get();
         AddEngineAlias("PGSRV_ENGINE", "POSTGRESQL",
                        {"ODBC DSN=" + Server->DataSource(), "USER NAME=" + Server->User});
         WriteIni("[PGSRV]\nBdeAlias=PGSRV_ENGINE\nLP=1\nLogin=" + Server->User + "\n");
@@ -181,9 +175,7 @@ TEST_F(OdbcLogon_, DISABLED_ToAStoppedServerInAChild)
     Boxes.Boxes.clear();
     EXPECT_TRUE(LogOn());
     EXPECT_TRUE(Boxes.Boxes.empty());
-    std::printf("%s\n", HasFailure() ? "LOGON-CASE-FAILED" : "LOGON-CASE-DONE");
-    std::fflush(stdout);
-    std::_Exit(HasFailure() ? 1 : 0);
+    EndChild(HasFailure(), "LOGON-CASE");
 }
 
 }  // namespace

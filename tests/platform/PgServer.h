@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace pgserver {
@@ -190,6 +192,26 @@ private:
         return error;
     }
 };
+
+// A case that needs the part's server: skipped where none can be had,
+// failed where one could and did not start.
+#define REQUIRE_PG_SERVER()                                                                              \
+    do {                                                                                                 \
+        if (const QString missing = pgserver::Missing(); !missing.isEmpty())                             \
+            GTEST_SKIP() << missing.toStdString();                                                       \
+        ASSERT_NE(pgserver::TSuiteServer::Get(), nullptr)                                                \
+            << "the server did not start: " << pgserver::TSuiteServer::StartError().toStdString();       \
+    } while (0)
+
+// A child ends here, saying "WORD-DONE" or "WORD-FAILED": nothing it still
+// holds is let go on a server that does not answer.
+[[noreturn]] inline void EndChild(bool failed, const char* word)
+{
+    std::printf("%s-%s\n", word, failed ? "FAILED" : "DONE");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failed ? 1 : 0);
+}
 
 // Runs the program's own case `filter` in a child, the scenario in the
 // variable, with a bound on its time: the test program never waits on a

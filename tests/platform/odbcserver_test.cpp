@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -90,12 +88,7 @@ class OdbcServer_ : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TSuiteServer::Start(); }
     static void TearDownTestSuite() { TSuiteServer::Stop(); }
-    void SetUp() override
-    {
-        if (const QString missing = Missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        ASSERT_NE(TSuiteServer::Get(), nullptr) << "the server did not start: " << TSuiteServer::StartError().toStdString();
-    }
+    void SetUp() override { REQUIRE_PG_SERVER(); }
     static TPgServer& Server() { return *TSuiteServer::Get(); }
 };
 
@@ -189,15 +182,7 @@ protected:
             GTEST_SKIP() << "run by OdbcServerStalled_ in a child of its own";
         Server = TPgServer::HandedOn();
     }
-    // The child ends here: nothing it still holds is let go on a server
-    // that does not answer.
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { EndChild(HasFailure(), "STALL-CASE"); }
     // The call fails with the words that the server does not answer.
     template <class F>
     void ExpectNotAnswering(F call, TCallKind kind)
