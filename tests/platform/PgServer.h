@@ -9,6 +9,7 @@
 
 #include "platform/db/Database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -108,7 +109,11 @@ public:
     bool Start(QString* error = nullptr)
     {
         QProcess script;
-        script.start(Script(), {QStringLiteral("start"), m_folder});
+        QStringList arguments{QStringLiteral("start"), m_folder};
+        // A server of its own stops with this process, however it ends.
+        if (m_own)
+            arguments << QString::number(QCoreApplication::applicationPid());
+        script.start(Script(), arguments);
         if (!script.waitForFinished(120000) || script.exitCode() != 0) {
             if (error)
                 *error = QString::fromUtf8(script.readAllStandardError());
