@@ -390,7 +390,8 @@ TOdbcConnection::TStatementPtr TOdbcConnection::Prepare(const QString& text, con
 {
     static QAtomicInteger<quint64> next;
     const quint64 id = next.fetchAndAddRelaxed(1) + 1;
-    Call(write ? WriteKind() : ServerLane::TCallKind::Read, [id, text, shownText](TLink& link) {
+    // A preparation commits nothing, whatever the statement does later.
+    Call(write ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read, [id, text, shownText](TLink& link) {
         auto query = std::make_unique<QSqlQuery>(link.Database());
         query->setForwardOnly(true);
         if (!query->prepare(text)) {
