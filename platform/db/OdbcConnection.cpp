@@ -293,7 +293,7 @@ TOdbcConnection::~TOdbcConnection()
         auto call = std::make_shared<std::function<void()>>(end);
         try {
             m_lane->Run(*call, m_options.DisplayName, ServerLane::TCallKind::Detach, {}, {});
-        } catch (const EDatabaseError&) {
+        } catch (...) {
             // Given up on: the lane ends it once the server answers.
             m_lane->Post([call] {});
         }
@@ -317,8 +317,8 @@ void TOdbcConnection::Call(ServerLane::TCallKind kind, std::function<void(TLink&
     auto call = std::make_shared<std::function<void()>>([link = m_link, body = std::move(body)] { body(*link); });
     // Whether the server lives: a logon of its own, within the time given.
     auto probe = [options = m_options](int timeoutMs) { return AnswersALogon(options, timeoutMs); };
-    // There is nothing harder than ODBC's cancel: a driver that does not
-    // give the call back after it is given up.
+    // ODBC has nothing harder than its cancel: the hard break asks once
+    // more, and a call the driver gives back neither is given up.
     auto breakCall = [link = m_link](bool) { link->Cancel(); };
     try {
         m_lane->Run(*call, m_options.DisplayName, kind, probe, breakCall);
