@@ -92,7 +92,9 @@ QString Undone(TCallKind kind)
     case TCallKind::Attach: return QStringLiteral("Подключение к базе данных не выполнено.");
     case TCallKind::Read: return QStringLiteral("Данные не прочитаны.");
     case TCallKind::Write: return QStringLiteral("Изменения не записаны.");
-    case TCallKind::Commit: return QStringLiteral("Транзакция не подтверждена: её изменения не записаны.");
+    // Sent, the commit may have been done all the same.
+    case TCallKind::Commit:
+        return QStringLiteral("Ответ на подтверждение транзакции не получен: записаны ли её изменения, пока не известно.");
     case TCallKind::Rollback: return QStringLiteral("Изменения транзакции не записаны.");
     case TCallKind::Detach: return QStringLiteral("Незавершённые изменения не записаны.");
     }

@@ -296,7 +296,7 @@ TEST(ServerLane_, WhatAWritesAttachmentOrReadLeavesUndoneIsTheWrite)
         {TCallKind::Attach, true, "Изменения не записаны."},
         {TCallKind::Read, true, "Изменения не записаны."},
         {TCallKind::Read, false, "Данные не прочитаны."},
-        {TCallKind::Commit, true, "Транзакция не подтверждена: её изменения не записаны."},
+        {TCallKind::Commit, true, "Ответ на подтверждение транзакции не получен: записаны ли её изменения, пока не известно."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Told);
