@@ -475,17 +475,27 @@ QString UncarriedValueText(const TCondItem& item)
     for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !dataSet; ++i)
         if (const TField* field = item.Fields[size_t(i)])
             dataSet = field->DataSet();
+    // The connection carries the value to the server, which turns it into
+    // each column's own single-byte set to compare.
     const QByteArray page = dataSet ? dataSet->ConnectionCodePage() : QByteArray();
-    if (page.isEmpty())
-        return QString();
-    for (const auto& value : item.Values)
-        for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
-            const QString text = TValueItem::Text(*holder);
-            const QString missing = MissingCodePageCharacter(text, page);
-            if (!missing.isEmpty())
-                return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
-                       NotInCodePageText(text, missing, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+    std::vector<std::pair<QByteArray, QString>> pages;
+    if (!page.isEmpty())
+        pages.emplace_back(page, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+        if (const TField* field = item.Fields[size_t(i)]) {
+            const TTextOrder order = TextOrderOf(field);
+            if (order.Kind == TTextOrder::Bytes && order.CodePage != page)
+                pages.emplace_back(order.CodePage, QStringLiteral("поля ") + ValueFieldOf(field)->FieldName());
         }
+    for (const auto& [codePage, where] : pages)
+        for (const auto& value : item.Values)
+            for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
+                const QString text = TValueItem::Text(*holder);
+                const QString missing = MissingCodePageCharacter(text, codePage);
+                if (!missing.isEmpty())
+                    return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
+                           NotInCodePageText(text, missing, where);
+            }
     return QString();
 }
 
