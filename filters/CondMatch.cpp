@@ -7,8 +7,12 @@
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "dataset/FieldOrigins.h"
+#include "common/SqlNames.h"
 #include "filters/CondCompare.h"
+#include "filters/CondText.h"
 #include "filters/FilterValues.h"
+#include "platform/db/DataSetLife.h"
+#include "platform/db/Database.h"
 
 #include "platform/ProgramLocale.h"
 
@@ -17,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -358,6 +363,178 @@ private:
     std::vector<QCollatorSortKey> m_keys;  // in the collation's order
 };
 
+// ---------------------------------------------------------------------------
+// The server's verdicts
+
+// A column of a Firebird table that a text condition over the field can be
+// put to: the field's own column, read by a query of that server.
+struct TJudgedColumn {
+    const TQuery* Query = nullptr;
+    QString Table;
+    QString Column;
+};
+
+std::optional<TJudgedColumn> JudgedColumnOf(const TField* bound)
+{
+    const TField* field = ValueFieldOf(bound);
+    if (!field || field->Calculated() || field->OriginTable().isEmpty() || field->OriginColumn().isEmpty())
+        return std::nullopt;
+    const auto* query = dynamic_cast<const TQuery*>(field->DataSet());
+    if (!query || !query->Active())
+        return std::nullopt;
+    const TDatabase* database = query->Database();
+    if (!database || database->Kind() != TDbmsKind::InterBase)
+        return std::nullopt;
+    return TJudgedColumn{query, field->OriginTable(), field->OriginColumn()};
+}
+
+// Which values of a column satisfy one field's SQL of an item, as the
+// server finds: every value the table holds, read in one pass over it,
+// and any other the first time a row holds it. It depends on the value
+// alone, so a post or a reread leaves what it knows true.
+class TServerVerdict {
+public:
+    TServerVerdict(const TJudgedColumn& column, const QString& over, const QString& overValue)
+        : m_databaseName(column.Query->DatabaseName), m_over(over), m_overValue(overValue),
+          m_life(DataSetLifeToken(column.Query))
+    {
+        TQuery q;
+        q.DatabaseName = m_databaseName;
+        q.SetSQL(QStringLiteral("SELECT ") + QuotedSqlName(column.Column) + QStringLiteral(", CASE WHEN ") + over +
+                 QStringLiteral(" THEN 1 ELSE 0 END FROM ") + QuotedSqlName(column.Table));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TField* value = q.Fields(0);
+            const bool holds = q.Fields(1)->AsInteger() == 1;
+            if (value->IsNull())
+                m_null = holds;
+            else
+                m_values.insert(value->AsString(), holds);
+        }
+    }
+
+    bool Alive() const { return !m_life.expired(); }
+
+    bool Holds(const TField* field)
+    {
+        if (field->IsNull()) {
+            if (!m_null)
+                m_null = Ask(QVariant());
+            return *m_null;
+        }
+        const QString text = field->AsString();
+        if (const auto it = m_values.constFind(text); it != m_values.cend())
+            return *it;
+        const bool holds = Ask(text);
+        m_values.insert(text, holds);
+        return holds;
+    }
+
+private:
+    bool Ask(const QVariant& value) const
+    {
+        TQuery q;
+        q.DatabaseName = m_databaseName;
+        q.SetSQL(m_overValue);
+        q.ParamByName(QStringLiteral("V"))->SetValue(value);
+        q.Open();
+        return q.Fields(0)->AsInteger() == 1;
+    }
+
+    QString m_databaseName;
+    QString m_over;
+    QString m_overValue;
+    std::weak_ptr<const void> m_life;
+    QHash<QString, bool> m_values;
+    std::optional<bool> m_null;
+};
+
+// The verdicts of the data sets' columns by their SQL, shared by every
+// item that writes the same, while the data set lives.
+std::shared_ptr<TServerVerdict> VerdictOf(const TJudgedColumn& column, const QString& over, const QString& overValue)
+{
+    using TKey = std::tuple<const TDataSet*, QString, QString, QString, QString>;
+    thread_local std::map<TKey, std::shared_ptr<TServerVerdict>> kept;
+    std::erase_if(kept, [](const auto& entry) { return !entry.second->Alive(); });
+    if (kept.size() >= 64)
+        kept.clear();
+    const TKey key{column.Query, column.Query->DatabaseName, column.Table, column.Column, over};
+    auto& slot = kept[key];
+    if (!slot)
+        slot = std::make_shared<TServerVerdict>(column, over, overValue);
+    return slot;
+}
+
+// The SQL of an item's fields the server judges, written again whenever a
+// condition value has changed or an item was bound since; null for an item
+// the client compares itself.
+class TItemVerdicts {
+public:
+    static TItemVerdicts* Of(const TCondItem& item)
+    {
+        thread_local std::unordered_map<const TCondItem*, std::unique_ptr<TItemVerdicts>> made;
+        const uint64_t edition = ConditionValuesEdition();
+        if (const auto it = made.find(&item); it != made.end() && it->second->m_edition == edition)
+            return it->second->m_judged ? it->second.get() : nullptr;
+        std::erase_if(made, [&](const auto& entry) { return entry.second->m_edition != edition; });
+        if (made.size() >= 256)
+            made.clear();
+        auto& slot = made[&item];
+        slot = std::make_unique<TItemVerdicts>(item, edition);
+        return slot->m_judged ? slot.get() : nullptr;
+    }
+
+    TItemVerdicts(const TCondItem& item, uint64_t edition) : m_edition(edition)
+    {
+        if (!ServerJudgesItem(item))
+            return;
+        try {
+            for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+                TField* field = item.Fields[size_t(i)];
+                const std::optional<TJudgedColumn> column = field ? JudgedColumnOf(field) : std::nullopt;
+                if (!column)
+                    return;
+                TPlace place;
+                place.Column = *column;
+                place.Over = BuildSqlTextOver(item, stInterbase, field->FieldName(), QuotedSqlName(column->Column));
+                place.OverValue = QStringLiteral("SELECT CASE WHEN ") +
+                                  BuildSqlTextOver(item, stInterbase, field->FieldName(), QStringLiteral("X.V")) +
+                                  QStringLiteral(" THEN 1 ELSE 0 END FROM (SELECT CAST(:V AS TYPE OF COLUMN ") +
+                                  QuotedSqlName(column->Table) + u'.' + QuotedSqlName(column->Column) +
+                                  QStringLiteral(") AS V FROM RDB$DATABASE) X");
+                if (!ServerTakesCondition(place.Over))
+                    return;
+                m_places[size_t(i)] = std::move(place);
+            }
+        } catch (const std::exception&) {
+            // A value the server is not given (refused in words where the
+            // condition is set): the client compares it as it can.
+            return;
+        }
+        m_judged = true;
+    }
+
+    // Whether the field's value satisfies the item's SQL for the i-th field.
+    bool Holds(int i, const TField* field)
+    {
+        TPlace& place = m_places[size_t(i)];
+        if (!place.Verdict)
+            place.Verdict = VerdictOf(place.Column, place.Over, place.OverValue);
+        return place.Verdict->Holds(ValueFieldOf(field));
+    }
+
+private:
+    struct TPlace {
+        TJudgedColumn Column;
+        QString Over;
+        QString OverValue;
+        std::shared_ptr<TServerVerdict> Verdict;
+    };
+    uint64_t m_edition;
+    bool m_judged = false;
+    std::array<TPlace, TCondItem::MaxFields> m_places;
+};
+
 // One field against the values: the first satisfying value decides; for
 // "не равно" every value has to differ.
 template <class Test>
@@ -395,6 +572,14 @@ bool MatchItem(const TCondItem& item)
     const int op = item.Operator;
     if (item.ValueKind != vkText && !IsComparison(op) && op != coRange)
         return true;
+    // Texts in an order the program does not reproduce: as the server
+    // finds, negation and all.
+    if (TItemVerdicts* verdicts = item.ValueKind == vkText ? TItemVerdicts::Of(item) : nullptr) {
+        for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+            if (item.Fields[size_t(i)] && verdicts->Holds(i, item.Fields[size_t(i)]))
+                return true;
+        return false;
+    }
     const TValueLookup* lookup = TValueLookup::Serves(item) ? TValueLookup::Of(item) : nullptr;
     for (int i = 0; i < item.FieldCount; ++i) {
         const TField* field = ValueFieldOf(item.Fields[size_t(i)]);
@@ -565,7 +750,7 @@ private:
     static bool Joins(const TCondItem& item)
     {
         const int op = item.Operator;
-        if (item.Values.Count() == 0)
+        if (item.Values.Count() == 0 || ServerJudgesItem(item))
             return false;
         if (item.ValueKind == vkText)
             return op == coEqual || op == coNotEqual || op == coLiteralEqual;
@@ -583,6 +768,34 @@ private:
 uint64_t ConditionComparisons()
 {
     return g_comparisons;
+}
+
+bool ServerJudgesItem(const TCondItem& item)
+{
+    if (!item.IsActive() || item.ValueKind != vkText || item.Operator == coIn || item.Operator == coLike)
+        return false;
+    // Texts in an order the program does not reproduce, or in two orders
+    // at once (the value's capitals are written once for every field).
+    std::optional<TTextOrder> first;
+    bool ownOrder = true;
+    int bound = 0;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (!field)
+            continue;
+        ++bound;
+        const TTextOrder order = TextOrderOf(field);
+        if (!first)
+            first = order;
+        if (order.Kind == TTextOrder::Unknown || order != *first)
+            ownOrder = false;
+    }
+    if (ownOrder || bound == 0)
+        return false;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+        if (item.Fields[size_t(i)] && !JudgedColumnOf(item.Fields[size_t(i)]))
+            return false;
+    return true;
 }
 
 filtervalues::TDecimal CondNumber(const QString& text)

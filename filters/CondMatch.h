@@ -17,6 +17,13 @@
 // date value that does not convert raises the conversion error.
 bool MatchRecord(TCondGroup& group, bool skipCalculated);
 
+// Whether the server judges a text item for the client: its fields'
+// columns are of a Firebird table and compared in an order the program does
+// not reproduce (a dictionary collation, one without letter case, a text
+// BLOB of another set), or in two orders at once. The client then looks each
+// row's value up in what the server made of the table's values.
+bool ServerJudgesItem(const TCondItem& item);
+
 // How many value comparisons and set lookups the record tests of this
 // thread have made: what a pass costs, rows by values or rows plus values.
 uint64_t ConditionComparisons();

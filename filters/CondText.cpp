@@ -35,11 +35,6 @@ QString TextLiteral(const QString& text)
     return FmtSQL(TMValue(text));
 }
 
-double ReadNumber(const QString& text)
-{
-    return StrToFloat(text.trimmed());
-}
-
 // A number compared as the client compares it, as a double. Firebird
 // takes a literal of exact digits into a FLOAT column's single precision
 // (FL = 16777217 holds for 16777216), a double only as a double: a value
@@ -629,6 +624,35 @@ QString BuildDescription(const TCondItem& item, const QString& caption)
     return JoinParts(item, parts, QStringLiteral(" ИЛИ "), QStringLiteral(" И "), QStringLiteral("НЕ ("));
 }
 
+namespace {
+
+// The item's text over one column (or an expression standing for it),
+// fieldName naming the bound field whose kind of numbers it takes.
+QString ItemOverColumn(const TCondItem& item, int serverType, const QString& fieldName, const QString& column,
+                       const QString& fieldExpr, const std::optional<TLinkSubquery>& link)
+{
+    bool includeNulls = item.Negated;
+    // The bound field of the column, for the kind of its numbers.
+    const TField* bound = nullptr;
+    const QString bareName = fieldName.mid(fieldName.lastIndexOf(u'.') + 1);
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (field && (!bound || field->FieldName().compare(bareName, Qt::CaseInsensitive) == 0))
+            bound = field;
+    }
+    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link, bound).Build();
+    if (includeNulls)
+        return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
+    return u'(' + text + u')';
+}
+
+} // namespace
+
+QString BuildSqlTextOver(const TCondItem& item, int serverType, const QString& fieldName, const QString& expression)
+{
+    return ItemOverColumn(item, serverType, fieldName, expression, expression, std::nullopt);
+}
+
 QString BuildSqlText(const TCondItem& item, int serverType, const QString& fieldName, bool textMode,
                      bool resolveLookups)
 {
@@ -671,20 +695,7 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
     std::optional<TLinkSubquery> link;
     if (linkColumn)
         link = ResolveLink(*linkColumn, linkPrefix, fieldExpr);
-
-    bool includeNulls = item.Negated;
-    // The bound field of the column, for the kind of its numbers.
-    const TField* bound = nullptr;
-    const QString bareName = fieldName.mid(fieldName.lastIndexOf(u'.') + 1);
-    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
-        const TField* field = item.Fields[size_t(i)];
-        if (field && (!bound || field->FieldName().compare(bareName, Qt::CaseInsensitive) == 0))
-            bound = field;
-    }
-    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link, bound).Build();
-    if (includeNulls)
-        return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
-    return u'(' + text + u')';
+    return ItemOverColumn(item, serverType, fieldName, column, fieldExpr, link);
 }
 
 QString BuildWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool textMode,

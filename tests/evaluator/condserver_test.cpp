@@ -1,0 +1,160 @@
+// The five roads of a condition group on a table data set over embedded
+// Firebird (the grid, its count, the totals by query and by loop, the
+// search) against the rows the server itself selects for the program's SQL
+// of the group, on connections of WIN1251 and UTF8: texts ending in
+// control characters, date-times on DATE and TIMESTAMP columns, a WIN1251
+// column of a UTF8 connection, and the collations and text BLOBs the
+// program does not reproduce itself. Each connection runs in a child: a
+// condition the engine cannot hold would end the test program.
+#include "../ChildAnswer.h"
+#include "CondRoads.h"
+
+namespace {
+
+using condroads::AddItem;
+using condroads::OperatorName;
+using condroads::TColumn;
+using condroads::TextLiteral;
+using condroads::TRoadsTable;
+
+// What a child hands back: every case that parted, one a line, or what
+// escaped it.
+QByteArray Collected(const std::function<QStringList()>& run)
+{
+    try {
+        return run().join('\n').toUtf8();
+    } catch (const Exception& e) {
+        return "raised: " + e.Message().toUtf8();
+    } catch (const std::exception& e) {
+        return QByteArray("raised: ") + e.what();
+    }
+}
+
+// A text value as a case names it: its controls spelled out.
+QString Shown(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'\t')
+            out += "<TAB>";
+        else if (c == u'\n')
+            out += "<LF>";
+        else if (c == u'\r')
+            out += "<CR>";
+        else if (c.unicode() < 32 || c == QChar(0xAD))
+            out += QString("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The texts of the rows: blanks and controls at the ends, letter case,
+// Ё and Е, Latin and Cyrillic, a soft hyphen and a control inside.
+const QStringList& RowTexts()
+{
+    static const QStringList texts = {
+        "abc",  "abc\t", "abc\n", "abc\r", "ABC",  "abc ",       " abc", "abc\t ",
+        "abd",  "ab",    "a\tb",  "ёлка",  "ЁЛКА", "елка",       "жук",  "Жук\t",
+        "x",    "Y",     "ab\t",  "a" + QString(QChar(0xAD)) + "b", "a" + QString(QChar(1)) + "b",
+        "ж",    "",      QString(),
+    };
+    return texts;
+}
+
+// The text columns of every kind: WIN1251 and UTF8, fixed and varying,
+// a dictionary collation, a collation without letter case, text BLOBs.
+std::vector<TColumn> TextColumns()
+{
+    return {{"VC", "VARCHAR(20) CHARACTER SET WIN1251", 1, 0, 20},
+            {"CH", "CHAR(10) CHARACTER SET WIN1251", 1, 34, 10},
+            {"U", "VARCHAR(20) CHARACTER SET UTF8", 1, 0, 20},
+            {"P", "VARCHAR(20) CHARACTER SET WIN1251 COLLATE PXW_CYRL", 1, 0, 20},
+            {"UC", "VARCHAR(20) CHARACTER SET UTF8 COLLATE UNICODE_CI", 1, 0, 20},
+            {"B", "BLOB SUB_TYPE TEXT CHARACTER SET WIN1251", 4, 133, 0},
+            {"BU", "BLOB SUB_TYPE TEXT CHARACTER SET UTF8", 4, 133, 0}};
+}
+
+QStringList TextRows()
+{
+    QStringList rows;
+    int id = 0;
+    for (const QString& text : RowTexts()) {
+        ++id;
+        QStringList values = {QString::number(id), QString::number(1 << (id % 20))};
+        for (const TColumn& c : TextColumns()) {
+            const bool utf8 = c.Sql.contains("UTF8");
+            values << (text.isNull() ? QString("NULL") : TextLiteral(text, utf8 ? "UTF8" : "WIN1251"));
+        }
+        rows << values.join(", ");
+    }
+    return rows;
+}
+
+struct TTextCase {
+    uint8_t Op;
+    QStringList Values;
+    bool Negated = false;
+    QString RangeEnd = QString();
+};
+
+// Every operator the server is given, over values that end in TAB, LF and
+// CR, and over the letters the orders and capitals tell apart.
+std::vector<TTextCase> TextCases()
+{
+    std::vector<TTextCase> cases;
+    const QStringList ends = {"abc\t", "abc\n", "abc\r", "Жук\t", "ab\t"};
+    for (const QString& v : ends) {
+        for (uint8_t op : {coEqual, coLiteralEqual, coGreater, coLess, coGreaterEqual, coLessEqual, coBeginsWith,
+                           coEndsWith, coContains})
+            cases.push_back({op, {v}});
+        cases.push_back({coEqual, {v}, true});
+        cases.push_back({coRange, {"abc"}, false, v});
+        cases.push_back({coRange, {v}, false, "abd"});
+    }
+    for (const QString& v : QStringList{"abc", "ЁЛКА", "Е", "ж", "X", "ab", "a" + QString(QChar(0xAD)) + "b"}) {
+        for (uint8_t op : {coEqual, coLiteralEqual, coGreater, coLess, coGreaterEqual, coLessEqual, coBeginsWith,
+                           coEndsWith, coContains})
+            cases.push_back({op, {v}});
+        cases.push_back({coEqual, {v}, true});
+    }
+    cases.push_back({coEqual, {"abc\t", "abc", "ж", "x"}});
+    cases.push_back({coEqual, {"abc\t", "abc", "ж", "x"}, true});
+    cases.push_back({coRange, {"Е"}, false, "Ж"});
+    cases.push_back({coRange, {"a"}, false, "b"});
+    return cases;
+}
+
+QStringList PartedTextCases(const char* charSet, const QStringList& columns)
+{
+    TRoadsTable t(TextColumns(), TextRows(), charSet);
+    QStringList out;
+    for (const QString& column : columns)
+        for (const TTextCase& c : TextCases()) {
+            TCondGroup group;
+            AddItem(group, column, c.Op, vkText, c.Values, c.Negated, c.RangeEnd);
+            if (const QString parted = t.Parting(group); !parted.isEmpty())
+                out << QString("%1 %2 %3 [%4]%5: %6")
+                           .arg(charSet, column, OperatorName(c.Op, c.Negated))
+                           .arg(Shown(c.Values.join('|')))
+                           .arg(c.RangeEnd.isNull() ? QString() : " .. " + Shown(c.RangeEnd))
+                           .arg(Shown(parted));
+        }
+    return out;
+}
+
+// The columns' texts on both connections, every operator the server is
+// given: the grid, its count, both totals, the search and the server's
+// own rows of the program's SQL are one set of rows.
+TEST(CondServerRows, TextsOfEveryColumnSelectTheServersRows)
+{
+    for (const char* charSet : {"WIN1251", "UTF8"}) {
+        const TChildAnswer answer = AnswerOfAChild([&] {
+            return Collected([&] { return PartedTextCases(charSet, {"VC", "CH", "U", "P", "UC", "B", "BU"}); });
+        });
+        EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
+    }
+}
+
+}  // namespace
