@@ -120,7 +120,7 @@ struct TConverted {
     QString Text;
     double Number = 0.0;
     filtervalues::TDecimal Decimal;
-    TNullDate Date;
+    TCondMoment Moment;
 };
 
 template <class Convert>
@@ -180,19 +180,36 @@ bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
     return CondCompare(op, field.Order(ValueNumber(value.Value)));
 }
 
-TNullDate ValueDate(const TParam& holder)
+TCondMoment ValueMoment(const TParam& holder, bool dateOnly)
 {
-    return Converted(holder, [](const QString& text, TConverted& c) {
-               c.Date = text.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(text));
-           }).Date;
+    const TCondMoment moment =
+        Converted(holder, [](const QString& text, TConverted& c) { c.Moment = CondMoment(text); }).Moment;
+    return dateOnly ? DayOf(moment) : moment;
 }
 
-bool DateValue(int op, const TNullDate& field, const TValueItem& value)
+// A date field's value, a date column's without a time: a value's time is
+// cut for it as its column's literal cuts it on the server.
+struct TCellMoment {
+    TCondMoment Moment;
+    bool DateOnly = false;
+
+    explicit TCellMoment(const TField* field) : DateOnly(field->DataType() == ftDate)
+    {
+        if (!field->IsNull()) {
+            Moment.Empty = false;
+            Moment.At = filtervalues::MomentOf(field->Value());
+        }
+    }
+};
+
+bool DateValue(int op, const TCellMoment& field, const TValueItem& value)
 {
+    const auto order = [&](const TParam& holder) {
+        return CompareCondMoments(field.Moment, ValueMoment(holder, field.DateOnly));
+    };
     if (op == coRange)
-        return (value.Value.IsNull() || field >= ValueDate(value.Value))
-               && (value.RangeEnd.IsNull() || field <= ValueDate(value.RangeEnd));
-    return CondCompare(op, CondOrder(field, ValueDate(value.Value)));
+        return (value.Value.IsNull() || order(value.Value) >= 0) && (value.RangeEnd.IsNull() || order(value.RangeEnd) <= 0);
+    return CondCompare(op, order(value.Value));
 }
 
 // The values of a long list of equalities ("равно", "не равно",
@@ -277,12 +294,14 @@ public:
         return units->contains(field.Units);
     }
 
-    bool HasDate(const TNullDate& field) const
+    bool HasDate(const TCellMoment& field) const
     {
-        if (field.IsNull())
+        if (field.Moment.Empty)
             return m_nullDate;
-        const double day = field.GetValue().Val;
-        return std::isnan(day) ? m_someDate : m_dates.contains(day + 0.0);
+        const filtervalues::TMoment at = field.Moment.At;
+        if (field.DateOnly)
+            return m_days.contains(at.Day);
+        return m_moments.contains(at.Day * kMsADay + at.Ms);
     }
 
     // Whether the lookup keys a field's texts of that order.
@@ -317,16 +336,13 @@ private:
             return true;
         }
         case vkDate: {
-            const QString trimmed = text.trimmed();
-            const TNullDate date = trimmed.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(trimmed));
-            if (date.IsNull()) {
+            const TCondMoment moment = CondMoment(text);
+            if (moment.Empty) {
                 m_nullDate = true;
                 return true;
             }
-            if (std::isnan(date.GetValue().Val))
-                return false;
-            m_someDate = true;
-            m_dates.insert(date.GetValue().Val + 0.0);
+            m_days.insert(moment.At.Day);
+            m_moments.insert(moment.At.Day * kMsADay + moment.At.Ms);
             return true;
         }
         default: break;
@@ -356,9 +372,10 @@ private:
     std::unordered_set<double> m_numbers;
     std::vector<filtervalues::TDecimal> m_decimals;
     mutable std::unordered_map<int, std::unique_ptr<std::unordered_set<int64_t>>> m_units;
-    std::unordered_set<double> m_dates;
+    static constexpr int64_t kMsADay = 86400000;
+    std::unordered_set<int64_t> m_days;     // a date column's: the values' days
+    std::unordered_set<int64_t> m_moments;  // a moment's: to the millisecond
     bool m_nullDate = false;
-    bool m_someDate = false;
     QSet<QString> m_texts;
     std::vector<QCollatorSortKey> m_keys;  // in the collation's order
 };
@@ -556,7 +573,7 @@ std::optional<bool> InLookup(const TValueLookup& lookup, uint8_t kind, const TFi
 {
     switch (kind) {
     case vkNumber: ++g_comparisons; return lookup.HasNumber(TCellNumber(field));
-    case vkDate: ++g_comparisons; return lookup.HasDate(FieldAsDate(field));
+    case vkDate: ++g_comparisons; return lookup.HasDate(TCellMoment(field));
     default: {
         const TCellText cell(FieldAsText(field), field->IsNull(), TextOrderOf(field));
         if (!lookup.Keys(cell.Order))
@@ -597,8 +614,8 @@ bool MatchItem(const TCondItem& item)
                 break;
             }
             case vkDate: {
-                const TNullDate date = FieldAsDate(field);
-                ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, date, v); });
+                const TCellMoment moment(field);
+                ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, moment, v); });
                 break;
             }
             default: {
@@ -768,6 +785,31 @@ private:
 uint64_t ConditionComparisons()
 {
     return g_comparisons;
+}
+
+int CompareCondMoments(const TCondMoment& a, const TCondMoment& b)
+{
+    if (a.Empty || b.Empty)
+        return CondOrder(!a.Empty, !b.Empty);
+    return filtervalues::CompareMoments(a.At, b.At);
+}
+
+TCondMoment CondMoment(const QString& text)
+{
+    TCondMoment moment;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return moment;
+    if (!filtervalues::ReadDateTime(trimmed, moment.At))
+        throw EConvertError(QStringLiteral("'%1' не является правильной датой").arg(trimmed));
+    moment.Empty = false;
+    return moment;
+}
+
+TCondMoment DayOf(TCondMoment moment)
+{
+    moment.At.Ms = 0;
+    return moment;
 }
 
 bool ServerJudgesItem(const TCondItem& item)

@@ -35,6 +35,20 @@ uint64_t ConditionComparisons();
 constexpr int64_t kNotANumber = INT64_MIN;
 filtervalues::TDecimal CondNumber(const QString& text);
 
+// A date item's value or a date field's: a moment to the millisecond, the
+// empty date before every one.
+struct TCondMoment {
+    bool Empty = true;
+    filtervalues::TMoment At;
+};
+int CompareCondMoments(const TCondMoment& a, const TCondMoment& b);
+// A date value as written (the short date format or yyyy-mm-dd, a time
+// with up to three decimals of a second): the empty date for a blank text,
+// the conversion error for a text that is no date of years 1 to 9999.
+TCondMoment CondMoment(const QString& text);
+// The moment's day alone: what a DATE column compares of a value.
+TCondMoment DayOf(TCondMoment moment);
+
 // The field's text order on its server (none for a field of no data set).
 TTextOrder TextOrderOf(const TField* field);
 // Two texts ordered as the server orders them in capitals: in the column's

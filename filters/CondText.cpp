@@ -46,11 +46,6 @@ QString NumberLiteral(double number, int serverType)
     return filtervalues::DoubleLiteral(number);
 }
 
-TNullDate ReadDate(const QString& text)
-{
-    return TNullDate(StrToDateTime(text.trimmed()));
-}
-
 const char* OpText(int op)
 {
     switch (op) {
@@ -111,6 +106,7 @@ public:
         // A linked table's value is compared as a double, as it always was.
         if (bound && !link)
             m_decimals = filtervalues::DecimalsOf(*ValueFieldOf(bound));
+        m_dateOnly = bound && !link && ValueFieldOf(bound)->DataType() == ftDate;
     }
 
     QString Build()
@@ -354,39 +350,55 @@ private:
         return PlacedCmp(op, TValueItem::Text(value.Value));
     }
 
+    // A value as the column compares it: a DATE column's without its
+    // time (the client cuts it alike), a TIMESTAMP's to the millisecond.
+    TCondMoment ReadMoment(const TParam& holder) const
+    {
+        const TCondMoment moment = CondMoment(TValueItem::Text(holder));
+        return m_dateOnly ? DayOf(moment) : moment;
+    }
+
     std::optional<TCmp> DateCmp(const TValueItem& value)
     {
         const int op = m_item.Operator;
+        const TCondMoment empty;
         if (op == coRange) {
             const bool hasFrom = !value.Value.IsNull();
             const bool hasTo = !value.RangeEnd.IsNull();
-            const TNullDate from = hasFrom ? ReadDate(TValueItem::Text(value.Value)) : TNullDate();
-            const TNullDate to = hasTo ? ReadDate(TValueItem::Text(value.RangeEnd)) : TNullDate();
-            const TNullDate empty;
-            Substitute((!hasFrom || empty >= from) && (!hasTo || empty <= to));
+            const TCondMoment from = hasFrom ? ReadMoment(value.Value) : empty;
+            const TCondMoment to = hasTo ? ReadMoment(value.RangeEnd) : empty;
+            Substitute((!hasFrom || CompareCondMoments(empty, from) >= 0) &&
+                       (!hasTo || CompareCondMoments(empty, to) <= 0));
             if (!hasFrom && !hasTo)
                 return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+            // Every date is at least the empty one; only a null field is
+            // at most it.
             if (!hasTo)
                 return DateOp(coGreaterEqual, from);
-            if (!hasFrom)
+            if (!hasFrom || from.Empty)
                 return DateOp(coLessEqual, to);
-            return TCmp{m_field, QStringLiteral(" BETWEEN "),
-                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+            if (to.Empty)
+                return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=0")};
+            return TCmp{m_field, QStringLiteral(" BETWEEN "), Literal(from) + QStringLiteral(" AND ") + Literal(to)};
         }
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
-        const QString text = TValueItem::Text(value.Value);
-        const TNullDate date = text.trimmed().isEmpty() ? TNullDate() : ReadDate(text);
-        Substitute(CondCompare(op, CondOrder(TNullDate(), date)));
-        return DateOp(op, date);
+        const TCondMoment moment = ReadMoment(value.Value);
+        Substitute(CondCompare(op, CompareCondMoments(empty, moment)));
+        return DateOp(op, moment);
+    }
+
+    QString Literal(const TCondMoment& moment) const
+    {
+        return m_dateOnly ? filtervalues::DateLiteral(moment.At.Day) : filtervalues::MomentLiteral(moment.At);
     }
 
     // An empty date has a null form of its own for every operator: nothing
     // sorts below it and everything is at least it.
-    TCmp DateOp(int op, const TNullDate& date) const
+    TCmp DateOp(int op, const TCondMoment& moment) const
     {
-        if (!date.IsNull())
-            return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(date))};
+        if (!moment.Empty)
+            return TCmp{m_field, QLatin1String(OpText(op)), Literal(moment)};
         switch (op) {
         case coEqual:
         case coLessEqual: return TCmp{m_field, {}, {}, lnIsNull};
@@ -404,6 +416,7 @@ private:
     const std::optional<TLinkSubquery>& m_link;
     std::optional<TTextOrder> m_order;
     int m_decimals = -1;  // of the field's column; -1 a double
+    bool m_dateOnly = false;  // a DATE column: its values have no time
     bool m_firstValue = true;
 };
 

@@ -9,6 +9,8 @@
 #include "../ChildAnswer.h"
 #include "CondRoads.h"
 
+#include <functional>
+
 namespace {
 
 using condroads::AddItem;
@@ -152,6 +154,84 @@ TEST(CondServerRows, TextsOfEveryColumnSelectTheServersRows)
         const TChildAnswer answer = AnswerOfAChild([&] {
             return Collected([&] { return PartedTextCases(charSet, {"VC", "CH", "U", "P", "UC", "B", "BU"}); });
         });
+        EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
+    }
+}
+
+// Dates and moments of both kinds of column: midnight, noon and the last
+// second of a day, a fraction of a second, days before the calendar's
+// reform and before 1900.
+QStringList DateRows()
+{
+    const char* moments[][2] = {
+        {"2024-02-29", "2024-02-29 00:00:00"},      {"2024-02-29", "2024-02-29 12:00:00"},
+        {"2024-02-28", "2024-02-29 23:59:59"},      {"2024-03-01", "2024-03-01 00:00:00"},
+        {"1582-10-04", "1582-10-04 00:00:00"},      {"1582-10-04", "1582-10-04 12:00:00"},
+        {"1899-12-29", "1899-12-29 06:00:00"},      {"1899-12-30", "1899-12-30 00:00:00"},
+        {nullptr, nullptr},                         {"2024-02-29", "2024-02-29 12:00:00.5"},
+        {"0001-01-01", "1900-01-01 23:59:59.999"},  {"9999-12-31", "9999-12-31 23:59:59"},
+    };
+    QStringList rows;
+    int id = 0;
+    for (const auto& m : moments) {
+        ++id;
+        rows << QString("%1, %2, %3, %4")
+                    .arg(id)
+                    .arg(1 << id)
+                    .arg(m[0] ? QString("'%1'").arg(m[0]) : QString("NULL"))
+                    .arg(m[1] ? QString("'%1'").arg(m[1]) : QString("NULL"));
+    }
+    return rows;
+}
+
+QStringList PartedDateCases(const char* charSet)
+{
+    TRoadsTable t({{"D", "DATE", 2, 65, 0}, {"TS", "TIMESTAMP", 2, 0, 0}}, DateRows(), charSet);
+    const QStringList values = {"29.02.2024 12:00:00", "29.02.2024 23:59:59", "29.02.2024", "29.02.2024 12:00",
+                                "04.10.1582 12:00", "04.10.1582", "29.12.1899 06:00", "29.12.1899",
+                                "2024-02-29 12:00:00.5", "29.02.2024 12:00:00.500", "01.01.1900 23:59:59.999",
+                                "31.12.9999 23:59:59"};
+    QStringList out;
+    for (const QString column : {"D", "TS"})
+        for (const QString& v : values) {
+            std::vector<std::function<void(TCondGroup&)>> builds;
+            for (uint8_t op : {coEqual, coGreater, coLess, coGreaterEqual, coLessEqual})
+                builds.push_back([=](TCondGroup& g) { AddItem(g, column, op, vkDate, {v}); });
+            builds.push_back([=](TCondGroup& g) { AddItem(g, column, coEqual, vkDate, {v}, true); });
+            builds.push_back([=](TCondGroup& g) { AddItem(g, column, coRange, vkDate, {v}, false, "01.03.2024"); });
+            builds.push_back([=](TCondGroup& g) { AddItem(g, column, coRange, vkDate, {"28.02.2024 12:00"}, false, v); });
+            // Among other values: the equalities looked up together.
+            builds.push_back([=](TCondGroup& g) {
+                QStringList many = {v};
+                for (int day = 1; day <= 12; ++day)
+                    many << QString("%1.01.2000 12:00").arg(day, 2, 10, QLatin1Char('0'));
+                AddItem(g, column, coEqual, vkDate, many);
+            });
+            for (const auto& build : builds) {
+                TCondGroup group;
+                build(group);
+                if (const QString parted = t.Parting(group); !parted.isEmpty()) {
+                    const TCondItem& item = *group.GetItem(0);
+                    out << QString("%1 %2 %3 [%4]%5: %6")
+                               .arg(charSet, column, OperatorName(item.Operator, item.Negated),
+                                    TValueItem::Text(item.Values.GetItem(0)->Value))
+                               .arg(item.Values.Count() > 1 ? QString(" and more") : QString())
+                               .arg(parted);
+                }
+            }
+        }
+    return out;
+}
+
+// A date-time means the same on both sides: a TIMESTAMP compares the time
+// to the millisecond, sent as a moment's literal; a DATE column compares the
+// value's day alone, on the client as its literal does on the server. The
+// client orders a moment of any year by its day, then its time.
+TEST(CondServerRows, DateTimesSelectTheServersRowsOnBothKindsOfColumn)
+{
+    for (const char* charSet : {"WIN1251", "UTF8"}) {
+        const TChildAnswer answer = AnswerOfAChild([&] { return Collected([&] { return PartedDateCases(charSet); }); });
         EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
         EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
     }
