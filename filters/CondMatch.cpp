@@ -98,7 +98,9 @@ bool TextValue(int op, const TCellText& cell, const TValueItem& value)
         return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + (v.isEmpty() ? QStringLiteral(" ") : v));
     }
     case coContains: return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + Capitals(order, text) + u'*');
-    case coIn: return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, cell.Raw));
+    // A CHAR cell without its padding: the blanks the server ignores.
+    case coIn:
+        return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, TrimRightBlanks(cell.Raw)));
     case coLike: return FuzzyMatch(filtervalues::TrimSpaces(cell.Raw).toString(),
                                    filtervalues::TrimSpaces(text).toString(), 0.7);
     case coRange: {

@@ -237,4 +237,28 @@ TEST(CondServerRows, DateTimesSelectTheServersRowsOnBothKindsOfColumn)
     }
 }
 
+// «входит в» is the client's alone: a cell's text, without the padding of a
+// CHAR column, occurs in the value; every road takes the same rows.
+TEST(CondServerRows, ACellOccursInTheValueWithoutItsPadding)
+{
+    for (const char* charSet : {"WIN1251", "UTF8"}) {
+        const TChildAnswer answer = AnswerOfAChild([&] {
+            return Collected([&] {
+                TRoadsTable t(TextColumns(), TextRows(), charSet);
+                QStringList out;
+                for (const QString column : {"VC", "CH", "U"}) {
+                    TCondGroup group;
+                    AddItem(group, column, coIn, vkText, {"xabcdy, жук"});
+                    out << column + ": " + t.Everything(group);
+                }
+                return out;
+            });
+        });
+        EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
+        const QString rows = "grid 1,5,6,10,15,17,18,22,23,24 (10 427134) | query 10 427134 | loop 10 427134 | "
+                             "search 1,5,6,10,15,17,18,22,23,24 | server client | boxes ";
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "VC: " + rows + "\nCH: " + rows + "\nU: " + rows) << charSet;
+    }
+}
+
 }  // namespace
