@@ -261,4 +261,44 @@ TEST(CondServerRows, ACellOccursInTheValueWithoutItsPadding)
     }
 }
 
+// What the server made of a column's values stays true through posts: a
+// value no row held when it was read is put to the server when a row
+// holds it, and the rows are the server's again.
+TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
+{
+    const TChildAnswer answer = AnswerOfAChild([&] {
+        return Collected([&] {
+            TRoadsTable t(TextColumns(), TextRows(), "UTF8");
+            QStringList out;
+            TCondGroup group;
+            AddItem(group, "P", coGreater, vkText, {"Е"});
+            AddItem(group, "UC", coLiteralEqual, vkText, {"abc", "ЩУКА", "ёж"}, true);
+            if (const QString parted = t.Parting(group); !parted.isEmpty())
+                out << "before: " + parted;
+            // New values, one of them in the other letter case, and a null.
+            const struct {
+                int Id;
+                const char* P;
+                const char* UC;
+            } posts[] = {{1, "щука", "щука"}, {2, "ЁЖ", "Ёж"}, {3, nullptr, nullptr}, {9, "Ёё", "ABC"}};
+            for (const auto& p : posts) {
+                t.table.SetConditionFilter(false);
+                if (!t.table.Locate("ID", QVariantList{p.Id})) {
+                    out << QString("no row %1").arg(p.Id);
+                    continue;
+                }
+                t.table.Edit();
+                t.table.FieldByName("P")->SetValue(p.P ? QVariant(QString::fromUtf8(p.P)) : QVariant());
+                t.table.FieldByName("UC")->SetValue(p.UC ? QVariant(QString::fromUtf8(p.UC)) : QVariant());
+                t.table.Post();
+                if (const QString parted = t.Parting(group); !parted.isEmpty())
+                    out << QString("after row %1: ").arg(p.Id) + parted;
+            }
+            return out;
+        });
+    });
+    EXPECT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
+    EXPECT_EQ(QString::fromUtf8(answer.Answer), "");
+}
+
 }  // namespace
