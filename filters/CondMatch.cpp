@@ -521,17 +521,30 @@ public:
                                   QStringLiteral(" THEN 1 ELSE 0 END FROM (SELECT CAST(:V AS TYPE OF COLUMN ") +
                                   QuotedSqlName(column->Table) + u'.' + QuotedSqlName(column->Column) +
                                   QStringLiteral(") AS V FROM RDB$DATABASE) X");
-                if (!ServerTakesCondition(place.Over))
+                if (!ServerTakesCondition(place.Over)) {
+                    m_refusal = QStringLiteral("Условие \"%1\": тексты поля %2 сравнивает сервер, а столько "
+                                               "значений (%3) он сравнить не может.")
+                                    .arg(item.Caption, ValueFieldOf(field)->FieldName())
+                                    .arg(item.Values.Count());
                     return;
+                }
                 m_places[size_t(i)] = std::move(place);
             }
-        } catch (const std::exception&) {
+        } catch (const Exception& e) {
             // A value the server is not given (refused in words where the
             // condition is set): the client compares it as it can.
+            m_refusal = e.Message();
+            return;
+        } catch (const std::exception& e) {
+            m_refusal = QString::fromUtf8(e.what());
             return;
         }
         m_judged = true;
     }
+
+    // Why the server cannot judge an item it would: empty when it can, or
+    // when the client compares the item itself.
+    const QString& Refusal() const { return m_refusal; }
 
     // Whether the field's value satisfies the item's SQL for the i-th field.
     bool Holds(int i, const TField* field)
@@ -551,6 +564,7 @@ private:
     };
     uint64_t m_edition;
     bool m_judged = false;
+    QString m_refusal;
     std::array<TPlace, TCondItem::MaxFields> m_places;
 };
 
@@ -787,6 +801,54 @@ private:
 uint64_t ConditionComparisons()
 {
     return g_comparisons;
+}
+
+QString RefusedValueText(const TCondItem& item)
+{
+    if (!item.IsActive())
+        return QString();
+    if (const QString why = UncarriedValueText(item); !why.isEmpty())
+        return why;
+    const int op = item.Operator;
+    const bool compared = IsComparison(op) || op == coRange;
+    try {
+        for (const auto& value : item.Values) {
+            if (!compared)
+                break;
+            const bool from = op != coRange || !value->Value.IsNull();
+            const bool to = op == coRange && !value->RangeEnd.IsNull();
+            if (item.ValueKind == vkNumber) {
+                if (from)
+                    CondNumber(TValueItem::Text(value->Value));
+                if (to)
+                    CondNumber(TValueItem::Text(value->RangeEnd));
+            } else if (item.ValueKind == vkDate) {
+                if (from)
+                    CondMoment(TValueItem::Text(value->Value));
+                if (to)
+                    CondMoment(TValueItem::Text(value->RangeEnd));
+            }
+        }
+    } catch (const Exception& e) {
+        return QStringLiteral("Условие \"%1\": ").arg(item.Caption) + e.Message();
+    }
+    if (ServerJudgesItem(item))
+        return TItemVerdicts(item, ConditionValuesEdition()).Refusal();
+    return QString();
+}
+
+QString RefusedValueText(const TCondGroup& group)
+{
+    int judged = 0;
+    for (const auto& item : group) {
+        if (const QString why = RefusedValueText(*item); !why.isEmpty())
+            return why;
+        judged += ServerJudgesItem(*item) ? 1 : 0;
+    }
+    // Each such condition costs a read of the table.
+    if (judged > kJudgedItemsBound)
+        return QStringLiteral("Слишком много условий (%1) по полям, тексты которых сравнивает сервер.").arg(judged);
+    return QString();
 }
 
 int CompareCondMoments(const TCondMoment& a, const TCondMoment& b)

@@ -24,6 +24,16 @@ bool MatchRecord(TCondGroup& group, bool skipCalculated);
 // row's value up in what the server made of the table's values.
 bool ServerJudgesItem(const TCondItem& item);
 
+// Why a value of the item cannot be compared, in the program's words
+// naming the condition: a number or date that does not read, a text the
+// connection or a column cannot carry, a text the server would judge but
+// cannot be given so many values of; empty when every value can. For a
+// group, the first such item's, or too many items the server judges (each
+// costs a read of the table).
+QString RefusedValueText(const TCondItem& item);
+QString RefusedValueText(const TCondGroup& group);
+constexpr int kJudgedItemsBound = 64;
+
 // How many value comparisons and set lookups the record tests of this
 // thread have made: what a pass costs, rows by values or rows plus values.
 uint64_t ConditionComparisons();

@@ -301,4 +301,75 @@ TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
     EXPECT_EQ(QString::fromUtf8(answer.Answer), "");
 }
 
+// A scheme whose value is no number or date is refused as it is read: the
+// box names the condition, the scheme before stays applied, and the grid,
+// its count and both totals stay on its rows.
+TEST(CondServerRows, ASchemeOfAValueThatDoesNotReadIsNotApplied)
+{
+    const TChildAnswer answer = AnswerOfAChild([&] {
+        return Collected([&] {
+            QStringList rows;
+            for (int i = 1; i <= 8; ++i)
+                rows << QString("%1, %2, %3, '2024-02-%4'").arg(i).arg(i * 10).arg(i).arg(20 + i);
+            TRoadsTable t({{"N", "INTEGER", 0, 0, 0}, {"D", "DATE", 2, 65, 0}}, rows, "UTF8");
+            // The form's condition items, all off.
+            for (const QString field : {"N", "D"}) {
+                TCondItem* item = t.table.FilterGroup.Add();
+                item->FieldNames = item->Caption = field;
+            }
+            t.table.FilterGroup.BindFields(&t.table);
+            const struct {
+                const char* Name;
+                const char* Field;
+                uint8_t Kind;
+                const char* Value;
+            } schemes[] = {{"Больше 5", "N", vkNumber, "5"},
+                           {"1E400", "N", vkNumber, "1E400"},
+                           {"1 000", "N", vkNumber, "1 000"},
+                           {"29.02.2023", "D", vkDate, "29.02.2023"}};
+            for (const auto& scheme : schemes) {
+                t.dialogs.Cond = [&](TCondDialog& d) {
+                    for (const auto& item : *d.Work)
+                        item->Operator = coNone;
+                    TCondItem* item = d.Work->GetItem(QString(scheme.Field) == "N" ? 0 : 1);
+                    item->Operator = QString(scheme.Field) == "N" ? coGreater : coEqual;
+                    item->ValueKind = scheme.Kind;
+                    item->Values.Clear();
+                    TValueItem::SetText(item->Values.Add()->Value, scheme.Value);
+                    d.SaveScheme(scheme.Name, true);
+                    return IDCANCEL;
+                };
+                t.table.EditFilter(true);
+            }
+            QStringList out;
+            const auto state = [&] {
+                QStringList ids;
+                for (t.table.First(); !t.table.Eof(); t.table.Next())
+                    ids << t.table.FieldByName("ID")->AsString();
+                t.table.Totals.FilterKind = TotalsCurrentFilter;
+                t.table.Totals.CalcBySql();
+                const QString byQuery = t.Totals();
+                t.table.Totals.CalcByLoop();
+                return QString("%1 (%2) | %3 | %4 | %5")
+                    .arg(ids.join(','))
+                    .arg(t.table.RecordCount())
+                    .arg(byQuery, t.Totals(), t.table.FilterGroup.Name);
+            };
+            for (const auto& scheme : schemes) {
+                t.boxes.clear();
+                t.table.ApplyFilterSetting(scheme.Name);
+                out << QString("%1: %2 | %3").arg(scheme.Name, state(), t.boxes.join(" / "));
+            }
+            return out;
+        });
+    });
+    EXPECT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
+    EXPECT_EQ(QString::fromUtf8(answer.Answer),
+              "Больше 5: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | \n"
+              "1E400: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | Условие \"N\": '1E400' не является правильным числом.\n"
+              "1 000: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | Условие \"N\": '1 000' не является правильным числом.\n"
+              "29.02.2023: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | Условие \"D\": '29.02.2023' не является правильной "
+              "датой.");
+}
+
 }  // namespace
