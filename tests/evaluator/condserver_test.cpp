@@ -7,7 +7,11 @@
 // program does not reproduce itself. Each connection runs in a child: a
 // condition the engine cannot hold would end the test program.
 #include "../ChildAnswer.h"
+#include "../filters/EscWaitWindow.h"
 #include "CondRoads.h"
+
+#include "common/WaitDelay.h"
+#include "filters/FilterText.h"
 
 #include <functional>
 
@@ -370,6 +374,105 @@ TEST(CondServerRows, ASchemeOfAValueThatDoesNotReadIsNotApplied)
               "1 000: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | Условие \"N\": '1 000' не является правильным числом.\n"
               "29.02.2023: 6,7,8 (3) | 3 210 | 3 210 | Больше 5 | Условие \"D\": '29.02.2023' не является правильной "
               "датой.");
+}
+
+// The wait window that stops the passes it is told to: Esc at the first
+// status of a box while Stops says so, the others run to their end.
+struct TEscWhenTold : TEscAtOnce {
+    void SetStatus(const QString& status) override
+    {
+        if (Stop)
+            TEscAtOnce::SetStatus(status);
+    }
+    bool Stop = false;
+};
+
+// After stopped and finished passes of every kind, one after another, the
+// totals by query and by loop count and sum the rows the grid shows; a
+// totals loop stopped at its box leaves the totals it found before.
+TEST(CondServerRows, TheTotalsAfterAStopAreTheRowsShown)
+{
+    const TChildAnswer answer = AnswerOfAChild([&] {
+        return Collected([&] {
+            QStringList rows;
+            for (int i = 1; i <= 5000; ++i)
+                rows << QString("%1, %1, %2, 'т%3'").arg(i).arg(i % 10).arg(i % 7);
+            TRoadsTable t({{"N", "INTEGER", 0, 0, 0}, {"VC", "VARCHAR(10)", 1, 0, 10}}, rows, "UTF8");
+            for (const QString field : {"N", "VC"}) {
+                TCondItem* item = t.table.FilterGroup.Add();
+                item->FieldNames = item->Caption = field;
+            }
+            TEscWhenTold window;
+            TServiceScope<IWaitWindow> windowScope(&window);
+            TWaitClick click;
+            TServiceScope<TWaitClick> clickScope(&click);
+            TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
+            QStringList out;
+            // The totals by query, by a loop stopped at its box, and by a
+            // loop to its end: the rows shown each time.
+            const auto check = [&](const QString& step) {
+                const bool stop = window.Stop;
+                window.Stop = false;
+                qint64 sum = 0;
+                for (t.table.First(); !t.table.Eof(); t.table.Next())
+                    sum += t.table.FieldByName("AMOUNT")->AsInteger();
+                const QString shown = QString("%1 %2").arg(t.table.RecordCount()).arg(sum);
+                t.table.Totals.FilterKind = TotalsCurrentFilter;
+                t.table.Totals.CalcBySql();
+                const QString byQuery = t.Totals();
+                const qsizetype boxes = window.Texts.size();
+                window.Stop = true;
+                t.table.Totals.CalcByLoop();
+                window.Stop = false;
+                const QString stopped = t.Totals();
+                // Only a filter text's pass is long enough to show one.
+                if (window.Texts.size() == boxes && !t.table.FilterText().isEmpty())
+                    out << step + ": the loop showed no box to stop";
+                t.table.Totals.CalcByLoop();
+                const QString byLoop = t.Totals();
+                if (byQuery != shown || stopped != shown || byLoop != shown)
+                    out << step + ": shown " + shown + ", totals " + byQuery + " / " + stopped + " / " + byLoop;
+                window.Stop = stop;
+            };
+            // A condition.
+            TCondGroup group;
+            group.Assign(t.table.FilterGroup);
+            AddItem(group, "N", coGreater, vkNumber, {"1"});
+            t.table.FilterGroup.Assign(group);
+            t.table.SetConditionFilter(true);
+            check("a condition");
+            for (int round = 0; round < 3; ++round) {
+                // A scheme the pass is stopped in.
+                TCondGroup slow;
+                slow.Assign(group);
+                for (int i = 0; i < 3000; ++i)
+                    AddItem(slow, "N", coGreater, vkNumber, {QString::number(-1000 - i)});
+                window.Stop = true;
+                t.table.FilterGroup.Assign(slow);
+                t.table.SetConditionFilter(true);
+                check(QString("round %1, the scheme stopped").arg(round));
+                // A filter text, to its end.
+                window.Stop = false;
+                SetDataSetFilter(t.table, QString("VC <> 'т%1'").arg(round));
+                t.table.RefreshClientFilter();
+                check(QString("round %1, the filter text").arg(round));
+                // A reread stopped.
+                window.Stop = true;
+                try {
+                    t.table.Requery();
+                    out << "the reread ran to its end";
+                } catch (const EAbort&) {
+                }
+                check(QString("round %1, the reread stopped").arg(round));
+                window.Stop = false;
+            }
+            if (window.Texts.isEmpty())
+                out << "no wait box";
+            return out;
+        });
+    });
+    EXPECT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
+    EXPECT_EQ(QString::fromUtf8(answer.Answer), "");
 }
 
 }  // namespace
