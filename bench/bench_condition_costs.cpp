@@ -50,6 +50,7 @@
 #include "BenchMain.h"
 
 #include "BenchTableDb.h"
+#include "../tests/filters/MixedSchemes.h"
 #include "evaluator/DataSetFormulas.h"
 #include "filters/CondGroup.h"
 #include "filters/CondMatch.h"
@@ -303,6 +304,51 @@ void BM_SchemeOfItems(benchmark::State& state)
         state.SkipWithError("the wrong rows passed");
 }
 BENCHMARK(BM_SchemeOfItems)->ArgName("phase")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A scheme of 25,000 items over ID, N and S that every row passes, over
+// 10,000 rows: "не равно" with every seventh item "больше" (kind 0), or
+// every operator in turn (kind 1). phase 0: the first row; 1: the totals
+// by query; 2: the totals by loop.
+void BM_MixedScheme(benchmark::State& state)
+{
+    const bool everyOperator = state.range(0) == 1;
+    const int phase = int(state.range(1));
+    TCondGroup group;
+    if (everyOperator)
+        mixedschemes::AddEveryOperator(group, kSchemeItems);
+    else
+        mixedschemes::AddGreaterAmongNotEqual(group, kSchemeItems);
+    TOpenTable t(false);
+    int count = 0;
+    for (auto _ : state) {
+        if (phase == 0) {
+            t.Filter(group);
+            t.table.First();
+            benchmark::DoNotOptimize(t.table.Eof());
+            count = t.table.RecordCount();
+        } else {
+            state.PauseTiming();
+            t.Filter(group);
+            state.ResumeTiming();
+            t.table.Totals.FilterKind = TotalsCurrentFilter;
+            if (phase == 1)
+                t.table.Totals.CalcBySql();
+            else
+                t.table.Totals.CalcByLoop();
+            count = t.table.Totals.GetCount(TotalsCurrentFilter);
+        }
+        state.PauseTiming();
+        t.table.SetConditionFilter(false);
+        state.ResumeTiming();
+    }
+    if (count != 10000)
+        state.SkipWithError("the wrong rows passed");
+}
+BENCHMARK(BM_MixedScheme)
+    ->ArgNames({"every", "phase"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "filters/CondMatch.h"
 
+#include "filters/CondCells.h"
+#include "filters/CondFamilies.h"
+
 #include "common/FieldAccess.h"
 #include "common/FuzzyMatch.h"
 #include "common/LongPass.h"
@@ -33,22 +36,7 @@
 
 namespace {
 
-thread_local uint64_t g_comparisons = 0;
-
-QStringView TrimRightBlanks(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return text.left(end);
-}
-
-// Trailing blanks off, unless nothing would be left.
-QStringView TrimRightKeepBlank(QStringView text)
-{
-    const QStringView trimmed = TrimRightBlanks(text);
-    return trimmed.isEmpty() ? text : trimmed;
-}
+using namespace condcells;
 
 int CompareNoCase(QStringView a, QStringView b)
 {
@@ -61,22 +49,6 @@ bool IsComparison(int op)
 {
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
-
-// A field's text as the server compares it: its blanks at both ends off
-// (TRIM), in capitals as UPPER writes them for the column.
-struct TCellText {
-    QString Raw;
-    bool Null = false;
-    TTextOrder Order;
-    QString Trimmed;  // capitals of the text without its blanks at both ends
-
-    TCellText(const QString& raw, bool null, const TTextOrder& order)
-        : Raw(raw), Null(null), Order(order), Trimmed(filtervalues::ServerCapitals(order, filtervalues::TrimSpaces(raw)))
-    {
-    }
-};
-
-QString Capitals(const TTextOrder& order, QStringView text) { return filtervalues::ServerCapitals(order, text); }
 
 // Whether one value satisfies the item's operator for one field's value,
 // as the item's server text selects it (CondText.cpp): texts trimmed of
@@ -116,62 +88,6 @@ bool TextValue(int op, const TCellText& cell, const TValueItem& value)
     }
 }
 
-// The test runs once per record: a value's text is converted once and
-// kept with the text it was read from, so a changed value reads anew.
-struct TConverted {
-    QString Text;
-    double Number = 0.0;
-    filtervalues::TDecimal Decimal;
-    TCondMoment Moment;
-};
-
-template <class Convert>
-const TConverted& Converted(const TParam& holder, Convert convert)
-{
-    thread_local std::unordered_map<const TParam*, TConverted> cache;
-    const QString text = TValueItem::Text(holder);
-    const auto it = cache.find(&holder);
-    if (it != cache.end() && it->second.Text == text)
-        return it->second;
-    if (cache.size() > 4096)
-        cache.clear();
-    TConverted converted;
-    converted.Text = text;
-    convert(text.trimmed(), converted); // raises before anything is kept
-    return cache[&holder] = converted;
-}
-
-const TConverted& ValueNumber(const TParam& holder)
-{
-    return Converted(holder, [](const QString& text, TConverted& c) {
-        c.Decimal = CondNumber(text);
-        c.Number = c.Decimal.Exponent == kNotANumber ? std::nan("") : filtervalues::DoubleOf(c.Decimal);
-    });
-}
-
-// A number field's value as the server compares it: in units of its last
-// decimal for whole and fixed-decimal fields, else as a double.
-struct TCellNumber {
-    double Double = 0.0;
-    int Decimals = -1;
-    int64_t Units = 0;
-
-    explicit TCellNumber(const TField* field) : Double(FieldAsFloat(field)), Decimals(filtervalues::DecimalsOf(*field))
-    {
-        if (Decimals == 0 && filtervalues::IsWholeField(field->DataType()))
-            Units = field->IsNull() ? 0 : field->Value().toLongLong();
-        else if (Decimals >= 0 && !filtervalues::UnitsOfDouble(Double, Decimals, Units))
-            Decimals = -1;
-    }
-
-    int Order(const TConverted& value) const
-    {
-        if (Decimals < 0 || value.Decimal.Exponent == kNotANumber)
-            return CondOrder(Double, value.Number);
-        return filtervalues::CompareToPlace(Units, filtervalues::PlaceOnGrid(value.Decimal, Decimals));
-    }
-};
-
 bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
 {
     if (op == coRange) {
@@ -181,28 +97,6 @@ bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
     }
     return CondCompare(op, field.Order(ValueNumber(value.Value)));
 }
-
-TCondMoment ValueMoment(const TParam& holder, bool dateOnly)
-{
-    const TCondMoment moment =
-        Converted(holder, [](const QString& text, TConverted& c) { c.Moment = CondMoment(text); }).Moment;
-    return dateOnly ? DayOf(moment) : moment;
-}
-
-// A date field's value, a date column's without a time: a value's time is
-// cut for it as its column's literal cuts it on the server.
-struct TCellMoment {
-    TCondMoment Moment;
-    bool DateOnly = false;
-
-    explicit TCellMoment(const TField* field) : DateOnly(field->DataType() == ftDate)
-    {
-        if (!field->IsNull()) {
-            Moment.Empty = false;
-            Moment.At = filtervalues::MomentOf(field->Value());
-        }
-    }
-};
 
 bool DateValue(int op, const TCellMoment& field, const TValueItem& value)
 {
@@ -660,7 +554,8 @@ bool ComputedOnClient(const TCondItem& item)
 // them, are looked up in one set of all their values, a lookup a row for
 // them all. Items that each exclude their values ("не равно", a negated
 // "равно") exclude the set's; items that each require theirs pass a value
-// of the set on to their own tests, which only such rows reach. Made again
+// of the set on to their own tests, which only such rows reach. The other
+// operators of one field are reduced together (CondFamilies.h). Made again
 // whenever a condition value has changed or an item was bound since.
 class TMatchPlan {
 public:
@@ -673,6 +568,14 @@ public:
         bool NoneOf = false;
         std::vector<const TCondItem*> Items;  // tested one by one after the set, when !NoneOf
         std::vector<const TCondItem*> Members;  // all of them, where the set cannot answer
+    };
+    struct TReduced {
+        const TField* Field = nullptr;
+        std::unique_ptr<condfamilies::TFamily> Family;
+    };
+    // A step of reduced items: their family's place.
+    struct TReducedStep {
+        size_t Index;
     };
 
     static const TMatchPlan& Of(const TCondGroup& group, bool skipCalculated)
@@ -694,9 +597,11 @@ public:
     TMatchPlan(const TCondGroup& group, bool skipCalculated, uint64_t edition)
         : m_edition(edition), m_count(group.Count())
     {
-        // The families by field, operator, negation and value kind.
+        // The families by field, operator, negation and value kind; the
+        // other operators by field.
         using TKey = std::tuple<const TField*, int, bool, int>;
         std::map<TKey, std::vector<const TCondItem*>> families;
+        std::map<const TField*, std::vector<const TCondItem*>> reducible;
         std::vector<std::pair<const TCondItem*, std::optional<TKey>>> tested;
         for (const auto& item : group) {
             if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
@@ -706,12 +611,32 @@ public:
             if (field && Joins(*item)) {
                 key = TKey{field, item->Operator, item->Negated, item->ValueKind};
                 families[*key].push_back(item.get());
+            } else if (field && Reduces(*item)) {
+                reducible[field].push_back(item.get());
             }
             tested.emplace_back(item.get(), key);
         }
+        std::unordered_map<const TCondItem*, size_t> reducedOf;
+        for (const auto& [field, items] : reducible) {
+            if (int(items.size()) < kItemsFrom)
+                continue;
+            for (auto& family : condfamilies::Reduce(field, items)) {
+                for (const TCondItem* member : family->Members)
+                    reducedOf[member] = m_reduced.size();
+                m_reduced.push_back({field, std::move(family)});
+            }
+        }
         // In the group's order: a family where its first item stands.
         std::map<TKey, size_t> placed;
+        std::vector<bool> reducedPlaced(m_reduced.size(), false);
         for (const auto& [item, key] : tested) {
+            if (const auto it = reducedOf.find(item); it != reducedOf.end()) {
+                if (!reducedPlaced[it->second]) {
+                    reducedPlaced[it->second] = true;
+                    m_steps.emplace_back(TReducedStep{it->second});
+                }
+                continue;
+            }
             const auto members = key ? families.find(*key) : families.end();
             if (members == families.end() || int(members->second.size()) < kItemsFrom) {
                 m_steps.emplace_back(item);
@@ -737,7 +662,7 @@ public:
             m_steps.emplace_back(m_families.size());
             m_families.push_back(std::move(family));
         }
-        if (m_families.empty())
+        if (m_families.empty() && m_reduced.empty())
             m_steps.clear();
     }
 
@@ -745,7 +670,7 @@ public:
     {
         // No family: the items as they stand. A plan keeps no item of a
         // group without values, whose end would not move the edition.
-        if (m_families.empty()) {
+        if (m_steps.empty()) {
             for (const auto& item : group) {
                 if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
                     continue;
@@ -758,6 +683,19 @@ public:
             if (const auto* item = std::get_if<const TCondItem*>(&step)) {
                 if (!MatchItem(**item))
                     return false;
+                continue;
+            }
+            if (const auto* reduced = std::get_if<TReducedStep>(&step)) {
+                const TReduced& family = m_reduced[reduced->Index];
+                const std::optional<bool> holds = family.Family->Holds(family.Field);
+                if (!holds) {
+                    // A value the family cannot tell: its items one by one.
+                    for (const TCondItem* member : family.Family->Members)
+                        if (!MatchItem(*member))
+                            return false;
+                } else if (!*holds) {
+                    return false;
+                }
                 continue;
             }
             const TFamily& family = m_families[std::get<size_t>(step)];
@@ -790,10 +728,22 @@ private:
         return op == coEqual || op == coNotEqual;
     }
 
+    // An item of an operator the families reduce (CondFamilies.h).
+    static bool Reduces(const TCondItem& item)
+    {
+        const int op = item.Operator;
+        if (item.Values.Count() == 0 || ServerJudgesItem(item))
+            return false;
+        if ((op >= coGreater && op <= coLessEqual) || op == coRange)
+            return true;
+        return item.ValueKind == vkText && op >= coIn && op <= coLike;
+    }
+
     uint64_t m_edition;
     int m_count;
-    std::vector<std::variant<const TCondItem*, size_t>> m_steps;
+    std::vector<std::variant<const TCondItem*, size_t, TReducedStep>> m_steps;
     std::vector<TFamily> m_families;
+    std::vector<TReduced> m_reduced;
 };
 
 } // namespace

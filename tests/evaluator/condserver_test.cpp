@@ -14,6 +14,7 @@
 #include "filters/FilterText.h"
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -473,6 +474,87 @@ TEST(CondServerRows, TheTotalsAfterAStopAreTheRowsShown)
     });
     EXPECT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
     EXPECT_EQ(QString::fromUtf8(answer.Answer), "");
+}
+
+// Schemes of many items of one field, which the client reduces to bounds,
+// ranges and sets, select the server's rows of their SQL: numbers of whole,
+// fixed-decimal and double columns, texts of every order, dates and
+// moments, over both connections.
+TEST(CondServerRows, ReducedSchemesSelectTheServersRows)
+{
+    for (const char* charSet : {"WIN1251", "UTF8"}) {
+        const TChildAnswer answer = AnswerOfAChild([&] {
+            return Collected([&] {
+                QStringList rows;
+                const QStringList texts = {"abc", "ABC", "abc ", "ab", "abd", "ёж", "ЁЖ", "еж", "x", "abc\t",
+                                           "a*c", "", "zz", "Abc", "b", "ab c", "ca", "Жук"};
+                for (int i = 1; i <= 40; ++i) {
+                    const QString text = texts[i % texts.size()];
+                    const QDate day = QDate(2024, 2, 27).addDays((i * 7) % 5 - 2).addYears(i % 9 == 0 ? -442 : 0);
+                    rows << QString("%1, %2, %3, %4, %5, %6, %7, %8, %9")
+                                .arg(i)
+                                .arg(i)
+                                .arg(i % 11 == 0 ? QString("NULL") : QString::number((i * 37) % 23 - 11))
+                                .arg(i % 13 == 0 ? QString("NULL") : QString::number(((i * 53) % 41 - 20) / 4.0))
+                                .arg(i % 17 == 0 ? QString("NULL") : QString::number(((i * 29) % 31 - 15) / 4.0))
+                                .arg(i % 19 == 0 ? QString("NULL") : TextLiteral(text, "WIN1251"))
+                                .arg(i % 19 == 0 ? QString("NULL") : TextLiteral(text, "UTF8"))
+                                .arg(i % 23 == 0 ? QString("NULL") : day.toString("''yyyy-MM-dd''"))
+                                .arg(i % 29 == 0 ? QString("NULL")
+                                                 : QDateTime(day, QTime((i * 5) % 24, 0, (i % 3) * 30))
+                                                       .toString("''yyyy-MM-dd hh:mm:ss''"));
+                }
+                TRoadsTable t({{"N", "INTEGER", 0, 0, 0},
+                               {"F", "DOUBLE PRECISION", 0, 0, 0},
+                               {"M", "NUMERIC(9,2)", 0, 0, 0},
+                               {"VC", "VARCHAR(12) CHARACTER SET WIN1251", 1, 0, 12},
+                               {"U", "VARCHAR(12) CHARACTER SET UTF8", 1, 0, 12},
+                               {"D", "DATE", 2, 65, 0},
+                               {"TS", "TIMESTAMP", 2, 0, 0}},
+                              rows, charSet);
+                std::mt19937 random(20240301);
+                const auto pick = [&random](const QStringList& from) { return from[int(random() % from.size())]; };
+                const QStringList numbers = {"-12", "-11", "-3", "-2,5", "-0,25", "0", "0,25", "1", "2,5",
+                                             "3", "5", "7,75", "10", "11", "1E3", "-1E3", "2,49"};
+                const QStringList values = {"ab", "abc", "ABC", "abd", "b", "ёж", "Ё", "е", "x", "z", " a",
+                                            "a", "c", "bc", "a*c", "a?", "ca", "zzz", "ab ", "Ж", "abc\t"};
+                const QStringList dates = {"26.02.2024", "27.02.2024", "27.02.2024 12:00", "28.02.2024 05:00:30",
+                                           "29.02.2024", "01.03.2024 23:59:59", "25.02.1582", "26.02.1582 12:00"};
+                const struct {
+                    const char* Field;
+                    uint8_t Kind;
+                    const QStringList* Values;
+                } fields[] = {{"N", vkNumber, &numbers}, {"F", vkNumber, &numbers}, {"M", vkNumber, &numbers},
+                              {"VC", vkText, &values},   {"U", vkText, &values},    {"D", vkDate, &dates},
+                              {"TS", vkDate, &dates}};
+                QStringList out;
+                for (int round = 0; round < 350; ++round) {
+                    const auto& field = fields[round % std::size(fields)];
+                    std::vector<uint8_t> ops = {coGreater, coLess, coGreaterEqual, coLessEqual, coRange};
+                    if (field.Kind == vkText)
+                        ops.insert(ops.end(), {coBeginsWith, coEndsWith, coContains});
+                    // Mostly one operator, as a generated scheme has them.
+                    const uint8_t only = ops[random() % ops.size()];
+                    const bool oneOperator = random() % 2 == 0;
+                    TCondGroup group;
+                    for (int i = 0; i < 9; ++i) {
+                        const uint8_t op = oneOperator ? only : ops[random() % ops.size()];
+                        QStringList from;
+                        const int count = random() % 4 == 0 ? 2 : 1;
+                        for (int v = 0; v < count; ++v)
+                            from << pick(*field.Values);
+                        AddItem(group, field.Field, op, field.Kind, from, random() % 3 == 0,
+                                op == coRange ? pick(*field.Values) : QString());
+                    }
+                    if (const QString parted = t.Parting(group); !parted.isEmpty())
+                        out << QString("%1 %2: %3: %4").arg(charSet, field.Field, GetDescription(group), parted);
+                }
+                return out;
+            });
+        });
+        EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
+        EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
+    }
 }
 
 }  // namespace
