@@ -132,6 +132,17 @@ std::vector<TTextCase> TextCases()
     return cases;
 }
 
+// Lists of a thousand values, looked up in a set on the client: over the
+// columns the client compares itself (the server judges the others for
+// so many values no more: WhatTheServerCannotJudgeIsRefused).
+std::vector<TTextCase> ThousandCases()
+{
+    QStringList thousand = {"ab", "abc\t", "ЁЛКА", "a" + QString(QChar(0xAD)) + "b"};
+    for (int i = thousand.size(); i < 1000; ++i)
+        thousand << QString("x%1").arg(i);
+    return {{coEqual, thousand}, {coEqual, thousand, true}, {coLiteralEqual, thousand}};
+}
+
 QStringList PartedTextCases(const char* charSet, const QStringList& columns)
 {
     TRoadsTable t(TextColumns(), TextRows(), charSet);
@@ -146,6 +157,14 @@ QStringList PartedTextCases(const char* charSet, const QStringList& columns)
                            .arg(Shown(c.Values.join('|')))
                            .arg(c.RangeEnd.isNull() ? QString() : " .. " + Shown(c.RangeEnd))
                            .arg(Shown(parted));
+        }
+    for (const QString column : {"VC", "CH", "U"})
+        for (const TTextCase& c : ThousandCases()) {
+            TCondGroup group;
+            AddItem(group, column, c.Op, vkText, c.Values, c.Negated);
+            if (const QString parted = t.Parting(group); !parted.isEmpty())
+                out << QString("%1 %2 %3 a thousand values: %4")
+                           .arg(charSet, column, OperatorName(c.Op, c.Negated), Shown(parted));
         }
     return out;
 }
@@ -555,6 +574,50 @@ TEST(CondServerRows, ReducedSchemesSelectTheServersRows)
         EXPECT_TRUE(answer.ExitedNormally()) << charSet << ": status " << answer.Status;
         EXPECT_EQ(QString::fromUtf8(answer.Answer), "") << charSet;
     }
+}
+
+// A condition the server judges but could not be given, or more such
+// conditions than a group may read the table for, is refused at the
+// dialog's OK, naming it; a text a WIN1251 column cannot carry is refused
+// over a UTF8 connection, naming the field.
+TEST(CondServerRows, WhatTheServerCannotJudgeIsRefused)
+{
+    const TChildAnswer answer = AnswerOfAChild([&] {
+        return Collected([&] {
+            TRoadsTable t(TextColumns(), TextRows(), "UTF8");
+            QStringList out;
+            QStringList many;
+            for (int i = 0; i < 60000; ++i)
+                many << QString("w%1").arg(i);
+            const std::vector<std::function<void(TCondGroup&)>> builds = {
+                [&](TCondGroup& g) { AddItem(g, "P", coEqual, vkText, many); },
+                [&](TCondGroup& g) {
+                    for (int i = 0; i < 65; ++i)
+                        AddItem(g, "UC", coGreater, vkText, {QString("a%1").arg(i)});
+                },
+                [&](TCondGroup& g) { AddItem(g, "VC", coEqual, vkText, {"Straße"}); },
+                [&](TCondGroup& g) { AddItem(g, "P", coEqual, vkText, {"ab", "abc"}); },
+            };
+            for (const auto& build : builds) {
+                TCondGroup group;
+                build(group);
+                t.table.FilterGroup.Assign(group);
+                t.table.FilterGroup.BindFields(&t.table);
+                t.boxes.clear();
+                t.dialogs.Cond = ConfirmCondDialog;
+                const bool confirmed = t.table.EditFilter(true);
+                out << QString("%1: %2").arg(confirmed ? "confirmed" : "refused", t.boxes.join(" / "));
+            }
+            return out;
+        });
+    });
+    EXPECT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
+    EXPECT_EQ(QString::fromUtf8(answer.Answer),
+              "refused: Условие \"P\": тексты поля P сравнивает сервер, а столько значений (60000) он сравнить не "
+              "может.\n"
+              "refused: Слишком много условий (65) по полям, тексты которых сравнивает сервер.\n"
+              "refused: Условие \"VC\": 'Straße' содержит знак 'ß', которого нет в кодировке поля VC\n"
+              "confirmed: ");
 }
 
 }  // namespace
