@@ -293,58 +293,10 @@ void BM_OnlyWhenSelecting(benchmark::State& state)
 }
 BENCHMARK(BM_OnlyWhenSelecting)->ArgName("text")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// phase 0: the first row; 1: the totals by loop.
-void BM_SchemeOfItems(benchmark::State& state)
+// A scheme over the table of 10,000 rows. phase 0: the first row; 1: the
+// totals by loop; 2: the totals by query.
+void TimeScheme(benchmark::State& state, const TCondGroup& group, int phase, int expected)
 {
-    const int phase = int(state.range(0));
-    // "N не равно 14 j": the even rows out.
-    TCondGroup group;
-    for (int j = 0; j < kSchemeItems; ++j) {
-        TCondItem* item = group.Add();
-        item->Caption = item->FieldNames = QStringLiteral("N");
-        item->Operator = coEqual;
-        item->Negated = true;
-        item->ValueKind = vkNumber;
-        TValueItem::SetText(item->Values.Add()->Value, QString::number(14 * j));
-    }
-    TOpenTable t(false);
-    int count = 0;
-    for (auto _ : state) {
-        if (phase == 0) {
-            t.Filter(group);
-            t.table.First();
-            benchmark::DoNotOptimize(t.table.Eof());
-            count = t.table.RecordCount();
-        } else {
-            state.PauseTiming();
-            t.Filter(group);
-            state.ResumeTiming();
-            t.table.Totals.FilterKind = TotalsCurrentFilter;
-            t.table.Totals.CalcByLoop();
-            count = t.table.Totals.GetCount(TotalsCurrentFilter);
-        }
-        state.PauseTiming();
-        t.table.SetConditionFilter(false);
-        state.ResumeTiming();
-    }
-    if (count != 5000)
-        state.SkipWithError("the wrong rows passed");
-}
-BENCHMARK(BM_SchemeOfItems)->ArgName("phase")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// A scheme of 25,000 items over ID, N and S that every row passes, over
-// 10,000 rows: "не равно" with every seventh item "больше" (kind 0), or
-// every operator in turn (kind 1). phase 0: the first row; 1: the totals
-// by query; 2: the totals by loop.
-void BM_MixedScheme(benchmark::State& state)
-{
-    const bool everyOperator = state.range(0) == 1;
-    const int phase = int(state.range(1));
-    TCondGroup group;
-    if (everyOperator)
-        mixedschemes::AddEveryOperator(group, kSchemeItems);
-    else
-        mixedschemes::AddGreaterAmongNotEqual(group, kSchemeItems);
     TOpenTable t(false);
     int count = 0;
     for (auto _ : state) {
@@ -359,17 +311,42 @@ void BM_MixedScheme(benchmark::State& state)
             state.ResumeTiming();
             t.table.Totals.FilterKind = TotalsCurrentFilter;
             if (phase == 1)
-                t.table.Totals.CalcBySql();
-            else
                 t.table.Totals.CalcByLoop();
+            else
+                t.table.Totals.CalcBySql();
             count = t.table.Totals.GetCount(TotalsCurrentFilter);
         }
         state.PauseTiming();
         t.table.SetConditionFilter(false);
         state.ResumeTiming();
     }
-    if (count != 10000)
+    if (count != expected)
         state.SkipWithError("the wrong rows passed");
+}
+
+// phase 0: the first row; 1: the totals by loop.
+void BM_SchemeOfItems(benchmark::State& state)
+{
+    // "N не равно 14 j": the even rows out.
+    TCondGroup group;
+    for (int j = 0; j < kSchemeItems; ++j)
+        mixedschemes::AddSchemeItem(group, QStringLiteral("N"), coEqual, vkNumber, QString::number(14 * j), true);
+    TimeScheme(state, group, int(state.range(0)), 5000);
+}
+BENCHMARK(BM_SchemeOfItems)->ArgName("phase")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A scheme of 25,000 items over ID, N and S that every row passes, over
+// 10,000 rows: "не равно" with every seventh item "больше" (kind 0), or
+// every operator in turn (kind 1). phase 0: the first row; 1: the totals
+// by loop; 2: the totals by query.
+void BM_MixedScheme(benchmark::State& state)
+{
+    TCondGroup group;
+    if (state.range(0) == 1)
+        mixedschemes::AddEveryOperator(group, kSchemeItems);
+    else
+        mixedschemes::AddGreaterAmongNotEqual(group, kSchemeItems);
+    TimeScheme(state, group, int(state.range(1)), 10000);
 }
 BENCHMARK(BM_MixedScheme)
     ->ArgNames({"every", "phase"})

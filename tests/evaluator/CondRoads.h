@@ -6,6 +6,7 @@
 #include "../QtPrinters.h"
 #include "../database/CheckedLogonUsers.h"
 #include "../filters/AnsweredCondDialogs.h"
+#include "../filters/CondTestUtils.h"
 #include "../platform/FbTestDatabase.h"
 
 #include "common/DatabaseConnectSave.h"
@@ -228,20 +229,11 @@ public:
     }};
 };
 
+// One item of the values, each with the same range end.
 inline TCondItem* AddItem(TCondGroup& group, const QString& field, uint8_t op, uint8_t kind,
                           const QStringList& values, bool negated = false, const QString& rangeEnd = QString())
 {
-    TCondItem* item = group.Add();
-    item->Caption = item->FieldNames = field;
-    item->Operator = op;
-    item->ValueKind = kind;
-    item->Negated = negated;
-    for (const QString& v : values) {
-        TValueItem* value = item->Values.Add();
-        TValueItem::SetText(value->Value, v);
-        TValueItem::SetText(value->RangeEnd, rangeEnd);
-    }
-    return item;
+    return AddCond(group, field, op, values, QStringList(values.size(), rangeEnd), negated, kind);
 }
 
 // A text as the engine reads it whatever the connection: the bytes of its

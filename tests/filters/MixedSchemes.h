@@ -4,6 +4,7 @@
 // 99,999 and texts S of "K" and six digits. Either "не равно" with every
 // seventh item "больше" (the numbers), or every operator of the dialog in
 // turn, negated or not, over all three fields.
+#include "CondTestUtils.h"
 #include "filters/CondGroup.h"
 
 #include <QString>
@@ -17,15 +18,7 @@ namespace mixedschemes {
 inline TCondItem* AddSchemeItem(TCondGroup& group, const QString& field, uint8_t op, uint8_t kind,
                                 const QString& value, bool negated = false, const QString& rangeEnd = QString())
 {
-    TCondItem* item = group.Add();
-    item->Caption = item->FieldNames = field;
-    item->Operator = op;
-    item->ValueKind = kind;
-    item->Negated = negated;
-    TValueItem* v = item->Values.Add();
-    TValueItem::SetText(v->Value, value);
-    TValueItem::SetText(v->RangeEnd, rangeEnd);
-    return item;
+    return AddCond(group, field, op, {value}, {rangeEnd}, negated, kind);
 }
 
 // "не равно" a value no row holds, every seventh item "больше" one below
