@@ -95,6 +95,26 @@ constexpr int kTexts = 40000;
 constexpr int kSchemeItems = 25000;
 constexpr int kPage = 30;
 
+// A table of the database COSTS with its key ID and columns: the texts of
+// ten characters, the others numbers.
+void DescribeCostTable(TTblInfo& info, const QString& name, const QStringList& fields, const QStringList& texts)
+{
+    info.Alias = info.TableName = name;
+    info.DbAlias = "COSTS";
+    info.ServerType = 4;
+    for (const QString& field : fields) {
+        const bool text = texts.contains(field);
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = field;
+        f->FieldType = text ? 1 : 0;
+        f->Length = text ? 10 : 0;
+    }
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = "PK_" + name;
+    key->KeyFields = "ID";
+    key->Primary = true;
+}
+
 // Tables R10000 and R100000: row i holds N = 7 i, S = "K" and 7 i in six
 // digits, AMOUNT 1.
 struct TCostDb {
@@ -114,19 +134,7 @@ struct TCostDb {
                                             "I = I + 1; END END")
                                  .arg(rows)
                                  .arg(name));
-            info->Alias = info->TableName = name;
-            info->DbAlias = "COSTS";
-            info->ServerType = 4;
-            for (const char* field : {"ID", "N", "S", "AMOUNT"}) {
-                TTblField* f = info->Fields.Add();
-                f->Alias = f->FieldName = field;
-                f->FieldType = QByteArray(field) == "S" ? 1 : 0;
-                f->Length = QByteArray(field) == "S" ? 10 : 0;
-            }
-            TTblIndex* key = info->Indexes.Add();
-            key->IndexName = "PK_" + name;
-            key->KeyFields = "ID";
-            key->Primary = true;
+            DescribeCostTable(*info, name, {"ID", "N", "S", "AMOUNT"}, {"S"});
         }
     }
 };
@@ -376,21 +384,7 @@ struct TJudgedDb {
                                                  "I = I + 1; END END")
                                       .arg(rows)
                                       .arg(name));
-            TTblInfo& info = tables[k];
-            info.Alias = info.TableName = name;
-            info.DbAlias = "COSTS";
-            info.ServerType = 4;
-            for (const char* field : {"ID", "P", "S", "AMOUNT"}) {
-                const bool text = QByteArray(field) == "P" || QByteArray(field) == "S";
-                TTblField* f = info.Fields.Add();
-                f->Alias = f->FieldName = field;
-                f->FieldType = text ? 1 : 0;
-                f->Length = text ? 10 : 0;
-            }
-            TTblIndex* key = info.Indexes.Add();
-            key->IndexName = "PK_" + name;
-            key->KeyFields = "ID";
-            key->Primary = true;
+            DescribeCostTable(tables[k], name, {"ID", "P", "S", "AMOUNT"}, {"P", "S"});
         }
     }
 };
