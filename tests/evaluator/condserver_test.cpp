@@ -285,9 +285,9 @@ TEST(CondServerRows, ACellOccursInTheValueWithoutItsPadding)
     }
 }
 
-// What the server made of a column's values stays true through posts: a
-// value no row held when it was read is put to the server when a row
-// holds it, and the rows are the server's again.
+// What the server made of a column's values stays true through posts and
+// rereads: a value no row held when it was read is put to the server when
+// a row holds it, and the rows are the server's again.
 TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
 {
     const TChildAnswer answer = AnswerOfAChild([&] {
@@ -297,6 +297,7 @@ TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
             TCondGroup group;
             AddItem(group, "P", coGreater, vkText, {"Е"});
             AddItem(group, "UC", coLiteralEqual, vkText, {"abc", "ЩУКА", "ёж"}, true);
+            AddItem(group, "B", coLess, vkText, {"Я"});
             if (const QString parted = t.Parting(group); !parted.isEmpty())
                 out << "before: " + parted;
             // New values, one of them in the other letter case, and a null.
@@ -304,7 +305,8 @@ TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
                 int Id;
                 const char* P;
                 const char* UC;
-            } posts[] = {{1, "щука", "щука"}, {2, "ЁЖ", "Ёж"}, {3, nullptr, nullptr}, {9, "Ёё", "ABC"}};
+            } posts[] = {{1, "щука", "щука"}, {2, "ЁЖ", "Ёж"}, {3, nullptr, nullptr}, {9, "Ёё", "ABC"},
+                         {10, "ящик", "ящик"}};
             for (const auto& p : posts) {
                 t.table.SetConditionFilter(false);
                 if (!t.table.Locate("ID", QVariantList{p.Id})) {
@@ -315,6 +317,11 @@ TEST(CondServerRows, AValueTheServerHadNotSeenIsPutToIt)
                 t.table.FieldByName("P")->SetValue(p.P ? QVariant(QString::fromUtf8(p.P)) : QVariant());
                 t.table.FieldByName("UC")->SetValue(p.UC ? QVariant(QString::fromUtf8(p.UC)) : QVariant());
                 t.table.Post();
+                // A text BLOB changed on the server, read again.
+                t.Db.Exec(QString("UPDATE S SET B = %1 WHERE ID = %2")
+                              .arg(p.P ? TextLiteral(QString::fromUtf8(p.P), "WIN1251") : QString("NULL"))
+                              .arg(p.Id));
+                t.table.Requery();
                 if (const QString parted = t.Parting(group); !parted.isEmpty())
                     out << QString("after row %1: ").arg(p.Id) + parted;
             }
