@@ -1931,8 +1931,12 @@ TTextOrder TQuery::TextOrder(const TField& field) const
     // when both are of the connection's character set; a column of NONE
     // takes the constant's bytes, which only a single-byte connection makes
     // the bytes the client compares (over UTF8 they need not even read).
-    // Which set wins for others is the server's choice, and those are left
-    // to the client.
+    // Between UTF8 and a single-byte set the server compares in the
+    // single-byte set's bytes, whichever side is the column (measured: a
+    // WIN1251 column of a UTF8 connection orders Ё before А..Я, a UTF8
+    // column of a WIN1251 connection orders ё before я, both leaving
+    // trailing blanks out). Other pairs, and text BLOBs of another set than
+    // the connection's, are the server's to compare.
     TQuery q;
     q.DatabaseName = DatabaseName;
     q.SetSQL(QStringLiteral(
@@ -1967,7 +1971,17 @@ TTextOrder TQuery::TextOrder(const TField& field) const
         if (none && singleByte)
             charSet = collation = connection;
         TTextOrder order = unknown;
-        if (charSet == connection) {
+        const QByteArray columnPage = TFbConnection::CodePageOfCharSet(charSet);
+        const bool columnSingleByte = !columnPage.isEmpty() && columnPage != "UTF-8";
+        if (!blob && charSet != connection && !none && connection == u"UTF8" && columnSingleByte &&
+            collation == charSet) {
+            order.Kind = TTextOrder::Bytes;
+            order.CodePage = columnPage;
+        } else if (!blob && charSet != connection && singleByte && charSet == u"UTF8" &&
+                   (collation == charSet || collation == u"UCS_BASIC")) {
+            order.Kind = TTextOrder::Bytes;
+            order.CodePage = connectionPage;
+        } else if (charSet == connection) {
             // The binary orders, as the server has them: the single-byte
             // sets' and UCS_BASIC leave trailing blanks out, UTF8's and
             // UNICODE_FSS's pad with them. Text BLOBs the other way round
