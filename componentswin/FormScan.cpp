@@ -7,6 +7,7 @@
 #include "components/QuarnelAbi.h"
 #include "componentswin/WebForm.h"
 #include "platform/FolderSteps.h"
+#include "platform/WorkFolder.h"
 #include "platform/Exception.h"
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TFormScan::TFormScan(QWidget* owner) : QDialog(owner)
@@ -70,17 +72,8 @@ void ForceFolder(const QString& folder)
 {
     // Scans are the user's documents: the folder is the user's alone, also
     // when it was there before (the temporary folder is everyone's).
-    constexpr QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
-    const QFileInfo info(folder);
-    if (info.isDir() && !info.isSymLink()) {
-        if (info.ownerId() == ::getuid() && (!(info.permissions() & others) || QFile::setPermissions(folder, own)))
-            return;
-    } else if (!info.exists() && !info.isSymLink() && QDir().mkdir(folder, own)) {
-        return;
-    }
-    throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
+    if (MakeOwnFolder(folder) != 0)
+        throw Exception(QStringLiteral("Не удается создать директорию:\n  ") + folder);
 }
 
 QString GetScanFolder(bool create)
@@ -104,8 +97,17 @@ QString FromModule(const char* text)
 // PDF counts as scanned.
 bool Scanned(const QString& path)
 {
-    const QFileInfo file(path);
-    return file.isFile() && file.size() > 0;
+    // The very file the scanner made in the user's own folder, looked at by
+    // its descriptor: a plain file of his, not empty.
+    TNameWalk walk;
+    if (WalkToEntry(walk, path) != 0)
+        return false;
+    struct stat st {};
+    const int fd = OpenMadeFile(walk.Folder(), walk.Entry(), &st);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return st.st_size > 0;
 }
 
 // The same two numbers give the same file: one left by an earlier scan must
@@ -113,7 +115,7 @@ bool Scanned(const QString& path)
 bool RemoveOldScan(const QString& path)
 {
     const int error = RemoveFileNamed(path);
-    return error == 0 || error == ENOENT;
+    return error == 0 || error == -ENOENT;
 }
 
 void ScanProblem(int code)

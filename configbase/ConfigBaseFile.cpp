@@ -471,7 +471,9 @@ void TConfigBaseFile::RemoveStaleTemporaries()
     // user's file of such a name in a shared folder is his. Called with the
     // target locked, or absent.
     const QByteArray prefix = Entry() + ".tmp";
-    for (const QByteArray& name : EntriesAt(Folder())) {
+    std::vector<QByteArray> names;
+    EntriesAt(Folder(), names);
+    for (const QByteArray& name : names) {
         if (!name.startsWith(prefix))
             continue;
         const QByteArray rest = name.mid(prefix.size());
@@ -505,6 +507,28 @@ bool TConfigBaseFile::SetOrphanJournalAside()
             return false;
     }
     return false;
+}
+
+void TConfigBaseFile::NoteSetAsideJournals()
+{
+    const QByteArray journal = JournalPath(m_path);
+    struct stat st;
+    int n = 0;
+    while (n < 1000 && StateAt(Folder(), EntryOf(journal + '-' + QByteArray::number(n + 1)), st) == 0)
+        ++n;
+    m_asideBefore = n;
+}
+
+void TConfigBaseFile::RemoveSetAsideJournals()
+{
+    const QByteArray journal = JournalPath(m_path);
+    for (int n = 1; n <= m_asideBefore; ++n) {
+        const QByteArray aside = journal + '-' + QByteArray::number(n);
+        struct stat st;
+        if (StateAt(Folder(), EntryOf(aside), st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            RemoveOwnFile(Folder(), aside, st);
+    }
+    m_asideBefore = 0;
 }
 
 bool TConfigBaseFile::TakePath(const QString& name, TWalkUse use)
@@ -598,6 +622,7 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
     }
     FileHandle = -1;  // the old file is only held, never written
     RemoveStaleTemporaries();
+    NoteSetAsideJournals();
 
     // Written into a file with no name, which a kill takes with it; it gets
     // a name of its own at Close and is renamed over the target. A disk
@@ -607,14 +632,14 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
         m_tempPath = m_path + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         if (!Allowed(TDatDiskOp::Write, m_tempPath))
             break;
-        if (attempt == 0) {
-            FileHandle = CreateNamelessFileAt(Folder(), O_RDWR, 0666);
-            m_tempUnnamed = FileHandle != -1;
-            if (m_tempUnnamed)
-                break;
-        }
-        FileHandle = CreateNewFileAt(Folder(), EntryOf(m_tempPath), O_RDWR, 0666);
-        if (FileHandle == -1 && errno != EEXIST)
+        int made = attempt == 0 ? CreateAt(Folder(), ".", O_TMPFILE | O_RDWR, 0666) : -EOPNOTSUPP;
+        m_tempUnnamed = made >= 0;
+        if (!m_tempUnnamed)
+            made = CreateAt(Folder(), EntryOf(m_tempPath), O_RDWR, 0666);
+        FileHandle = made >= 0 ? made : -1;
+        if (made < 0)
+            errno = -made;
+        if (FileHandle != -1 || errno != EEXIST)
             break;
     }
     if (FileHandle == -1) {
@@ -625,7 +650,7 @@ bool TConfigBaseFile::CreateStore(const QString& name, int blockSize)
         return false;
     }
     if (mode != 0)
-        ::fchmod(FileHandle, mode);
+        SetRights(FileHandle, mode);
     m_creating = true;
     Header = {DatSignature, DatFormat, int16_t(blockSize), 0, 0};
     BlockBuffer.assign(size_t(blockSize), 0);

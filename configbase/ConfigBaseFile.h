@@ -355,6 +355,13 @@ private:
     void RemoveStaleTemporaries();
     // A journal left without its file, before a new file takes the name.
     bool SetOrphanJournalAside();
+    // The journals set aside beside the file ("<file>-journal-N", N from 1
+    // on) when a save begins, and their removal once it saved the file
+    // whole: they guarded nothing of this file, and now nothing at all. Only
+    // the user's own go; another writer's stays for him.
+    void NoteSetAsideJournals();
+    void RemoveSetAsideJournals();
+    int m_asideBefore = 0;
     void MarkOwner(uint16_t block, uint32_t owner);
     QString WalkStructure(std::vector<uint32_t>& owner);
 

@@ -63,17 +63,26 @@ QByteArray EntryOf(const QByteArray& path)
 
 namespace {
 
-bool Done(int error)
+// A folder step's answer (0 or -errno) as the store tells it: false with errno.
+bool Done(int result)
 {
-    errno = error;
-    return error == 0;
+    if (result < 0)
+        errno = -result;
+    return result >= 0;
+}
+
+// Whatever stands under a name of the store's own goes; nothing there is as good.
+int RemoveFree(int folder, const QByteArray& entry)
+{
+    const int result = RemoveAt(folder, entry, TRemove::Whatever);
+    return result == -ENOENT || result == -ENOTDIR ? 0 : result;
 }
 
 } // namespace
 
 bool FlushFolder(int folder, const QByteArray& path)
 {
-    return Allowed(TDatDiskOp::FlushFolder, FolderOf(path)) && Done(SyncFolderAt(folder));
+    return Allowed(TDatDiskOp::FlushFolder, FolderOf(path)) && Done(SyncAt(folder));
 }
 
 bool TruncateFile(int fd, const QByteArray& path, int64_t size)
@@ -83,30 +92,30 @@ bool TruncateFile(int fd, const QByteArray& path, int64_t size)
 
 bool RemoveFile(int folder, const QByteArray& path)
 {
-    return Allowed(TDatDiskOp::Remove, path) && Done(RemoveEntryAt(folder, EntryOf(path)));
+    return Allowed(TDatDiskOp::Remove, path) && Done(RemoveFree(folder, EntryOf(path)));
 }
 
 bool RemoveOwnFile(int folder, const QByteArray& path, const struct stat& made)
 {
     if (!Allowed(TDatDiskOp::Remove, path))
         return false;
-    const int error = RemoveFileIfSameAt(folder, EntryOf(path), made);
-    return Done(error == ESTALE ? 0 : error);
+    const int result = RemoveAt(folder, EntryOf(path), TRemove::File, &made);
+    return Done(result == -ESTALE || result == -ENOENT ? 0 : result);
 }
 
 bool RenameFile(int folder, const QByteArray& from, const QByteArray& to)
 {
-    return Allowed(TDatDiskOp::Rename, to) && Done(RenameAt(folder, EntryOf(from), folder, EntryOf(to)) == 0 ? 0 : errno);
+    return Allowed(TDatDiskOp::Rename, to) && Done(RenameAt(folder, EntryOf(from), folder, EntryOf(to)));
 }
 
 bool RenameToFreeName(int folder, const QByteArray& from, const QByteArray& to)
 {
-    return Allowed(TDatDiskOp::Rename, to) && Done(RenameToFreeNameAt(folder, EntryOf(from), EntryOf(to)));
+    return Allowed(TDatDiskOp::Rename, to) && Done(RenameAt(folder, EntryOf(from), folder, EntryOf(to), RENAME_NOREPLACE));
 }
 
 bool NameFile(int fd, int folder, const QByteArray& path, TDatDiskOp op)
 {
-    return Allowed(op, path) && Done(NameFileAt(fd, folder, EntryOf(path)));
+    return Allowed(op, path) && Done(LinkAt(fd, folder, EntryOf(path)));
 }
 
 bool Exists(int folder, const QByteArray& path)

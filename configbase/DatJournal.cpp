@@ -165,8 +165,9 @@ int OpenJournalToRead(int folder, const QByteArray& journalPath, const struct st
     // still told foreign or not.
     const QByteArray entry = EntryOf(journalPath);
     struct stat st;
-    if (StateAt(folder, entry, st) != 0) {
-        found = errno == ENOENT || errno == ENOTDIR ? TJournalFile::Missing : TJournalFile::Unreadable;
+    if (const int looked = StateAt(folder, entry, st); looked != 0) {
+        found = looked == -ENOENT || looked == -ENOTDIR ? TJournalFile::Missing : TJournalFile::Unreadable;
+        errno = -looked;
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -274,8 +275,9 @@ bool HotJournal(const QByteArray& journalPath)
     struct stat dat;
     const QByteArray path = journalPath.chopped(JournalPath(QByteArray()).size());
     TNameWalk walk;
-    if (!walk.Walk(path, true) || !walk.Found() || ::fstatat(walk.Folder(), walk.Entry().constData(), &dat, 0) != 0)
+    if (!walk.Walk(path, true) || !walk.Found() || !S_ISREG(walk.State().st_mode))
         return false;  // a journal without its file guards nothing
+    dat = walk.State();
     const TJournalState state = JournalState(walk.Folder(), JournalPath(walk.Path()), dat);
     return state == TJournalState::Hot || state == TJournalState::Unreadable;
 }
@@ -422,22 +424,24 @@ int OpenJournal(int folder, const QByteArray& journalPath, const struct stat& da
             return -1;
         // Named later through its descriptor's path, where the system has one.
         errno = EOPNOTSUPP;
-        int fd = ::access("/proc/self/fd", X_OK) == 0 ? CreateNamelessFileAt(folder, O_WRONLY, 0600) : -1;
-        unnamed = fd != -1;
-        if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        int fd = ::access("/proc/self/fd", X_OK) == 0 ? CreateAt(folder, ".", O_TMPFILE | O_WRONLY, 0600) : -EOPNOTSUPP;
+        unnamed = fd >= 0;
+        if (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL) {
             // Something put under the name since is removed in its turn.
-            fd = CreateNewFileAt(folder, EntryOf(journalPath), O_WRONLY, 0600);
-            if (fd == -1 && errno == EEXIST)
+            fd = CreateAt(folder, EntryOf(journalPath), O_WRONLY, 0600);
+            if (fd == -EEXIST)
                 continue;
         }
-        if (fd == -1)
+        if (fd < 0) {
+            errno = -fd;
             return -1;
+        }
         created = true;
         if (!ShareAsData(fd, dat)) {
             const int error = errno;
             struct stat made;
             if (!unnamed && ::fstat(fd, &made) == 0)
-                RemoveFileIfSameAt(folder, EntryOf(journalPath), made);
+                RemoveAt(folder, EntryOf(journalPath), TRemove::File, &made);
             ::close(fd);
             errno = error;
             return -1;
@@ -475,8 +479,8 @@ bool ClearJournal(int folder, const QByteArray& journalPath, const struct stat& 
     // journal put there (or another file) is never touched.
     if (!Allowed(TDatDiskOp::Remove, journalPath))
         return false;
-    const int removed = RemoveFileIfSameAt(folder, EntryOf(journalPath), journal);
-    if (removed == 0 || removed == ESTALE)
+    const int removed = RemoveAt(folder, EntryOf(journalPath), TRemove::File, &journal);
+    if (removed == 0 || removed == -ESTALE || removed == -ENOENT)
         return true;
     static constexpr uint8_t cleared[JournalHeaderSize] = {};
     int own = fd == -1 ? OpenJournalInPlace(folder, journalPath, dat) : -1;
@@ -654,6 +658,7 @@ void TConfigBaseFile::BeginWrite()
             }
         }
         m_originalSize = st.st_size;
+        NoteSetAsideJournals();
         // The other stores of the process wait for this save.
         if (m_share) {
             m_share->Holder = this;
@@ -817,6 +822,7 @@ void TConfigBaseFile::Commit()
     // the file holding every new block and ends the journal again.
     ClearJournal(Folder(), journalPath, st, made, fd);
     RememberSave(FileHandle, Header, m_owner);
+    RemoveSetAsideJournals();
 
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;
@@ -850,6 +856,7 @@ void TConfigBaseFile::CommitCreated()
     RememberSave(FileHandle, Header, m_owner);
     if (!FlushFolder(Folder(), m_path))
         IoError(errno);
+    RemoveSetAsideJournals();
 }
 
 void TConfigBaseFile::Discard()
@@ -894,10 +901,10 @@ bool TConfigBaseFile::RecoverJournal(bool mayReadBefore)
         return true;  // no file, nothing to put back
     // Ending the save writes the file and deletes the journal beside it:
     // without the right to both, nothing is written.
-    if (fd == -1 || !MayChangeFolder(Folder())) {
+    if (fd == -1 || AccessAt(Folder(), ".", W_OK | X_OK) != 0) {
         if (fd != -1)
             ::close(fd);
-        if (mayReadBefore && MayReadAt(Folder(), Entry())) {
+        if (mayReadBefore && AccessAt(Folder(), Entry(), R_OK) == 0) {
             m_readBefore = true;
             return true;
         }

@@ -5,6 +5,7 @@
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
 #include "database/MainConnection.h"
+#include "platform/FolderSteps.h"
 #include "platform/HeldFolders.h"
 #include "platform/IniFile.h"
 #include "platform/KeptObjects.h"
@@ -89,31 +90,35 @@ QString HeldFolderPath(int fd, const struct stat& st)
 // (nothing is looked at then).
 QString OwnTempFolder(const QString& base, const QString& user, const QString& folder)
 {
-    const int parent = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) {
+    // The shared folder walked like any other, its links judged, and held:
+    // the user's folder is made, opened and looked at in it.
+    TNameWalk shared;
+    if (!shared.Walk(QFile::encodeName(base) + '/', true, TWalkUse::Write)) {
+        if (errno == ELinkRefused)
+            throw Exception(RefusedLinkText() + QStringLiteral("\n") + folder);
         if (errno == EACCES || errno == EPERM)
             throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
         throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
     }
-    const auto closeParent = qScopeGuard([parent] { ::close(parent); });
+    const int parent = shared.Folder();
     const QByteArray name = QFile::encodeName(user);
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         // The user's own from its first moment, open to no one else.
-        if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
-            if (errno == EACCES || errno == EPERM)
+        if (const int made = MakeFolderAt(parent, name, 0700); made != 0 && made != -EEXIST) {
+            if (made == -EACCES || made == -EPERM)
                 throw Exception(QStringLiteral("Доступ к каталогу запрещён:\n") + folder);
-            if (errno == ENOENT)
+            if (made == -ENOENT)
                 throw Exception(QStringLiteral("Нет такого каталога:\n") + folder);
             return folder;  // not made, and not looked at
         }
         // Everything from here goes through the shared folder's descriptor,
         // and then through the user's folder's.
-        fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        fd = OpenFolderAt(parent, name);
         if (fd >= 0)
             break;
         struct stat st {};
-        if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (StateAt(parent, name, st) == 0) {
             if (S_ISLNK(st.st_mode))
                 throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит ссылка:\n") + folder);
             throw Exception(QStringLiteral("Вместо каталога временных таблиц стоит файл:\n") + folder);
@@ -127,7 +132,7 @@ QString OwnTempFolder(const QString& base, const QString& user, const QString& f
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
         throw Exception(QStringLiteral("Каталог временных таблиц принадлежит другому пользователю:\n") + folder);
     if ((st.st_mode & 077) != 0)
-        ::fchmod(fd, st.st_mode & 0700);
+        SetRights(fd, st.st_mode & 0700);
     const QString held = HeldFolderPath(fd, st);
     if (!held.isEmpty()) {
         // The tables go by the held path; messages name the folder.
@@ -137,9 +142,9 @@ QString OwnTempFolder(const QString& base, const QString& user, const QString& f
     // No way to reach it by its descriptor: its path holds only where no
     // one else may swap it, in a shared folder that is sticky or that others
     // may not write.
-    struct stat shared {};
-    if (::fstat(parent, &shared) != 0 ||
-        ((shared.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (shared.st_mode & S_ISVTX) == 0))
+    struct stat sharedState {};
+    if (::fstat(parent, &sharedState) != 0 ||
+        ((sharedState.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (sharedState.st_mode & S_ISVTX) == 0))
         throw Exception(QStringLiteral("Каталог временных таблиц лежит в папке, в которую могут писать другие "
                                        "пользователи, а бит sticky у нее не установлен:\n") +
                         folder);

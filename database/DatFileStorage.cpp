@@ -100,16 +100,35 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         exists = true;
         RefuseWriteOverKind(path, FileKindOfBytes(old, true), TFileKind::Configuration);
     }
+    // The backup's names: ".bak", or where another user's entry holds it,
+    // ".bak2", ".bak3"...: his is never removed.
+    const auto backupName = [&](int n) { return n <= 1 ? backupEntry : backupEntry + QByteArray::number(n); };
     if (list.GetCount() == 0) {
         // No lines: the store goes to ".bak", a name of the store's own
-        // (a rename replaces an older one in one step; whatever else stands
-        // there goes first, a link itself).
+        // (the user's own older one, or whatever else of his stands there,
+        // goes first, a link itself).
         if (exists) {
-            if (const int error = RemoveWorkEntryAt(folder, backupEntry); error != 0)
-                throw EFileWrite(path, WorkEntryFaultText(backup, error), error);
-            if (RenameAt(folder, store.Entry(), folder, backupEntry) != 0)
-                throw EFileWrite(path, FileWriteFaultText(errno), errno);
-            SyncFolderAt(folder);
+            QStringList notes;
+            for (int n = 1;; ++n) {
+                struct stat other {};
+                const QByteArray entry = backupName(n);
+                const QString shown = named + QStringLiteral(".bak") + (n <= 1 ? QString() : QString::number(n));
+                const int error = RemoveWorkEntryAt(folder, entry, &other);
+                if (error == EEXIST && other.st_uid != ::geteuid() && n < 99) {
+                    notes << OthersEntryText(shown, other);
+                    continue;
+                }
+                if (error != 0)
+                    throw EFileWrite(path, error == EEXIST ? OthersEntryText(shown, other) : WorkEntryFaultText(shown, error),
+                                     error);
+                if (const int renamed = RenameAt(folder, store.Entry(), folder, entry, RENAME_NOREPLACE); renamed != 0)
+                    throw EFileWrite(path, FileWriteFaultText(-renamed), -renamed);
+                if (!notes.isEmpty())
+                    ShowWarningMessage(notes.join(u'\n') +
+                                       QStringLiteral("\nПрежний файл путей сохранен как \"%1\".").arg(shown));
+                break;
+            }
+            SyncAt(folder);
         }
         return;
     }
@@ -132,8 +151,11 @@ void TDatFileStorageIni::WritePathStore(const QString& path, TDatFileDescList& l
         if (!place.Beside(store, backupEntry))
             throw EFileWrite(backup, FileWriteFaultText(errno), errno);
         TWholeFile file(place, backup, false);
+        file.OtherWorkNames([&](int n) { return n < 99 ? backupName(n + 1) : QByteArray(); });
         file.Write(old);
         file.Commit();
+        if (!file.Notes().isEmpty())
+            ShowWarningMessage(file.Notes().join(u'\n'));
     }
     TWholeFile file(store, path, true);
     file.Write(bytes);

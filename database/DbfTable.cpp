@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/FolderSteps.h"
 #include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
 
@@ -69,12 +70,12 @@ qint64 ReadAt(int fd, qint64 offset, char* data, qint64 size)
 // A link, or a file with another name beside this one (a hard link, maybe
 // another user's to a file of the user's elsewhere): neither is changed in
 // place, since that would change the file by its other name too, where a
-// stopped write is never finished. Both are written aside as a set.
-bool ChangedOnlyAside(const QString& path)
+// stopped write is never finished. Both are written aside as a set. Judged
+// on the entry of the folder the table's walk holds.
+bool ChangedOnlyAside(int folder, const QByteArray& entry)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-           (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1));
+    return StateAt(folder, entry, st) == 0 && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1));
 }
 
 void CloseFd(int& fd)
@@ -87,41 +88,105 @@ void CloseFd(int& fd)
 // The file that goes with a dBase table: its memo file.
 const QStringList DbfCompanions{QStringLiteral("DBT")};
 
-// A folder or a device is refused before anything is read or written.
-void CheckDbfTarget(const QString& path, const char* what)
+// Why the table's name could not be walked, in the words of the step.
+[[noreturn]] void RefuseTableWalk(const QString& path, int error, const char* what)
 {
-    try {
-        CheckPlainFileTarget(path);
-    } catch (const EFileWrite& e) {
-        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") + e.Cause());
-    }
+    if (error == ENOENT && QString::fromUtf8(what).startsWith(QStringLiteral("Ошибка открытия")))
+        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(": файл не найден"));
+    throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") +
+                    (error == ELinkRefused ? RefusedLinkText() : FileWriteFaultText(error)));
 }
 
-// A file of a table opened as it stands, a folder, a device or a pipe
-// refused with the words of the opening ("Ошибка открытия файла ").
-int OpenTableFile(const QString& path, int flags, const char* what = "Ошибка открытия файла ")
+// The table's name walked once (its last step not followed), its folder
+// held for every later step; a name that is a folder's own is refused.
+TNameWalk WalkTable(const QString& path, TWalkUse use, const char* what)
 {
-    try {
-        return OpenPlainFileOrRaise(path, flags);
-    } catch (const ENotPlainFile& e) {
-        throw Exception(QString::fromUtf8(what) + path + QStringLiteral(":\n") + e.Cause());
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(path), false, use) || walk.Entry() == ".")
+        RefuseTableWalk(path, walk.Entry() == "." ? EISDIR : errno, what);
+    return walk;
+}
+
+// The entry of the held folder under this name whatever its letter case,
+// as tables named in capitals are often stored in small letters; the name
+// itself when there is none.
+QByteArray EntryAnyCase(int folder, const QByteArray& name)
+{
+    struct stat st {};
+    if (StateAt(folder, name, st) == 0)
+        return name;
+    std::vector<QByteArray> names;
+    EntriesAt(folder, names);
+    const QString wanted = QFile::decodeName(name);
+    for (const QByteArray& entry : names)
+        if (QFile::decodeName(entry).compare(wanted, Qt::CaseInsensitive) == 0 && StateAt(folder, entry, st) == 0 &&
+            !S_ISDIR(st.st_mode))
+            return entry;
+    return name;
+}
+
+// The name shown for an entry found beside the one asked for, its folder
+// as the caller gave it.
+QString ShownBeside(const QString& path, const QByteArray& entry)
+{
+    const QFileInfo info(path);
+    const QString name = QFile::decodeName(entry);
+    if (name == info.fileName())
+        return path;
+    return info.path() == u"." && !path.startsWith(QLatin1String("./")) ? name : info.path() + u'/' + name;
+}
+
+// A file of a table opened in the folder its walk holds, a folder, a device
+// or a pipe refused with the words of the opening ("Ошибка открытия файла
+// "). A link there is followed only where `follow` (a read, or the copy of
+// a file written aside), by the rule from that folder; else never.
+int OpenTableFileAt(const TNameWalk& place, const QByteArray& entry, const QString& shown, int flags, bool follow,
+                    TWalkUse use, const char* what = "Ошибка открытия файла ")
+{
+    TNameWalk walk;
+    int fd = -1;
+    if (!follow)
+        fd = OpenPlainFileAt(place.Folder(), entry, flags);
+    else if (walk.WalkFrom(place, entry, true, use))
+        fd = walk.Found() || (flags & O_CREAT) ? OpenPlainFileAt(walk.Folder(), walk.Entry(), flags) : (errno = ENOENT, -1);
+    if (fd < 0) {
+        const QString cause = errno == ELinkRefused ? RefusedLinkText() : NoPlainFileText(errno);
+        if (!cause.isEmpty())
+            throw Exception(QString::fromUtf8(what) + shown + QStringLiteral(":\n") + cause);
     }
+    return fd;
+}
+
+// A file written aside: the entry is refused before anything is written
+// when it is no plain file or leads (a link, by the write's rule) to none.
+void CheckDbfTargetAt(const TNameWalk& place, const QByteArray& entry, const QString& shown, const char* what)
+{
+    TNameWalk walk;
+    QString cause;
+    if (!walk.WalkFrom(place, entry, true, TWalkUse::Write))
+        cause = FileWriteFaultText(errno);
+    else if (walk.Found() && !S_ISREG(walk.State().st_mode))
+        cause = NotPlainFileText(walk.State().st_mode);
+    if (!cause.isEmpty())
+        throw Exception(QString::fromUtf8(what) + shown + QStringLiteral(":\n") + cause);
 }
 
 // The file's bytes copied into the unseen file of a whole write and opened
 // there: changes reach the file under its name only when the set is put in
-// place.
-int OpenWholeCopy(const QString& fileName, TTableFileSet& set, std::unique_ptr<TWholeFile>& whole)
+// place. The file is read from the folder the table's walk holds, a link
+// followed by the write's rule.
+int OpenWholeCopy(const TNameWalk& place, const QByteArray& entry, const QString& shown, TTableFileSet& set,
+                  std::unique_ptr<TWholeFile>& whole)
 {
     QFile source;
-    const int fd = OpenTableFile(fileName, O_RDONLY);
+    const int fd = OpenTableFileAt(place, entry, shown, O_RDONLY, true, TWalkUse::Write);
     if (fd < 0)
         return -1;
     if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return -1;
     }
-    whole = set.Open(fileName);
+    whole = set.Open(shown);
     for (;;) {
         const QByteArray chunk = source.read(1 << 20);
         if (chunk.isEmpty()) {
@@ -179,23 +244,29 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
     // hold is refused before anything is written.
     if (MemoFlag)
         MemoName();
-    // A folder or a device is refused before the truncation.
-    CheckDbfTarget(fileName, "Ошибка создания файла ");
-    FinishDbfTableFiles(fileName);
+    // Walked once: the table, its memo file and the set's work files are
+    // all reached in the folder the walk holds. A folder or a device is
+    // refused before the truncation.
+    m_place = WalkTable(fileName, TWalkUse::Write, "Ошибка создания файла ");
+    const QByteArray entry = m_place.Entry();
+    CheckDbfTargetAt(m_place, entry, fileName, "Ошибка создания файла ");
+    FinishTableFileSet(m_place, DbfCompanions);
     if (MemoFlag) {
         MakeMemoFileName();
-        CheckDbfTarget(m_memoFileName, "Ошибка создания файла ");
+        CheckDbfTargetAt(m_place, m_memoEntry, m_memoFileName, "Ошибка создания файла ");
     }
     // Made aside, the table and its memo file are opened through the unseen
     // files; the targets keep their bytes until Close puts both in place. A
     // live table is never written through a link: one that is a link, or
     // whose memo file is, is made aside too and replaces the link.
-    if (WriteWhole || ChangedOnlyAside(fileName) || (MemoFlag && ChangedOnlyAside(m_memoFileName))) {
-        m_set = std::make_unique<TTableFileSet>(fileName, DbfCompanions);
+    const int folder = m_place.Folder();
+    if (WriteWhole || ChangedOnlyAside(folder, entry) || (MemoFlag && ChangedOnlyAside(folder, m_memoEntry))) {
+        m_set = std::make_unique<TTableFileSet>(m_place, fileName, DbfCompanions);
         m_whole = m_set->Open(fileName);
     }
     m_fd = m_whole ? OpenFd(m_whole->LibraryPath(), O_RDWR)
-                   : OpenTableFile(fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, "Ошибка создания файла ");
+                   : OpenTableFileAt(m_place, entry, fileName, O_RDWR | O_CREAT | O_TRUNC, false, TWalkUse::Write,
+                                     "Ошибка создания файла ");
     if (m_fd < 0)
         throw Exception(QStringLiteral("Ошибка создания файла ") + fileName + QStringLiteral(":\n") +
                         FileWriteFaultText(errno));
@@ -204,8 +275,8 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
         if (m_set)
             m_wholeMemo = m_set->Open(m_memoFileName);
         m_memoFd = m_wholeMemo ? OpenFd(m_wholeMemo->LibraryPath(), O_RDWR)
-                               : OpenTableFile(m_memoFileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW,
-                                               "Ошибка создания файла ");
+                               : OpenTableFileAt(m_place, m_memoEntry, m_memoFileName, O_RDWR | O_CREAT | O_TRUNC,
+                                                 false, TWalkUse::Write, "Ошибка создания файла ");
         if (m_memoFd < 0)
             throw Exception(QStringLiteral("Ошибка открытия файла ") + m_memoFileName);
         WriteMemoHeader();
@@ -215,11 +286,14 @@ void TDBFFile::Create(const QString& fileName, const TDBFFieldMap& fields)
 
 void TDBFFile::MakeMemoFileName()
 {
-    const QFileInfo info(m_fileName);
-    QString name = m_fileName;
+    // Beside the table in the folder its walk holds, as it is spelled on
+    // disk when there is one.
+    const QFileInfo info(QFile::decodeName(m_place.Entry()));
+    QString name = info.fileName();
     if (!info.suffix().isEmpty())
         name.chop(info.suffix().size() + 1);
-    m_memoFileName = FindFileAnyCase(name + QStringLiteral(".dbt"));
+    m_memoEntry = EntryAnyCase(m_place.Folder(), QFile::encodeName(name + QStringLiteral(".dbt")));
+    m_memoFileName = ShownBeside(m_fileName, m_memoEntry);
 }
 
 void TDBFFile::InitHeader()
@@ -318,29 +392,46 @@ void TDBFFile::WriteMemoHeader()
 
 void TDBFFile::Open(const QString& fileName)
 {
-    FinishDbfTableFiles(fileName);
-    m_fileName = FindFileAnyCase(fileName);
+    // Walked once: the table, its memo file and the set's work files are
+    // all reached in the folder the walk holds, found there whatever their
+    // letter case.
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(fileName), false, ReadOnly ? TWalkUse::Read : TWalkUse::Write) ||
+        walk.Entry() == ".") {
+        const int error = walk.Entry() == "." ? EISDIR : errno;
+        // A table written whole is refused as any whole file's target is.
+        if (!ReadOnly && WriteWhole && error != ELinkRefused)
+            throw EFileWrite(fileName, FileWriteFaultText(error), error);
+        RefuseTableWalk(fileName, error, "Ошибка открытия файла ");
+    }
+    FinishTableFileSet(walk, DbfCompanions);
+    const QByteArray entry = EntryAnyCase(walk.Folder(), walk.Entry());
+    if (!m_place.Beside(walk, entry))
+        OpenFailed(fileName, errno);
+    m_fileName = ShownBeside(fileName, entry);
+    const int folder = m_place.Folder();
     if (!ReadOnly)
         MakeMemoFileName();
     // A device or a folder is refused before anything is read or copied. A
     // table written in place is never written through a link: one that is
     // a link, or whose memo file is, is written on copies made aside, which
     // replace the links.
-    if (!ReadOnly && (WriteWhole || ChangedOnlyAside(m_fileName) || ChangedOnlyAside(m_memoFileName))) {
-        CheckPlainFileTarget(m_fileName);
-        m_set = std::make_unique<TTableFileSet>(m_fileName, DbfCompanions);
+    if (!ReadOnly && (WriteWhole || ChangedOnlyAside(folder, entry) || ChangedOnlyAside(folder, m_memoEntry))) {
+        CheckDbfTargetAt(m_place, entry, m_fileName, "Ошибка открытия файла ");
+        m_set = std::make_unique<TTableFileSet>(m_place, m_fileName, DbfCompanions);
     }
     // What the name holds is looked at once it is opened.
-    m_fd = m_set ? OpenWholeCopy(m_fileName, *m_set, m_whole)
-                 : OpenTableFile(m_fileName, ReadOnly ? O_RDONLY : O_RDWR | O_NOFOLLOW);
+    m_fd = m_set ? OpenWholeCopy(m_place, entry, m_fileName, *m_set, m_whole)
+                 : OpenTableFileAt(m_place, entry, m_fileName, ReadOnly ? O_RDONLY : O_RDWR, ReadOnly,
+                                   TWalkUse::Read);
     if (m_fd < 0)
         OpenFailed(errno == ENOENT ? fileName : m_fileName, errno);
     ReadHeader();
     if (MemoFlag && !ReadOnly) {
         if (m_set)
-            CheckPlainFileTarget(m_memoFileName);
-        m_memoFd = m_set ? OpenWholeCopy(m_memoFileName, *m_set, m_wholeMemo)
-                         : OpenTableFile(m_memoFileName, O_RDWR | O_NOFOLLOW);
+            CheckDbfTargetAt(m_place, m_memoEntry, m_memoFileName, "Ошибка открытия файла ");
+        m_memoFd = m_set ? OpenWholeCopy(m_place, m_memoEntry, m_memoFileName, *m_set, m_wholeMemo)
+                         : OpenTableFileAt(m_place, m_memoEntry, m_memoFileName, O_RDWR, false, TWalkUse::Write);
         if (m_memoFd < 0)
             OpenFailed(m_memoFileName, errno);
         ReadMemoHeader();
@@ -633,16 +724,19 @@ void FinishDbfTableFiles(const QString& path)
 
 int OpenDbfToChange(const QString& path)
 {
-    FinishDbfTableFiles(path);
+    // Walked once: the finish, the look at the entry, the copy and the
+    // opening are all made in the folder the walk holds.
+    const TNameWalk place = WalkTable(path, TWalkUse::Write, "Ошибка открытия файла ");
+    FinishTableFileSet(place, DbfCompanions);
     // A link is never opened to be changed: the file it names is copied
     // in its place, a pipe or a device there refused.
-    if (ChangedOnlyAside(path)) {
+    if (ChangedOnlyAside(place.Folder(), place.Entry())) {
         int refused = 0;
         {
-            TTableFileSet set(path, DbfCompanions);
+            TTableFileSet set(place, path, DbfCompanions);
             std::unique_ptr<TWholeFile> whole;
             try {
-                const int copy = OpenWholeCopy(path, set, whole);
+                const int copy = OpenWholeCopy(place, place.Entry(), path, set, whole);
                 if (copy < 0)
                     return -1;
                 ::close(copy);
@@ -661,7 +755,7 @@ int OpenDbfToChange(const QString& path)
             return -1;
         }
     }
-    return OpenTableFile(path, O_RDWR | O_NOFOLLOW);
+    return OpenTableFileAt(place, place.Entry(), path, O_RDWR, false, TWalkUse::Write);
 }
 
 std::vector<TDbfColumn> ReadDbfColumns(const QString& path)

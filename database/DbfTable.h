@@ -94,6 +94,10 @@ private:
     int m_fd = -1;
     char* m_mappedHeader = nullptr;
     int m_memoFd = -1;
+    // The table's entry, its folder walked once and held: the memo file and
+    // the set's files are reached there.
+    TNameWalk m_place;
+    QByteArray m_memoEntry;
     std::unique_ptr<TTableFileSet> m_set;
     std::unique_ptr<TWholeFile> m_whole;
     std::unique_ptr<TWholeFile> m_wholeMemo;

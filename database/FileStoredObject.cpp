@@ -375,7 +375,7 @@ bool TFSStoredObject::RenameTable(const QString& newName)
         const QString target = toBase + u'.' + QFileInfo(file).suffix();
         if (const int error = RenameFileNamed(file, target, true); error != 0)
             throw Exception(QStringLiteral("Не удалось переименовать файл %1 в %2: %3")
-                                .arg(file, target, FileWriteFaultText(error)));
+                                .arg(file, target, FileWriteFaultText(-error)));
     }
     FlushSchemaCache();
     return true;
@@ -496,7 +496,7 @@ int TFSStoredObject::ExecuteStatement(const QString& statement)
             throw Exception(QStringLiteral("Таблица %1 не найдена").arg(name));
         for (const QString& f : TableSet(file))
             if (const int error = RemoveFileNamed(f); error != 0)
-                throw Exception(QStringLiteral("Не удалось удалить файл %1: %2").arg(f, FileWriteFaultText(error)));
+                throw Exception(QStringLiteral("Не удалось удалить файл %1: %2").arg(f, FileWriteFaultText(-error)));
         return 0;
     }
     if (const QString name = QuotedName(text, "^DELETE\\s+FROM\\s+\"?([^\"\\s]+)"); !name.isEmpty()) {

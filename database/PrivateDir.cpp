@@ -74,7 +74,7 @@ void TPrivateDir::Setup()
     if (NoLockPrivateDir())
         return;
     // Held open and locked: another instance sees the folder in use.
-    const int fd = ::openat(place.Folder(), entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenFolderAt(place.Folder(), entry);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         PrivateDirLock = fd;
     else if (fd >= 0)
@@ -94,13 +94,13 @@ void TPrivateDir::Release()
         path.chop(1);
     TNameWalk place;
     const bool found = place.Walk(path, false, TWalkUse::Write) && place.Found() && S_ISDIR(place.State().st_mode);
-    const int folder = found ? ::openat(place.Folder(), place.Entry().constData(),
-                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                             : -1;
+    const int folder = found ? OpenFolderAt(place.Folder(), place.Entry()) : -1;
     if (folder >= 0) {
-        for (const QByteArray& entry : EntriesOf(folder)) {
+        std::vector<QByteArray> entries;
+        EntriesAt(folder, entries);
+        for (const QByteArray& entry : entries) {
             struct stat st {};
-            if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            if (StateAt(folder, entry, st) == 0 && !S_ISDIR(st.st_mode))
                 RemoveAt(folder, entry);
         }
         ::close(folder);
@@ -110,7 +110,7 @@ void TPrivateDir::Release()
         PrivateDirLock = -1;
         // The folder goes with its lock, once it is empty.
         if (folder >= 0)
-            RemoveAt(place.Folder(), place.Entry(), AT_REMOVEDIR);
+            RemoveAt(place.Folder(), place.Entry(), TRemove::Folder);
     }
     PrivateDir.clear();
 }

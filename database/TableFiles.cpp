@@ -1,5 +1,6 @@
 #include "database/TableFiles.h"
 
+#include "common/MessageBox.h"
 #include "platform/DataWriters.h"
 #include "platform/FolderSteps.h"
 #include "platform/Exception.h"
@@ -25,10 +26,30 @@
 namespace {
 
 const QString SetRecordSuffix = QStringLiteral(".set");
+const QString SetWorkSuffix = QStringLiteral(".new");
 
-QString SetWorkPath(const QString& target)
+// The n-th name of the set's own beside an entry (its work name with
+// ".new", its record with ".set"): the first as it is, the next ones where
+// another user's entry holds the one before ("T.DB.new2", "T.DB.new3"...).
+QByteArray OwnName(const QByteArray& entry, const QString& suffix, int n)
 {
-    return target + QStringLiteral(".new");
+    return entry + QFile::encodeName(suffix) + (n <= 1 ? QByteArray() : QByteArray::number(n));
+}
+
+// The n of such a name of the entry (compared in any case where asked); 0
+// for any other name.
+int OwnNameNumber(const QString& name, const QString& entry, const QString& suffix,
+                  Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    const QString head = entry + suffix;
+    if (!name.startsWith(head, cs))
+        return 0;
+    const QString tail = name.mid(head.size());
+    if (tail.isEmpty())
+        return 1;
+    bool ok = false;
+    const int n = tail.toInt(&ok);
+    return ok && n >= 2 && n <= 99 && QString::number(n) == tail ? n : 0;
 }
 
 QByteArray EntryOf(const QString& path)
@@ -40,7 +61,16 @@ QByteArray EntryOf(const QString& path)
 bool HasEntry(int folder, const QByteArray& entry)
 {
     struct stat st {};
-    return ::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return StateAt(folder, entry, st) == 0;
+}
+
+// A state that names the file of the id, for a removal of that very file.
+struct stat StateOf(const TFileId& id)
+{
+    struct stat st {};
+    st.st_dev = dev_t(id.Device);
+    st.st_ino = ino_t(id.Inode);
+    return st;
 }
 
 // Puts the file under the work name (its number `id`, held open by the
@@ -57,16 +87,16 @@ QString PutInPlace(int folder, const QByteArray& from, const QByteArray& to, con
     if (replaced)
         *replaced = TFileId();
     struct stat st {};
-    const bool replacing = ::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool replacing = StateAt(folder, to, st) == 0;
     const unsigned how = replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (RenameAt(folder, from, folder, to, how) != 0) {
-        if (errno == ENOENT || errno == EEXIST)
+    if (const int renamed = RenameAt(folder, from, folder, to, how); renamed != 0) {
+        if (renamed == -ENOENT || renamed == -EEXIST)
             return SwappedFileText();  // the work name emptied, or a target put there, meanwhile
-        if (errno != EINVAL && errno != ENOSYS)
-            return FileWriteFaultText(errno);
+        if (renamed != -EINVAL && renamed != -ENOSYS)
+            return FileWriteFaultText(-renamed);
         // A file system that can do neither: renamed, then looked at.
-        if (RenameAt(folder, from, folder, to) != 0)
-            return FileWriteFaultText(errno);
+        if (const int again = RenameAt(folder, from, folder, to); again != 0)
+            return FileWriteFaultText(-again);
         return FileIdAt(folder, to) == id ? QString() : SwappedFileText();  // the old file is gone with its name
     }
     if (FileIdAt(folder, to) == id) {
@@ -142,20 +172,27 @@ bool IsSetFileName(const QString& name, const QFileInfo& table, const QStringLis
     throw Exception(QStringLiteral("Не удалось завершить запись таблицы ") + table + QStringLiteral(":\n") + cause);
 }
 
+// A work name of a file of the set ("T.DB.new", "T.DB.new2").
+bool IsSetWorkName(const QString& name, const QFileInfo& table, const QStringList& companions)
+{
+    const qsizetype at = name.lastIndexOf(SetWorkSuffix);
+    return at > 0 && IsSetFileName(name.left(at), table, companions) &&
+           OwnNameNumber(name, name.left(at), SetWorkSuffix) > 0;
+}
+
 // The fresh name a writer's work file took where the folder makes no
-// nameless files ("T.DB.new.0a1b2c3d"), of a file of the set.
+// nameless files (".~T.DB.new.0a1b2c3d"), of a file of the set.
 bool IsSetWorkTempName(const QString& name, const QFileInfo& table, const QStringList& companions)
 {
-    const QString work = name.left(name.size() - 9);
-    return IsWorkTempOf(name, work) && work.endsWith(QLatin1String(".new")) &&
-           IsSetFileName(work.chopped(4), table, companions);
+    const QString work = WorkNameOfTemp(name);
+    return !work.isEmpty() && IsSetWorkName(work, table, companions);
 }
 
 // The held folder, locked for a set's writer or a finish; -1 when it
 // cannot be opened (the set's files then could not be either).
 int LockFolder(int folder, bool wait)
 {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenFolderAt(folder, ".");
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -175,13 +212,13 @@ void UnlockFolder(int& fd)
 }
 
 // Whether the record of a set's renames can have been made only by those
-// who may write the table (its state, a link followed): by the superuser or
-// this user where there is no table yet.
-bool RecordOfTheTablesWriters(const struct stat& record, int folder, const QByteArray& table)
+// who may write the table (its state, a link followed by the rule from the
+// held folder): by the superuser or this user where there is no table yet.
+bool RecordOfTheTablesWriters(const struct stat& record, const TNameWalk& place, const QByteArray& table)
 {
-    struct stat data {};
-    if (::fstatat(folder, table.constData(), &data, 0) == 0)
-        return MadeByDataWriters(record, data);
+    TNameWalk data;
+    if (data.WalkFrom(place, table, true) && data.Found())
+        return MadeByDataWriters(record, data.State());
     return S_ISREG(record.st_mode) && record.st_nlink == 1 && (record.st_uid == 0 || record.st_uid == ::geteuid());
 }
 
@@ -251,6 +288,13 @@ TTableFileSet::TTableFileSet(const QString& tablePath, const QStringList& compan
 {
 }
 
+TTableFileSet::TTableFileSet(const TNameWalk& table, const QString& tablePath, const QStringList& companions)
+    : m_table(tablePath), m_companions(companions)
+{
+    if (!m_place.Beside(table, table.Entry()))
+        throw EFileWrite(tablePath, FileWriteFaultText(errno), errno);
+}
+
 const TNameWalk& TTableFileSet::Place()
 {
     // The table's folder, walked once for the write and held: every file of
@@ -267,7 +311,7 @@ const TNameWalk& TTableFileSet::Place()
 
 void TTableFileSet::CloseHeld()
 {
-    for (auto& [work, held] : m_written)
+    for (auto& [target, held] : m_written)
         if (held.Fd >= 0) {
             ::close(held.Fd);
             held.Fd = -1;
@@ -277,14 +321,17 @@ void TTableFileSet::CloseHeld()
 TTableFileSet::~TTableFileSet()
 {
     // Unless a record names them for the next use to finish, the work files
-    // go: whatever stands under their names once this set named its own, so
-    // never another writer's before that. Best effort: it may run while a
-    // fault (memory running out) unwinds, and raises nothing; what stays
-    // goes at the next use.
+    // this set named go, each only while its name still holds it: never
+    // what another hand put there. Best effort: it may run while a fault
+    // (memory running out) unwinds, and raises nothing; what stays goes at
+    // the next use.
     try {
-        if (!m_recorded && m_named)
-            for (const QString& target : m_targets)
-                RemoveWorkEntryAt(m_place.Folder(), EntryOf(SetWorkPath(target)));
+        if (!m_recorded)
+            for (const auto& [target, held] : m_written) {
+                const struct stat own = StateOf(held.Id);
+                if (held.Id != TFileId() && !held.Work.isEmpty())
+                    RemoveAt(m_place.Folder(), held.Work, TRemove::File, &own);
+            }
     } catch (...) {
     }
     CloseHeld();
@@ -307,10 +354,13 @@ std::unique_ptr<TWholeFile> TTableFileSet::Open(const QString& target)
     const TNameWalk& folder = Place();
     if (std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end())
         m_targets.push_back(target);
+    const QByteArray entry = EntryOf(target);
     TNameWalk work;
-    if (!work.Beside(folder, EntryOf(SetWorkPath(target))))
+    if (!work.Beside(folder, OwnName(entry, SetWorkSuffix, 1)))
         throw EFileWrite(target, FileWriteFaultText(errno), errno);
-    return std::make_unique<TWholeFile>(work, target, false);
+    auto file = std::make_unique<TWholeFile>(work, target, false);
+    file->OtherWorkNames([entry](int n) { return n < 99 ? OwnName(entry, SetWorkSuffix, n + 1) : QByteArray(); });
+    return file;
 }
 
 void TTableFileSet::CommitFile(TWholeFile& file)
@@ -318,7 +368,10 @@ void TTableFileSet::CommitFile(TWholeFile& file)
     Lock();
     m_named = true;
     SetStep(TTableFileSetStep::FileWritten);
-    THeld& held = m_written[EntryOf(file.TargetPath())];
+    // The target's entry, from the first work name the file was opened under.
+    const QByteArray first = EntryOf(file.TargetPath());
+    const QByteArray target = first.chopped(SetWorkSuffix.size());
+    THeld& held = m_written[target];
     if (held.Fd >= 0)
         ::close(held.Fd);
     held = {};
@@ -331,15 +384,17 @@ void TTableFileSet::CommitFile(TWholeFile& file)
         ::close(fd);
         throw;
     }
-    held = {file.Id(), fd};
+    held = {EntryOf(file.TargetPath()), file.Id(), fd};
+    m_notes << file.Notes();
 }
 
 bool TTableFileSet::PutBack(const QString& target, bool replacing, const TFileId& old)
 {
     const int folder = m_place.Folder();
-    const QByteArray from = EntryOf(SetWorkPath(target));
+    const THeld& held = m_written[EntryOf(target)];
+    const QByteArray from = held.Work;
     const QByteArray to = EntryOf(target);
-    const TFileId mine = m_written[from].Id;
+    const TFileId mine = held.Id;
     if (!replacing)
         return RenameAt(folder, to, folder, from, RENAME_NOREPLACE) == 0 && FileIdAt(folder, from) == mine;
     // Only the very file replaced goes back: what another hand put under
@@ -355,6 +410,13 @@ bool TTableFileSet::PutBack(const QString& target, bool replacing, const TFileId
     return false;
 }
 
+void TTableFileSet::Tell()
+{
+    if (!m_notes.isEmpty())
+        ShowWarningMessage(QStringLiteral("Таблица %1 записана.\n").arg(m_table) + m_notes.join(u'\n'));
+    m_notes.clear();
+}
+
 void TTableFileSet::Commit()
 {
     Lock();
@@ -362,26 +424,35 @@ void TTableFileSet::Commit()
     std::stable_partition(m_targets.begin(), m_targets.end(),
                           [this](const QString& target) { return target == m_table; });
     SetStep(TTableFileSetStep::WorkFilesWritten);
-    const QByteArray record = EntryOf(m_table) + QFile::encodeName(SetRecordSuffix);
     // A line a file: its work name, its name, and its number, by which the
     // next use knows the very file.
     QByteArray lines;
     for (const QString& target : m_targets) {
-        const auto written = m_written.find(EntryOf(SetWorkPath(target)));
-        lines += EntryOf(SetWorkPath(target)) + '/' + EntryOf(target) + '/' +
+        const auto written = m_written.find(EntryOf(target));
+        const QByteArray work =
+            written == m_written.end() ? OwnName(EntryOf(target), SetWorkSuffix, 1) : written->second.Work;
+        lines += work + '/' + EntryOf(target) + '/' +
                  QByteArray::number(written == m_written.end() ? 0 : written->second.Id.Inode) + '\n';
     }
+    QByteArray record;
+    TFileId recordId;
     try {
         // A name of the set's own, as the work files' are.
+        const QByteArray table = EntryOf(m_table);
         TNameWalk place;
-        if (!place.Beside(m_place, record))
+        if (!place.Beside(m_place, OwnName(table, SetRecordSuffix, 1)))
             throw EFileWrite(m_table, FileWriteFaultText(errno), errno);
         TWholeFile file(place, m_table, false);
+        file.OtherWorkNames([table](int n) { return n < 99 ? OwnName(table, SetRecordSuffix, n + 1) : QByteArray(); });
         file.Write(lines);
         file.Commit();
+        record = EntryOf(file.TargetPath());
+        recordId = file.Id();
+        m_notes << file.Notes();
     } catch (const EFileWrite& e) {
         throw Exception(SetFailedText(m_table, m_table, e.Cause()));
     }
+    const struct stat recordState = StateOf(recordId);
     m_recorded = true;
     SetStep(TTableFileSetStep::RecordWritten);
     // The targets put in place so far, whether each replaced a file, and
@@ -395,16 +466,18 @@ void TTableFileSet::Commit()
     std::vector<TPlaced> placed;
     for (size_t i = 0; i < m_targets.size(); ++i) {
         const QString& target = m_targets[i];
-        const QByteArray work = EntryOf(SetWorkPath(target));
         // In a folder others may write, another hand may put its own entry
         // under the work name, or under the target once renamed: only this
         // very file goes in place, and the write is told failed otherwise.
-        const auto written = m_written.find(work);
+        const auto written = m_written.find(EntryOf(target));
         const TFileId file = written == m_written.end() ? TFileId() : written->second.Id;
+        const QByteArray work = written == m_written.end() ? QByteArray() : written->second.Work;
         QString cause;
         if (file == TFileId() || FileIdAt(folder, work) != file) {
-            // Never put in place, by this write or by the next use's finish.
-            RemoveWorkEntryAt(folder, work);
+            // Never put in place, by this write or by the next use's finish;
+            // of what stands there, only the user's own goes.
+            if (!work.isEmpty())
+                RemoveWorkEntryAt(folder, work);
             cause = SwappedFileText();
         } else {
             SetStep(TTableFileSetStep::WorkNameChecked);
@@ -422,7 +495,7 @@ void TTableFileSet::Commit()
             for (auto p = placed.rbegin(); back && p != placed.rend(); ++p)
                 back = PutBack(p->Target, p->Replacing, p->Old);
             if (back) {
-                RemoveAt(folder, record);
+                RemoveAt(folder, record, TRemove::File, &recordState);
                 m_recorded = false;
                 throw Exception(SetFailedText(m_table, target, cause));
             }
@@ -433,7 +506,7 @@ void TTableFileSet::Commit()
             const QString failed = SetFailedText(m_table, target, cause) + u'\n' + OldSetGoneText(m_table);
             try {
                 for (const QString& t : m_targets) {
-                    const THeld& held = m_written[EntryOf(SetWorkPath(t))];
+                    const THeld& held = m_written[EntryOf(t)];
                     if (FileIdAt(folder, EntryOf(t)) != held.Id)
                         WriteHeldFile(held.Fd, m_place, t);
                 }
@@ -442,10 +515,10 @@ void TTableFileSet::Commit()
                 throw Exception(failed + QStringLiteral(", а новые поставить на место не удалось:\n") +
                                 (own ? own->Message() : StandardFaultText(e)));
             }
-            SyncFolderAt(folder);
-            RemoveAt(folder, record);
+            SyncAt(folder);
+            RemoveAt(folder, record, TRemove::File, &recordState);
             m_recorded = false;
-            SyncFolderAt(folder);
+            SyncAt(folder);
             throw Exception(failed + QStringLiteral(": таблица оставлена с новыми файлами, записанными целиком."));
         }
         if (i == 0)
@@ -453,24 +526,22 @@ void TTableFileSet::Commit()
     }
     SetStep(TTableFileSetStep::AllRenamed);
     CloseHeld();
-    // The files replaced, left under the work names.
-    for (const QString& target : m_targets)
-        RemoveWorkEntryAt(folder, EntryOf(SetWorkPath(target)));
-    SyncFolderAt(folder);
-    RemoveAt(folder, record);
-    SyncFolderAt(folder);
+    // The files replaced, left under the work names: each the very file
+    // the exchange took out of place.
+    for (const TPlaced& p : placed)
+        if (p.Replacing && p.Old != TFileId()) {
+            const struct stat old = StateOf(p.Old);
+            RemoveAt(folder, m_written[EntryOf(p.Target)].Work, TRemove::File, &old);
+        }
+    SyncAt(folder);
+    RemoveAt(folder, record, TRemove::File, &recordState);
+    SyncAt(folder);
     Unlock();
+    Tell();
 }
 
 void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
 {
-    const QFileInfo table(tablePath);
-    // A file that goes with a table is no table of its own.
-    if (std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
-            return table.suffix().compare(companion, Qt::CaseInsensitive) == 0;
-        }))
-        return;
-    const QString folder = table.path() + u'/';
     // The table's folder, walked once and held: what is looked at and what
     // is renamed and removed are that folder's entries, whatever the path
     // names meanwhile. A folder the walk cannot reach holds nothing to finish;
@@ -478,83 +549,114 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     TNameWalk place;
     if (!place.Walk(QFile::encodeName(tablePath), false, TWalkUse::Write) || place.Entry() == ".")
         return;
+    FinishTableFileSet(place, companions);
+}
+
+void FinishTableFileSet(const TNameWalk& place, const QStringList& companions)
+{
+    const QFileInfo table(QFile::decodeName(place.Entry()));
+    // A file that goes with a table is no table of its own.
+    if (place.Folder() < 0 || std::any_of(companions.begin(), companions.end(), [&](const QString& companion) {
+            return table.suffix().compare(companion, Qt::CaseInsensitive) == 0;
+        }))
+        return;
+    QString folder = QFile::decodeName(place.FolderPath());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
     const int held = place.Folder();
-    // A look at the folder: the record found as the table is (its exact
-    // name first, else in any case), and the work files of the set, under
-    // their work names or the fresh names a writer takes where the folder
-    // makes no nameless files. Whatever stands there is looked at, folders
-    // and links too.
-    const QString wanted = table.fileName() + SetRecordSuffix;
-    QString record;
+    // A look at the folder: the records found as the table is (its exact
+    // name first, else in any case; the next names a record takes where
+    // another user's entry holds the first), and the work files of the set,
+    // under their work names or the fresh names a writer takes where the
+    // folder makes no nameless files. Whatever stands there is looked at,
+    // folders and links too.
+    const QString name = table.fileName();
+    QStringList records;
     QStringList work;
     QStringList temps;
     auto look = [&] {
+        std::vector<QByteArray> names;
+        EntriesAt(held, names);
         QStringList entries;
-        for (const QByteArray& entry : EntriesOf(held))
+        for (const QByteArray& entry : names)
             entries << QFile::decodeName(entry);
         entries.sort();
-        record = entries.contains(wanted) ? wanted : QString();
+        records.clear();
         work.clear();
         temps.clear();
         for (const QString& entry : entries) {
-            if (record.isEmpty() && entry.compare(wanted, Qt::CaseInsensitive) == 0)
-                record = entry;
-            if (entry.endsWith(QLatin1String(".new")) && IsSetFileName(entry.chopped(4), table, companions))
+            if (OwnNameNumber(entry, name, SetRecordSuffix, Qt::CaseInsensitive) > 0)
+                records << entry;
+            else if (IsSetWorkName(entry, table, companions))
                 work << entry;
             else if (IsSetWorkTempName(entry, table, companions))
                 temps << entry;
         }
+        // The exact name first, then by number.
+        std::stable_sort(records.begin(), records.end(), [&](const QString& a, const QString& b) {
+            const bool exactA = a.startsWith(name + SetRecordSuffix), exactB = b.startsWith(name + SetRecordSuffix);
+            if (exactA != exactB)
+                return exactA;
+            return OwnNameNumber(a, name, SetRecordSuffix, Qt::CaseInsensitive) <
+                   OwnNameNumber(b, name, SetRecordSuffix, Qt::CaseInsensitive);
+        });
     };
     look();
-    if (record.isEmpty() && work.isEmpty() && temps.isEmpty())
+    if (records.isEmpty() && work.isEmpty() && temps.isEmpty())
         return;
     // Work files may be a writer's still putting its set in place: they are
     // looked at again once it is done, or was killed.
     int locked = LockFolder(held, true);
     const auto unlock = qScopeGuard([&locked] { UnlockFolder(locked); });
     look();
-    const QString tableName = record.isEmpty() ? table.fileName() : record.chopped(SetRecordSuffix.size());
-    const QString shownTable = folder + tableName;
     // A writer's file under a fresh name goes once its writer is gone (a
-    // living one holds it); a link there goes itself.
+    // living one holds it); only the user's own.
     for (const QString& entry : temps)
         RemoveEndedWorkTempAt(held, QFile::encodeName(entry));
-    // Only a plain file is a record. Anything else under its name (a link,
-    // a pipe, a device, a folder) was put there by hand and is never read,
-    // nor waited on: it goes, the entry itself, and the set is finished as
-    // one without a record. What may not be removed stays for the next
-    // write to refuse.
-    const QString recordPath = folder + record;
-    const QByteArray recordEntry = QFile::encodeName(record);
+    // Only a plain file is a record, and only one the table's writers alone
+    // can have made is obeyed. Anything else under such a name (a link, a
+    // pipe, a device, a folder, another's file) was put there by hand and is
+    // never read, nor waited on: the user's own goes, the entry itself,
+    // another user's stays; the set is finished as one without a record.
+    QString record;
+    QString tableName = name;
     int recordFile = -1;
     struct stat recordState {};
-    if (!record.isEmpty()) {
-        recordFile = OpenPlainFileAt(held, recordEntry, O_RDONLY, &recordState);
-        if (recordFile < 0) {
+    for (const QString& candidate : records) {
+        const QByteArray entry = QFile::encodeName(candidate);
+        const QString candidateTable = candidate.left(name.size());
+        struct stat st {};
+        const int fd = OpenPlainFileAt(held, entry, O_RDONLY, &st);
+        if (fd < 0) {
             if (errno != ENOENT && errno != ELOOP && NoPlainFileText(errno).isEmpty())
-                FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(recordPath) + SystemErrorText(errno) +
-                                             QLatin1Char('.'));
-            RemoveWorkEntryAt(held, recordEntry);
-            record.clear();
-        } else if (!RecordOfTheTablesWriters(recordState, held, QFile::encodeName(tableName))) {
-            // Another than the table's writers can have made it: never
-            // obeyed nor read, and gone like anything else under the name.
-            ::close(recordFile);
-            recordFile = -1;
-            RemoveWorkEntryAt(held, recordEntry);
-            record.clear();
+                FinishFailed(folder + candidateTable, QStringLiteral("\"%1\": ").arg(folder + candidate) +
+                                                          SystemErrorText(errno) + QLatin1Char('.'));
+            RemoveWorkEntryAt(held, entry);
+            continue;
         }
+        if (!RecordOfTheTablesWriters(st, place, QFile::encodeName(candidateTable))) {
+            ::close(fd);
+            RemoveWorkEntryAt(held, entry);
+            continue;
+        }
+        record = candidate;
+        tableName = candidateTable;
+        recordFile = fd;
+        recordState = st;
+        break;
     }
+    const QString shownTable = folder + tableName;
     if (record.isEmpty()) {
         // Killed before the record: the old set stands, and the work files
-        // are all that is left of the write. Whatever else stands under a
-        // work name goes too, a link itself; what stays (another user's
-        // link in a sticky folder, a folder with entries) makes the next
-        // write refuse.
+        // are all that is left of the write. Of what else stands under a
+        // work name, the user's own goes too, a link itself; another user's
+        // stays, and the next write takes another name.
         for (const QString& entry : work)
             RemoveWorkEntryAt(held, QFile::encodeName(entry));
         return;
     }
+    const QString recordPath = folder + record;
+    const QByteArray recordEntry = QFile::encodeName(record);
     // The record names the table's rename first, then its companions': each
     // work file beside its target.
     QFile file;
@@ -569,6 +671,7 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
     struct TRename {
         QByteArray From, To;  // entries of the held folder
         qulonglong Number = 0;  // the file's, where the record has it
+        TFileId Old;  // the file the rename replaced, kept under the work name
     };
     std::vector<TRename> renames;
     QStringList targets;
@@ -578,30 +681,29 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
         const qulonglong number = numbered ? names.at(2).toULongLong(&numbered) : 0;
         if (names.size() != 2 && !numbered)
             SetFileDamaged(recordPath, shownTable);
-        const QString work = QFile::decodeName(names.at(0));
+        const QString workName = QFile::decodeName(names.at(0));
         const QString target = QFile::decodeName(names.at(1));
         const bool named = renames.empty() ? target == tableName
                                            : IsSetFileName(target, QFileInfo(folder + tableName), companions) &&
                                                  !targets.contains(target, Qt::CaseInsensitive);
-        if (!named || work != SetWorkPath(target))
+        if (!named || OwnNameNumber(workName, target, SetWorkSuffix) == 0)
             SetFileDamaged(recordPath, shownTable);
         targets << target;
-        renames.push_back({names.at(0), names.at(1), number});
+        renames.push_back({names.at(0), names.at(1), number, {}});
     }
     const auto shown = [&folder](const QByteArray& entry) { return folder + QFile::decodeName(entry); };
-    for (const TRename& r : renames) {
+    for (TRename& r : renames) {
         struct stat found {};
-        if (::fstatat(held, r.From.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
+        if (const int looked = StateAt(held, r.From, found); looked != 0) {
+            if (looked == -ENOENT)
                 continue;  // renamed before the kill
-            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.From)) + SystemErrorText(errno) +
+            FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.From)) + SystemErrorText(-looked) +
                                          QLatin1Char('.'));
         }
         // In place before the kill: what the work name holds is the file it
-        // replaced.
+        // replaced, or what another hand put there since.
         struct stat placed {};
-        if (r.Number != 0 && ::fstatat(held, r.To.constData(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(placed.st_mode) && placed.st_ino == r.Number)
+        if (r.Number != 0 && StateAt(held, r.To, placed) == 0 && S_ISREG(placed.st_mode) && placed.st_ino == r.Number)
             continue;
         // The writer's own file, held while it goes in place: anything else
         // put under its name is never taken for the table's.
@@ -618,16 +720,25 @@ void FinishTableFileSet(const QString& tablePath, const QStringList& companions)
                 ::close(own);
             FinishFailed(shownTable, NotTheWritersFileText(shown(r.From), found, recordState.st_uid));
         }
-        const QString cause = PutInPlace(held, r.From, r.To, TFileId{quint64(found.st_dev), quint64(found.st_ino)});
+        const QString cause =
+            PutInPlace(held, r.From, r.To, TFileId{quint64(found.st_dev), quint64(found.st_ino)}, &r.Old);
         ::close(own);
         if (!cause.isEmpty())
             FinishFailed(shownTable, QStringLiteral("\"%1\": ").arg(shown(r.To)) + cause);
     }
-    // The files replaced, left under the work names.
-    for (const TRename& r : renames)
-        RemoveWorkEntryAt(held, r.From);
-    SyncFolderAt(held);
-    if (RemoveAt(held, recordEntry) != 0 && errno != ENOENT)
+    // The files replaced, left under the work names: each one this finish
+    // took out of place goes; of anything else there, only the user's own.
+    for (const TRename& r : renames) {
+        if (r.Old != TFileId()) {
+            const struct stat old = StateOf(r.Old);
+            RemoveAt(held, r.From, TRemove::File, &old);
+        } else {
+            RemoveWorkEntryAt(held, r.From);
+        }
+    }
+    SyncAt(held);
+    if (const int removed = RemoveAt(held, recordEntry, TRemove::File, &recordState);
+        removed != 0 && removed != -ENOENT)
         throw Exception(QStringLiteral("Не удалось удалить файл %1 таблицы %2").arg(recordPath, shownTable));
-    SyncFolderAt(held);
+    SyncAt(held);
 }

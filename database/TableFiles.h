@@ -31,8 +31,11 @@ QString FindFileAnyCase(const QString& path);
 // taken for the table. An old file goes back only when its work name still
 // holds that very file: when another hand removed it, the new set, written
 // whole, is put in place from the files held, and the message says so.
-// Work names are the set's own: whatever stands there is replaced, never
-// written through, and a target that is a link is replaced by its new file.
+// Work names are the set's own, each file made new: the user's own entry
+// under one (a killed write's) goes, a link itself, never written through;
+// another user's is never removed: the user is told whose it is and the
+// file takes the next name ("T.DB.new2"), the record too ("T.DB.set2"). A
+// target that is a link is replaced by its new file.
 // From its first work file named to its last rename the set holds a lock on
 // its folder (released by the system on a kill), and a finish of any set of
 // the folder waits for it: a reader in another process never takes a work
@@ -41,6 +44,10 @@ class TTableFileSet {
 public:
     // The table and the extensions of the files that may go with it.
     TTableFileSet(const QString& tablePath, const QStringList& companions);
+    // The same for a table whose name its writer walked (its entry, the
+    // folder held; `tablePath` names it in messages, its last part the
+    // entry): every file of the set in that folder.
+    TTableFileSet(const TNameWalk& table, const QString& tablePath, const QStringList& companions);
     ~TTableFileSet();
     TTableFileSet(const TTableFileSet&) = delete;
     TTableFileSet& operator=(const TTableFileSet&) = delete;
@@ -73,10 +80,14 @@ private:
     // its number then names no other file, even once another hand removes
     // its name (a number freed would soon be another's).
     struct THeld {
+        QByteArray Work;  // the work entry it took
         TFileId Id;
         int Fd = -1;
     };
-    std::map<QByteArray, THeld> m_written;  // by work entry
+    std::map<QByteArray, THeld> m_written;  // by target entry
+    // What stood in the way under the set's names, told once the set is done.
+    QStringList m_notes;
+    void Tell();
     void CloseHeld();
     bool m_recorded = false;
     bool m_named = false;  // a work file of the set was named
@@ -95,11 +106,14 @@ QString SetFailedText(const QString& table, const QString& file, const QString& 
 // one another than the table's writers can have made (never obeyed). Each
 // file it names is renamed only when it is a plain file of the record's
 // owner, and is seen in place once renamed; otherwise the finish fails
-// naming the entry and what it is, the record left for its owner. Every
-// reader and writer of the table calls this first, and so does any code
-// that opens, drops or renames its files. Waits while a set of the folder
-// is being put in place.
+// naming the entry and what it is, the record left for its owner. Of the
+// work files only the user's own go; another user's entries under the
+// set's names stay. Every reader and writer of the table calls this first,
+// and so does any code that opens, drops or renames its files. Waits while
+// a set of the folder is being put in place.
 void FinishTableFileSet(const QString& tablePath, const QStringList& companions);
+// The same for the table's entry a writer walked, in the folder it holds.
+void FinishTableFileSet(const TNameWalk& table, const QStringList& companions);
 
 // The steps of putting a set in place, each called when it is done: a test
 // ends the process there to see what a kill leaves, or puts an entry of

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int TimeLimitSeconds = 180;
@@ -48,6 +50,11 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
         throw failed(QStringLiteral("не удалось создать временную папку: ") + work.FaultText());
     const QString source = work.filePath(QStringLiteral("book.") + fromExtension);
     const QString out = work.filePath(QStringLiteral("out"));
+    // LibreOffice writes its result by name into a folder of the run's own,
+    // made and held before it starts.
+    TNameWalk outFolder;
+    if (QString fault; !work.MakeFolder(QStringLiteral("out"), outFolder, fault))
+        throw failed(QStringLiteral("не удалось создать временную папку: ") + fault);
     try {
         WriteWorkFile(source, bytes);
     } catch (const EFileWrite& e) {
@@ -76,13 +83,18 @@ QByteArray ConvertWithOffice(const QByteArray& bytes, const QString& fromExtensi
         throw logged(QStringLiteral("LibreOffice завершился аварийно."));
     if (run.ExitCode != 0)
         throw logged(QStringLiteral("LibreOffice завершился с кодом %1.").arg(run.ExitCode));
+    // The very file LibreOffice made there, looked at by its descriptor.
     QByteArray converted;
+    const int made = OpenMadeFile(outFolder.Folder(), QFile::encodeName(QStringLiteral("book.") + format.section(u':', 0, 0)));
+    if (made < 0)
+        throw logged(errno == ENOENT ? QStringLiteral("LibreOffice не создал файл.") : FileReadFaultText(errno));
     try {
-        converted = ReadPlainFileBytes(QDir(out).filePath(QStringLiteral("book.") + format.section(u':', 0, 0)),
-                                       ZipFileBound());
+        converted = ReadPlainFileBytes(QStringLiteral("/proc/self/fd/%1").arg(made), ZipFileBound());
     } catch (const EFileRead& e) {
-        throw logged(e.Error() == ENOENT ? QStringLiteral("LibreOffice не создал файл.") : e.Cause());
+        ::close(made);
+        throw logged(e.Cause());
     }
+    ::close(made);
     if (converted.isEmpty())
         throw logged(QStringLiteral("LibreOffice создал пустой файл."));
     return converted;

@@ -676,26 +676,29 @@ private:
 
 namespace {
 
-// The library's writing of the workbook into the named file, its own
-// temporary files in the folder. With a plan, the cells are not written:
-// TSheetRows writes them into the parts afterwards.
+// The library's writing of the workbook into the named file (the target
+// lies in `folder`), its own temporary files in a work folder of the run's
+// own: the library makes and removes them by name, following any link,
+// so never in a folder another may swap or write. With a plan, the cells
+// are not written: TSheetRows writes them into the parts afterwards.
 void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const QString& folder,
                    TRowsPlan* plan = nullptr)
 {
     // The library prints its numbers (widths, heights, margins) through
     // printf: a point whatever the process's locale.
     const TClassicNumbers classic;
+    const TWorkFolder rows;
+    if (!rows.isValid())
+        Fail(QStringLiteral("не удалось создать временную папку: ") + rows.FaultText());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    // Its temporary files hold the sheets' rows: beside the target they meet
-    // the same disk and the same limits.
-    QByteArray tmpdir = QFile::encodeName(folder);
+    QByteArray tmpdir = QFile::encodeName(rows.path());
     options.tmpdir = tmpdir.data();
     lxw_workbook* wb = workbook_new_opt(fileName.constData(), &options);
     if (!wb)
         Fail(QStringLiteral("недостаточно памяти"));
     try {
-        TXlsxWriter writer(book, wb, folder, plan);
+        TXlsxWriter writer(book, wb, rows.path(), plan);
         int index = 0;
         for (const auto& sheet : book.Sheets)
             if (!sheet->FromFile)
@@ -713,9 +716,38 @@ void WriteWorkbook(const TWorkbookModel& book, const QByteArray& fileName, const
     const lxw_error closed = workbook_close(wb);
     // The library names its archive's failure, not the disk's or the limit's.
     if (closed != LXW_NO_ERROR)
-        if (const int error = LikelyWriteError(folder))
-            Fail(FileWriteFaultText(error));
+        for (const QString& disk : {folder, rows.path()})
+            if (const int error = LikelyWriteError(disk))
+                Fail(FileWriteFaultText(error));
     Check(closed);
+}
+
+// The archive made under the name in the work folder, the very file made
+// there (opened as it stands, the user's own, one name): read back part by
+// part unless it was (`checked`), and whole. Raises through Fail.
+QByteArray MadeWorkbook(const TWorkFolder& work, const QByteArray& name, bool checked = false)
+{
+    const int fd = OpenMadeFile(work.Folder(), name);
+    if (fd < 0)
+        Fail(UnreadBook + QStringLiteral(": ") + FileReadFaultText(errno));
+    const QString made = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    QString damaged;
+    QByteArray bytes;
+    try {
+        if (!checked)
+            damaged = CheckXlsxArchive(made);
+        if (damaged.isEmpty())
+            bytes = ReadPlainFileBytes(made);
+    } catch (const EFileRead& e) {
+        ::close(fd);
+        Fail(UnreadBook + QStringLiteral(": ") + e.Cause());
+    }
+    ::close(fd);
+    if (!damaged.isEmpty()) {
+        const int error = LikelyWriteError(work.path());
+        Fail(error ? FileWriteFaultText(error) : damaged);
+    }
+    return bytes;
 }
 
 // A column width in characters as the library writes it into the file:
@@ -869,9 +901,9 @@ QByteArray WriteXlsxBytes(const TWorkbookModel& book, const QString& shown)
     const QString path = work.filePath(QStringLiteral("book.xlsx"));
     WriteXlsx(book, path, shown);
     try {
-        return ReadPlainFileBytes(path);
-    } catch (const EFileRead& e) {
-        SaveFailed(shown, UnreadBook + QStringLiteral(": ") + e.Cause());
+        return MadeWorkbook(work, "book.xlsx", true);
+    } catch (const ESaveFailed& e) {
+        SaveFailed(shown, e.Message());
     }
 }
 
@@ -886,16 +918,7 @@ std::unique_ptr<TXlsxPackage> WriteXlsxPackage(const TWorkbookModel& book, const
         WriteWorkbook(book, QFile::encodeName(path), work.path(), &plan);
         // A part cut short by a failed write of the library still makes a
         // valid archive: every part is read back.
-        if (const QString damaged = CheckXlsxArchive(path); !damaged.isEmpty()) {
-            const int error = LikelyWriteError(work.path());
-            Fail(error ? FileWriteFaultText(error) : damaged);
-        }
-        QByteArray bytes;
-        try {
-            bytes = ReadPlainFileBytes(path);
-        } catch (const EFileRead& e) {
-            Fail(UnreadBook + QStringLiteral(": ") + e.Cause());
-        }
+        const QByteArray bytes = MadeWorkbook(work, "book.xlsx");
         auto package = std::make_unique<TXlsxPackage>(bytes);
         MendPackage(book, *package, plan);
         return package;

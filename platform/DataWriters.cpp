@@ -1,5 +1,7 @@
 #include "platform/DataWriters.h"
 
+#include "platform/FolderSteps.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -75,11 +77,15 @@ bool ShareAsData(int fd, const struct stat& data)
     if (::fstat(fd, &own) != 0)
         return false;
     // Given only to a group the process is in: the system refuses any other.
-    const bool grouped = own.st_gid == data.st_gid || ::fchown(fd, uid_t(-1), data.st_gid) == 0;
+    const bool grouped = own.st_gid == data.st_gid || SetGroup(fd, data.st_gid) == 0;
     mode_t mode = data.st_mode & 0666;
     if (!grouped)
         mode &= ~mode_t(0070);
-    return ::fchmod(fd, mode) == 0;
+    if (const int set = SetRights(fd, mode); set != 0) {
+        errno = -set;
+        return false;
+    }
+    return true;
 }
 
 void MarkAsGroupWriter(int fd, const struct stat& data)
@@ -92,6 +98,6 @@ void MarkAsGroupWriter(int fd, const struct stat& data)
     const mode_t mode = own.st_mode & 07777 & ~GroupWriterMark;
     // A group that came with the folder, not with the process: the system
     // does not keep the mark, and the group's execute bit goes with it.
-    if (::fchmod(fd, mode | GroupWriterMark) == 0 && (::fstat(fd, &own) != 0 || !(own.st_mode & S_ISGID)))
-        ::fchmod(fd, mode);
+    if (SetRights(fd, mode | GroupWriterMark) == 0 && (::fstat(fd, &own) != 0 || !(own.st_mode & S_ISGID)))
+        SetRights(fd, mode);
 }

@@ -16,13 +16,21 @@ namespace {
 
 void Before(TFolderStep step, const QByteArray& entry)
 {
-    if (FolderStepHook)
+    if (FolderStepHook) {
+        // The hook's own calls leave the step's errno alone.
+        const int saved = errno;
         FolderStepHook(step, entry);
+        errno = saved;
+    }
 }
 
-int Result(bool ok)
+// A call's answer in the one convention: 0 or its value, else -errno, errno
+// left as it was before.
+int Told(int result, int saved)
 {
-    return ok ? 0 : errno;
+    const int told = result < 0 ? -errno : result;
+    errno = saved;
+    return told;
 }
 
 // The folder itself opened for reading: a held folder may be open only as a path.
@@ -35,10 +43,16 @@ int ReadableFolder(int folder)
     return fd;
 }
 
+QByteArray DescriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
 }  // namespace
 
 int CreateAt(int folder, const QByteArray& entry, int flags, mode_t mode)
 {
+    const int saved = errno;
     Before(TFolderStep::Create, entry);
     const bool nameless = (flags & O_TMPFILE) == O_TMPFILE;
     const int how = nameless ? flags | O_CLOEXEC : flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -46,57 +60,154 @@ int CreateAt(int folder, const QByteArray& entry, int flags, mode_t mode)
     do
         fd = ::openat(folder, entry.constData(), how, mode);
     while (fd == -1 && errno == EINTR);
-    return fd;
+    return Told(fd, saved);
 }
 
 int MakeFolderAt(int folder, const QByteArray& entry, mode_t mode)
 {
+    const int saved = errno;
     Before(TFolderStep::Create, entry);
-    return ::mkdirat(folder, entry.constData(), mode);
+    return Told(::mkdirat(folder, entry.constData(), mode), saved);
 }
 
-int LinkFileAt(int fd, int folder, const QByteArray& entry)
+int LinkAt(int fd, int folder, const QByteArray& entry)
 {
+    const int saved = errno;
     Before(TFolderStep::Link, entry);
     // The descriptor's own name in /proc is the system's: the file itself,
     // whatever its names are now.
-    return ::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder, entry.constData(),
-                    AT_SYMLINK_FOLLOW);
+    return Told(::linkat(AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(fd)).constData(), folder, entry.constData(),
+                         AT_SYMLINK_FOLLOW),
+                saved);
 }
 
 int RenameAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to, unsigned how)
 {
+    const int saved = errno;
     Before(how & RENAME_EXCHANGE ? TFolderStep::Exchange : TFolderStep::Rename, to);
-    return ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), how);
+    int result = ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), how);
+    if (result != 0 && how == RENAME_NOREPLACE && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system that cannot be asked not to replace: looked at first.
+        struct stat st {};
+        if (::fstatat(toFolder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = saved;
+            return -EEXIST;
+        }
+        result = ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), 0);
+    }
+    return Told(result, saved);
 }
 
-int RemoveAt(int folder, const QByteArray& entry, int flags)
+int RemoveAt(int folder, const QByteArray& entry, TRemove what, const struct stat* only)
 {
+    const int saved = errno;
+    // Seen before the look: whatever another hand puts there from now on is
+    // looked at.
     Before(TFolderStep::Remove, entry);
-    return ::unlinkat(folder, entry.constData(), flags);
+    int flags = what == TRemove::Folder ? AT_REMOVEDIR : 0;
+    if (what == TRemove::Whatever || only) {
+        struct stat st {};
+        if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return Told(-1, saved);
+        if (only && !SameFile(st, *only)) {
+            errno = saved;
+            return -ESTALE;
+        }
+        if (what == TRemove::Whatever)
+            flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+    }
+    const int result = ::unlinkat(folder, entry.constData(), flags);
+    // A folder with entries is told one way, whatever the file system says.
+    if (result != 0 && errno == EEXIST && flags == AT_REMOVEDIR)
+        errno = ENOTEMPTY;
+    return Told(result, saved);
 }
 
-int SyncFolderAt(int folder)
+int SyncAt(int folder)
 {
+    const int saved = errno;
     Before(TFolderStep::Sync, ".");
     const int fd = ReadableFolder(folder);
     if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
+        return Told(-1, saved);
+    const int result = ::fsync(fd);
+    const int told = Told(result, saved);
     ::close(fd);
-    return error;
+    return told;
 }
 
-int RightsOf(int fd, mode_t mode)
+int SetRights(int fd, mode_t mode)
 {
+    const int saved = errno;
     Before(TFolderStep::Rights, QByteArray());
-    return ::fchmod(fd, mode);
+    int result = ::fchmod(fd, mode);
+    if (result != 0 && errno == EBADF) {
+        // Held as a path (O_PATH): changed by the descriptor's own name,
+        // which is the file itself; a link held so is never followed.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return Told(-1, saved);
+        if (S_ISLNK(st.st_mode)) {
+            errno = saved;
+            return -ELOOP;
+        }
+        result = ::chmod(DescriptorPath(fd).constData(), mode);
+    }
+    return Told(result, saved);
 }
 
-QList<QByteArray> EntriesOf(int folder)
+int SetGroup(int fd, gid_t group)
 {
-    const std::vector<QByteArray> names = EntriesAt(folder);
-    return QList<QByteArray>(names.begin(), names.end());
+    const int saved = errno;
+    Before(TFolderStep::Rights, QByteArray());
+    return Told(::fchown(fd, uid_t(-1), group), saved);
+}
+
+int StateAt(int folder, const QByteArray& entry, struct stat& st)
+{
+    const int saved = errno;
+    return Told(::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW), saved);
+}
+
+int AccessAt(int folder, const QByteArray& entry, int mode)
+{
+    const int saved = errno;
+    return Told(::faccessat(folder, entry.constData(), mode, entry == "." ? 0 : AT_SYMLINK_NOFOLLOW), saved);
+}
+
+int EntriesAt(int folder, std::vector<QByteArray>& names)
+{
+    const int saved = errno;
+    names.clear();
+    const int fd = ReadableFolder(folder);
+    if (fd == -1)
+        return Told(-1, saved);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int told = Told(-1, saved);
+        ::close(fd);
+        return told;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = saved;
+    return -error;
+}
+
+int OpenFolderAt(int folder, const QByteArray& entry)
+{
+    const int saved = errno;
+    int fd = -1;
+    do
+        fd = ::openat(folder, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd == -1 && errno == EINTR);
+    return Told(fd, saved);
 }
 
 mode_t UserMask()
@@ -117,10 +228,11 @@ mode_t UserMask()
 
 int WalkToEntry(TNameWalk& walk, const QString& path)
 {
+    const int saved = errno;
     if (!walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
-        return errno;
+        return Told(-1, saved);
     if (!walk.Found() || walk.Entry() == ".")
-        return walk.Found() ? EISDIR : ENOENT;
+        return walk.Found() ? -EISDIR : -ENOENT;
     return 0;
 }
 
@@ -130,103 +242,69 @@ int RemoveFileNamed(const QString& path)
     if (const int error = WalkToEntry(walk, path); error != 0)
         return error;
     if (S_ISDIR(walk.State().st_mode))
-        return EISDIR;
-    return RemoveAt(walk.Folder(), walk.Entry()) == 0 ? 0 : errno;
+        return -EISDIR;
+    return RemoveAt(walk.Folder(), walk.Entry());
 }
 
 int RenameFileNamed(const QString& from, const QString& to, bool noReplace)
 {
+    const int saved = errno;
     TNameWalk source, target;
     if (const int error = WalkToEntry(source, from); error != 0)
         return error;
     if (!target.Walk(QFile::encodeName(to), false, TWalkUse::Write))
-        return errno;
+        return Told(-1, saved);
     if (target.Entry() == ".")
-        return EISDIR;
-    if (RenameAt(source.Folder(), source.Entry(), target.Folder(), target.Entry(), noReplace ? RENAME_NOREPLACE : 0) == 0)
+        return -EISDIR;
+    return RenameAt(source.Folder(), source.Entry(), target.Folder(), target.Entry(), noReplace ? RENAME_NOREPLACE : 0);
+}
+
+int MakeFolderPath(const QString& path, mode_t mode)
+{
+    const int saved = errno;
+    QByteArray name = QFile::encodeName(path);
+    while (name.size() > 1 && name.endsWith('/'))
+        name.chop(1);
+    if (name.isEmpty())
+        return -ENOENT;
+    TNameWalk there;
+    if (there.Walk(name + '/', true, TWalkUse::Write))
         return 0;
-    return errno;
+    if (errno != ENOENT)
+        return Told(-1, saved);
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray parent = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    const QByteArray entry = name.mid(slash + 1);
+    if (entry.isEmpty() || entry == "." || entry == "..")
+        return -ENOENT;
+    if (const int made = MakeFolderPath(QFile::decodeName(parent), mode); made != 0)
+        return made;
+    TNameWalk above;
+    if (!above.Walk(parent.endsWith('/') ? parent : parent + '/', true, TWalkUse::Write))
+        return Told(-1, saved);
+    const int made = MakeFolderAt(above.Folder(), entry, mode);
+    return made == -EEXIST ? 0 : made;
 }
 
-int CreateNewFileAt(int folder, const QByteArray& entry, int flags, mode_t mode)
+int MakeOwnFolder(const QString& path)
 {
-    return CreateAt(folder, entry, flags, mode);
-}
-
-int CreateNamelessFileAt(int folder, int flags, mode_t mode)
-{
-    return CreateAt(folder, ".", flags | O_TMPFILE, mode);
-}
-
-int NameFileAt(int fd, int folder, const QByteArray& entry)
-{
-    return Result(LinkFileAt(fd, folder, entry) == 0);
-}
-
-int RenameToFreeNameAt(int folder, const QByteArray& from, const QByteArray& to)
-{
-    if (RenameAt(folder, from, folder, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system that cannot be asked not to replace: looked at first.
-    struct stat st {};
-    if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return Result(RenameAt(folder, from, folder, to) == 0);
-}
-
-int RemoveEntryAt(int folder, const QByteArray& entry)
-{
-    struct stat st {};
-    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    if (RemoveAt(folder, entry, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT)
-        return 0;
-    return errno == EEXIST ? ENOTEMPTY : errno;
-}
-
-int RemoveFileIfSameAt(int folder, const QByteArray& entry, const struct stat& made)
-{
-    struct stat st {};
-    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!SameFile(st, made))
-        return ESTALE;
-    return RemoveAt(folder, entry) == 0 || errno == ENOENT ? 0 : errno;
-}
-
-int StateAt(int folder, const QByteArray& entry, struct stat& st)
-{
-    return Result(::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0);
-}
-
-bool MayChangeFolder(int folder)
-{
-    return ::faccessat(folder, ".", W_OK | X_OK, 0) == 0;
-}
-
-bool MayReadAt(int folder, const QByteArray& entry)
-{
-    return ::faccessat(folder, entry.constData(), R_OK, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::vector<QByteArray> EntriesAt(int folder)
-{
-    std::vector<QByteArray> names;
-    const int fd = ReadableFolder(folder);
-    if (fd == -1)
-        return names;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
+    TNameWalk walk;
+    if (const int found = WalkToEntry(walk, path); found != 0 && found != -ENOENT)
+        return found;
+    if (!walk.Found()) {
+        const int made = MakeFolderAt(walk.Folder(), walk.Entry(), 0700);
+        if (made != 0 && made != -EEXIST)
+            return made;
     }
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
+    const int folder = OpenFolderAt(walk.Folder(), walk.Entry());
+    if (folder < 0)
+        return folder;
+    struct stat st {};
+    int result = ::fstat(folder, &st) == 0 ? 0 : -errno;
+    if (result == 0 && st.st_uid != ::geteuid())
+        result = -EPERM;
+    if (result == 0 && (st.st_mode & 077) != 0)
+        result = SetRights(folder, st.st_mode & 0700);
+    ::close(folder);
+    return result;
 }

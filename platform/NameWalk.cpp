@@ -296,6 +296,24 @@ bool TNameWalk::Walk(const QByteArray& path, bool followLast, TWalkUse use)
             return false;
         m_folderPath = ::getcwd(cwd, sizeof cwd) ? QByteArray(cwd) : QByteArray(".");
     }
+    return WalkOn(path, followLast, use);
+}
+
+bool TNameWalk::WalkFrom(const TNameWalk& from, const QByteArray& relative, bool followLast, TWalkUse use)
+{
+    Reset();
+    if (relative.isEmpty() || relative.startsWith('/') || from.m_folder < 0) {
+        errno = from.m_folder < 0 ? EBADF : ENOENT;
+        return false;
+    }
+    if ((m_folder = ::fcntl(from.m_folder, F_DUPFD_CLOEXEC, 0)) < 0)
+        return false;
+    m_folderPath = from.m_folderPath;
+    return WalkOn(relative, followLast, use);
+}
+
+bool TNameWalk::WalkOn(const QByteArray& path, bool followLast, TWalkUse use)
+{
     std::deque<QByteArray> parts;
     Prepend(parts, path);
     if (path.endsWith('/'))

@@ -54,6 +54,10 @@ public:
     // errno: ELinkRefused, ELOOP for a chain too long, ENOENT or ENOTDIR
     // for a folder on the way that is not there, or the system's.
     bool Walk(const QByteArray& path, bool followLast, TWalkUse use = TWalkUse::Read);
+    // The same from the folder another walk holds, never by its path: a
+    // relative name, judged as if walked from there (a link of the entry
+    // itself by that folder's rule).
+    bool WalkFrom(const TNameWalk& from, const QByteArray& relative, bool followLast, TWalkUse use = TWalkUse::Read);
 
     // The folder that holds the entry, held open (O_PATH) while the walk lives.
     int Folder() const { return m_folder; }
@@ -78,6 +82,7 @@ public:
 
 private:
     void Reset();
+    bool WalkOn(const QByteArray& path, bool followLast, TWalkUse use);
     int m_folder = -1;
     QByteArray m_folderPath;
     QByteArray m_entry;

@@ -92,8 +92,9 @@ TOfficeRun RunOffice(const QString& program, const QStringList& arguments, const
     // LibreOffice's own temporary files (its "lu*.tmp" folder) go with the
     // work folder.
     const QString temp = work.filePath(QStringLiteral("tmp"));
-    if (::mkdir(QFile::encodeName(temp).constData(), 0700) != 0 && errno != EEXIST) {
-        run.StartFault = SystemErrorText(errno);
+    TNameWalk tempFolder;
+    if (QString fault; !work.MakeFolder(QStringLiteral("tmp"), tempFolder, fault)) {
+        run.StartFault = fault;
         return run;
     }
     TGuardPipe guard;

@@ -1,5 +1,6 @@
 #include "platform/PlainFile.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/MemoryLeft.h"
 #include "platform/NameWalk.h"
 #include "platform/SystemError.h"
@@ -64,7 +65,30 @@ int NoDriverError(int folder, const QByteArray& entry)
 
 int OpeningFlags(int flags)
 {
-    return (flags & ~(O_TRUNC | O_NOFOLLOW)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    return (flags & ~(O_TRUNC | O_NOFOLLOW | O_CREAT | O_EXCL)) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+}
+
+// The entry opened as it stands (`how`: the opening's flags); with O_CREAT
+// in `flags`, one that is not there is made new through the folder's steps
+// (never over what another hand puts there meanwhile, which is opened in
+// its turn). -1 with errno.
+int OpenEntry(int folder, const QByteArray& entry, int how, int flags, mode_t mode)
+{
+    for (int attempt = 0;; ++attempt) {
+        int fd = -1;
+        do
+            fd = ::openat(folder, entry.constData(), how, mode);
+        while (fd == -1 && errno == EINTR);
+        if (fd != -1 || errno != ENOENT || !(flags & O_CREAT))
+            return fd;
+        const int made = CreateAt(folder, entry, how & ~(O_NONBLOCK | O_NOCTTY | O_NOFOLLOW), mode);
+        if (made >= 0)
+            return made;
+        if (made != -EEXIST || attempt == 4) {
+            errno = -made;
+            return -1;
+        }
+    }
 }
 
 } // namespace
@@ -87,10 +111,7 @@ int OpenPlainFile(const QByteArray& path, int flags, struct stat* st, mode_t mod
             errno = NoPlainFileError(own.st_mode);
             return -1;
         }
-        int fd = -1;
-        do
-            fd = ::openat(walk.Folder(), walk.Entry().constData(), opening | walk.NoFollow(), mode);
-        while (fd == -1 && errno == EINTR);
+        const int fd = OpenEntry(walk.Folder(), walk.Entry(), opening | walk.NoFollow(), flags, mode);
         if (fd == -1) {
             // A link put under the name since the walk: walked again, and judged.
             if (errno == ELOOP && follow && attempt < 8)
@@ -111,10 +132,7 @@ int OpenPlainFileAt(int folder, const QByteArray& entry, int flags, struct stat*
         errno = NoPlainFileError(own.st_mode);
         return -1;
     }
-    int fd = -1;
-    do
-        fd = ::openat(folder, entry.constData(), OpeningFlags(flags) | O_NOFOLLOW, mode);
-    while (fd == -1 && errno == EINTR);
+    const int fd = OpenEntry(folder, entry, OpeningFlags(flags) | O_NOFOLLOW, flags, mode);
     if (fd == -1) {
         if (errno == ENXIO)
             errno = NoDriverError(folder, entry);
@@ -160,19 +178,22 @@ int CreateNewFile(const QByteArray& path, int flags, mode_t mode)
     TNameWalk walk;
     if (!walk.Walk(path, false, TWalkUse::Write))
         return -1;
-    int fd = -1;
-    do
-        fd = ::openat(walk.Folder(), walk.Entry().constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    while (fd == -1 && errno == EINTR);
-    return fd;
+    const int fd = CreateAt(walk.Folder(), walk.Entry(), flags, mode);
+    if (fd < 0)
+        errno = -fd;
+    return fd < 0 ? -1 : fd;
 }
 
 int CreateNamelessFile(const QByteArray& folder, int flags, mode_t mode)
 {
+    // The folder itself held: its name walked as a folder's.
     TNameWalk walk;
-    if (!walk.Walk(folder, true, TWalkUse::Write))
+    if (!walk.Walk(folder.endsWith('/') ? folder : folder + '/', true, TWalkUse::Write))
         return -1;
-    return ::openat(walk.Folder(), walk.Entry().constData(), flags | O_TMPFILE | walk.NoFollow() | O_CLOEXEC, mode);
+    const int fd = CreateAt(walk.Folder(), ".", flags | O_TMPFILE, mode);
+    if (fd < 0)
+        errno = -fd;
+    return fd < 0 ? -1 : fd;
 }
 
 // ---- reading
@@ -237,6 +258,8 @@ QByteArray ReadUpTo(int fd, const QString& path, qint64 count)
     return bytes;
 }
 
+QByteArray ReadOpened(int fd, const struct stat& st, const QString& path, qint64 bound);
+
 } // namespace
 
 EFileRead::EFileRead(const QString& path, const QString& cause, int error)
@@ -268,7 +291,35 @@ QString FileReadFaultText(int error)
 QByteArray ReadPlainFileBytes(const QString& path, qint64 bound)
 {
     struct stat st {};
-    const int fd = OpenForReading(path, st);
+    return ReadOpened(OpenForReading(path, st), st, path, bound);
+}
+
+QByteArray ReadPlainFileBytesAt(int folder, const QByteArray& entry, const QString& shown, qint64 bound)
+{
+    struct stat st {};
+    const int fd = OpenPlainFileAt(folder, entry, O_RDONLY, &st);
+    if (fd == -1)
+        RaiseSystemFault(shown, errno);
+    return ReadOpened(fd, st, shown, bound);
+}
+
+QByteArray ReadOpenedFileBytes(int fd, const QString& shown, qint64 bound)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseSystemFault(shown, error);
+    }
+    return ReadOpened(fd, st, shown, bound);
+}
+
+namespace {
+
+// The bytes of the file opened as fd (its state st), whole, within the
+// bound and half of the memory left; raises EFileRead naming the path.
+QByteArray ReadOpened(int fd, const struct stat& st, const QString& path, qint64 bound)
+{
     const qint64 size = std::max<qint64>(st.st_size, 0);
     // Held whole, with what the reader makes of it: no more than half of
     // what the process may still be given.
@@ -288,6 +339,8 @@ QByteArray ReadPlainFileBytes(const QString& path, qint64 bound)
     }
     return ReadUpTo(fd, path, size);
 }
+
+}  // namespace
 
 QByteArray ReadPlainFileHead(const QString& path, qint64 count)
 {

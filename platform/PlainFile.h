@@ -111,6 +111,15 @@ constexpr qint64 NoReadBound = std::numeric_limits<qint64>::max();
 // read. Raises EFileRead naming the file and the cause.
 QByteArray ReadPlainFileBytes(const QString& path, qint64 bound = NoReadBound);
 
+// The same for an entry of a folder the caller holds, never followed, the
+// file named `shown` in messages.
+QByteArray ReadPlainFileBytesAt(int folder, const QByteArray& entry, const QString& shown,
+                                qint64 bound = NoReadBound);
+
+// The same for a file the caller opened (fd, which this closes), named
+// `shown` in messages: what another program made, taken by its descriptor.
+QByteArray ReadOpenedFileBytes(int fd, const QString& shown, qint64 bound = NoReadBound);
+
 // At most `count` bytes from the start of the plain file under the path,
 // opened the same way: a header, or a file the system makes as it is read
 // (/proc), whose size says nothing. Raises EFileRead.

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/FolderSteps.h"
+
 #include "platform/IniFile.h"
 #include "platform/PlainFile.h"
 #include "platform/WholeFile.h"
@@ -475,7 +477,7 @@ void RegWriteString(const QString& keyPath, const QString& name, const QString& 
     const QString file = StoreFile();
     // A user's first setting may come before the settings folder exists.
     const QString folder = QFileInfo(file).absolutePath();
-    QDir().mkpath(folder);
+    MakeFolderPath(folder);
     CheckPlainFileTarget(file);
     const TStoreLock lock(folder);
     const TStoreFile before(ReadStore(file));

@@ -38,33 +38,61 @@ TFileId IdOfDescriptor(int fd)
     return ::fstat(fd, &st) == 0 ? IdOf(st) : TFileId();
 }
 
-// The rights of the plain file a path names, a link followed; -1 when
-// there is none.
-int PlainFileRights(const QString& path)
-{
-    TNameWalk walk;
-    if (!walk.Walk(QFile::encodeName(path), true) || !walk.Found() || !S_ISREG(walk.State().st_mode))
-        return -1;
-    return int(walk.State().st_mode & 0777);
-}
+// The start of a fresh name: hidden, and no name a user gives his files.
+constexpr char FreshPrefix[] = ".~";
 
-// A fresh name beside the entry: "<entry>.<8 hex digits>".
+// A fresh name beside the entry: ".~<entry>.<8 hex digits>".
 QByteArray FreshName(const QByteArray& entry)
 {
-    return entry + QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toLatin1();
+    return FreshPrefix + entry +
+           QStringLiteral(".%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toLatin1();
+}
+
+// A folder step's answer (0 or -errno) as a cause: 0 or the error number.
+int Cause(int result)
+{
+    return result < 0 ? -result : 0;
+}
+
+bool OwnEntry(const struct stat& st)
+{
+    return st.st_uid == ::geteuid();
 }
 
 }  // namespace
 
-int RemoveWorkEntryAt(int folder, const QByteArray& entry)
+int RemoveWorkEntryAt(int folder, const QByteArray& entry, struct stat* other)
 {
-    return RemoveEntryAt(folder, entry);
+    struct stat st {};
+    if (const int looked = StateAt(folder, entry, st); looked != 0)
+        return looked == -ENOENT || looked == -ENOTDIR ? 0 : -looked;
+    if (!OwnEntry(st)) {
+        // Another user's: never removed, whatever it is.
+        if (other)
+            *other = st;
+        return EEXIST;
+    }
+    const int removed = RemoveAt(folder, entry, TRemove::Whatever, &st);
+    return removed == -ENOENT ? 0 : removed == -ESTALE ? EEXIST : Cause(removed);
 }
 
 TFileId FileIdAt(int folder, const QByteArray& entry)
 {
     struct stat st {};
-    return ::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? IdOf(st) : TFileId();
+    return StateAt(folder, entry, st) == 0 ? IdOf(st) : TFileId();
+}
+
+QString OthersEntryText(const QString& path, const struct stat& st)
+{
+    QString what = QStringLiteral("файл");
+    if (S_ISLNK(st.st_mode))
+        what = QStringLiteral("ссылка");
+    else if (S_ISDIR(st.st_mode))
+        what = QStringLiteral("папка");
+    else if (!S_ISREG(st.st_mode))
+        what = S_ISFIFO(st.st_mode) ? QStringLiteral("канал") : QStringLiteral("устройство");
+    return QStringLiteral("Под рабочим именем \"%1\" лежит %2 пользователя %3; чужое программа не удаляет.")
+        .arg(Native(path), what, UserNameOf(st.st_uid));
 }
 
 namespace {
@@ -74,6 +102,34 @@ int ClearEntry(int folder, const QByteArray& entry)
     return RemoveWorkEntryAt(folder, entry);
 }
 
+// The user's own copies a killed writer of the entry left under fresh
+// names go: a plain file of his whose writer is gone.
+void RemoveEndedCopies(int folder, const QByteArray& entry)
+{
+    std::vector<QByteArray> names;
+    if (EntriesAt(folder, names) != 0)
+        return;
+    const QString work = QFile::decodeName(entry);
+    for (const QByteArray& name : names)
+        if (name.startsWith(FreshPrefix) && IsWorkTempOf(QFile::decodeName(name), work))
+            RemoveEndedWorkTempAt(folder, name);
+}
+
+// The target walked to the entry the file goes under, every link on the
+// way judged; refused before anything is written.
+// Why a target walked to (or not) may not be written; empty when it may.
+QString TargetFault(const TNameWalk& walk, bool walked)
+{
+    if (!walked)
+        return FileWriteFaultText(errno);
+    if (walk.Found() && !S_ISREG(walk.State().st_mode))
+        return NotPlainFileText(walk.State().st_mode);
+    if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK,
+                                    walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return QStringLiteral("Нет права на запись в этот файл.");
+    return QString();
+}
+
 // The target walked to the entry the file goes under, every link on the
 // way judged; refused before anything is written.
 TNameWalk WalkTarget(const QString& path)
@@ -81,15 +137,9 @@ TNameWalk WalkTarget(const QString& path)
     if (path.isEmpty())
         throw Exception(QStringLiteral("Не указано имя файла для записи."));
     TNameWalk walk;
-    QString cause;
-    if (path.endsWith(QLatin1Char('/')))
-        cause = FileWriteFaultText(ENOENT);
-    else if (!walk.Walk(QFile::encodeName(path), true, TWalkUse::Write))
-        cause = FileWriteFaultText(errno);
-    else if (walk.Found() && !S_ISREG(walk.State().st_mode))
-        cause = NotPlainFileText(walk.State().st_mode);
-    else if (walk.Found() && ::faccessat(walk.Folder(), walk.Entry().constData(), W_OK, walk.SystemLink() ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
-        cause = QStringLiteral("Нет права на запись в этот файл.");
+    const QString cause = path.endsWith(QLatin1Char('/'))
+                              ? FileWriteFaultText(ENOENT)
+                              : TargetFault(walk, walk.Walk(QFile::encodeName(path), true, TWalkUse::Write));
     if (!cause.isEmpty())
         throw EFileWrite(path, cause);
     return walk;
@@ -157,13 +207,18 @@ void CheckPlainFileTarget(const QString& path)
     WalkTarget(path);
 }
 
-int RemoveWorkEntry(const QString& path)
+TNameWalk WalkToWrite(const QString& path)
 {
-    // The last step of the name is never followed.
+    return WalkTarget(path);
+}
+
+TNameWalk WalkToWriteFrom(const TNameWalk& folder, const QByteArray& entry, const QString& path)
+{
     TNameWalk walk;
-    if (!walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    return walk.Found() ? ClearEntry(walk.Folder(), walk.Entry()) : 0;
+    const QString cause = TargetFault(walk, walk.WalkFrom(folder, entry, true, TWalkUse::Write));
+    if (!cause.isEmpty())
+        throw EFileWrite(path, cause);
+    return walk;
 }
 
 QString WorkEntryFaultText(const QString& path, int error)
@@ -177,26 +232,25 @@ QString WorkEntryFaultText(const QString& path, int error)
     return QStringLiteral("Не удалось освободить рабочее имя \"%1\": %2").arg(name, FileWriteFaultText(error));
 }
 
-void ClearWorkName(const QString& path, const QString& named)
-{
-    const int error = RemoveWorkEntry(path);
-    if (error != 0)
-        throw EFileWrite(named, WorkEntryFaultText(path, error));
-}
-
 TWholeFile::TWholeFile(const QString& path) : m_path(path), m_named(path), m_replace(true)
 {
     m_place = WalkTarget(path);
+    m_namedEntry = m_place.Entry();
     const struct stat& target = m_place.State();
+    RemoveEndedCopies(m_place.Folder(), m_place.Entry());
     OpenWork(m_place.Found() && S_ISREG(target.st_mode) ? int(target.st_mode & 0777) : -1);
 }
 
 TWholeFile::TWholeFile(const QString& path, const QString& named) : m_path(path), m_named(named)
 {
-    // The work name itself is never followed: whatever stands there goes at Commit.
+    // The work name itself is never followed: the user's own entry there
+    // goes at Commit, another's stays.
     if (!m_place.Walk(QFile::encodeName(path), false, TWalkUse::Write))
         Fail(errno);
-    OpenWork(PlainFileRights(m_named));
+    if (QFileInfo(named).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        m_namedEntry = m_place.Entry();
+    RemoveEndedCopies(m_place.Folder(), m_place.Entry());
+    OpenWork(NamedRights());
 }
 
 TWholeFile::TWholeFile(const TNameWalk& place, const QString& named, bool replace)
@@ -205,11 +259,36 @@ TWholeFile::TWholeFile(const TNameWalk& place, const QString& named, bool replac
     if (!m_place.Beside(place, place.Entry()))
         Fail(errno);
     m_path = QFile::decodeName(m_place.Path());
+    // The file it is to become stands in the same folder.
+    m_namedEntry = replace ? m_place.Entry() : QFile::encodeName(QFileInfo(named).fileName());
     const struct stat& target = m_place.State();
     if (replace && m_place.Found() && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode))
         Fail(NotPlainFileText(target.st_mode));
+    RemoveEndedCopies(m_place.Folder(), m_place.Entry());
     OpenWork(replace ? (m_place.Found() && S_ISREG(target.st_mode) ? int(target.st_mode & 0777) : -1)
-                     : PlainFileRights(m_named));
+                     : NamedRights());
+}
+
+bool TWholeFile::WalkToNamed(TNameWalk& named) const
+{
+    // The file it becomes, its links followed by the rule: from the held
+    // folder when it stands there, else by its own name.
+    if (!m_namedEntry.isEmpty())
+        return named.WalkFrom(m_place, m_namedEntry, true) && named.Found();
+    return named.Walk(QFile::encodeName(m_named), true) && named.Found();
+}
+
+int TWholeFile::NamedRights() const
+{
+    TNameWalk named;
+    if (!WalkToNamed(named) || !S_ISREG(named.State().st_mode))
+        return -1;
+    return int(named.State().st_mode & 0777);
+}
+
+void TWholeFile::OtherWorkNames(std::function<QByteArray(int n)> name)
+{
+    m_otherName = std::move(name);
 }
 
 TWholeFile::~TWholeFile()
@@ -231,13 +310,17 @@ void TWholeFile::OpenWork(int rights)
     const int folder = m_place.Folder();
     const mode_t mode = rights < 0 ? 0666 : mode_t(rights) | 0600;
     errno = EOPNOTSUPP;  // where nameless files are not wanted, as where they cannot be made
-    int fd = NamelessWorkFiles ? CreateAt(folder, ".", O_TMPFILE | O_RDWR, mode) : -1;
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    int fd = NamelessWorkFiles ? CreateAt(folder, ".", O_TMPFILE | O_RDWR, mode) : -EOPNOTSUPP;
+    if (fd >= 0) {
+        // Held while it lives, once it takes a fresh name too: a later
+        // write removes it only once its writer is gone.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    } else if (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             const QByteArray name = FreshName(m_place.Entry());
             fd = CreateAt(folder, name, O_RDWR, mode);
             if (fd < 0) {
-                if (errno != EEXIST)
+                if (fd != -EEXIST)
                     break;
                 continue;
             }
@@ -247,18 +330,16 @@ void TWholeFile::OpenWork(int rights)
             // leaves it unheld.)
             struct stat own {}, named {};
             const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (taken || ::fstat(fd, &own) != 0 || ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                own.st_ino != named.st_ino || own.st_dev != named.st_dev) {
+            if (taken || ::fstat(fd, &own) != 0 || StateAt(folder, name, named) != 0 || !SameFile(own, named)) {
                 ::close(fd);
-                fd = -1;
-                errno = EEXIST;
+                fd = -EEXIST;
                 continue;
             }
             m_workTemp = name;
         }
     }
     if (fd < 0)
-        Fail(errno);
+        Fail(-fd);
     m_id = IdOfDescriptor(fd);
     m_work = std::make_unique<QFile>();
     if (!m_work->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
@@ -275,11 +356,11 @@ void TWholeFile::KeepRights()
     struct stat target {}, own {};
     const int fd = m_work->handle();
     if (m_replace) {
-        if (::fstatat(m_place.Folder(), m_place.Entry().constData(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+        if (StateAt(m_place.Folder(), m_place.Entry(), target) != 0)
             return;
     } else {
         TNameWalk named;
-        if (!named.Walk(QFile::encodeName(m_named), true) || !named.Found())
+        if (!WalkToNamed(named))
             return;
         target = named.State();
     }
@@ -290,9 +371,9 @@ void TWholeFile::KeepRights()
     mode_t rights = target.st_mode & 0777;
     if (target.st_uid != ::geteuid())
         rights &= ~UserMask();
-    if (::fstat(fd, &own) == 0 && own.st_gid != target.st_gid && ::fchown(fd, uid_t(-1), target.st_gid) != 0)
+    if (::fstat(fd, &own) == 0 && own.st_gid != target.st_gid && SetGroup(fd, target.st_gid) != 0)
         rights &= ~mode_t(0070);
-    RightsOf(fd, rights);
+    SetRights(fd, rights);
 }
 
 void TWholeFile::ReplaceTarget()
@@ -303,19 +384,18 @@ void TWholeFile::ReplaceTarget()
     const int folder = m_place.Folder();
     for (int attempt = 0; m_workTemp.isEmpty(); ++attempt) {
         const QByteArray name = FreshName(m_place.Entry());
-        if (LinkFileAt(m_work->handle(), folder, name) == 0)
+        if (const int linked = LinkAt(m_work->handle(), folder, name); linked == 0)
             m_workTemp = name;
-        else if (errno != EEXIST || attempt == 100)
-            Fail(errno);
+        else if (linked != -EEXIST || attempt == 100)
+            Fail(-linked);
     }
-    if (RenameAt(folder, m_workTemp, folder, m_place.Entry()) != 0) {
-        const int error = errno;
+    if (const int renamed = RenameAt(folder, m_workTemp, folder, m_place.Entry()); renamed != 0) {
+        const int error = -renamed;
         struct stat there {}, held {};
         // A sticky folder keeps another user's file under the name from
         // anyone but him: that is the cause, not the folder's rights.
         if ((error == EPERM || error == EACCES) && ::fstat(folder, &held) == 0 && (held.st_mode & S_ISVTX) &&
-            ::fstatat(folder, m_place.Entry().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            there.st_uid != ::geteuid() && held.st_uid != ::geteuid())
+            StateAt(folder, m_place.Entry(), there) == 0 && there.st_uid != ::geteuid() && held.st_uid != ::geteuid())
             Fail(QStringLiteral("Под этим именем лежит %1 пользователя %2, а в папке с битом sticky заменить чужой "
                                 "файл может только его владелец.")
                      .arg(S_ISLNK(there.st_mode) ? QStringLiteral("ссылка") : QStringLiteral("файл"),
@@ -323,52 +403,76 @@ void TWholeFile::ReplaceTarget()
         Fail(error);
     }
     m_workTemp.clear();
-    struct stat placed {};
-    if (::fstatat(folder, m_place.Entry().constData(), &placed, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(placed) != m_id)
+    if (FileIdAt(folder, m_place.Entry()) != m_id)
         Fail(SwappedFileText());
 }
 
 void TWholeFile::PlaceWork()
 {
-    const int folder = m_place.Folder();
-    const QByteArray target = m_place.Entry();
     // The file is linked by its descriptor, never by a name that may
     // meanwhile hold another's: the work name gets this very file. Where
     // the file system makes no links, the fresh name goes in place instead,
-    // and the work name is looked at once it is done.
+    // and the work name is looked at once it is done. Nothing standing
+    // under the name is replaced: the user's own entry there goes first (a
+    // link itself, never what it names), another user's stays, and the
+    // file takes another name where the writer has one, else the write
+    // fails naming whose it is.
     bool linked = true;
-    // Another entry may be put under the name between its removal and the
-    // link: it is removed again, never written through.
-    for (int attempt = 0;; ++attempt) {
-        if (const int error = ClearEntry(folder, target); error != 0)
-            Fail(WorkEntryFaultText(m_path, error));
-        int placed = linked ? LinkFileAt(m_work->handle(), folder, target) : RenameAt(folder, m_workTemp, folder, target);
-        if (placed != 0 && linked && errno != EEXIST && !m_workTemp.isEmpty()) {
+    for (int attempt = 0, other = 0;; ++attempt) {
+        const int folder = m_place.Folder();
+        const QByteArray target = m_place.Entry();
+        int placed = linked ? LinkAt(m_work->handle(), folder, target)
+                            : RenameAt(folder, m_workTemp, folder, target, RENAME_NOREPLACE);
+        if (placed != 0 && placed != -EEXIST && linked && !m_workTemp.isEmpty()) {
             linked = false;
-            placed = RenameAt(folder, m_workTemp, folder, target);
+            placed = RenameAt(folder, m_workTemp, folder, target, RENAME_NOREPLACE);
         }
         if (placed == 0)
             break;
-        if (errno != EEXIST || attempt == 3)
-            Fail(errno);
+        if (placed != -EEXIST || attempt == 16)
+            Fail(-placed);
+        struct stat there {};
+        const int cleared = RemoveWorkEntryAt(folder, target, &there);
+        if (cleared == EEXIST && !OwnEntry(there)) {
+            const QString taken = OthersEntryText(m_path, there);
+            const QByteArray next = m_otherName ? m_otherName(++other) : QByteArray();
+            TNameWalk moved;
+            if (next.isEmpty())
+                Fail(taken);
+            if (!moved.Beside(m_place, next))
+                Fail(errno);
+            m_place = std::move(moved);
+            m_path = QFile::decodeName(m_place.Path());
+            m_notes << taken + QStringLiteral(" Файл записан под рабочим именем \"%1\".").arg(Native(m_path));
+            continue;
+        }
+        if (cleared != 0 && cleared != EEXIST)
+            Fail(WorkEntryFaultText(m_path, cleared));
     }
-    struct stat st {};
-    if (!linked && (::fstatat(folder, target.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || IdOf(st) != m_id)) {
-        // Whatever the fresh name held went under the work name: it goes.
+    const int folder = m_place.Folder();
+    if (!linked && FileIdAt(folder, m_place.Entry()) != m_id) {
+        // Whatever the fresh name held went under the work name: the user's
+        // own goes, another's stays.
         m_workTemp.clear();
-        ClearEntry(folder, target);
+        ClearEntry(folder, m_place.Entry());
         Fail(SwappedFileText());
     }
-    if (!m_workTemp.isEmpty() && linked)
-        RemoveAt(folder, m_workTemp);
+    if (!m_workTemp.isEmpty() && linked) {
+        struct stat own {};
+        if (::fstat(m_work->handle(), &own) == 0)
+            RemoveAt(folder, m_workTemp, TRemove::File, &own);
+    }
     m_workTemp.clear();
 }
 
 void TWholeFile::DropWork()
 {
+    // Only the very file written goes from its fresh name.
+    struct stat own {};
+    const bool held = m_work && ::fstat(m_work->handle(), &own) == 0;
     m_work.reset();
-    if (!m_workTemp.isEmpty() && m_place.Folder() >= 0)
-        RemoveAt(m_place.Folder(), m_workTemp);
+    if (!m_workTemp.isEmpty() && m_place.Folder() >= 0 && held)
+        RemoveAt(m_place.Folder(), m_workTemp, TRemove::File, &own);
     m_workTemp.clear();
 }
 
@@ -420,7 +524,7 @@ void TWholeFile::Commit()
     else
         PlaceWork();
     m_work.reset();
-    SyncFolderAt(m_place.Folder());
+    SyncAt(m_place.Folder());
 }
 
 void TWholeFile::FailWithDevice()
@@ -453,21 +557,38 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
 
 void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights)
 {
-    ClearWorkName(path, path);
-    const int fd = CreateNewFile(QFile::encodeName(path), O_WRONLY, mode_t(rights & 0777));
+    // Walked once: whatever stood under the name goes and the file is made
+    // new in the folder the walk holds.
+    TNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(path), false, TWalkUse::Write))
+        throw EFileWrite(path, FileWriteFaultText(errno), errno);
+    if (walk.Entry() == ".")
+        throw EFileWrite(path, NoPlainFileText(EISDIR), EISDIR);
+    const int folder = walk.Folder();
+    int fd = -EEXIST;
+    for (int attempt = 0; attempt < 4 && fd == -EEXIST; ++attempt) {
+        struct stat other {};
+        if (const int error = RemoveWorkEntryAt(folder, walk.Entry(), &other); error != 0)
+            throw EFileWrite(path, error == EEXIST && !OwnEntry(other) ? OthersEntryText(path, other)
+                                                                       : WorkEntryFaultText(path, error),
+                             error);
+        fd = CreateAt(folder, walk.Entry(), O_WRONLY, mode_t(rights & 0777));
+    }
     if (fd < 0)
-        throw EFileWrite(path, FileWriteFaultText(errno));
+        throw EFileWrite(path, FileWriteFaultText(-fd), -fd);
+    struct stat made {};
+    ::fstat(fd, &made);
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        RemoveWorkEntry(path);
+        RemoveAt(folder, walk.Entry(), TRemove::File, &made);
         throw EFileWrite(path, FileWriteFaultText(SystemErrorOfText(file.errorString())));
     }
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
         const int error = errno ? errno : SystemErrorOfText(file.errorString());
         file.close();
-        RemoveWorkEntry(path);
+        RemoveAt(folder, walk.Entry(), TRemove::File, &made);
         throw EFileWrite(path, FileWriteFaultText(error));
     }
     file.close();
@@ -482,11 +603,22 @@ void WriteFileWholeBy(const QString& path, const std::function<void(TWholeFile& 
 
 bool IsWorkTempOf(const QString& name, const QString& workName)
 {
-    if (name.size() != workName.size() + 9 || !name.startsWith(workName) || name.at(workName.size()) != u'.')
+    const qsizetype prefix = qsizetype(sizeof FreshPrefix) - 1;
+    if (name.size() != prefix + workName.size() + 9 || !name.startsWith(QLatin1String(FreshPrefix)) ||
+        QStringView(name).mid(prefix, workName.size()) != workName || name.at(prefix + workName.size()) != u'.')
         return false;
-    return std::all_of(name.begin() + workName.size() + 1, name.end(), [](QChar c) {
+    return std::all_of(name.begin() + prefix + workName.size() + 1, name.end(), [](QChar c) {
         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
     });
+}
+
+QString WorkNameOfTemp(const QString& name)
+{
+    const qsizetype prefix = qsizetype(sizeof FreshPrefix) - 1;
+    if (name.size() <= prefix + 9)
+        return QString();
+    const QString work = name.mid(prefix, name.size() - prefix - 9);
+    return IsWorkTempOf(name, work) ? work : QString();
 }
 
 int RemoveEndedWorkTemp(const QString& path)
@@ -500,8 +632,11 @@ int RemoveEndedWorkTemp(const QString& path)
 int RemoveEndedWorkTempAt(int folder, const QByteArray& entry)
 {
     struct stat st {};
-    if (::fstatat(folder, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (const int looked = StateAt(folder, entry, st); looked != 0)
+        return looked == -ENOENT || looked == -ENOTDIR ? 0 : -looked;
+    // Another user's entry is his, whatever its name.
+    if (!OwnEntry(st))
+        return 0;
     if (!S_ISREG(st.st_mode))
         return ClearEntry(folder, entry);
     // Opened as it stands: no link followed, no wait on a pipe. A file this
@@ -513,8 +648,11 @@ int RemoveEndedWorkTempAt(int folder, const QByteArray& entry)
         return errno == ENOENT ? 0 : errno;
     }
     int error = 0;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        error = ClearEntry(folder, entry);
+    struct stat opened {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0) {
+        const int removed = RemoveAt(folder, entry, TRemove::File, &opened);
+        error = removed == -ENOENT || removed == -ESTALE ? 0 : Cause(removed);
+    }
     ::close(fd);
     return error;
 }

@@ -9,10 +9,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+struct stat;
 class QFile;
 class QFileDevice;
 class QIODevice;
@@ -30,19 +32,26 @@ int LikelyWriteError(const QString& folder);
 // device or anything else that is no plain file, that lies in no folder, or
 // that is reached through a link the rule of platform/NameWalk.h refuses.
 void CheckPlainFileTarget(const QString& path);
+// The same, the walk kept: the folder the file goes into, held, and its
+// entry there (a link of the user's followed to the file it names), for a
+// writer that makes every later step of the write there (TWholeFile's
+// place). Raises EFileWrite.
+TNameWalk WalkToWrite(const QString& path);
+// The same for an entry of a folder the caller holds (its link judged by
+// that folder's rule), `path` naming it.
+TNameWalk WalkToWriteFrom(const TNameWalk& folder, const QByteArray& entry, const QString& path);
 
-// A name the program makes for its own work is never trusted: whatever
-// stands there goes, a link itself and never what it names, a folder only
-// when it is empty. 0, or the cause it could not (ENOTEMPTY for a folder
-// with entries).
-int RemoveWorkEntry(const QString& path);
-// The same for an entry of a folder the caller holds.
-int RemoveWorkEntryAt(int folder, const QByteArray& entry);
-// The same, raising EFileWrite named after `named` when the name stays taken.
-void ClearWorkName(const QString& path, const QString& named);
-// Why a work name stays taken, for RemoveWorkEntry's error: the words of
-// ClearWorkName's refusal, for writers that raise their own.
+// A name the program makes for its own work is never trusted, nor is
+// anything of another user's under it ever removed: the user's own entry
+// there goes, a link itself and never what it names, a folder only when it
+// is empty; another user's stays (EEXIST, its state in *other). 0 when the
+// name is free, or the cause it is not (ENOTEMPTY for a folder with
+// entries). For an entry of a folder the caller holds.
+int RemoveWorkEntryAt(int folder, const QByteArray& entry, struct stat* other = nullptr);
+// Why a work name stays taken, for RemoveWorkEntryAt's error.
 QString WorkEntryFaultText(const QString& path, int error);
+// Another user's entry under a work name (its state): what it is and whose.
+QString OthersEntryText(const QString& path, const struct stat& st);
 
 // A file as the system knows it, its device and number: two names hold the
 // same file when these are the same.
@@ -109,6 +118,12 @@ public:
     // A name by which a library that opens files itself writes the unseen
     // file (the same file, not a copy).
     QString LibraryPath() const;
+    // Names the file may take under a work name another user's entry holds
+    // (the first for n = 1, empty when there are no more); without them
+    // Commit fails naming whose the entry is. Each name taken so is told in
+    // Notes, and TargetPath is the name taken.
+    void OtherWorkNames(std::function<QByteArray(int n)> name);
+    const QStringList& Notes() const { return m_notes; }
     // Syncs the contents and puts them under the target's name: this very
     // file, or a fault when the name holds another once it is done.
     void Commit();
@@ -125,6 +140,8 @@ public:
 
 private:
     QFileDevice& File() const;
+    bool WalkToNamed(TNameWalk& named) const;
+    int NamedRights() const;
     void OpenWork(int rights);
     void KeepRights();
     void PlaceWork();
@@ -138,8 +155,14 @@ private:
     TNameWalk m_place;
     // Renamed over the target's entry, or put under a work name once it is cleared.
     bool m_replace = false;
-    // The file: nameless until placed, or under a fresh name of its own
-    // where the file system makes no nameless files ("<name>.<8 hex
+    // The entry of the file it becomes in the held folder; empty when that
+    // stands elsewhere.
+    QByteArray m_namedEntry;
+    std::function<QByteArray(int n)> m_otherName;
+    QStringList m_notes;
+    // The file: nameless until placed (and under a fresh name a moment
+    // before it replaces the target), or under a fresh name of its own
+    // where the file system makes no nameless files (".~<name>.<8 hex
     // digits>" in the same folder), held locked while it lives: see
     // RemoveEndedWorkTemp.
     std::unique_ptr<QFile> m_work;
@@ -157,20 +180,27 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes);
 
 // A work file in a folder of the caller's own that is removed after a fault
 // anyway: written and checked like a whole file, but neither synced nor
-// renamed into place, since no one keeps it. Whatever stands under its name
-// goes first and the file is made new, never opened through a link, with
-// the rights given (less what the user's mask takes) from its first moment.
+// renamed into place, since no one keeps it. The name is walked once: the
+// user's own entry under it goes first (another's refuses the write) and
+// the file is made new in the folder the walk holds, never opened through a
+// link, with the rights given (less what the user's mask takes) from its
+// first moment.
 void WriteWorkFile(const QString& path, const QByteArray& bytes, unsigned rights = 0666);
 
 // The fresh name a work file takes where the file system makes no nameless
-// files: the work name and eight hex digits. True for such a name of the
+// files, and a nameless one a moment before it replaces its target: ".~",
+// the work name, a point and eight hex digits. True for such a name of the
 // work name.
 bool IsWorkTempOf(const QString& name, const QString& workName);
-// Removes what stands under such a fresh name unless a living writer holds
-// it: a file whose lock can be taken (its writer was killed), or anything
-// that is no plain file (a link itself, never what it names). 0 when it is
-// gone or left to its living writer; else the cause it stays (a file this
-// user may not open, whose writer cannot be told living or not).
+// The work name of such a fresh name; empty for any other name.
+QString WorkNameOfTemp(const QString& name);
+// Removes the user's own entry under such a fresh name unless a living
+// writer holds it: a plain file whose lock can be taken (its writer was
+// killed), or anything of his that is no plain file (a link itself, never
+// what it names). Another user's entry stays. 0 when it is gone or left to
+// its living writer or its owner; else the cause it stays (a file this
+// user may not open, whose writer cannot be told living or not). Every
+// whole write removes those of its own name, in the folder it holds.
 int RemoveEndedWorkTemp(const QString& path);
 // The same for an entry of a folder the caller holds.
 int RemoveEndedWorkTempAt(int folder, const QByteArray& entry);

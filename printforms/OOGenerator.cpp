@@ -220,7 +220,7 @@ QString TOOGeneration::KeepInWorkFolder() const
     // the configuration's folder; only the template's file name is taken,
     // so the copy stays in that folder
     const QString folder = ResolveSysPath(work, DatFolder());
-    if (!QDir().mkpath(folder))
+    if (MakeFolderPath(folder) != 0)
         throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(folder) +
                         QLatin1Char('\''));
     const QString target = MakeUniqueFileName(
@@ -234,9 +234,12 @@ QString TOOGeneration::KeepInWorkFolder() const
         TWholeFile file(target, target);
         file.Write(ReadDocumentFile(TempDocument));
         file.Commit();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // What was in the way, and whose it is, told with it.
+        const auto* write = dynamic_cast<const EFileWrite*>(&e);
         throw Exception(QStringLiteral("Не удалось скопировать файл '") + QDir::toNativeSeparators(TempDocument) +
-                        QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));
+                        QStringLiteral("' в '") + QDir::toNativeSeparators(target) + QLatin1Char('\'') +
+                        (write ? QStringLiteral(":\n") + write->Cause() : QString()));
     }
     return target;
 }
@@ -417,14 +420,22 @@ void TOOIntrpThread::RunDocument()
                                                             (extension.isEmpty() ? QString() : QLatin1Char('.') + extension)));
     else
         m_g.TempDocument = s.OutputFile;
+    m_output = TNameWalk();
+    m_outputId = TFileId();
     try {
         // the copy in the generation's own folder is a work file; an output
-        // file the user keeps is written whole
+        // file the user keeps is written whole, its folder walked once and
+        // held for every later step of the document
         const QByteArray copy = ReadDocumentFile(templ);
-        if (s.OutputFile.isEmpty())
+        if (s.OutputFile.isEmpty()) {
             WriteWorkFile(m_g.TempDocument, copy);
-        else
-            WriteFileWhole(m_g.TempDocument, copy);
+        } else {
+            m_output = WalkToWrite(m_g.TempDocument);
+            TWholeFile file(m_output, m_g.TempDocument, true);
+            file.Write(copy);
+            file.Commit();
+            m_outputId = file.Id();
+        }
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Не удалось скопировать шаблон во временную директорию\n") + e.Message());
     }
@@ -442,10 +453,8 @@ void TOOIntrpThread::RunDocument()
     Status(QStringLiteral("Открытие шаблона..."));
     QString document = m_g.TempDocument;
     const QString folder = PrepareTemplate(document);
-    if (document != m_g.TempDocument) {
-        RemoveFileNamed(m_g.TempDocument);
+    if (document != m_g.TempDocument)
         m_g.TempDocument = document;
-    }
     // 8, 9.
     EvaluateDocumentFormulas(folder);
     // 10.
@@ -455,6 +464,7 @@ void TOOIntrpThread::RunDocument()
     }
     // 11. also after a stop: the document is whole in whatever state it reached
     RepackDocument(folder, m_g.TempDocument);
+    m_output = TNameWalk();
     // 12.
     if (m_stop)
         m_g.CloseWhenFinished = true;
@@ -508,8 +518,32 @@ void TOOIntrpThread::EvaluateDocumentFormulas(const QString& folder)
 
 QString TOOIntrpThread::PrepareTemplate(QString& path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0)
-        path = m_g.Runner.Convert(path, QStringLiteral("odt"), QFileInfo(path).absolutePath());
+    if (QFileInfo(path).suffix().compare(QLatin1String("doc"), Qt::CaseInsensitive) != 0)
+        return UnpackParts(path);
+    if (m_output.Folder() < 0) {
+        // In the generation's own folder.
+        const QString converted = m_g.Runner.Convert(path, QStringLiteral("odt"), QFileInfo(path).absolutePath());
+        RemoveFileNamed(path);
+        path = converted;
+        return UnpackParts(path);
+    }
+    // Beside the output file, in the folder its walk holds: the result goes
+    // in place there through the door, and the copy converted, the very
+    // file written, goes from there.
+    const QFileInfo info(QFile::decodeName(m_output.Entry()));
+    const QString converted = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".odt"));
+    // A link under its name judged as for any write: another user's is never
+    // followed nor replaced.
+    const TNameWalk result =
+        WalkToWriteFrom(m_output, QFile::encodeName(info.completeBaseName() + QStringLiteral(".odt")), converted);
+    m_g.Runner.Convert(path, QStringLiteral("odt"), result, converted, &m_output);
+    struct stat written {};
+    written.st_dev = dev_t(m_outputId.Device);
+    written.st_ino = ino_t(m_outputId.Inode);
+    RemoveAt(m_output.Folder(), m_output.Entry(), TRemove::File, &written);
+    if (!m_output.Beside(result, result.Entry()))
+        throw EFileWrite(converted, FileWriteFaultText(errno), errno);
+    path = converted;
     return UnpackParts(path);
 }
 
@@ -521,7 +555,10 @@ QString TOOIntrpThread::UnpackParts(const QString& path)
     if (!m_work->isValid())
         throw Exception(QStringLiteral("Не удалось создать временную папку: ") + m_work->FaultText());
     m_unpackFolder = m_work->filePath(QStringLiteral("unzip"));
-    UnpackArchive(path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
+    if (m_output.Folder() >= 0)
+        UnpackArchive(m_output, path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
+    else
+        UnpackArchive(path, {ContentPart, MetaPart, ManifestPart}, m_unpackFolder);
     if (!QFileInfo::exists(QDir(m_unpackFolder).filePath(ContentPart)))
         throw Exception(QStringLiteral("В документе '") + QDir::toNativeSeparators(path) +
                         QStringLiteral("' нет части content.xml"));
@@ -567,7 +604,10 @@ void TOOIntrpThread::RepackDocument(const QString& folder, const QString& docume
             names << ManifestPart;
         }
     }
-    PackArchive(folder, names, document);
+    if (m_output.Folder() >= 0)
+        PackArchive(folder, names, m_output, document);
+    else
+        PackArchive(folder, names, document);
 }
 
 void TOOIntrpThread::PrintKeepingOnFailure()
@@ -1046,7 +1086,7 @@ QString TOOIntrpThread::WritePicture(const TPrintImageItem& item)
     if (data.isEmpty())
         return QString();
     const QString pictures = QDir(m_unpackFolder).filePath(QStringLiteral("Pictures"));
-    if (!QDir().mkpath(pictures))
+    if (MakeFolderPath(pictures) != 0)
         throw Exception(QStringLiteral("Не удалось создать папку '") + QDir::toNativeSeparators(pictures) +
                         QLatin1Char('\''));
     const QString file = MakeUniqueFileName(QDir(pictures).filePath(QStringLiteral("TVSQL_BMP.BMP")));

@@ -10,6 +10,7 @@
 #include "printforms/PrtItem.h"
 
 #include "platform/Exception.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
 #include <QString>
@@ -204,6 +205,13 @@ protected:
     bool m_nextRow = false;
     std::unique_ptr<TWorkFolder> m_work;
     QString m_unpackFolder;
+    // The output file the user named: its folder walked once and held, the
+    // document's entry there; every later step of the document (its
+    // conversion's result, the removal of the copy converted, the parts
+    // read and the document written back) is made there. None without an
+    // output file.
+    TNameWalk m_output;
+    TFileId m_outputId;
     bool m_picturesWritten = false;
     QStringList m_pictures;
 

@@ -3,8 +3,11 @@
 #include "common/MessageBox.h"
 #include "platform/Exception.h"
 #include "platform/OfficeProcess.h"
+#include "platform/PlainFile.h"
 #include "platform/SystemError.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
+#include "platform/Zip.h"
 #include "printforms/OdfParts.h"
 #include "printforms/OfficeUnits.h"
 
@@ -12,9 +15,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -211,19 +217,55 @@ QStringList TOfficeRunner::OpenArguments(const QString& file, bool preview)
     return arguments;
 }
 
-void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file) const
+namespace {
+
+// The user's file named in a message that says it stays.
+QString KeptText(const QString& file)
+{
+    return QStringLiteral("\nДокумент '") + QDir::toNativeSeparators(file) + QStringLiteral("' сохранён");
+}
+
+// The office program, or the message that there is none.
+QString RequiredOffice(const QString& file)
 {
     const QString program = OfficeProgram();
-    const QString name = QDir::toNativeSeparators(file);
     if (program.isEmpty())
-        throw Exception(NoOfficeText + QStringLiteral(":\nдокумент '") + name + QStringLiteral("' сохранён без обработки"));
-    const QString kept = QStringLiteral("\nДокумент '") + name + QStringLiteral("' сохранён");
+        throw Exception(NoOfficeText + QStringLiteral(":\nдокумент '") + QDir::toNativeSeparators(file) +
+                        QStringLiteral("' сохранён без обработки"));
+    return program;
+}
+
+}  // namespace
+
+QString TOfficeRunner::PrivateCopy(const QString& file, const TWorkFolder& work, const TNameWalk* source) const
+{
+    // LibreOffice reads and writes by name, following every link: it is
+    // given a copy in a folder of the run's own, never the user's file.
+    TNameWalk in;
+    QString fault;
+    if (!work.MakeFolder(QStringLiteral("in"), in, fault))
+        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + fault + KeptText(file));
+    const QString copy = QDir(work.filePath(QStringLiteral("in"))).filePath(QFileInfo(file).fileName());
+    try {
+        WriteWorkFile(copy,
+                      source ? ReadPlainFileBytesAt(source->Folder(), source->Entry(), file, ZipFileBound())
+                             : ReadPlainFileBytes(file, ZipFileBound()),
+                      0600);
+    } catch (const EFileRead& e) {
+        throw Exception(e.Message());
+    } catch (const EFileWrite& e) {
+        throw Exception(QStringLiteral("Не удалось подготовить документ для LibreOffice:\n") + e.Cause() +
+                        KeptText(file));
+    }
+    return copy;
+}
+
+void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file, const TWorkFolder& work) const
+{
+    const QString program = RequiredOffice(file);
+    const QString kept = KeptText(file);
     // A profile of its own: a running office window does not take the job
     // over, nor does this run disturb it.
-    const TWorkFolder work;
-    if (!work.isValid())
-        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + work.errorString() +
-                        kept);
     const TOfficeRun run = RunOffice(program, arguments, work, m_timeLimit);
     // What LibreOffice said is English, with a stack trace after a crash:
     // it goes to the log, the user reads what it means.
@@ -245,18 +287,57 @@ void TOfficeRunner::RunHeadless(QStringList arguments, const QString& file) cons
 
 QString TOfficeRunner::Convert(const QString& file, const QString& format, const QString& folder) const
 {
-    RunHeadless(ConvertArguments(file, format, folder), file);
     const QString result = QDir(folder).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + format);
-    if (!QFileInfo::exists(result))
-        throw Exception(QStringLiteral("LibreOffice не создал файл '") + QDir::toNativeSeparators(result) +
-                        QStringLiteral("'"));
+    TNameWalk place;
+    if (!place.Walk(QFile::encodeName(result), false, TWalkUse::Write))
+        throw EFileWrite(result, FileWriteFaultText(errno), errno);
+    Convert(file, format, place, result);
     return result;
+}
+
+void TOfficeRunner::Convert(const QString& file, const QString& format, const TNameWalk& place,
+                            const QString& result, const TNameWalk* source) const
+{
+    RequiredOffice(file);
+    const TWorkFolder work;
+    if (!work.isValid())
+        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + work.errorString() +
+                        KeptText(file));
+    const QString copy = PrivateCopy(file, work, source);
+    // The result goes to a folder of the run's own, looked at in the folder
+    // held, never by its name walked anew.
+    TNameWalk out;
+    QString fault;
+    if (!work.MakeFolder(QStringLiteral("out"), out, fault))
+        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + fault + KeptText(file));
+    RunHeadless(ConvertArguments(copy, format, work.filePath(QStringLiteral("out"))), file, work);
+    const QByteArray made = QFile::encodeName(QFileInfo(copy).completeBaseName() + QLatin1Char('.') + format);
+    const int fd = OpenMadeFile(out.Folder(), made);
+    if (fd < 0) {
+        const QString shown = QDir::toNativeSeparators(result);
+        if (errno == ENOENT)
+            throw Exception(QStringLiteral("LibreOffice не создал файл '") + shown + QStringLiteral("'"));
+        throw Exception(QStringLiteral("LibreOffice создал вместо файла '") + shown + QStringLiteral("' ") +
+                        (NoPlainFileText(errno).isEmpty() ? QStringLiteral("чужой файл") : NoPlainFileText(errno)));
+    }
+    const auto closeMade = qScopeGuard([fd] { ::close(fd); });
+    PlaceMadeFile(fd, place, result);
 }
 
 void TOfficeRunner::Print(const QString& file, int copies) const
 {
+    if (copies < 1)
+        return;
+    RequiredOffice(file);
+    const TWorkFolder work;
+    if (!work.isValid())
+        throw Exception(QStringLiteral("Не удалось создать временную папку для LibreOffice: ") + work.errorString() +
+                        KeptText(file));
+    // What LibreOffice leaves beside the document it prints stays in the
+    // run's folder.
+    const QString copy = PrivateCopy(file, work);
     for (int i = 0; i < copies; ++i)
-        RunHeadless(PrintArguments(file), file);
+        RunHeadless(PrintArguments(copy), file, work);
 }
 
 void TOfficeRunner::Open(const QString& file, bool preview) const

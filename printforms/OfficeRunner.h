@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <map>
 
+class TNameWalk;
+class TWorkFolder;
+
 // The office program on the search path ("soffice", else "libreoffice");
 // empty when none. A test may put another in its place.
 QString OfficeProgram();
@@ -48,9 +51,18 @@ public:
 
     // The file converted into the folder as "odt" (writer8), "pdf"
     // (writer_pdf_Export), "doc" (MS Word 97) or "docx" (MS Word 2007 XML);
-    // the path of the result.
+    // the path of the result. LibreOffice converts a copy in a work folder
+    // of the run's own; its result, the very file it made there, goes in
+    // place through the door, as any file the program writes whole (a link
+    // under the result's name judged, never written through).
     QString Convert(const QString& file, const QString& format, const QString& folder) const;
-    // One print run per copy on the default printer; none for copies < 1.
+    // The same into a place the caller walked to and holds (the result's
+    // folder and entry), `result` naming it; the file read from its place
+    // the caller holds, when given.
+    void Convert(const QString& file, const QString& format, const TNameWalk& place, const QString& result,
+                 const TNameWalk* source = nullptr) const;
+    // One print run per copy on the default printer, of a copy in a work
+    // folder of the run's own; none for copies < 1.
     void Print(const QString& file, int copies) const;
     // The office window on the document, not waited for: for editing, or
     // read-only for a preview.
@@ -62,6 +74,7 @@ public:
     static QStringList OpenArguments(const QString& file, bool preview);
 
 private:
-    void RunHeadless(QStringList arguments, const QString& file) const;
+    QString PrivateCopy(const QString& file, const TWorkFolder& work, const TNameWalk* source = nullptr) const;
+    void RunHeadless(QStringList arguments, const QString& file, const TWorkFolder& work) const;
     int m_timeLimit;
 };

@@ -1,5 +1,6 @@
 #include "printforms/WordServer.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
@@ -493,7 +494,7 @@ void TWordServer::SaveDocument()
     QStringList names;
     const auto put = [&](const QString& name, const QByteArray& bytes) {
         const QString target = dir.filePath(name);
-        QDir().mkpath(QFileInfo(target).path());
+        MakeFolderPath(QFileInfo(target).path());
         WriteWorkFile(target, bytes);
         names << name;
     };

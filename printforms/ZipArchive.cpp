@@ -1,5 +1,6 @@
 #include "printforms/ZipArchive.h"
 
+#include "platform/FolderSteps.h"
 #include "platform/Exception.h"
 #include "platform/PlainFile.h"
 #include "platform/StandardFault.h"
@@ -11,10 +12,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,12 +34,14 @@ namespace {
                     QStringLiteral("':\n") + cause);
 }
 
-QByteArray ReadWholeFile(const QString& path, const std::function<void(const QString&)>& fail)
+QByteArray ReadWholeFile(const QString& path, const std::function<void(const QString&)>& fail,
+                         const TNameWalk* place = nullptr)
 {
     // It is held whole in memory, with the archive made of it.
     const qint64 bound = ZipFileBound();
     try {
-        return ReadPlainFileBytes(path, bound);
+        return place ? ReadPlainFileBytesAt(place->Folder(), place->Entry(), path, bound)
+                     : ReadPlainFileBytes(path, bound);
     } catch (const EFileRead& e) {
         if (e.Error() == EFBIG)
             fail(QStringLiteral("файл '") + QDir::toNativeSeparators(path) +
@@ -57,8 +63,9 @@ QString RepeatedPart(const QString& name)
 // failure names the document.
 class TReadArchive {
 public:
-    explicit TReadArchive(const QString& document)
-        : m_document(document), m_zip(ReadWholeFile(document, [this](const QString& cause) { Fail(cause); }), ZIP_RDONLY)
+    explicit TReadArchive(const QString& document, const TNameWalk* place = nullptr)
+        : m_document(document),
+          m_zip(ReadWholeFile(document, [this](const QString& cause) { Fail(cause); }, place), ZIP_RDONLY)
     {
         if (!m_zip.Archive())
             Fail(ZipErrorText(m_zip.Error()));
@@ -139,10 +146,10 @@ QStringList ExpandName(const QDir& folder, QString name)
 
 namespace {
 
-void Pack(const QString& folder, const QStringList& names, const QString& document)
+void Pack(const QString& folder, const QStringList& names, const QString& document, const TNameWalk* place)
 {
     const auto fail = [&document](const QString& cause) { PackFailed(document, cause); };
-    const QByteArray original = ReadWholeFile(document, fail);
+    const QByteArray original = ReadWholeFile(document, fail, place);
     const QDir dir(folder);
     // The contents stay alive until the archive is closed.
     std::vector<QByteArray> contents;
@@ -186,13 +193,22 @@ void Pack(const QString& folder, const QStringList& names, const QString& docume
     if (zip_close(archive.get()) != 0)
         fail(ZipErrorText(zip_get_error(archive.get())));
     archive.release();
-    const QByteArray packed = ReadWholeFile(work, fail);
-    WriteFileWhole(document, packed);
+    // The archive the library wrote by name, the very file it made in the
+    // scratch folder held, goes in place through the door.
+    const int made = OpenMadeFile(scratch.Folder(), "document.zip");
+    if (made < 0)
+        fail(QStringLiteral("не удалось прочитать файл '") + QDir::toNativeSeparators(work) + QStringLiteral("': ") +
+             FileReadFaultText(errno));
+    const auto closeMade = qScopeGuard([made] { ::close(made); });
+    if (place)
+        PlaceMadeFile(made, *place, document);
+    else
+        PlaceMadeFile(made, document);
 }
 
-QStringList Unpack(const QString& document, const QStringList& names, const QString& folder)
+QStringList Unpack(const QString& document, const QStringList& names, const QString& folder, const TNameWalk* place)
 {
-    const TReadArchive archive(document);
+    const TReadArchive archive(document, place);
     const QDir dir(folder);
     QStringList taken;
     for (QString name : names) {
@@ -204,7 +220,7 @@ QStringList Unpack(const QString& document, const QStringList& names, const QStr
             continue;
         const QByteArray data = archive.Read(index);
         const QString target = dir.filePath(name);
-        if (!QDir().mkpath(QFileInfo(target).path()))
+        if (MakeFolderPath(QFileInfo(target).path()) != 0)
             archive.Fail(QStringLiteral("не удалось создать папку '") +
                          QDir::toNativeSeparators(QFileInfo(target).path()) + QStringLiteral("'"));
         // the parts go to a work folder of the caller's own
@@ -238,13 +254,26 @@ QByteArray ReadEntry(const QString& document, const QString& name)
 // A document larger than the memory left is refused as any other fault.
 void PackArchive(const QString& folder, const QStringList& names, const QString& document)
 {
-    RefusingStandardFaults([&] { Pack(folder, names, document); },
+    RefusingStandardFaults([&] { Pack(folder, names, document, nullptr); },
+                           [&](const QString& cause) { PackFailed(document, cause); });
+}
+
+void PackArchive(const QString& folder, const QStringList& names, const TNameWalk& place, const QString& document)
+{
+    RefusingStandardFaults([&] { Pack(folder, names, document, &place); },
                            [&](const QString& cause) { PackFailed(document, cause); });
 }
 
 QStringList UnpackArchive(const QString& document, const QStringList& names, const QString& folder)
 {
-    return RefusingStandardFaults([&] { return Unpack(document, names, folder); },
+    return RefusingStandardFaults([&] { return Unpack(document, names, folder, nullptr); },
+                                  [&](const QString& cause) { UnpackFailed(document, cause); });
+}
+
+QStringList UnpackArchive(const TNameWalk& place, const QString& document, const QStringList& names,
+                          const QString& folder)
+{
+    return RefusingStandardFaults([&] { return Unpack(document, names, folder, &place); },
                                   [&](const QString& cause) { UnpackFailed(document, cause); });
 }
 

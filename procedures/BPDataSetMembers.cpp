@@ -35,6 +35,9 @@
 #include <QObject>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -346,37 +349,69 @@ const BP_StringList* ListArgument(TValueList& args, int index)
 
 // The document is made in a folder of its own beside the target, made new
 // and the user's alone, so that nothing another user put under a name there
-// is ever written through; it is renamed over the target once complete, and
-// a failed run leaves the old file as it was.
+// is ever written through; the target's folder is walked once and held, the
+// document's folder too. The file the run made there, opened as it stands
+// and seen to be the user's own, is renamed over the target from one held
+// folder into the other once complete; a failed run leaves the old file as
+// it was.
 class TWholeDocumentFile {
 public:
     explicit TWholeDocumentFile(const QString& target) : m_target(target)
     {
         const QFileInfo info(target);
-        QByteArray folder =
-            QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() + QStringLiteral(".XXXXXX"));
-        if (!::mkdtemp(folder.data()))
-            throw Exception(FileWriteFailedText(target, FileWriteFaultText(errno)));
-        m_folder = QFile::decodeName(folder);
-        m_temporary = m_folder + QLatin1Char('/') + info.fileName();
+        if (!m_place.Walk(QFile::encodeName(target), false, TWalkUse::Write) || m_place.Entry() == ".")
+            throw Exception(FileWriteFailedText(target, FileWriteFaultText(m_place.Entry() == "." ? EISDIR : errno)));
+        const int made = MakeOwnFolderIn(m_place, QFile::encodeName(QStringLiteral(".") + info.completeBaseName() +
+                                                                    QStringLiteral(".")),
+                                         m_own, m_name);
+        if (made != 0) {
+            if (!m_name.isEmpty())
+                RemoveFolderTreeAt(m_place.Folder(), m_name);
+            m_name.clear();
+            throw Exception(FileWriteFailedText(target, FileWriteFaultText(-made)));
+        }
+        m_temporary = QFile::decodeName(m_own.FolderPath()) + QLatin1Char('/') + info.fileName();
     }
-    ~TWholeDocumentFile() { RemoveFolderTree(m_folder); }
+    ~TWholeDocumentFile()
+    {
+        if (!m_name.isEmpty())
+            RemoveFolderTreeAt(m_place.Folder(), m_name);
+    }
     const QString& Temporary() const { return m_temporary; }
     // The file the run made (the temporary one, or it with the extension of
     // the document kind added) takes the target's place.
     void Commit(const QString& made)
     {
-        if (!made.startsWith(m_temporary) || !QFileInfo::exists(made))
+        if (!made.startsWith(m_temporary))
             return;
-        const QString target = m_target + made.mid(m_temporary.size());
-        if (const int error = RenameFileNamed(made, target); error != 0)
+        const QString added = made.mid(m_temporary.size());
+        const QString target = m_target + added;
+        const QByteArray entry = QFile::encodeName(QFileInfo(made).fileName());
+        struct stat st {};
+        const int fd = OpenMadeFile(m_own.Folder(), entry, &st);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return;
             throw Exception(QStringLiteral("Ошибка записи файла ") + target + QStringLiteral(": ") +
-                            FileWriteFaultText(error));
+                            FileWriteFaultText(errno == EPERM ? EPERM : errno));
+        }
+        const QByteArray targetEntry = m_place.Entry() + QFile::encodeName(added);
+        const int renamed = RenameAt(m_own.Folder(), entry, m_place.Folder(), targetEntry);
+        struct stat placed {};
+        const bool same = renamed == 0 && StateAt(m_place.Folder(), targetEntry, placed) == 0 && SameFile(placed, st);
+        ::close(fd);
+        if (renamed != 0)
+            throw Exception(QStringLiteral("Ошибка записи файла ") + target + QStringLiteral(": ") +
+                            FileWriteFaultText(-renamed));
+        if (!same)
+            throw Exception(QStringLiteral("Ошибка записи файла ") + target + QStringLiteral(": ") + SwappedFileText());
     }
 
 private:
     QString m_target;
-    QString m_folder;
+    TNameWalk m_place;  // the target's folder and entry
+    TNameWalk m_own;    // the document's own folder
+    QByteArray m_name;  // its name in the target's folder
     QString m_temporary;
 };
 

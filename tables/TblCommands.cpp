@@ -218,7 +218,7 @@ void TTblMan::DropPhysicalTable(const QString& tableName, int serverType, const 
             throw Exception(QStringLiteral("Таблица ") + file + QStringLiteral(" не найдена"));
         if (const int error = RemoveFileNamed(path); error != 0)
             throw Exception(QStringLiteral("Не удалось удалить таблицу ") + file + QStringLiteral(": ") +
-                            FileWriteFaultText(error));
+                            FileWriteFaultText(-error));
         return;
     }
     CheckSqlTableName(name);

@@ -6,6 +6,7 @@
 // "home/cfg", as that user could do at any moment. Each run is a child as
 // the user, which answers how the write ended and what it told.
 #include "ChildAnswer.h"
+#include "OwnedEntries.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
 
@@ -68,27 +69,7 @@ public:
 
     // Every entry under the folder (links not followed), with a file's
     // bytes, a link's target and each one's owner and rights.
-    static std::map<QString, QByteArray> Snapshot(const QString& folder)
-    {
-        std::map<QString, QByteArray> seen;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            struct stat st {};
-            ::lstat(QFile::encodeName(path).constData(), &st);
-            QByteArray what = QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_mode, 8) + ' ';
-            if (S_ISLNK(st.st_mode))
-                what += QFile::encodeName(it.fileInfo().symLinkTarget());
-            else if (S_ISREG(st.st_mode)) {
-                QFile f(path);
-                if (f.open(QIODevice::ReadOnly))
-                    what += f.readAll();
-            }
-            seen[path.mid(folder.size())] = what;
-        }
-        return seen;
-    }
+    static std::map<QString, QByteArray> Snapshot(const QString& folder) { return FolderSnapshot(folder); }
 
     // A child as the user (bound by file rights as any user) runs `write`
     // (false, or an exception, when it failed)

@@ -2,12 +2,15 @@
 // What the table writers leave on disk, read past the modules' own readers:
 // the key of a Paradox table's header, and a memo of a dBase table's memo
 // file by the block its record names.
+#include "database/DbfTable.h"
 #include "database/TableFiles.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <vector>
 
 extern "C" {
 #include <paradox.h>
@@ -49,4 +52,23 @@ inline QByteArray DbfMemoAt(const QString& tablePath, qint64 block)
     if (used < 8 || at + used > memo.size())
         return QByteArray();
     return memo.mid(at + 8, used - 8);
+}
+
+// The memos of a dBase table's records in their order, each read from its
+// memo file by the block the record's field names: null for one outside its
+// file. Raises as the table's opening does.
+inline std::vector<QByteArray> DbfMemos(const QString& path, const char* field = "NOTE")
+{
+    TDBFFile file;
+    file.ReadOnly = true;
+    file.Open(path);
+    TDBFFieldMap fields;
+    file.CreateFields(fields);
+    std::vector<QByteArray> memos;
+    for (quint32 i = 0; i < file.RecordCount(); ++i) {
+        file.SeekRecord(int(i));
+        file.ReadRecord(fields);
+        memos.push_back(DbfMemoAt(file.FileName(), fields.at(QString::fromLatin1(field))->GetTrimmedText().toLongLong()));
+    }
+    return memos;
 }

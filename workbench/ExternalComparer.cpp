@@ -8,13 +8,15 @@
 #include "common/MessageBox.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/NameWalk.h"
 #include "platform/PlainFile.h"
+#include "platform/WholeFile.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -60,25 +62,61 @@ QByteArray ComparerBytes(const QString& name, const QString& text)
                     NotInCodePageText(lines[line], bytes, TCodePage::Cp1251));
 }
 
-// A file of its own in the folder (created exclusively, readable by the
-// user only), named after the object so that the comparer shows which one
-// it is: "ORDERS_src_Ab12Cd.sql".
-std::unique_ptr<QTemporaryFile> WriteTempText(const QDir& dir, const QString& name, const QString& text)
-{
-    const QByteArray bytes = ComparerBytes(name, text);
-    const QString safe = SafeTempFileName(name);
-    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? safe.left(dot) : safe;
-    const QString ext = dot > 0 ? safe.mid(dot) : QString();
-    auto file = std::make_unique<QTemporaryFile>(dir.filePath(stem + QStringLiteral("_XXXXXX") + ext));
-    if (!file->open())
-        throw Exception(QStringLiteral("Не удается создать файл ") + dir.filePath(safe));
-    if (file->write(bytes) != bytes.size() || !file->flush())
-        throw Exception(QStringLiteral("Ошибка записи в файл ") + file->fileName());
-    file->close();
-    return file;
-}
+// A folder of the run's own in the folder the comparer's files go to (the
+// user's alone, made in that folder's walk and held), removed with what it
+// holds once the comparison ends, however it ends: the comparer reads and
+// writes its files by name, following any link, and only here can no one
+// else put one.
+class TComparerFolder {
+public:
+    explicit TComparerFolder(const QString& folder)
+    {
+        if (!m_parent.Walk(QFile::encodeName(folder) + '/', true, TWalkUse::Write) ||
+            MakeOwnFolderIn(m_parent, ".talvek-compare-", m_own, m_name) != 0) {
+            if (!m_name.isEmpty())
+                RemoveFolderTreeAt(m_parent.Folder(), m_name);
+            m_name.clear();
+            throw Exception(QStringLiteral("Не удается создать папку для файлов сравнения в ") +
+                            QDir::toNativeSeparators(folder));
+        }
+        m_path = QFile::decodeName(m_own.FolderPath());
+    }
+    ~TComparerFolder()
+    {
+        if (!m_name.isEmpty())
+            RemoveFolderTreeAt(m_parent.Folder(), m_name);
+    }
+    TComparerFolder(const TComparerFolder&) = delete;
+    TComparerFolder& operator=(const TComparerFolder&) = delete;
 
+    // The text written under the object's name (readable by the user only),
+    // so that the comparer shows which one it is: "ORDERS_src.sql".
+    QString Write(const QString& name, const QString& text) const
+    {
+        const QByteArray bytes = ComparerBytes(name, text);
+        const QString path = m_path + u'/' + SafeTempFileName(name);
+        try {
+            WriteWorkFile(path, bytes, 0600);
+        } catch (const EFileWrite& e) {
+            throw Exception(QStringLiteral("Ошибка записи в файл ") + path + QStringLiteral(":\n") + e.Cause());
+        }
+        return path;
+    }
+    // What the comparer left under the file's name: the very file there,
+    // the user's own, read by its descriptor.
+    QByteArray Read(const QString& path) const
+    {
+        const int fd = OpenMadeFile(m_own.Folder(), QFile::encodeName(QFileInfo(path).fileName()));
+        if (fd < 0)
+            throw EFileRead(path, FileReadFaultText(errno), errno);
+        return ReadOpenedFileBytes(fd, path);
+    }
+
+private:
+    TNameWalk m_parent, m_own;
+    QByteArray m_name;
+    QString m_path;
+};
 // The pattern is split into arguments before the paths go in, so a path is
 // always one argument and never read by a shell.
 QStringList ComparerArguments(const QString& pattern, const QString& source, const QString& target)
@@ -111,12 +149,13 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
     QString folder = UpgradeSettings()->ExternalComparerTempDir;
     if (folder.trimmed().isEmpty())
         folder = QDir::tempPath();
-    const QDir dir(folder);
+    // The texts refused before anything is made.
+    ComparerBytes(sourceName, sourceText);
+    ComparerBytes(targetName, targetText);
     // Both files go when the comparison ends, however it ends.
-    const std::unique_ptr<QTemporaryFile> source = WriteTempText(dir, sourceName, sourceText);
-    const std::unique_ptr<QTemporaryFile> target = WriteTempText(dir, targetName, targetText);
-    const QString sourcePath = source->fileName();
-    const QString targetPath = target->fileName();
+    const TComparerFolder files(folder);
+    const QString sourcePath = files.Write(sourceName, sourceText);
+    const QString targetPath = files.Write(targetName, targetText);
 
     QProcess process;
     process.setProgram(UpgradeSettings()->ExternalComparerPath);
@@ -131,7 +170,7 @@ bool RunExternalComparer(const QString& sourceName, const QString& targetName, c
     // told, and changes nothing.
     QByteArray bytes;
     try {
-        bytes = ReadPlainFileBytes(targetPath);
+        bytes = files.Read(targetPath);
     } catch (const EFileRead& e) {
         ShowExceptionMessage(&e);
         return false;

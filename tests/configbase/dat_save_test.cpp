@@ -6,6 +6,7 @@
 #include "../ChildAnswer.h"
 #include "../HugeClaim.h"
 #include "configbase/DatJournal.h"
+#include "platform/FolderSteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1282,6 +1283,85 @@ TEST_F(DatSaveTest, JournalOfAnotherFileIsSetAside)
         EXPECT_EQ(ReadAll(path), c.Replacement);
         QFile::remove(aside);
     }
+}
+
+// Journals set aside pile up, one a stopped save of a file replaced since;
+// once the file is saved whole after them they guard nothing, and that
+// save removes those of the user's own. Another user's stays for him, and
+// so does one set aside since that save began.
+TEST_F(DatSaveTest, SetAsideJournalsGoOnceTheFileIsSavedWholeAfterThem)
+{
+    MakeBefore();
+    const QByteArray before = ReadAll(path);
+    for (int n = 1; n <= 3; ++n) {
+        WriteAll(path, before);
+        ASSERT_NO_FATAL_FAILURE(KillSaveAfterFirstFileWrite());
+        // Another catalogue copied in its place: the journal is another file's.
+        {
+            TConfigBaseFile other;
+            ASSERT_TRUE(other.Create(Path("other.dat"), 128));
+            WriteTable(other, "OTHER", n + 1, 20 * n);
+            other.Close();
+        }
+        WriteAll(path, ReadAll(Path("other.dat")));
+        QFile::remove(Path("other.dat"));
+        Reopen();
+        ASSERT_TRUE(QFileInfo::exists(journal + QStringLiteral("-%1").arg(n)));
+    }
+    // Another user's journal set aside under the next name.
+    const QString others = journal + QStringLiteral("-4");
+    WriteAll(others, "another user's journal");
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 4243, 4243), 0);
+    // The set-aside journals' names fill while the save runs: what appears
+    // under a name since it began stays.
+    const QString later = journal + QStringLiteral("-5");
+    {
+        TConfigBaseFile base;
+        ASSERT_TRUE(base.Open(path, false, QString(), 0));
+        WriteTable(base, "SAVED", 2, 30);
+        WriteAll(later, "set aside meanwhile");
+        base.Close();
+    }
+    QStringList left = LeftOver().filter(QStringLiteral("-journal"));
+    QStringList expected{QFileInfo(later).fileName()};
+    if (::geteuid() == 0)
+        expected.prepend(QFileInfo(others).fileName());
+    else
+        QFile::remove(others), left.removeAll(QFileInfo(others).fileName());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadAll(later), "set aside meanwhile");
+    if (::geteuid() == 0)
+        EXPECT_EQ(ReadAll(others), "another user's journal");
+}
+
+// A save removes its journal only while the name holds that very journal:
+// a file another hand put under the name after the save began (here just
+// before the journal's removal) is left as it is, whatever it holds.
+TEST_F(DatSaveTest, AJournalAnotherHandPutUnderTheNameMeanwhileStays)
+{
+    static QString planted, journalPath;
+    static bool swapped = false;
+    MakeBefore();
+    planted = Path(QStringLiteral("planted"));
+    journalPath = journal;
+    swapped = false;
+    WriteAll(planted, "another hand's journal");
+    FolderStepHook = [](TFolderStep step, const QByteArray& entry) {
+        if (swapped || step != TFolderStep::Remove || !entry.endsWith("-journal"))
+            return;
+        swapped = ::rename(QFile::encodeName(planted).constData(), QFile::encodeName(journalPath).constData()) == 0;
+    };
+    Save();
+    FolderStepHook = nullptr;
+    ASSERT_TRUE(swapped) << "the save removed no journal";
+    EXPECT_EQ(ReadAll(journal), "another hand's journal");
+    QFile::remove(journal);
+    // The file is saved all the same.
+    TConfigBaseFile base;
+    ASSERT_TRUE(base.OpenReadOnly(true, path, false, QString(), 0));
+    EXPECT_GE(base.OpenPath(-1, QStringLiteral("T9\\PROPERTY"), true, false), 0);
+    base.Close();
 }
 
 // Only a plain file under the journal's name is a journal: a link is never

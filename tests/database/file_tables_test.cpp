@@ -8,6 +8,7 @@
 #include "TestXTable.h"
 
 #include "common/DatabaseConnectSave.h"
+#include "common/MessageBox.h"
 #include "database/DbfTable.h"
 #include "database/FieldNames.h"
 #include "database/FileStoredObject.h"
@@ -462,16 +463,8 @@ QString WordOfNotes(const QStringList& notes)
 QString DbfNotesWord(const QString& path)
 {
     try {
-        TDBFFile file;
-        file.ReadOnly = true;
-        file.Open(path);
-        TDBFFieldMap fields;
-        file.CreateFields(fields);
         QStringList notes;
-        for (quint32 i = 0; i < file.RecordCount(); ++i) {
-            file.SeekRecord(int(i));
-            file.ReadRecord(fields);
-            const QByteArray memo = DbfMemoAt(file.FileName(), fields.at("NOTE")->GetTrimmedText().toLongLong());
+        for (const QByteArray& memo : DbfMemos(path)) {
             if (memo.isNull())
                 return QStringLiteral("a memo outside its file");
             notes << FromCp866(memo);
@@ -715,10 +708,11 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
     }
 
     // Where the folder makes no nameless files a writer's work file takes a
-    // fresh name ("NOTES.DB.new.0123abcd"), held by its writer while it
-    // lives. What a killed writer left under such a name of the set (a file
-    // nobody holds, or a link put there, which goes itself) goes at the next
-    // use; a living writer's stays, and so does every name of another form.
+    // fresh name (".~NOTES.DB.new.0123abcd"), held by its writer while it
+    // lives. What a killed writer of the user's left under such a name of
+    // the set (a file nobody holds, or a link of his put there, which goes
+    // itself) goes at the next use; a living writer's stays, another user's
+    // too, and so does every name of another form.
     const TTableSetCase& c = cases.front();
     const QString table = Path(c.Table);
     for (const QString& f : files())
@@ -731,15 +725,20 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
         const char* Name;
         bool Gone;
     } left[] = {
-        {"NOTES.DB.new.0123abcd", true},  {"NOTES.MB.new.89abcdef", true},   {"notes.db.new.00000000", true},
-        {"NOTES.DB.new.0123abc", false},  {"NOTES.DB.new.0123abcde", false}, {"NOTES.DB.new.0123ABCD", false},
-        {"NOTES.DB.new.0123abcg", false}, {"OTHER.DB.new.0123abcd", false},  {"NOTES.DB.0123abcd", false},
+        {".~NOTES.DB.new.0123abcd", true},  {".~NOTES.MB.new.89abcdef", true},   {".~notes.db.new.00000000", true},
+        {".~NOTES.DB.new.0123abc", false},  {".~NOTES.DB.new.0123abcde", false}, {".~NOTES.DB.new.0123ABCD", false},
+        {".~NOTES.DB.new.0123abcg", false}, {".~OTHER.DB.new.0123abcd", false},  {".~NOTES.DB.0123abcd", false},
+        {"NOTES.DB.new.0123abcd", false},   {".~NOTES.DB.new2.0123abcd", true},
     };
     for (const auto& l : left)
         WriteBytes(Path(l.Name), "left");
-    const QString linked = Path("NOTES.MB.new.fedcba98");
+    // Another user's file under such a name is his.
+    const QString others = Path(".~NOTES.MB.new.00112233");
+    WriteBytes(others, "another user's");
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), 4243, 4243), 0);
+    const QString linked = Path(".~NOTES.MB.new.fedcba98");
     ASSERT_TRUE(QFile::link(letter, linked));
-    const QString living = Path("NOTES.DB.new.11111111");
+    const QString living = Path(".~NOTES.DB.new.11111111");
     WriteBytes(living, "a living writer's");
     QFile held(living);
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
@@ -750,6 +749,8 @@ TEST_F(FileTables, ATableAndItsBlobFileKilledWhileReplacedAreOneWholePairAtTheNe
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
     EXPECT_EQ(FileBytes(letter), "the user's letter");
     EXPECT_EQ(FileBytes(living), "a living writer's");
+    EXPECT_EQ(FileBytes(others), "another user's");
+    QFile::remove(others);
 
     // A write given up when no memory is left: its set ends while nothing
     // can be allocated, raising nothing, and the program goes on; the next
@@ -944,9 +945,9 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
         ASSERT_TRUE(QFile::remove(record));
     }
 
-    // A link another user planted in a folder shared by all: in a plain
-    // shared folder the link goes; in a sticky one it may not be removed,
-    // and the write is refused, naming the table, with nothing changed.
+    // A link another user planted in a folder shared by all, sticky or not,
+    // under a work name of the set: it is never removed; the user is told
+    // whose it is, and the set is written under the next work name.
     if (::geteuid() != 0)
         GTEST_SKIP() << "another user's link needs the superuser to plant it";
     QTemporaryDir place;
@@ -982,26 +983,28 @@ TEST_F(FileTables, ALinkInATablesFolderIsReplacedNeverWrittenThrough)
                     ::alarm(60);
                     if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
                         return QByteArray("\x01no other user");
-                    return WriteMessage([&] { c.Write(table, Words[1]); }).toUtf8();
+                    QStringList shown;
+                    TMessageBoxPresenterScope presenter{[&](const TMessageBoxRequest& r) {
+                        shown << r.text;
+                        return IDOK;
+                    }};
+                    const QString failed = WriteMessage([&] { c.Write(table, Words[1]); });
+                    return (failed + u'|' + shown.join(u'\n')).toUtf8();
                 });
                 ASSERT_TRUE(child.ExitedNormally()) << "the child ended with status " << child.Status;
                 const QString message = QString::fromUtf8(child.Answer);
                 EXPECT_EQ(FileBytes(theirLetter), letterBytes);
-                if (sticky) {
-                    EXPECT_TRUE(message.contains(table) && message.contains(QStringLiteral("удалить их нет права")))
-                        << message.toStdString();
-                    QStringList left = c.Files;
-                    left << work;
-                    left.sort();
-                    EXPECT_EQ(Entries(shared), left);
-                    EXPECT_TRUE(QFileInfo(QDir(shared).filePath(work)).isSymLink());
-                    for (const auto& [entry, bytes] : before)
-                        EXPECT_EQ(FileBytes(QDir(shared).filePath(entry)), bytes) << entry.toStdString();
-                } else {
-                    EXPECT_EQ(message, QString());
-                    EXPECT_EQ(Entries(shared), c.Files);
-                    EXPECT_EQ(c.Holds(table), Words[1]);
-                }
+                EXPECT_TRUE(message.startsWith(u'|')) << message.toStdString();
+                EXPECT_TRUE(message.contains(QDir(shared).filePath(work)) &&
+                            message.contains(QStringLiteral("ссылка пользователя root")) &&
+                            message.contains(QDir(shared).filePath(work) + u'2'))
+                    << message.toStdString();
+                QStringList left = c.Files;
+                left << work;
+                left.sort();
+                EXPECT_EQ(Entries(shared), left);
+                EXPECT_TRUE(QFileInfo(QDir(shared).filePath(work)).isSymLink());
+                EXPECT_EQ(c.Holds(table), Words[1]);
             }
 }
 
@@ -1239,7 +1242,14 @@ TEST_F(FileTables, ASetThatFailsGoesBackOnlyToTheVeryOldFilesElseTheNewSetStaysW
                     << message.toStdString();
                 EXPECT_EQ(QString::fromUtf8(answer.at(1)), Words[1]) << "the new set stays whole";
             }
-            EXPECT_EQ(Entries(shared), c.Files);
+            // What the other user put under the work names is his, and stays.
+            QStringList left = c.Files;
+            left << QFileInfo(next).fileName() + QStringLiteral(".new");
+            if (way.How == TOldFile::FileInstead || way.How == TOldFile::FolderInstead)
+                left << c.Table + QStringLiteral(".new");
+            left.sort();
+            EXPECT_EQ(Entries(shared), left);
+            EXPECT_EQ(FileBytes(next + QStringLiteral(".new")), PlantedBytes);
             for (const QString& f : c.Files)
                 EXPECT_NE(FileBytes(QDir(shared).filePath(f)), PlantedBytes) << f.toStdString();
             EXPECT_EQ(c.Holds(table), way.How == TOldFile::Left ? Words[0] : Words[1]) << "read by another use";
@@ -1331,8 +1341,8 @@ TEST_F(FileTables, AWorkFileRemovedByAnotherHandIsNeverMistakenForTheFileThatTak
 // The record of a set's renames tells the next use what to put in place of
 // the table: it is obeyed only when those who may write the table alone can
 // have made it. In a folder all may write, another user's record naming
-// that user's own file as the table's new one is never obeyed (nor read):
-// both go, and the table is used as it stands. A record of the table's
+// that user's own file as the table's new one is never obeyed (nor read),
+// nor removed, nor is his file: the table is used as it stands. A record of the table's
 // writers whose work name holds what its writer never wrote there (a pipe, a
 // link, a folder, another user's file) is not finished: the use says which
 // entry holds what, and never calls the table or its file damaged.
@@ -1409,7 +1419,12 @@ TEST_F(FileTables, ARecordIsObeyedOnlyWhenTheTablesWritersAloneCanHaveMadeIt)
             const QString holds = c.Holds(table);
             if (p.TheirRecord) {
                 EXPECT_EQ(holds, Words[0]);
-                EXPECT_EQ(Entries(shared), c.Files);
+                QStringList theirs = c.Files;
+                theirs << QFileInfo(record).fileName();
+                for (const QString& file : c.Files)
+                    theirs << file + QStringLiteral(".new");
+                theirs.sort();
+                EXPECT_EQ(Entries(shared), theirs) << "another user's entries stay";
             } else {
                 EXPECT_EQ(holds, QStringLiteral("Не удалось завершить запись таблицы %1:\nпод рабочим именем \"%2\" "
                                                 "лежит %3, а не файл, записанный для таблицы.")

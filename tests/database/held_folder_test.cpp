@@ -1,19 +1,25 @@
 // A folder on the path of a write swapped, before each disk step in turn,
 // for another user's link to the user's own folder: the path store written
-// and emptied, a Paradox table put in place with its memo file, a file
-// written whole. Whatever the step, nothing of the user's in that folder
+// and emptied, a Paradox table put in place with its memo file, a dBase
+// table with its memo file opened to be written whole and a record added, a
+// work file written, a file written whole. Whatever the step, nothing of the user's in that folder
 // changes or appears: the write completes in the folder its walk found, or
 // fails naming the file; so is a work folder removed. The shared folder is one anyone may write, a
 // group's folder (the user a member or not) and another user's private one;
 // the user is another uid than the test's, in a child.
+#include "DbfTestUtil.h"
+#include "TableFileReadBack.h"
+
 #include "database/DatFilePath.h"
 #include "database/DbfTable.h"
 #include "database/ParadoxTable.h"
+#include "platform/CodePage.h"
 #include "platform/FolderSteps.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkFolder.h"
 
 #include "../ChildAnswer.h"
+#include "../OwnedEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +75,7 @@ QByteArray Bytes(const QString& path)
 
 void Put(const QString& path, const QByteArray& bytes, uid_t owner)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+    PutOwnedFile(path, bytes, owner);
 }
 
 // Every entry of a folder and of its folders and its bytes, links by their targets.
@@ -95,6 +97,34 @@ std::map<QString, QByteArray> Contents(const QString& folder, const QString& pre
 }
 
 const QByteArray OldStore = "[NAME]\r\nOLD.DAT=старый\r\n[PATH]\r\nOLD.DAT=OLD.DAT\r\n";
+
+// A dBase table of ids and notes, each note in its memo file.
+void MakeNotes(const QString& path, const QString& note)
+{
+    TDBFTable table;
+    table.WrittenWhole = true;
+    table.Folder = QFileInfo(path).path() + u'/';
+    table.TableName = QFileInfo(path).fileName();
+    table.AddFieldDef(DbfColumn("ID", 'N', 4).constData());
+    table.AddFieldDef(DbfColumn("NOTE", 'M', 10).constData());
+    table.File()->MemoFlag = true;
+    table.CreateTable();
+    TOneRowSet row({{"ID", ftInteger, 0, 1}, {"NOTE", ftMemo, 0, note}});
+    table.Append();
+    table.SetFieldValue("ID", row.Field(0));
+    table.SetFieldValue("NOTE", row.Field(1));
+    table.Post();
+    table.CloseTable();
+}
+
+// The notes of the table, in record order.
+QStringList NotesOf(const QString& path)
+{
+    QStringList notes;
+    for (const QByteArray& memo : DbfMemos(path))
+        notes << FromCp866(memo);
+    return notes;
+}
 
 std::vector<TWrite> Writes()
 {
@@ -128,12 +158,32 @@ std::vector<TWrite> Writes()
              TParadoxTable table(folder + "/T.DB");
              return table.Rows.size() == 1 && table.Value(table.Rows.at(0), QStringLiteral("NOTE")) == QString(300, u'н');
          }},
+        {"a dBase table with its memo file written whole", "T.DBF",
+         [](const QString& path) {
+             TDBFTable table;
+             table.WrittenWhole = true;
+             table.Folder = QFileInfo(path).path() + u'/';
+             table.TableName = QFileInfo(path).fileName();
+             table.OpenTable(true);
+             TOneRowSet row({{"ID", ftInteger, 0, 2}, {"NOTE", ftMemo, 0, QStringLiteral("новая заметка")}});
+             table.SetFieldValue("ID", row.Field(0));
+             table.SetFieldValue("NOTE", row.Field(1));
+             table.Post();
+             table.CloseTable();
+         },
+         [](const QString& folder) {
+             // Its own memo's text, and the new one.
+             return NotesOf(folder + "/T.DBF") ==
+                    QStringList{QStringLiteral("заметка в проекте"), QStringLiteral("новая заметка")};
+         }},
         {"a work folder removed", "work",
          [](const QString& path) {
              if (!RemoveFolderTree(path))
                  throw Exception(QStringLiteral("Папка %1 не удалена").arg(path));
          },
          [](const QString& folder) { return !QFileInfo::exists(folder + "/work"); }},
+        {"a work file written", "report.txt", [](const QString& path) { WriteWorkFile(path, "рабочая часть\n"); },
+         [](const QString& folder) { return Bytes(folder + "/report.txt") == "рабочая часть\n"; }},
         {"a file written whole", "report.txt", [](const QString& path) { WriteFileWhole(path, "новый отчёт\n"); },
          [](const QString& folder) { return Bytes(folder + "/report.txt") == "новый отчёт\n"; }},
     };
@@ -155,9 +205,7 @@ protected:
 
     void MakeFolder(const QString& path, mode_t mode, uid_t owner, gid_t group)
     {
-        ASSERT_TRUE(QDir().mkpath(path));
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        MakeOwnedFolder(path, mode, owner, group);
     }
 
     // The user's files at home and the same names in his folder on the shared path.
@@ -179,7 +227,8 @@ protected:
         const std::vector<TParadoxFieldDef> fields{{"ID", pxfLong, 4}, {"NOTE", pxfMemoBLOb, 15}};
         for (const QString& place : {cfg, proj}) {
             WriteParadoxTable(place + "/T.DB", fields, {{1, QString(200, u'с')}}, 866);
-            for (const char* file : {"/T.DB", "/T.MB"})
+            MakeNotes(place + "/T.DBF", place == cfg ? QStringLiteral("заметка дома") : QStringLiteral("заметка в проекте"));
+            for (const char* file : {"/T.DB", "/T.MB", "/T.DBF", "/T.dbt"})
                 ASSERT_EQ(::chown(QFile::encodeName(place + file).constData(), User, User), 0);
         }
     }

@@ -100,11 +100,14 @@ TEST_F(MasterWindowTest, QueriesWithTheComparersTextStoredBack)
     window.hide();
     bench.ReleaseRun();
 
-    // The files were named after the alias, inside the comparer's folder.
+    // The files were named after the alias, in a folder of the run's own
+    // inside the comparer's folder.
     const QStringList files = ComparerLog(QDir(dir.path()));
     ASSERT_EQ(files.size(), 2);
     for (const QString& f : files) {
-        EXPECT_EQ(QFileInfo(f).absolutePath(), QFileInfo(dir.filePath(QStringLiteral("cmp"))).absoluteFilePath());
+        const QFileInfo own(QFileInfo(f).absolutePath());
+        EXPECT_EQ(own.absolutePath(), QFileInfo(dir.filePath(QStringLiteral("cmp"))).absoluteFilePath());
+        EXPECT_TRUE(own.fileName().startsWith(QStringLiteral(".talvek-compare-"))) << f.toStdString();
         EXPECT_TRUE(f.endsWith(QStringLiteral(".sql"))) << f.toStdString();
     }
     EXPECT_TRUE(QFileInfo(files.at(0)).fileName().contains(QStringLiteral("_src")));

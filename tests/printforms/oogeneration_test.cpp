@@ -517,7 +517,14 @@ TEST_F(OOGenerationTest, OfficeMissingFailingOrSlow)
     const QStringList log = OfficeLog();
     // the failing and the slow runs noted themselves too
     ASSERT_EQ(log.size(), 3 + int(std::size(failures)) + 1);
-    EXPECT_TRUE(log.last().endsWith(QStringLiteral("--headless --norestore -p ") + s.OutputFile)) << log.last().toStdString();
+    // The office prints a copy of the document in a folder of the run's
+    // own, never the user's file, and the copy goes with that folder.
+    const QString printed = log.last().section(QStringLiteral(" -p "), 1);
+    EXPECT_TRUE(log.last().contains(QStringLiteral("--headless --norestore -p ")) &&
+                printed.endsWith(QStringLiteral("/in/") + QFileInfo(s.OutputFile).fileName()) &&
+                printed != s.OutputFile)
+        << log.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(printed));
 }
 
 TEST_F(OOGenerationTest, RealOfficeConvertsDocAndMakesPdf)
