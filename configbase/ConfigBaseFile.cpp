@@ -488,15 +488,18 @@ void TConfigBaseFile::RemoveStaleTemporaries()
 
 bool TConfigBaseFile::SetOrphanJournalAside()
 {
-    // What is no plain file under the journal's name is no journal and goes;
-    // a journal whose file is gone is another save's, never removed: it is
-    // kept under a name nothing holds.
+    // What is no plain file under the journal's name is no journal and goes
+    // when it is the user's own; a journal whose file is gone is another
+    // save's, never removed: it is kept under a name nothing holds.
     const QByteArray journal = JournalPath(m_path);
     struct stat st;
     if (StateAt(Folder(), EntryOf(journal), st) != 0)
         return true;
     if (!S_ISREG(st.st_mode)) {
-        RemoveFile(Folder(), journal);  // one that may not go is in no save's way: a save makes its own
+        // One that may not go is in no save's way: a save makes its own,
+        // setting another user's entry aside.
+        if (st.st_uid == ::geteuid())
+            RemoveFile(Folder(), journal);
         return true;
     }
     for (int n = 1; n < 1000; ++n) {

@@ -144,6 +144,29 @@ QString SpentJournalText(int folder, const QByteArray& journalPath)
         .arg(QFile::decodeName(journalPath), owner);
 }
 
+// What kind of entry stands there, in the user's words.
+QString EntryKindText(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("ссылка");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("папка");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("канал");
+    return QStringLiteral("файл");
+}
+
+// Another user's entry under the journal's name that this user may neither
+// remove nor move: what and whose it is; empty when nothing stands there.
+QString HeldJournalNameText(int folder, const QByteArray& journalPath)
+{
+    struct stat st;
+    if (StateAt(folder, EntryOf(journalPath), st) != 0)
+        return QString();
+    return QStringLiteral("Под именем журнала \"%1\" лежит %2 пользователя %3, убрать его нет права.")
+        .arg(QFile::decodeName(journalPath), EntryKindText(st), UserNameOf(st.st_uid));
+}
+
 QString UntrustedJournalText(const QByteArray& journalPath, const QString& fileName)
 {
     return QStringLiteral("Журнал незавершенного сохранения\n") + QFile::decodeName(journalPath) +
@@ -396,6 +419,36 @@ int OpenJournalInPlace(int folder, const QByteArray& journalPath, const struct s
     return -1;
 }
 
+// Frees the journal's name for a save. What the user owns goes, and so does
+// a spent journal the file's writers made (it guards nothing, and is theirs
+// to share); another user's anything else (a file, a link, a folder, a
+// journal that still guards a save) is never removed: it is set aside under
+// a name nothing holds, `aside`. False with errno when the name stays held
+// (EPERM, EACCES: this user may move nothing there).
+bool FreeJournalName(int folder, const QByteArray& journalPath, const struct stat& dat, QByteArray& aside)
+{
+    struct stat st;
+    if (StateAt(folder, EntryOf(journalPath), st) != 0)
+        return true;
+    if (st.st_uid == ::geteuid()
+        || (S_ISREG(st.st_mode) && JournalTrusted(st, dat)
+            && JournalState(folder, journalPath, dat) == TJournalState::None))
+        return RemoveFile(folder, journalPath);
+    for (int n = 1; n < 1000; ++n) {
+        const QByteArray name = journalPath + '-' + QByteArray::number(n);
+        if (Exists(folder, name))
+            continue;
+        if (RenameToFreeName(folder, journalPath, name)) {
+            aside = name;
+            return FlushFolder(folder, name);
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 // The journal of a save, made new once whatever stood under its name is
 // gone: unseen (`unnamed`: LinkJournal names it once it is whole) where the
 // file system makes such files, else named at once; either way shared as
@@ -404,12 +457,12 @@ int OpenJournalInPlace(int folder, const QByteArray& journalPath, const struct s
 // not remove (an older save's, cleared) is written over in place instead.
 // `freeing` is the cause when the name could not be freed. -1 with errno.
 int OpenJournal(int folder, const QByteArray& journalPath, const struct stat& dat, bool& created, bool& unnamed,
-                int& freeing)
+                int& freeing, QByteArray& aside)
 {
     created = unnamed = false;
     freeing = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (Exists(folder, journalPath) && !RemoveFile(folder, journalPath)) {
+        if (Exists(folder, journalPath) && !FreeJournalName(folder, journalPath, dat, aside)) {
             const int error = errno;
             if (error == EACCES || error == EPERM) {
                 const int fd = OpenJournalInPlace(folder, journalPath, dat);
@@ -454,14 +507,15 @@ int OpenJournal(int folder, const QByteArray& journalPath, const struct stat& da
 // Names the unseen journal by its descriptor, so that the name holds this
 // very file; whatever was put there meanwhile goes first, and what may not
 // go refuses the save (`freeing`: why).
-bool LinkJournal(int folder, int fd, const QByteArray& journalPath, int& freeing)
+bool LinkJournal(int folder, int fd, const QByteArray& journalPath, const struct stat& dat, int& freeing,
+                 QByteArray& aside)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (NameFile(fd, folder, journalPath, TDatDiskOp::Rename))
             return true;
         if (errno != EEXIST)
             return false;
-        if (!RemoveFile(folder, journalPath)) {
+        if (!FreeJournalName(folder, journalPath, dat, aside)) {
             freeing = errno;
             return false;
         }
@@ -761,7 +815,8 @@ void TConfigBaseFile::Commit()
     bool created = false, unnamed = false;
     int freeing = 0;
     errno = 0;
-    const int fd = OpenJournal(Folder(), journalPath, st, created, unnamed, freeing);
+    QByteArray aside;
+    const int fd = OpenJournal(Folder(), journalPath, st, created, unnamed, freeing, aside);
     struct TJournalFd {
         int Fd;
         ~TJournalFd()
@@ -781,7 +836,7 @@ void TConfigBaseFile::Commit()
         MarkAsGroupWriter(fd, st);
     ok = ok && FlushFile(fd, journalPath);
     if (ok && unnamed)
-        ok = named = LinkJournal(Folder(), fd, journalPath, freeing);
+        ok = named = LinkJournal(Folder(), fd, journalPath, st, freeing, aside);
     if (ok && created)
         ok = FlushFolder(Folder(), journalPath);
     if (!ok) {
@@ -789,17 +844,26 @@ void TConfigBaseFile::Commit()
         // The file is untouched: the journal is just in the way. Of what
         // stands under its name otherwise, only a spent one of this file's
         // (or what is no journal) goes: a journal that guards a save stays.
-        if (named)
+        if (named) {
             ClearJournal(Folder(), journalPath, st, made, fd);
-        else if (JournalState(Folder(), journalPath, st) == TJournalState::None)
-            RemoveFile(Folder(), journalPath);
+        } else if (JournalState(Folder(), journalPath, st) == TJournalState::None) {
+            struct stat there;
+            if (StateAt(Folder(), EntryOf(journalPath), there) == 0 && there.st_uid == ::geteuid())
+                RemoveFile(Folder(), journalPath);
+        }
         if (freeing) {
             // A stopped save's journal that only its owner may end.
             if (JournalState(Folder(), journalPath, st) == TJournalState::Hot)
                 FileError(KeptJournalText(Folder(), journalPath, freeing) + QStringLiteral("\nФайл не сохранен."));
-            if (freeing == EPERM || freeing == EACCES)
-                if (const QString spent = SpentJournalText(Folder(), journalPath); !spent.isEmpty())
-                    FileError(spent + QStringLiteral("\nФайл не сохранен."));
+            if (freeing == EPERM || freeing == EACCES) {
+                struct stat there;
+                const bool spent = StateAt(Folder(), EntryOf(journalPath), there) == 0 && S_ISREG(there.st_mode)
+                    && JournalState(Folder(), journalPath, st) == TJournalState::None;
+                if (const QString text = spent ? SpentJournalText(Folder(), journalPath)
+                                               : HeldJournalNameText(Folder(), journalPath);
+                    !text.isEmpty())
+                    FileError(text + QStringLiteral("\nФайл не сохранен."));
+            }
             FileError(WorkEntryFaultText(QFile::decodeName(journalPath), freeing));
         }
         IoError(code ? code : EIO);
@@ -823,6 +887,18 @@ void TConfigBaseFile::Commit()
     ClearJournal(Folder(), journalPath, st, made, fd);
     RememberSave(FileHandle, Header, m_owner);
     RemoveSetAsideJournals();
+    if (!aside.isEmpty()) {
+        // Another user's entry stood in the journal's way: it stays, aside.
+        struct stat there;
+        const bool known = StateAt(Folder(), EntryOf(aside), there) == 0;
+        ShowMessageBox(QStringLiteral("Под именем журнала\n") + QFile::decodeName(journalPath) +
+                           QStringLiteral("\nнаходился чужой объект") +
+                           (known ? QStringLiteral(" (%1 пользователя %2)").arg(EntryKindText(there), UserNameOf(there.st_uid))
+                                  : QString()) +
+                           QStringLiteral(". Он не удален, а отложен под именем\n") + QFile::decodeName(aside) +
+                           QStringLiteral("\nФайл сохранен."),
+                       QString(), MB_ICONEXCLAMATION);
+    }
 
     for (uint16_t block : order) {
         const int64_t offset = int64_t(block) * b;

@@ -7,6 +7,7 @@
 #include "../HugeClaim.h"
 #include "configbase/DatJournal.h"
 #include "platform/FolderSteps.h"
+#include "platform/NameWalk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -700,6 +701,77 @@ TEST_F(DatSaveTest, AnotherUsersEntryUnderTheJournalsNameRefusesTheSave)
             EXPECT_TRUE(QFileInfo(journal).isSymLink());
         else
             EXPECT_EQ(ReadAll(journal), planted);
+    }
+}
+
+// Under the journal's name in a folder anyone may change (not sticky),
+// another user's entry that is no journal of the file's writers: a link, a
+// file, a folder, a pipe. It is never removed: the save sets it aside under
+// a name nothing holds, tells the user whose it was and where it went, and
+// saves; what a link names stays as it was.
+TEST_F(DatSaveTest, AnotherUsersEntryUnderTheJournalsNameIsSetAsideNeverRemoved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user is needed";
+    constexpr uid_t kOther = 1;
+    QTemporaryDir outside;
+    const QString letter = QDir(outside.path()).filePath(QStringLiteral("letter.txt"));
+    const QByteArray kept("a letter of the other user's");
+    const QString aside = journal + QStringLiteral("-1");
+    const QByteArray native = QFile::encodeName(journal);
+    const struct {
+        const char* Name;
+        std::function<void()> Plant;
+    } cases[] = {
+        {"a link", [&] { ASSERT_EQ(::symlink(QFile::encodeName(letter).constData(), native.constData()), 0); }},
+        {"a file", [&] { WriteAll(journal, "not a journal"); }},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(native.constData(), 0755), 0); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0644), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+        QFile::remove(aside);
+        QDir().rmdir(aside);
+        MakeBefore();
+        WriteAll(letter, kept);
+        // Only the saving user may write the file: the other's entry can be
+        // no journal of a save of it.
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        c.Plant();
+        ASSERT_EQ(::lchown(native.constData(), kOther, kOther), 0);
+        struct stat planted {};
+        ASSERT_EQ(::lstat(native.constData(), &planted), 0);
+        const TChildAnswer answer = AnswerOfAChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return QByteArray("no user");
+            messages.clear();
+            TConfigBaseFile base;
+            if (!base.Open(path, false, QString(), 0))
+                return QByteArray("not opened");
+            WriteTable(base, "T7", 2, 10);
+            base.Close();
+            return messages.join(u'|').toUtf8();
+        });
+        ASSERT_TRUE(answer.ExitedNormally()) << "status " << answer.Status;
+        const QString told = QString::fromUtf8(answer.Answer);
+        EXPECT_TRUE(told.contains(QStringLiteral("Под именем журнала\n") + journal +
+                                  QStringLiteral("\nнаходился чужой объект (")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("пользователя %1). Он не удален, а отложен под именем\n%2\nФайл сохранен.")
+                                      .arg(UserNameOf(kOther), aside)))
+            << told.toStdString();
+        EXPECT_TRUE(Contents().count(QStringLiteral("/T7/PROPERTY"))) << "the file is saved";
+        struct stat there {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &there), 0) << "the entry is set aside";
+        EXPECT_TRUE(SameFile(there, planted));
+        EXPECT_EQ(there.st_uid, kOther);
+        EXPECT_FALSE(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink()) << "the save left no journal";
+        EXPECT_EQ(ReadAll(letter), kept);
+        if (S_ISREG(planted.st_mode))
+            EXPECT_EQ(ReadAll(aside), "not a journal");
     }
 }
 
