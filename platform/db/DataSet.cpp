@@ -2008,8 +2008,22 @@ TTextOrder TQuery::TextOrder(const TField& field) const
             }
         }
         m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);
+        // The binary collations are named after their character set
+        // (UCS_BASIC aside); OCTETS and NONE have no other.
+        const QString ownSet = name(1);
+        if (!ownSet.isEmpty() && !collation.isEmpty() && name(2) != ownSet && name(2) != u"UCS_BASIC"
+            && ownSet != u"OCTETS" && ownSet != u"NONE")
+            m_exactCollations.insert(field.OriginTable() + u'\n' + name(0), ownSet);
     }
     return m_textOrders.value(key, unknown);
+}
+
+QString TQuery::ExactCollation(const TField& field) const
+{
+    if (!IsTextField(field.DataType()) || field.OriginTable().isEmpty())
+        return QString();
+    TextOrder(field);
+    return m_exactCollations.value(field.OriginTable() + u'\n' + field.OriginColumn());
 }
 
 std::vector<TColumnInfo> TQuery::DescribeColumns()
@@ -2072,6 +2086,7 @@ void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
         for (size_t i = 0; i < m_fb->Columns().size(); ++i)
             SetFieldOrigin(int(i), m_fb->Columns()[i].OriginTable, m_fb->Columns()[i].OriginColumn);
         m_textOrders.clear();
+        m_exactCollations.clear();
         m_textOrderTables.clear();
         m_rowsPending = false;
         m_rowsAffected = -1;

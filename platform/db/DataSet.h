@@ -653,6 +653,11 @@ public:
     // A Firebird column's character set and collation, read from the
     // database once for each table of the result an open reads.
     TTextOrder TextOrder(const TField& field) const override;
+    // The binary collation of a Firebird text column whose own collation
+    // takes other texts for equal (a case- or accent-blind one, a
+    // dictionary's): its character set's name, for "COLUMN COLLATE NAME";
+    // empty for a column compared byte for byte and for other servers.
+    QString ExactCollation(const TField& field) const;
     QString ConnectionCharSet() const override;
     QByteArray ConnectionCodePage() const override;
     // Rows the last ExecSQL (or the open of a change with RETURNING)
@@ -685,6 +690,7 @@ private:
     // The text orders of the columns read, by "TABLE\nCOLUMN"; emptied at
     // each open, the tables may have changed since.
     mutable QHash<QString, TTextOrder> m_textOrders;
+    mutable QHash<QString, QString> m_exactCollations;
     mutable QSet<QString> m_textOrderTables;
 };
 
