@@ -1194,15 +1194,17 @@ void TDataSet::Cancel()
     m_state = dsBrowse;
     m_modified = false;
     ++m_calcStamp;
-    if (!notify)
-        return;
-    if (inserting)
-        m_observer->EndRemove();
-    else
-        m_observer->RowChanged(ViewCurrentRow());
+    if (notify) {
+        if (inserting)
+            m_observer->EndRemove();
+        else
+            m_observer->RowChanged(ViewCurrentRow());
+        m_cancelling = false;
+        if (inserting)
+            m_observer->CurrentChanged(ViewCurrentRow());
+    }
     m_cancelling = false;
-    if (inserting)
-        m_observer->CurrentChanged(ViewCurrentRow());
+    DoAfterCancel(inserting);
 }
 
 void TDataSet::CheckBrowseMode()
@@ -1891,7 +1893,15 @@ std::vector<TFbStatement::TValue> FbValues(const TParams& params, const std::vec
 
 }  // namespace
 
-void TQuery::ExecSQL()
+void TQuery::ExecSQL() { Execute(false); }
+
+int TQuery::ExecSQLCounted()
+{
+    Execute(true);
+    return m_rowsAffected;
+}
+
+void TQuery::Execute(bool counted)
 {
     Close();
     TDatabase* db = Database();
@@ -1901,7 +1911,12 @@ void TQuery::ExecSQL()
         m_rowsPending = false;
         m_rowsAffected = -1;
         m_fb->Execute(work, FbValues(m_params, m_occurrence));
-        m_rowsPending = true;
+        // A count asked for is asked before the commit, its failure raised:
+        // a write that cannot say what it touched is not taken as done.
+        if (counted)
+            m_rowsAffected = int(m_fb->RowsAffected());
+        else
+            m_rowsPending = true;
         work.Commit();
         return;
     }
@@ -2181,7 +2196,6 @@ void TUpdateSQL::SetParams(TUpdateKind kind)
 void TUpdateSQL::ExecSQL(TUpdateKind kind)
 {
     TQuery* q = Query(kind);
-    q->ExecSQL();
-    if (q->RowsAffected() != 1)
+    if (q->ExecSQLCounted() != 1)
         throw EDatabaseError(QStringLiteral("Update failed"), TDbErrorKind::UpdateFailed);
 }

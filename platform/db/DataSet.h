@@ -438,6 +438,8 @@ protected:
     virtual void DoAfterInsert() {}
     virtual void DoBeforePost();
     virtual void DoAfterPost();
+    // After a cancel has left the record as it was (a new one gone).
+    virtual void DoAfterCancel(bool /*wasInsert*/) {}
     virtual void DoBeforeDelete() {}
     virtual void DoAfterDelete() {}
 
@@ -648,6 +650,10 @@ public:
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
+    // Runs it and gives the rows it inserted, updated or deleted, asked at
+    // once (before a transaction of its own commits); a failure to tell
+    // them raises as the run's own would.
+    int ExecSQLCounted();
     // The columns the statement gives, without fetching a row.
     std::vector<TColumnInfo> DescribeColumns();
     // A Firebird column's character set and collation, read from the
@@ -672,6 +678,7 @@ private:
     void PrepareOn(TDatabase* db, const TFbWork* work);
     void OpenOnFirebird(TDatabase* db, TFbConnection& connection);
     void OpenOnOdbc();
+    void Execute(bool counted);
     void Bind();
     [[noreturn]] void Fail();
 

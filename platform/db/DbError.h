@@ -17,6 +17,7 @@ enum class TDbErrorKind {
     ForeignKey,      // reference to a missing master row, or master still referenced
     LockConflict,    // row locked by another transaction
     RecordChanged,   // row changed by another user since it was read
+    RecordDeleted,   // row deleted by another user since it was read
     ObjectMissing,   // table, column, generator ... does not exist
     ObjectExists,    // object to create already exists
     UpdateFailed,    // an update statement did not touch exactly one row

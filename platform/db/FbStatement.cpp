@@ -532,8 +532,7 @@ qint64 TFbStatement::RowsAffected()
     // ended since: the count is then the engine's error like any other.
     try {
         qint64 rows = -1;
-        m_connection.Call(ServerLane::TCallKind::Read,
-                          [&] { rows = qint64(m_statement->getAffectedRecords(&m_connection.Status())); });
+        m_connection.Call(RunKind(), [&] { rows = qint64(m_statement->getAffectedRecords(&m_connection.Status())); });
         return rows;
     } catch (const FbException& e) {
         throw m_connection.Error(e, m_sql, m_connection.TransactionMode().Snapshot);

@@ -168,6 +168,37 @@ inline void DifferentColumnsBothStay(const TTwoUsers& users)
     held.Rollback();
 }
 
+// A NUMERIC(18,4) at either end of its range reads as the nearest double,
+// which no exact number of 64 bits beyond the end stands for: a post of it
+// is no conflict, and another user's change of it is one.
+inline void ExtremeNumericsGiveNoFalseConflict(const TTwoUsers& users)
+{
+    for (const char* stored : {"-922337203685477.5808", "922337203685477.5807"}) {
+        SCOPED_TRACE(stored);
+        users.ExecAsB(QStringLiteral("UPDATE T SET N18 = %1 WHERE ID = 1").arg(QString::fromLatin1(stored)));
+        TTblInfo info;
+        TXTable a;
+        OpenRowOne(a, info, users.A);
+        users.Errors->Messages.clear();
+        a.Edit();
+        a.FieldByName("N18")->SetValue(2.5);
+        ASSERT_NO_THROW(a.Post()) << users.Errors->Messages.join(u'\n').toStdString();
+        EXPECT_TRUE(users.Errors->Messages.isEmpty()) << users.Errors->Messages.join(u'\n').toStdString();
+        EXPECT_EQ(users.ValueOnServer("N18").toDouble(), 2.5);
+
+        users.ExecAsB(QStringLiteral("UPDATE T SET N18 = %1 WHERE ID = 1").arg(QString::fromLatin1(stored)));
+        a.RefreshRecord(false, false, true, false);
+        a.Edit();
+        a.FieldByName("N18")->SetValue(3.5);
+        users.ExecAsB("UPDATE T SET N18 = 0 WHERE ID = 1");
+        users.Errors->Answers = {esAnswerCancel};
+        EXPECT_THROW(a.Post(), EAbort);
+        EXPECT_EQ(users.Errors->Messages, QStringList{ChangedText});
+        EXPECT_EQ(users.ValueOnServer("N18").toDouble(), 0.0);
+        a.Cancel();
+    }
+}
+
 // A and B change the same column: the one who posts last is told, nothing
 // of his is written, his typing stays; «Повторить» reads the row again
 // keeping it, and his next post writes it over what he now sees. Cancel
