@@ -774,6 +774,22 @@ private:
     bool m_insertWritten = false;
     // A conflict was told in this edit: a cancel shows the server's row.
     bool m_serverRowAfterCancel = false;
+    // The row a write read back in its transaction, for a commit whose
+    // answer may not come.
+    std::vector<std::pair<TField*, QVariant>> m_writtenRow;
+    // A write whose commit was sent and not answered: its outcome is found
+    // out before the next post.
+    struct TPendingWrite {
+        quint64 Id = 0;
+        TUpdateKind Kind = ukModify;
+        std::vector<std::pair<TField*, QVariant>> Row;
+        bool RecordLeft = false;  // the record was given up since
+    };
+    TPendingWrite m_pendingWrite;
+    // What the post does once that outcome is known: written already
+    // (done), write as usual, or stop (the user decides).
+    enum class TSettled { Done, Write, Stop };
+    TSettled SettlePendingWrite(TUpdateKind kind);
     // The modify text's check of the changed columns' read values.
     TReadValueCheck m_readCheck;
     // BLOB columns given a text in the current edit, still to be written.

@@ -12,6 +12,7 @@
 #include "common/FieldAccess.h"
 #include "common/MValue.h"
 #include "database/ServerErrorView.h"
+#include "platform/db/CommitOutcome.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
 #include "platform/db/Database.h"
@@ -246,8 +247,49 @@ void TXTable::DropRecordDeletedOnServer()
     ShowTableMessageBox(XTableString(XTS_RecordDeletedTyping), this, QString(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+TXTable::TSettled TXTable::SettlePendingWrite(TUpdateKind kind)
+{
+    const quint64 id = m_pendingWrite.Id;
+    const FbCommitOutcome::TOutcome outcome = FbCommitOutcome::Resolve(id);
+    if (outcome == FbCommitOutcome::TOutcome::Unknown) {
+        const QString database = m_privateDatabase ? m_privateDatabase->UserDatabaseName() : GetDatabaseName();
+        EDatabaseError still(FbCommitOutcome::UnknownText(database), TDbErrorKind::OutcomeUnknown, {}, 0, {}, {},
+                             database);
+        still.SetPendingCommit(id);
+        throw still;
+    }
+    const TPendingWrite pending = std::exchange(m_pendingWrite, TPendingWrite{});
+    if (outcome == FbCommitOutcome::TOutcome::NotWritten)
+        return TSettled::Write;  // written now as it was meant then
+    if (pending.RecordLeft)
+        // The record of that write was given up meanwhile: a new row now
+        // could be the same one typed again. The user has read that it
+        // was written, and decides.
+        return kind == ukInsert ? TSettled::Stop : TSettled::Write;
+    if (pending.Kind == ukInsert && kind == ukInsert) {
+        // On the server as posted: the record shows what it holds.
+        m_insertWritten = true;
+        std::vector<std::pair<TField*, QVariant>> row;
+        if (ServerRow(false, row))
+            TakeServerRow(row);
+        return TSettled::Done;
+    }
+    // The server holds what was written: what the user typed since is
+    // compared with that, never with what he read before.
+    for (const auto& [field, value] : pending.Row)
+        if (State() == dsEdit && field->Index() < m_readValues.size())
+            m_readValues[field->Index()] = value;
+    return TSettled::Write;
+}
+
 void TXTable::DoAfterCancel(bool wasInsert)
 {
+    // A record whose write is still to be found out is left: the outcome
+    // is told when known, and a new row waits for it.
+    if (m_pendingWrite.Id) {
+        m_pendingWrite.RecordLeft = true;
+        m_serverRowAfterCancel = !wasInsert;
+    }
     // After a conflict the record shows what the server holds, not what
     // it showed before the edit: the other user's values, or no row.
     if (!std::exchange(m_serverRowAfterCancel, false) || wasInsert || InternalPost || !Active() || IsEmpty())
@@ -267,6 +309,18 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
         try {
             if (m_privateDatabase && !m_privateDatabase->Connected())
                 m_privateDatabase->Open();
+            m_writtenRow.clear();
+            // An earlier write of this data set whose commit was not
+            // answered: its outcome first.
+            if (m_pendingWrite.Id) {
+                const TSettled settled = SettlePendingWrite(kind);
+                if (settled == TSettled::Done)
+                    break;
+                if (settled == TSettled::Stop) {
+                    written = false;
+                    break;
+                }
+            }
             // Every write runs in a transaction of its own unless the caller
             // holds one: a failed record leaves nothing behind.
             TLocXTransaction transaction(m_privateDatabase);
@@ -280,11 +334,24 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
             if (answer == esAnswerNone || answer == esAnswerCancel)
                 throw EAbort();
             const std::vector<std::pair<TField*, QVariant>> row = ReadWrittenRow(kind);
+            m_writtenRow = row;
             transaction.Commit();
             TakeServerRow(row);
             m_insertWritten = kind == ukInsert;
             break;
         } catch (const std::exception& e) {
+            if (const auto* unknown = dynamic_cast<const EDatabaseError*>(&e);
+                unknown && unknown->Kind() == TDbErrorKind::OutcomeUnknown && unknown->PendingCommit()
+                && unknown->PendingCommit() != m_pendingWrite.Id) {
+                // The typing stays as it is until the server says what it
+                // holds; the record's next post waits for that.
+                m_pendingWrite = {unknown->PendingCommit(), kind, m_writtenRow, false};
+                if (m_pendingWrite.Row.empty() && kind == ukModify)
+                    // Not read back: the values sent and the others as read.
+                    for (int i = 0; i < DataFieldCount(); ++i)
+                        m_pendingWrite.Row.emplace_back(Fields(i), Fields(i)->Value());
+                FbCommitOutcome::Describe(m_pendingWrite.Id, QStringLiteral("Таблица ") + info->Alias + u'.');
+            }
             const EServerError error(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(info, e),
                                      XTableString(XTS_ModifyCaption), -1, &e);
             if (answer != esAnswerCancel)

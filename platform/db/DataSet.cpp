@@ -1792,10 +1792,10 @@ void TQuery::Prepare()
 {
     TDatabase* db = Database();
     m_keepPrepared = true;
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
-        work.Commit();
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
+        work->Commit();
     } else {
         PrepareOn(db, nullptr);
     }
@@ -1841,7 +1841,11 @@ int TQuery::RowsAffected() const
         if (m_fb && db && db->Firebird() && db->Firebird()->Serial() == m_fb->ConnectionSerial()) {
             try {
                 m_rowsAffected = int(m_fb->RowsAffected());
-            } catch (const EDatabaseError&) {
+            } catch (const EDatabaseError& e) {
+                // Nobody reads this one: the loss of the transaction is
+                // still to be told.
+                if (e.Kind() == TDbErrorKind::TransactionLost)
+                    db->Firebird()->KeepTransactionLossUntold();
             }
         }
     }
@@ -1905,19 +1909,19 @@ void TQuery::Execute(bool counted)
 {
     Close();
     TDatabase* db = Database();
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
         m_rowsPending = false;
         m_rowsAffected = -1;
-        m_fb->Execute(work, FbValues(m_params, m_occurrence));
+        m_fb->Execute(*work, FbValues(m_params, m_occurrence));
         // A count asked for is asked before the commit, its failure raised:
         // a write that cannot say what it touched is not taken as done.
         if (counted)
             m_rowsAffected = int(m_fb->RowsAffected());
         else
             m_rowsPending = true;
-        work.Commit();
+        work->Commit();
         return;
     }
     PrepareOn(db, nullptr);
@@ -2045,12 +2049,12 @@ std::vector<TColumnInfo> TQuery::DescribeColumns()
 {
     std::vector<TColumnInfo> columns;
     TDatabase* db = Database();
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
         for (const TFbStatement::TColumn& c : m_fb->Columns())
             columns.push_back({c.Name, c.Type, c.Size, c.Precision});
-        work.Commit();
+        work->Commit();
         if (!m_keepPrepared)
             UnPrepare();
         return columns;
@@ -2074,12 +2078,13 @@ void TQuery::InternalOpen()
         // (a server started again since): nothing is lost by reading twice.
         const bool alone = !fb->InTransaction();
         try {
-            OpenOnFirebird(db, *fb);
+            OpenOnFirebird(db);
         } catch (const EDatabaseError& e) {
-            if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !fb->Broken() || RecordCount() != 0)
+            if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !db->Firebird() || !db->Firebird()->Broken()
+                || RecordCount() != 0)
                 throw;
             db = Database();  // attaches again with the logon it had
-            OpenOnFirebird(db, *db->Firebird());
+            OpenOnFirebird(db);
         }
         return;
     }
@@ -2088,11 +2093,11 @@ void TQuery::InternalOpen()
     OpenOnOdbc();
 }
 
-void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
+void TQuery::OpenOnFirebird(TDatabase* db)
 {
     {
-        TFbConnection* fb = &connection;
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        const std::unique_ptr<TFbWork> holder = db->BeginWork();
+        TFbWork& work = *holder;
         PrepareOn(db, &work);
         std::vector<TFieldDef> defs;
         for (const TFbStatement::TColumn& c : m_fb->Columns())

@@ -676,7 +676,7 @@ protected:
 private:
     void ParseSql();
     void PrepareOn(TDatabase* db, const TFbWork* work);
-    void OpenOnFirebird(TDatabase* db, TFbConnection& connection);
+    void OpenOnFirebird(TDatabase* db);
     void OpenOnOdbc();
     void Execute(bool counted);
     void Bind();

@@ -16,6 +16,7 @@
 
 class TDatabase;
 class TFbConnection;
+class TFbWork;
 struct TFbTransactionMode;
 
 enum TTransIsolation { tiDirtyRead = 0, tiReadCommitted = 1, tiRepeatableRead = 2 };
@@ -154,6 +155,10 @@ public:
 private:
     friend class TQuery;
     TFbConnection* Firebird() const { return m_fb.get(); }
+    // A piece of work's own transaction (or the user's) on the connection,
+    // which may be a new one afterwards: a connection found lost at the
+    // work's first call attaches again.
+    std::unique_ptr<TFbWork> BeginWork();
     TFbTransactionMode FirebirdMode(TTransIsolation isolation) const;
     // Connects with the parameters in force (the logon's among them).
     void OpenWith(const QStringList& params);
@@ -161,6 +166,8 @@ private:
     TSession* m_session;
     QString m_connection;
     QStringList m_connectParams;
+    // The logon of a connection that broke and has not attached again yet.
+    QStringList m_lostParams;
     std::unique_ptr<TFbConnection> m_fb;
     bool m_inTransaction = false;
     int m_generation = 0;

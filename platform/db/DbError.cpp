@@ -127,6 +127,8 @@ QString ServerTroubleWords(const EDatabaseError& error)
     case TDbErrorKind::ServerNotAnswering:
         // Our own words, the database named in them.
         return error.Message().isEmpty() ? QStringLiteral("Сервер не отвечает…") : error.Message();
+    case TDbErrorKind::OutcomeUnknown:
+    case TDbErrorKind::CancelledByUser: return error.Message();
     case TDbErrorKind::ServerUnreachable:
         return error.Database().isEmpty()
             ? QStringLiteral("Не удалось подключиться к серверу.")
@@ -144,7 +146,7 @@ QString ServerTroubleWords(const EDatabaseError& error)
 bool BreaksConnection(TDbErrorKind kind)
 {
     return kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerNotAnswering
-        || kind == TDbErrorKind::ServerShutdown;
+        || kind == TDbErrorKind::ServerShutdown || kind == TDbErrorKind::OutcomeUnknown;
 }
 
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)

@@ -268,8 +268,10 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
         static const QStringList writers = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                             QStringLiteral("MERGE"),  QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),
                                             QStringLiteral("ALTER"),  QStringLiteral("DROP"),    QStringLiteral("RECREATE")};
-        const ServerLane::TCallKind kind =
-            writers.contains(LeadingWord(sql)) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
+        // In a transaction that wrote, whatever stops tells of its changes.
+        const ServerLane::TCallKind kind = writers.contains(LeadingWord(sql)) || connection.Wrote(transaction)
+            ? ServerLane::TCallKind::Write
+            : ServerLane::TCallKind::Read;
         connection.Call(kind, [&] {
             m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
                                                             SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -514,6 +516,11 @@ ServerLane::TCallKind TFbStatement::RunKind() const
         : ServerLane::TCallKind::Read;
 }
 
+ServerLane::TCallKind TFbStatement::RunKind(const TFbWork& work) const
+{
+    return m_connection.Wrote(work.Transaction()) ? ServerLane::TCallKind::Write : RunKind();
+}
+
 void TFbStatement::Fail(const FbException& e, const TFbWork& work)
 {
     throw m_connection.Error(e, m_sql, work.Snapshot());
@@ -539,11 +546,12 @@ qint64 TFbStatement::RowsAffected()
     }
 }
 
-void TFbStatement::NoteKind()
+void TFbStatement::NoteKind(const TFbWork& work)
 {
     if (m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd)
         return;
     m_connection.NoteChange();
+    m_connection.NoteWrite(work.Transaction());
     // An idle kept attachment still holds the tables it has used: a change
     // of metadata without waiting (a procedure's included) would find them
     // in use.
@@ -553,12 +561,12 @@ void TFbStatement::NoteKind()
 
 void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
-    NoteKind();
+    NoteKind(work);
     TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     IResultSet* rs = nullptr;
     try {
-        m_connection.Call(RunKind(), [&] {
+        m_connection.Call(RunKind(work), [&] {
             if (m_cursor) {
                 rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
                 rs->close(&st);
@@ -577,7 +585,7 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
 
 qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow)
 {
-    NoteKind();
+    NoteKind(work);
     TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     const size_t n = m_outs.size();
@@ -585,7 +593,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
     IResultSet* rs = nullptr;
     try {
         if (!m_cursor) {
-            m_connection.Call(RunKind(), [&] {
+            m_connection.Call(RunKind(work), [&] {
                 m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, n ? buf : nullptr);
             });
             const qint64 affected = RowsAffected();
@@ -597,7 +605,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             }
             return affected;
         }
-        m_connection.Call(RunKind(), [&] {
+        m_connection.Call(RunKind(work), [&] {
             rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
         });
         auto takeRow = [&] {
@@ -617,7 +625,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             for (bool more = true; more;) {
                 size_t rows = 0;
                 batch.clear();
-                m_connection.Call(ServerLane::TCallKind::Read, [&] {
+                m_connection.Call(RunKind(work), [&] {
                     while (rows < kBatch) {
                         if (rs->fetchNext(&st, buf) != IStatus::RESULT_OK) {
                             more = false;
@@ -633,7 +641,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
                 }
             }
         }
-        m_connection.Call(ServerLane::TCallKind::Read, [&] { rs->close(&st); });
+        m_connection.Call(RunKind(work), [&] { rs->close(&st); });
         return -1;
     } catch (const FbException& e) {
         if (rs)
@@ -901,7 +909,8 @@ QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
     ISC_QUAD blobId = id;
     IBlob* blob = nullptr;
     try {
-        m_connection.Call(ServerLane::TCallKind::Read, [&] {
+        m_connection.Call(m_connection.Wrote(work.Transaction()) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read,
+                          [&] {
             blob = m_connection.Attachment()->openBlob(&st, work.Transaction(), &blobId, 0, nullptr);
             std::vector<char> buf(kSegment);
             for (;;) {

@@ -276,7 +276,8 @@ void TServerLane::Run(const std::function<void()>& call, const QString& database
     if (stage == TStage::Gentle && byUser && done->Error) {
         // The server answered the user's cancel: it lives, its connection
         // goes on.
-        throw EDatabaseError(QStringLiteral("Прервано пользователем: база данных %1. %2").arg(database, Undone(kind)));
+        throw EDatabaseError(QStringLiteral("Прервано пользователем: база данных %1. %2").arg(database, Undone(kind)),
+                             TDbErrorKind::CancelledByUser, {}, 0, {}, {}, database);
     }
     if (stage != TStage::Waiting && done->Error)
         throw EDatabaseError(text, TDbErrorKind::ServerNotAnswering);
