@@ -766,22 +766,26 @@ void TFbConnection::CommitTransaction(ITransaction* tx, bool snapshot)
         throw error;
     };
     const QByteArray description = FbCommitOutcome::PrepareDescription(m_options.UserName);
-    FbCommitOutcome::RunHook(FbCommitOutcome::TStage::Prepare);
     try {
-        Call(ServerLane::TCallKind::Commit, [tx, steps, description] {
+        // The server's number of the transaction, by which its outcome is
+        // found out.
+        Call(ServerLane::TCallKind::Commit, [tx, steps] {
             TFbStatus status;
             const unsigned char items[] = {isc_info_tra_id, isc_info_end};
             unsigned char info[32] = {};
             tx->getInfo(status.get(), sizeof items, items, sizeof info, info);
-            qint64 number = -1;
             if (info[0] == isc_info_tra_id) {
                 const short length = short(isc_portable_integer(info + 1, 2));
-                number = isc_portable_integer(info + 3, length);
+                std::lock_guard guard(steps->Lock);
+                steps->Number = isc_portable_integer(info + 3, length);
             }
+        });
+        FbCommitOutcome::RunHook(FbCommitOutcome::TStage::Prepare);
+        Call(ServerLane::TCallKind::Commit, [tx, steps, description] {
+            TFbStatus status;
             {
                 std::lock_guard guard(steps->Lock);
-                steps->Number = number;
-                if (steps->GivenUp || number < 0)
+                if (steps->GivenUp || steps->Number < 0)
                     return;
                 steps->PrepareSent = true;
             }
