@@ -855,18 +855,19 @@ QList<qint64> TFbConnection::LimboTransactions()
     QList<qint64> numbers;
     if (!m_attachment)
         return numbers;
-    const unsigned char items[] = {isc_info_limbo, isc_info_end};
-    std::vector<unsigned char> buffer(32768, 0);
+    // The call's buffer is its own: it may outlive this wait.
+    auto buffer = std::make_shared<std::vector<unsigned char>>(32768, 0);
     try {
-        Call(ServerLane::TCallKind::Read, [attachment = m_attachment, &buffer, &items] {
+        Call(ServerLane::TCallKind::Read, [attachment = m_attachment, buffer] {
             TFbStatus status;
-            attachment->getInfo(status.get(), sizeof items, items, unsigned(buffer.size()), buffer.data());
+            const unsigned char items[] = {isc_info_limbo, isc_info_end};
+            attachment->getInfo(status.get(), sizeof items, items, unsigned(buffer->size()), buffer->data());
         });
     } catch (const FbException& e) {
         throw Error(e, QString(), false);
     }
-    const unsigned char* end = buffer.data() + buffer.size();
-    for (const unsigned char* p = buffer.data(); p + 3 <= end && *p == isc_info_limbo;) {
+    const unsigned char* end = buffer->data() + buffer->size();
+    for (const unsigned char* p = buffer->data(); p + 3 <= end && *p == isc_info_limbo;) {
         const short length = short(isc_portable_integer(p + 1, 2));
         if (p + 3 + length > end)
             break;

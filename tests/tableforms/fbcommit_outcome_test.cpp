@@ -115,11 +115,28 @@ protected:
         m_hook.reset();
         ASSERT_EQ(::kill(Pid, SIGCONT), 0);
     }
-    // Killed and started again on its port, users and databases.
-    void Restart()
+    void Kill()
     {
         m_hook.reset();
         ASSERT_EQ(::kill(Pid, SIGKILL), 0);
+        // Gone once its port refuses.
+        for (QDeadlineTimer bound(60000); !bound.hasExpired();) {
+            TFbConnection::TOptions o;
+            o.Path = qEnvironmentVariable("TALVEK_OUTCOME_SERVER") + QStringLiteral(":/none.fdb");
+            try {
+                TFbConnection probe(o);
+            } catch (const EDatabaseError& e) {
+                if (e.Kind() == TDbErrorKind::ServerUnreachable)
+                    return;
+            }
+        }
+        ADD_FAILURE() << "the killed server still answers";
+    }
+    // Killed and started again on its port, users and databases.
+    void Restart()
+    {
+        if (::kill(Pid, 0) == 0)
+            Kill();
         QProcess script;
         script.start(qEnvironmentVariable("TALVEK_SOURCE_DIR") + QStringLiteral("/scripts/fbserver"),
                      {QStringLiteral("start"), qEnvironmentVariable("TALVEK_OUTCOME_FOLDER")});
@@ -332,6 +349,24 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
                                               "изменения не записаны. База данных: FBSRV.");
         }
         EXPECT_EQ(Scalar("FBSRV", "SELECT QTY FROM GOODS WHERE ID = 1").toInt(), 13);
+        // While the server is down each transaction start says so; the
+        // first once it is back begins.
+        Kill();
+        for (int i = 0; i < 2; ++i) {
+            try {
+                Main().StartTransaction();
+                ADD_FAILURE() << "a transaction began on a server that is down";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Kind(), TDbErrorKind::ServerUnreachable) << e.what();
+                EXPECT_EQ(EngineErrorWords(e), "Не удалось подключиться к серверу базы данных FBSRV.");
+            }
+        }
+        Restart();
+        EXPECT_NO_THROW(Main().StartTransaction());
+        Main().Execute("UPDATE GOODS SET QTY = 15 WHERE ID = 1");
+        EXPECT_NO_THROW(Main().Commit());
+        EXPECT_EQ(Scalar("FBSRV", "SELECT QTY FROM GOODS WHERE ID = 1").toInt(), 15);
+        EXPECT_EQ(Logons, logons) << "nothing asked of the user";
     } else {
         ADD_FAILURE() << "no case " << Scenario.toStdString();
     }
