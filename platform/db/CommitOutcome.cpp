@@ -58,33 +58,35 @@ QByteArray OwnSite(const QString& userName)
     return (QByteArrayLiteral("talvek-upgrade ") + userName.toUpper().toUtf8()).left(250);
 }
 
+// The one value a statement of a transaction's number gives.
+QVariant ValueOf(TFbConnection& connection, const QString& sql, qint64 number)
+{
+    TFbWork work(connection, TFbTransactionMode{});
+    TFbStatement statement(connection, work.Transaction(), sql);
+    const QVariant value = qlonglong(number);
+    const QString name = QStringLiteral("ID");
+    QVariant result;
+    statement.Open(work, {{&value, &name}}, [&result] { return &result; });
+    work.Commit();
+    return result;
+}
+
 // Whether the transaction is still held by an attachment (its old one, on
 // a server that has not seen it go yet).
 bool Attached(TFbConnection& connection, qint64 number)
 {
-    TFbWork work(connection, TFbTransactionMode{});
-    TFbStatement statement(connection, work.Transaction(),
-                           QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = ?"));
-    const QVariant value = qlonglong(number);
-    const QString name = QStringLiteral("ID");
-    QVariant count;
-    statement.Open(work, {{&value, &name}}, [&count] { return &count; });
-    work.Commit();
-    return count.toLongLong() > 0;
+    return ValueOf(connection, QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = ?"),
+                   number)
+               .toLongLong()
+        > 0;
 }
 
 QByteArray Description(TFbConnection& connection, qint64 number)
 {
-    TFbWork work(connection, TFbTransactionMode{});
-    TFbStatement statement(
-        connection, work.Transaction(),
-        QStringLiteral("SELECT RDB$TRANSACTION_DESCRIPTION FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = ?"));
-    const QVariant value = qlonglong(number);
-    const QString name = QStringLiteral("ID");
-    QVariant description;
-    statement.Open(work, {{&value, &name}}, [&description] { return &description; });
-    work.Commit();
-    return description.toByteArray();
+    return ValueOf(connection,
+                   QStringLiteral("SELECT RDB$TRANSACTION_DESCRIPTION FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_ID = ?"),
+                   number)
+        .toByteArray();
 }
 
 void Tell(const QString& text)

@@ -10,7 +10,12 @@
 #include "tableforms/TfDataSet.h"
 #include "tableforms/TfInfo.h"
 
+#include "../ChildAnswer.h"
+
 #include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <signal.h>
 
@@ -99,6 +104,70 @@ private:
     }
 
     QTemporaryDir m_dir;
+};
+
+// Cases of the test program that each run in a child of their own on a
+// server of the test's own, handed on through the environment under the
+// prefix (PREFIX_CASE names the case, PREFIX_SERVER, _USER, _PASSWORD, _PID
+// and _FOLDER the server). The child's own checks decide; the bound only
+// keeps a hung child from holding the suite. The server is let go on after
+// the child whatever it did.
+struct TServerChildren {
+    const char* Prefix;
+    QString ChildCase;  // the child's test, as a filter
+    int BoundMs = 240000;
+
+    QByteArray Variable(const char* name) const { return QByteArray(Prefix) + '_' + name; }
+    void Run(TOwnServer& own, const char* scenario) const
+    {
+        qputenv(Variable("SERVER").constData(), own.Address.Server.toUtf8());
+        qputenv(Variable("USER").constData(), own.Address.User.toUtf8());
+        qputenv(Variable("PASSWORD").constData(), own.Address.Password.toUtf8());
+        qputenv(Variable("PID").constData(), QByteArray::number(own.Pid()));
+        qputenv(Variable("FOLDER").constData(), own.Folder().toUtf8());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        StartOwnCase(child, ChildCase, Variable("CASE").constData(), QString::fromLatin1(scenario));
+        const bool ended = child.waitForFinished(BoundMs);
+        own.Continue();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("CHILD-CASE-DONE"))) << output.toStdString();
+    }
+    // In the child: what the parent handed on.
+    QString HandedOn(const char* name) const { return qEnvironmentVariable(Variable(name).constData()); }
+    // The child ends here with its verdict: nothing it still holds is let
+    // go on a server that does not answer.
+    [[noreturn]] static void End(bool failed)
+    {
+        std::printf("%s\n", failed ? "CHILD-CASE-FAILED" : "CHILD-CASE-DONE");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(failed ? 1 : 0);
+    }
+};
+
+// The parent's side of such cases: a server of its own for each.
+class TServerChildCases : public ::testing::Test {
+protected:
+    explicit TServerChildCases(const TServerChildren& children) : m_children(children) {}
+    void SetUp() override
+    {
+        if (SharedServer().Server.isEmpty())
+            GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
+        Own.Start();
+    }
+    void RunChild(const char* scenario) { m_children.Run(Own, scenario); }
+    TOwnServer Own;
+
+private:
+    const TServerChildren& m_children;
 };
 
 // GOODS on a new WIN1251 database of the server, reached as

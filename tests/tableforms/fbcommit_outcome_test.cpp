@@ -6,7 +6,6 @@
 // so, a record waits for it before it is posted again, and nothing is
 // written twice. Each case runs in a child of its own on a server of the
 // test's own, with a bound on the child's time.
-#include "../ChildAnswer.h"
 #include "FbServerFixture.h"
 
 #include "platform/db/CommitOutcome.h"
@@ -14,47 +13,15 @@
 
 #include <QDeadlineTimer>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
 using namespace fbserver;
 
-constexpr char kCaseVariable[] = "TALVEK_OUTCOME_CASE";
-const QString kChildCase = QStringLiteral("FbCommitOutcomeChild_.DISABLED_Runs");
-constexpr int kChildBoundMs = 240000;
+const TServerChildren kChildren{"TALVEK_OUTCOME", QStringLiteral("FbCommitOutcomeChild_.DISABLED_Runs")};
 
-class FbCommitOutcome_ : public ::testing::Test {
+class FbCommitOutcome_ : public TServerChildCases {
 protected:
-    void SetUp() override
-    {
-        if (SharedServer().Server.isEmpty())
-            GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
-        Own.Start();
-    }
-    void RunChild(const char* scenario)
-    {
-        qputenv("TALVEK_OUTCOME_SERVER", Own.Address.Server.toUtf8());
-        qputenv("TALVEK_OUTCOME_USER", Own.Address.User.toUtf8());
-        qputenv("TALVEK_OUTCOME_PASSWORD", Own.Address.Password.toUtf8());
-        qputenv("TALVEK_OUTCOME_PID", QByteArray::number(Own.Pid()));
-        qputenv("TALVEK_OUTCOME_FOLDER", Own.Folder().toUtf8());
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Own.Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("OUTCOME-CASE-DONE"))) << output.toStdString();
-    }
-    TOwnServer Own;
+    FbCommitOutcome_() : TServerChildCases(kChildren) {}
 };
 
 // The user's own transaction on the logical database, its commit held:
@@ -78,28 +45,21 @@ class FbCommitOutcomeChild_ : public FbServer_ {
 protected:
     void SetUp() override
     {
-        Scenario = qEnvironmentVariable(kCaseVariable);
+        Scenario = kChildren.HandedOn("CASE");
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbCommitOutcome_ in a child of its own";
-        Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_OUTCOME_PID"));
+        Pid = pid_t(kChildren.HandedOn("PID").toLong());
         AliasFixture::SetUp();
-        Connect({qEnvironmentVariable("TALVEK_OUTCOME_SERVER"), qEnvironmentVariable("TALVEK_OUTCOME_USER"),
-                 qEnvironmentVariable("TALVEK_OUTCOME_PASSWORD")});
+        Connect({kChildren.HandedOn("SERVER"), kChildren.HandedOn("USER"), kChildren.HandedOn("PASSWORD")});
         FbCommitOutcome::SetTeller([this](const QString& text) { Told << text; });
         TSession::Default().SetLoginDialog([this](const QString&, QString& u, QString& p) {
             ++Logons;
-            u = qEnvironmentVariable("TALVEK_OUTCOME_USER");
-            p = qEnvironmentVariable("TALVEK_OUTCOME_PASSWORD");
+            u = kChildren.HandedOn("USER");
+            p = kChildren.HandedOn("PASSWORD");
             return true;
         });
     }
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "OUTCOME-CASE-FAILED" : "OUTCOME-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { TServerChildren::End(HasFailure()); }
     // The server held the first time the commit comes to that stage.
     void HoldAt(FbCommitOutcome::TStage stage)
     {
@@ -122,7 +82,7 @@ protected:
         // Gone once its port refuses.
         for (QDeadlineTimer bound(60000); !bound.hasExpired();) {
             TFbConnection::TOptions o;
-            o.Path = qEnvironmentVariable("TALVEK_OUTCOME_SERVER") + QStringLiteral(":/none.fdb");
+            o.Path = kChildren.HandedOn("SERVER") + QStringLiteral(":/none.fdb");
             try {
                 TFbConnection probe(o);
             } catch (const EDatabaseError& e) {
@@ -139,10 +99,10 @@ protected:
             Kill();
         QProcess script;
         script.start(qEnvironmentVariable("TALVEK_SOURCE_DIR") + QStringLiteral("/scripts/fbserver"),
-                     {QStringLiteral("start"), qEnvironmentVariable("TALVEK_OUTCOME_FOLDER")});
+                     {QStringLiteral("start"), kChildren.HandedOn("FOLDER")});
         ASSERT_TRUE(script.waitForFinished(60000));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-        QFile file(qEnvironmentVariable("TALVEK_OUTCOME_FOLDER") + QStringLiteral("/pid"));
+        QFile file(kChildren.HandedOn("FOLDER") + QStringLiteral("/pid"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         Pid = pid_t(file.readAll().trimmed().toLong());
     }

@@ -24,51 +24,11 @@ namespace {
 
 using namespace fbserver;
 
-constexpr char kCaseVariable[] = "TALVEK_STALL_CASE";
-const QString kChildCase = QStringLiteral("FbServerStalledChild_.DISABLED_Runs");
+const TServerChildren kChildren{"TALVEK_STALL", QStringLiteral("FbServerStalledChild_.DISABLED_Runs"), 180000};
 
-// The child's own checks decide; the bound only keeps a hung child from
-// holding the suite.
-constexpr int kChildBoundMs = 180000;
-
-// The cases' server, handed to the child through its environment.
-void HandOn(const TOwnServer& own, const QString& folder)
-{
-    qputenv("TALVEK_STALL_SERVER", own.Address.Server.toUtf8());
-    qputenv("TALVEK_STALL_USER", own.Address.User.toUtf8());
-    qputenv("TALVEK_STALL_PASSWORD", own.Address.Password.toUtf8());
-    qputenv("TALVEK_STALL_PID", QByteArray::number(own.Pid()));
-    qputenv("TALVEK_STALL_FOLDER", folder.toUtf8());
-}
-
-class FbServerStalled_ : public ::testing::Test {
+class FbServerStalled_ : public TServerChildCases {
 protected:
-    void SetUp() override
-    {
-        if (SharedServer().Server.isEmpty())
-            GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
-        Own.Start();
-    }
-    // Runs one case in a child; the server is let go on after it in any case.
-    void RunChild(const char* scenario)
-    {
-        HandOn(Own, Own.Folder());
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Own.Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
-    }
-    TOwnServer Own;
+    FbServerStalled_() : TServerChildCases(kChildren) {}
 };
 
 // The server stopped under each kind of call; the box's Esc; the server
@@ -89,7 +49,7 @@ class FbServerStalledChild_ : public FbServer_ {
 protected:
     void SetUp() override
     {
-        Scenario = qEnvironmentVariable(kCaseVariable);
+        Scenario = kChildren.HandedOn("CASE");
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbServerStalled_ in a child of its own";
         Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_STALL_PID"));
@@ -105,13 +65,7 @@ protected:
     }
     // The child ends here: nothing it still holds is let go on a server
     // that does not answer.
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { TServerChildren::End(HasFailure()); }
     void Pause() const { ASSERT_EQ(::kill(Pid, SIGSTOP), 0); }
     // Control came back within the bound the user is promised.
     static void Returned(const QElapsedTimer& clock)
