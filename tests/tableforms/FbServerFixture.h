@@ -118,7 +118,8 @@ struct TServerChildren {
     int BoundMs = 240000;
 
     QByteArray Variable(const char* name) const { return QByteArray(Prefix) + '_' + name; }
-    void Run(TOwnServer& own, const char* scenario) const
+    // The child's output.
+    QString Run(TOwnServer& own, const char* scenario) const
     {
         qputenv(Variable("SERVER").constData(), own.Address.Server.toUtf8());
         qputenv(Variable("USER").constData(), own.Address.User.toUtf8());
@@ -135,10 +136,11 @@ struct TServerChildren {
             child.waitForFinished();
         }
         const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
+        EXPECT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("CHILD-CASE-DONE"))) << output.toStdString();
+        return output;
     }
     // In the child: what the parent handed on.
     QString HandedOn(const char* name) const { return qEnvironmentVariable(Variable(name).constData()); }
@@ -163,7 +165,7 @@ protected:
             GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
         Own.Start();
     }
-    void RunChild(const char* scenario) { m_children.Run(Own, scenario); }
+    QString RunChild(const char* scenario) { return m_children.Run(Own, scenario); }
     TOwnServer Own;
 
 private:

@@ -12,6 +12,8 @@
 #include "platform/db/ServerLane.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,6 +39,19 @@ TEST_F(FbCommitOutcome_, AFormsNewRowIsPostedAgain) { RunChild("insert-again"); 
 TEST_F(FbCommitOutcome_, AFormsNewRowIsEnteredAgain) { RunChild("insert-reentered"); }
 TEST_F(FbCommitOutcome_, AFormsNewRowNotWrittenIsEnteredAgain) { RunChild("insert-not-written"); }
 TEST_F(FbCommitOutcome_, AFormsEditIsPostedAgain) { RunChild("edit-again"); }
+// A commit of an earlier run of the program, held after its prepare, then
+// the server and the program gone: the next run's first attachment to the
+// database commits it and says so.
+TEST_F(FbCommitOutcome_, AnEarlierRunsPreparedCommitIsMadeAtTheNextAttachment)
+{
+    const QString left = RunChild("orphan-left");
+    const qsizetype at = left.indexOf(QStringLiteral("DATABASE="));
+    ASSERT_GE(at, 0) << left.toStdString();
+    Own.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    qputenv("TALVEK_OUTCOME_DATABASE", left.mid(at + 9).section(u'\n', 0, 0).trimmed().toUtf8());
+    RunChild("orphan-found");
+}
 // The logical database's own connection after the server was killed and
 // started again.
 TEST_F(FbCommitOutcome_, TheLogicalDatabasesTransactionAfterARestart) { RunChild("restart"); }
@@ -281,6 +296,31 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
         EXPECT_NO_THROW(t.Post()) << errors.Messages.join(u'\n').toStdString();
         EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(u'\n').toStdString();
         EXPECT_EQ(NameOnServer(), "Гвоздь");
+    } else if (Scenario == u"orphan-left") {
+        // Nothing finds it out in this run: the server dies held, and the
+        // program ends at once.
+        ASSERT_NE(CommitHeld(TStage::Commit), 0u);
+        ASSERT_EQ(::kill(Pid, SIGKILL), 0);
+        std::printf("DATABASE=%s\n", qPrintable(ParamValue(Main().ConnectParams(), QStringLiteral("SERVER NAME"))));
+    } else if (Scenario == u"orphan-found") {
+        TSession::Default().AddAlias({QStringLiteral("ORPHAN_ENGINE"), QStringLiteral("INTRBASE"),
+                                      {QStringLiteral("SERVER NAME=") + kChildren.HandedOn("DATABASE"),
+                                       QStringLiteral("USER NAME=") + kChildren.HandedOn("USER")}});
+        TDatabase earlier;
+        earlier.DatabaseName = QStringLiteral("ORPHAN");
+        earlier.AliasName = QStringLiteral("ORPHAN_ENGINE");
+        earlier.Params = {QStringLiteral("PASSWORD=") + kChildren.HandedOn("PASSWORD")};
+        earlier.Open();
+        EXPECT_EQ(Told, QStringList{"Транзакция прошлого сеанса работы, ответ на подтверждение которой не был получен, "
+                                    "подтверждена: база данных ORPHAN. Изменения записаны."});
+        EXPECT_EQ(Scalar("ORPHAN", "SELECT NAME FROM GOODS WHERE ID = 1").toString(), "Шуруп");
+        earlier.Close();
+        TSession::Default().DeleteAlias(QStringLiteral("ORPHAN_ENGINE"));
+        // The earlier run ended without its clean-up: its database and
+        // folder go here.
+        const QString path = kChildren.HandedOn("DATABASE");
+        EXPECT_NO_THROW(DropFirebirdDatabase(path, kChildren.HandedOn("USER"), kChildren.HandedOn("PASSWORD")));
+        QFileInfo(path.section(u':', 1)).dir().removeRecursively();
     } else if (Scenario == u"restart") {
         // Its first use after the restart attaches again: a transaction
         // begins, is written and committed.
