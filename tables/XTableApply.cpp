@@ -250,6 +250,13 @@ void TXTable::DropRecordDeletedOnServer()
 TXTable::TSettled TXTable::SettlePendingWrite(TUpdateKind kind)
 {
     const quint64 id = m_pendingWrite.Id;
+    if (m_pendingWrite.RecordLeft && (m_pendingWrite.Kind != ukInsert || kind != ukInsert)) {
+        // Another record than the one given up, which a new row alone could
+        // be again: it does not wait; the outcome is told when found out.
+        if (FbCommitOutcome::Outcome(id) != FbCommitOutcome::TOutcome::Unknown)
+            m_pendingWrite = TPendingWrite{};
+        return TSettled::Write;
+    }
     const FbCommitOutcome::TOutcome outcome = FbCommitOutcome::Resolve(id);
     if (outcome == FbCommitOutcome::TOutcome::Unknown) {
         const QString database = m_privateDatabase ? m_privateDatabase->UserDatabaseName() : GetDatabaseName();
@@ -262,10 +269,9 @@ TXTable::TSettled TXTable::SettlePendingWrite(TUpdateKind kind)
     if (outcome == FbCommitOutcome::TOutcome::NotWritten)
         return TSettled::Write;  // written now as it was meant then
     if (pending.RecordLeft)
-        // The record of that write was given up meanwhile: a new row now
-        // could be the same one typed again. The user has read that it
-        // was written, and decides.
-        return kind == ukInsert ? TSettled::Stop : TSettled::Write;
+        // The new row given up meanwhile may be typed again in this one:
+        // the user has read that it was written, and decides.
+        return TSettled::Stop;
     if (pending.Kind == ukInsert && kind == ukInsert) {
         // On the server as posted: the record shows what it holds.
         m_insertWritten = true;
