@@ -244,6 +244,36 @@ inline void TheSameColumnIsAConflict(const TTwoUsers& users)
     EXPECT_EQ(users.ValueOnServer("QTY").toInt(), 20);
 }
 
+// B deletes the row A edits: A is told so, «Повторить» ends his edit once
+// and the row leaves his data set; nothing of his is written anywhere.
+inline void ADeletedRowIsToldAndItsEditEnds(const TTwoUsers& users)
+{
+    users.ExecAsB("INSERT INTO T (ID, QTY, NM) VALUES (7, 1, 'удаляемая')");
+    TTblInfo info;
+    TXTable a;
+    DescribeT(info, users.A);
+    a.SetTblInfo(&info);
+    a.Open();
+    const int rows = a.RecordCount();
+    ASSERT_TRUE(a.Locate("ID", {7}));
+    a.Edit();
+    a.FieldByName("QTY")->SetValue(2);
+    users.ExecAsB("DELETE FROM T WHERE ID = 7");
+    users.Errors->Messages.clear();
+    users.Errors->Answers = {esAnswerRetry, esAnswerRetry};
+    EXPECT_THROW(a.Post(), EAbort);
+    EXPECT_EQ(users.Errors->Messages,
+              QStringList{"Ошибка при модификации данных в таблице 'T'\nТаблица T\nЗапись удалена другим пользователем."});
+    EXPECT_EQ(a.State(), dsBrowse);
+    EXPECT_EQ(a.RecordCount(), rows - 1);
+    EXPECT_FALSE(a.Locate("ID", {7}));
+    TQuery q;
+    q.DatabaseName = users.B;
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = 7"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 0);
+}
+
 // A row held by another user's open change: «Повторить» once he committed
 // meets his committed value, so A's stale value is a conflict, not a write.
 inline void RetryAfterALockMeetsTheCommittedValue(const TTwoUsers& users)
