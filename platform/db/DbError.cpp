@@ -99,7 +99,11 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
     for (const qint64 code : gdsCodes) {
         switch (code) {
         case isc_lock_conflict:
-        case isc_lock_timeout: return TDbErrorKind::LockConflict;
+        case isc_lock_timeout:
+        // A row of a transaction prepared and left without its commit is
+        // held until someone ends it.
+        case isc_rec_in_limbo:
+        case isc_trainlim: return TDbErrorKind::LockConflict;
         case isc_deadlock:
         case isc_update_conflict: return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
         case isc_string_truncation: return TDbErrorKind::ValueTooLong;

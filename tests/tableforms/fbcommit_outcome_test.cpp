@@ -9,6 +9,7 @@
 #include "FbServerFixture.h"
 
 #include "platform/db/CommitOutcome.h"
+#include "platform/db/FbStatement.h"
 #include "platform/db/ServerLane.h"
 
 #include <QDeadlineTimer>
@@ -303,6 +304,23 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
         ASSERT_EQ(::kill(Pid, SIGKILL), 0);
         std::printf("DATABASE=%s\n", qPrintable(ParamValue(Main().ConnectParams(), QStringLiteral("SERVER NAME"))));
     } else if (Scenario == u"orphan-found") {
+        {
+            // Until then its row is held from everyone, in words of ours.
+            TFbConnection::TOptions o;
+            o.Path = kChildren.HandedOn("DATABASE");
+            o.UserName = kChildren.HandedOn("USER");
+            o.Password = kChildren.HandedOn("PASSWORD");
+            TFbConnection raw(o);
+            TFbWork work(raw, TFbTransactionMode{});
+            TFbStatement read(raw, work.Transaction(), QStringLiteral("SELECT NAME FROM GOODS WHERE ID = 1"));
+            QVariant name;
+            try {
+                read.Open(work, {}, [&name] { return &name; });
+                ADD_FAILURE() << "read a row held in limbo: " << name.toString().toStdString();
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Kind(), TDbErrorKind::LockConflict) << e.what();
+            }
+        }
         TSession::Default().AddAlias({QStringLiteral("ORPHAN_ENGINE"), QStringLiteral("INTRBASE"),
                                       {QStringLiteral("SERVER NAME=") + kChildren.HandedOn("DATABASE"),
                                        QStringLiteral("USER NAME=") + kChildren.HandedOn("USER")}});
