@@ -13,6 +13,7 @@
 #include "common/MValue.h"
 #include "database/ServerErrorView.h"
 #include "platform/db/CommitOutcome.h"
+#include "platform/db/ServerLane.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
 #include "platform/db/Database.h"
@@ -311,6 +312,9 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
                          !((m_server->HoldModes || noKeyReadBack) && BlobFields.empty()) && !ExplicitKeyValues;
     int answer = uaApplied;
     bool written = true;
+    // Every call of the write serves it: one the server leaves unanswered
+    // leaves the change unwritten, and that is what the user reads.
+    const ServerLane::TWriteScope serving;
     for (;;) {
         try {
             if (m_privateDatabase && !m_privateDatabase->Connected())

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ibase.h>
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ using namespace Firebird;
 
 namespace {
 
-QAtomicInteger<quint64> g_serial;
+QAtomicInteger<quint64> g_fbSerial;
 
 // The attachments of the process, for a cancel from another thread: an
 // attachment leaves before it is detached, under the same lock.
@@ -264,7 +265,7 @@ int TFbConnection::BytesPerChar(unsigned charSetId)
 }
 
 TFbConnection::TFbConnection(const TOptions& options)
-    : m_serial(g_serial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
+    : m_serial(g_fbSerial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
 {
     // A program that is ending opens nothing more: a first attachment loads
     // the engine, which can take longer than the ending may.
@@ -413,7 +414,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
             attaching->Attachment = made;
     };
     try {
-        m_lane->Run(call, m_options.DisplayName, ServerLane::TCallKind::Attach, {}, {});
+        m_lane->Run(std::move(call), m_options.DisplayName, ServerLane::TCallKind::Attach, {}, {});
     } catch (...) {
         std::lock_guard guard(attaching->Lock);
         attaching->GivenUp = true;
@@ -423,7 +424,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
     m_attachment = attaching->Attachment;
 }
 
-void TFbConnection::Call(ServerLane::TCallKind kind, const std::function<void()>& call)
+void TFbConnection::Call(ServerLane::TCallKind kind, std::function<void()> call)
 {
     if (!m_lane) {
         call();
@@ -461,7 +462,8 @@ void TFbConnection::Call(ServerLane::TCallKind kind, const std::function<void()>
     // The break may run after this call is over: it keeps the attachment.
     const std::shared_ptr<IAttachment> held(attachment, [](IAttachment* a) { a->release(); });
     try {
-        m_lane->Run(call, m_options.DisplayName, kind, probe, [breakCall, held](bool hard) { breakCall(hard); });
+        m_lane->Run(std::move(call), m_options.DisplayName, kind, probe,
+                    [breakCall, held](bool hard) { breakCall(hard); });
     } catch (const EDatabaseError& e) {
         if (e.Kind() == TDbErrorKind::ServerNotAnswering) {
             m_broken = true;
@@ -537,7 +539,7 @@ bool TFbConnection::Alive()
     if (!m_attachment)
         return false;
     try {
-        Call(ServerLane::TCallKind::Read, [this] { m_attachment->ping(&m_status); });
+        Ask(ServerLane::TCallKind::Read, [attachment = m_attachment](ThrowStatusWrapper& st) { attachment->ping(&st); });
         return true;
     } catch (const FbException&) {
         return false;
@@ -580,7 +582,9 @@ bool TFbConnection::ResetSession()
         // forced writes would wait for.
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
-        Call(ServerLane::TCallKind::Read, [&] { tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb); });
+        tx = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tpb](ThrowStatusWrapper& st) {
+            return attachment->startTransaction(&st, sizeof tpb, tpb);
+        });
         if (!m_reset) {
             IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
             struct TRelease {
@@ -590,14 +594,18 @@ bool TFbConnection::ResetSession()
             builder->setType(&m_status, 0, SQL_LONG + 1);
             builder->setLength(&m_status, 0, sizeof(ISC_LONG));
             m_resetOut = builder->getMetadata(&m_status);
-            Call(ServerLane::TCallKind::Read,
-                 [&] { m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0); });
+            m_reset = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tx](ThrowStatusWrapper& st) {
+                return attachment->prepare(&st, tx, 0, kReset, SQL_DIALECT_V6, 0);
+            });
         }
-        std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
-        Call(ServerLane::TCallKind::Read, [&] {
-            m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
-            tx->commit(&m_status);
-        });
+        const std::vector<unsigned char> out =
+            Ask(ServerLane::TCallKind::Read, [reset = m_reset, tx, meta = m_resetOut,
+                                              length = m_resetOut->getMessageLength(&m_status)](ThrowStatusWrapper& st) {
+                std::vector<unsigned char> message(length, 0);
+                reset->execute(&st, tx, nullptr, nullptr, meta, message.data());
+                tx->commit(&st);
+                return message;
+            });
         tx = nullptr;
         ISC_LONG kept = 1;
         ISC_SHORT null = -1;
@@ -615,7 +623,7 @@ bool TFbConnection::ResetSession()
     return reset;
 }
 
-void TFbConnection::Renew() { m_serial = g_serial.fetchAndAddRelaxed(1) + 1; }
+void TFbConnection::Renew() { m_serial = g_fbSerial.fetchAndAddRelaxed(1) + 1; }
 
 void TFbConnection::CancelRunningStatements()
 {
@@ -663,12 +671,10 @@ ITransaction* TFbConnection::Begin(const TFbTransactionMode& mode)
 {
     const QByteArray tpb = TransactionParameters(mode);
     try {
-        ITransaction* tx = nullptr;
-        Call(ServerLane::TCallKind::Read, [&] {
-            tx = m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
+        return Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tpb](ThrowStatusWrapper& st) {
+            return attachment->startTransaction(&st, unsigned(tpb.size()),
                                                 reinterpret_cast<const unsigned char*>(tpb.constData()));
         });
-        return tx;
     } catch (const FbException& e) {
         throw Error(e, QString(), mode.Snapshot);
     }
@@ -768,8 +774,9 @@ void TFbConnection::CommitTransaction(ITransaction* tx, bool snapshot)
     const QByteArray description = FbCommitOutcome::PrepareDescription(m_options.UserName);
     try {
         // The server's number of the transaction, by which its outcome is
-        // found out.
-        Call(ServerLane::TCallKind::Commit, [tx, steps] {
+        // found out. Nothing that could commit it has gone yet: unanswered,
+        // its changes are not written.
+        Call(ServerLane::TCallKind::Write, [tx, steps] {
             TFbStatus status;
             const unsigned char items[] = {isc_info_tra_id, isc_info_end};
             unsigned char info[32] = {};
@@ -912,7 +919,7 @@ void TFbConnection::Rollback()
         return;
     }
     try {
-        Call(ServerLane::TCallKind::Rollback, [&] { tx->rollback(&m_status); });
+        Ask(ServerLane::TCallKind::Rollback, [tx](ThrowStatusWrapper& st) { tx->rollback(&st); });
     } catch (const FbException& e) {
         Let([tx] { tx->release(); });
         throw Error(e, QStringLiteral("ROLLBACK"), m_mode.Snapshot);
@@ -924,15 +931,19 @@ void TFbConnection::Rollback()
 bool TFbConnection::IsTransactionActive(qint64 number)
 {
     const unsigned char items[] = {isc_info_active_transactions, isc_info_end};
-    unsigned char buf[4096];
+    std::array<unsigned char, 4096> buf;
     try {
-        Call(ServerLane::TCallKind::Read, [&] { m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf); });
+        buf = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, items](ThrowStatusWrapper& st) {
+            std::array<unsigned char, 4096> info;
+            attachment->getInfo(&st, sizeof items, items, unsigned(info.size()), info.data());
+            return info;
+        });
     } catch (const FbException&) {
         return true;  // cannot tell: the row may well be held still
     } catch (const EDatabaseError&) {
         return true;
     }
-    for (const unsigned char* p = buf; p < buf + sizeof buf && *p == isc_info_active_transactions;) {
+    for (const unsigned char* p = buf.data(); p < buf.data() + buf.size() && *p == isc_info_active_transactions;) {
         const int len = int(isc_portable_integer(p + 1, 2));
         if (isc_portable_integer(p + 3, short(len)) == number)
             return true;
@@ -993,8 +1004,8 @@ TFbWork::~TFbWork()
         return;
     }
     try {
-        m_connection.Call(ServerLane::TCallKind::Rollback, [&] {
-            FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
+        m_connection.Ask(ServerLane::TCallKind::Rollback, [tx](ThrowStatusWrapper& st) {
+            FbEndOrRelease(tx, [&st](ITransaction* t) { t->rollback(&st); });
         });
     } catch (...) {
         // Given up on: the transaction goes with the broken connection.

@@ -20,11 +20,22 @@ namespace {
 
 using namespace fbserver;
 
-const TServerChildren kChildren{"TALVEK_OUTCOME", QStringLiteral("FbCommitOutcomeChild_.DISABLED_Runs")};
+constexpr char kCaseVariable[] = "TALVEK_OUTCOME_CASE";
+const QString kChildCase = QStringLiteral("FbCommitOutcomeChild_.DISABLED_Runs");
 
-class FbCommitOutcome_ : public TServerChildCases {
+class FbCommitOutcome_ : public ::testing::Test {
 protected:
-    FbCommitOutcome_() : TServerChildCases(kChildren) {}
+    void SetUp() override
+    {
+        if (SharedServer().Server.isEmpty())
+            GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
+        Own.Start();
+    }
+    void RunChild(const char* scenario, QString* output = nullptr)
+    {
+        fbown::RunChild(Own, kChildCase, kCaseVariable, QString::fromLatin1(scenario), output);
+    }
+    TOwnServer Own;
 };
 
 // The user's own transaction on the logical database, its commit held:
@@ -45,7 +56,8 @@ TEST_F(FbCommitOutcome_, AFormsEditIsPostedAgain) { RunChild("edit-again"); }
 // database commits it and says so.
 TEST_F(FbCommitOutcome_, AnEarlierRunsPreparedCommitIsMadeAtTheNextAttachment)
 {
-    const QString left = RunChild("orphan-left");
+    QString left;
+    RunChild("orphan-left", &left);
     const qsizetype at = left.indexOf(QStringLiteral("DATABASE="));
     ASSERT_GE(at, 0) << left.toStdString();
     Own.Start();
@@ -61,21 +73,21 @@ class FbCommitOutcomeChild_ : public FbServer_ {
 protected:
     void SetUp() override
     {
-        Scenario = kChildren.HandedOn("CASE");
+        Scenario = qEnvironmentVariable(kCaseVariable);
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbCommitOutcome_ in a child of its own";
-        Pid = pid_t(kChildren.HandedOn("PID").toLong());
+        Pid = HandedOnPid();
         AliasFixture::SetUp();
-        Connect({kChildren.HandedOn("SERVER"), kChildren.HandedOn("USER"), kChildren.HandedOn("PASSWORD")});
+        Connect(HandedOn());
         FbCommitOutcome::SetTeller([this](const QString& text) { Told << text; });
         TSession::Default().SetLoginDialog([this](const QString&, QString& u, QString& p) {
             ++Logons;
-            u = kChildren.HandedOn("USER");
-            p = kChildren.HandedOn("PASSWORD");
+            u = HandedOn().User;
+            p = HandedOn().Password;
             return true;
         });
     }
-    [[noreturn]] void End() { TServerChildren::End(HasFailure()); }
+    [[noreturn]] void End() { EndChild(HasFailure()); }
     // The server held the first time the commit comes to that stage.
     void HoldAt(FbCommitOutcome::TStage stage)
     {
@@ -86,10 +98,14 @@ protected:
             ASSERT_EQ(::kill(Pid, SIGSTOP), 0);
         });
     }
+    // What the user does next comes once the windows' event loop turned
+    // (he read the box): the work that gave the server up is over.
+    static void NextWork() { QCoreApplication::processEvents(); }
     void GoOn()
     {
         m_hook.reset();
         ASSERT_EQ(::kill(Pid, SIGCONT), 0);
+        NextWork();
     }
     void Kill()
     {
@@ -98,7 +114,7 @@ protected:
         // Gone once its port refuses.
         for (QDeadlineTimer bound(60000); !bound.hasExpired();) {
             TFbConnection::TOptions o;
-            o.Path = kChildren.HandedOn("SERVER") + QStringLiteral(":/none.fdb");
+            o.Path = HandedOn().Server + QStringLiteral(":/none.fdb");
             try {
                 TFbConnection probe(o);
             } catch (const EDatabaseError& e) {
@@ -115,12 +131,13 @@ protected:
             Kill();
         QProcess script;
         script.start(qEnvironmentVariable("TALVEK_SOURCE_DIR") + QStringLiteral("/scripts/fbserver"),
-                     {QStringLiteral("start"), kChildren.HandedOn("FOLDER")});
+                     {QStringLiteral("start"), HandedOnFolder()});
         ASSERT_TRUE(script.waitForFinished(60000));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
-        QFile file(kChildren.HandedOn("FOLDER") + QStringLiteral("/pid"));
+        QFile file(HandedOnFolder() + QStringLiteral("/pid"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         Pid = pid_t(file.readAll().trimmed().toLong());
+        NextWork();
     }
     // The commit's outcome, asked until the server can say (its old
     // attachment may still be going when it goes on); the bound is a
@@ -129,8 +146,10 @@ protected:
     {
         const QDeadlineTimer bound(60000);
         FbCommitOutcome::TOutcome outcome = FbCommitOutcome::Outcome(id);
-        while (outcome == FbCommitOutcome::TOutcome::Unknown && !bound.hasExpired())
+        while (outcome == FbCommitOutcome::TOutcome::Unknown && !bound.hasExpired()) {
+            NextWork();
             outcome = FbCommitOutcome::Resolve(id);
+        }
         return outcome;
     }
     // Commits the user's transaction holding a change, held where asked;
@@ -171,6 +190,7 @@ protected:
     {
         auto bound = std::make_shared<QDeadlineTimer>(60000);
         errors.BeforeAnswer = [this, bound](int showing) {
+            NextWork();  // the box turns the event loop
             if (errors.Messages[showing].contains(QStringLiteral("пока не известно")) && !bound->hasExpired())
                 errors.Answers.push_front(esAnswerRetry);
         };
@@ -307,9 +327,9 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
         {
             // Until then its row is held from everyone, in words of ours.
             TFbConnection::TOptions o;
-            o.Path = kChildren.HandedOn("DATABASE");
-            o.UserName = kChildren.HandedOn("USER");
-            o.Password = kChildren.HandedOn("PASSWORD");
+            o.Path = qEnvironmentVariable("TALVEK_OUTCOME_DATABASE");
+            o.UserName = HandedOn().User;
+            o.Password = HandedOn().Password;
             TFbConnection raw(o);
             TFbWork work(raw, TFbTransactionMode{});
             TFbStatement read(raw, work.Transaction(), QStringLiteral("SELECT NAME FROM GOODS WHERE ID = 1"));
@@ -322,12 +342,12 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
             }
         }
         TSession::Default().AddAlias({QStringLiteral("ORPHAN_ENGINE"), QStringLiteral("INTRBASE"),
-                                      {QStringLiteral("SERVER NAME=") + kChildren.HandedOn("DATABASE"),
-                                       QStringLiteral("USER NAME=") + kChildren.HandedOn("USER")}});
+                                      {QStringLiteral("SERVER NAME=") + qEnvironmentVariable("TALVEK_OUTCOME_DATABASE"),
+                                       QStringLiteral("USER NAME=") + HandedOn().User}});
         TDatabase earlier;
         earlier.DatabaseName = QStringLiteral("ORPHAN");
         earlier.AliasName = QStringLiteral("ORPHAN_ENGINE");
-        earlier.Params = {QStringLiteral("PASSWORD=") + kChildren.HandedOn("PASSWORD")};
+        earlier.Params = {QStringLiteral("PASSWORD=") + HandedOn().Password};
         earlier.Open();
         EXPECT_EQ(Told, QStringList{"Транзакция прошлого сеанса работы, ответ на подтверждение которой не был получен, "
                                     "подтверждена: база данных ORPHAN. Изменения записаны."});
@@ -336,8 +356,8 @@ TEST_F(FbCommitOutcomeChild_, DISABLED_Runs)
         TSession::Default().DeleteAlias(QStringLiteral("ORPHAN_ENGINE"));
         // The earlier run ended without its clean-up: its database and
         // folder go here.
-        const QString path = kChildren.HandedOn("DATABASE");
-        EXPECT_NO_THROW(DropFirebirdDatabase(path, kChildren.HandedOn("USER"), kChildren.HandedOn("PASSWORD")));
+        const QString path = qEnvironmentVariable("TALVEK_OUTCOME_DATABASE");
+        EXPECT_NO_THROW(DropFirebirdDatabase(path, HandedOn().User, HandedOn().Password));
         QFileInfo(path.section(u':', 1)).dir().removeRecursively();
     } else if (Scenario == u"restart") {
         // Its first use after the restart attaches again: a transaction
