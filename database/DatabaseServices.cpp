@@ -4,7 +4,9 @@
 #include "database/AliasMan.h"
 #include "database/ConfigDB.h"
 #include "database/Logon.h"
+#include "common/MessageBox.h"
 #include "platform/Exception.h"
+#include "platform/db/CommitOutcome.h"
 
 namespace {
 
@@ -55,10 +57,15 @@ void RegisterDatabaseServices()
 {
     TService<IDatabaseServices>::Register(&g_services);
     TService<ITerminateAction>::Register(&EventLoopsEnd());
+    // A commit whose answer never came is found out later: the user reads
+    // what the server holds.
+    FbCommitOutcome::SetTeller(
+        [](const QString& text) { ShowMessageBox(text, QString(), MB_OK | MB_ICONINFORMATION); });
 }
 
 void ReleaseDatabaseServices()
 {
+    FbCommitOutcome::SetTeller(nullptr);
     TService<IDatabaseServices>::Unregister(&g_services);
     TService<ITerminateAction>::Unregister(&EventLoopsEnd());
     AliasMan().Clear();

@@ -109,8 +109,10 @@ bool ScaledRangeOfDouble(double value, int decimals, QString& low, QString& high
         ++from;
     if (exactHigh && !even)
         --to;
-    from = std::min(from, TWide(kInt64Max));
-    to = std::min(to, TWide(kInt64Max));
+    // An exact number of 64 bits reaches one further below zero than above.
+    const TWide largest = TWide(kInt64Max) + (negative ? 1 : 0);
+    from = std::min(from, largest);
+    to = std::min(to, largest);
     if (from > to)
         return false;
     if (negative) {
@@ -171,6 +173,14 @@ void TReadValueCheck::Add(const QString& column, const TField& field, const QVar
         else
             m_conditions.push_back(column + QStringLiteral(" BETWEEN ") + number(low) + QStringLiteral(" AND ") +
                                    number(high));
+        return;
+    }
+    // A collation blind to case or accents takes another user's change of
+    // them for the value read: the column's bytes are compared instead.
+    const auto* query = dynamic_cast<const TQuery*>(field.DataSet());
+    const QString exact = query ? query->ExactCollation(field) : QString();
+    if (!exact.isEmpty()) {
+        m_conditions.push_back(column + QStringLiteral(" COLLATE ") + exact + QStringLiteral(" = ") + Param(type, read));
         return;
     }
     m_conditions.push_back(column + QStringLiteral(" = ") + Param(type, read));

@@ -66,6 +66,7 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::LockConflict:
         return QStringLiteral("Запись заблокирована другим пользователем. Повторите попытку позже.");
     case TDbErrorKind::RecordChanged: return QStringLiteral("Запись была изменена другим пользователем.");
+    case TDbErrorKind::RecordDeleted: return QStringLiteral("Запись удалена другим пользователем.");
     case TDbErrorKind::KeyViolation: return QStringLiteral("Нарушение уникальности ключа");
     case TDbErrorKind::ForeignKey:
         return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");
@@ -75,6 +76,10 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::ServerShutdown:
     case TDbErrorKind::ServerUnreachable:
     case TDbErrorKind::TransactionLost: return ServerTroubleWords(EDatabaseError(QString(), kind));
+    case TDbErrorKind::OutcomeUnknown:
+        return QStringLiteral("Сервер не ответил на подтверждение транзакции: записаны ли её изменения, пока не "
+                              "известно.");
+    case TDbErrorKind::CancelledByUser: return QStringLiteral("Прервано пользователем.");
     case TDbErrorKind::ConnectFailed: return QStringLiteral("Не удалось подключиться к базе данных.");
     case TDbErrorKind::ObjectMissing: return QStringLiteral("Таблица или другой объект не найден в базе данных.");
     case TDbErrorKind::ObjectInUse:

@@ -253,7 +253,11 @@ bool TServerStoredObject::RunStatements(const QString& text, bool executeOnly, T
             } catch (const Exception& e) {
                 LastFailureCause = EngineCauseText(e);
                 try {
-                    const EServerError handled(CurrentEM.ErrorText, QString(), -1, &e);
+                    // A server that did not answer (or whose call the user
+                    // ended) is the cause, named with its database.
+                    const QString trouble = ServerTroubleText(e);
+                    const EServerError handled(
+                        trouble.isEmpty() ? CurrentEM.ErrorText : CurrentEM.ErrorText + u'\n' + trouble, QString(), -1, &e);
                     const int mode = CurrentErrorMode();
                     if (mode == 4) {
                         answer = CurrentAnswerMode() == 0x10;

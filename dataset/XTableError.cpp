@@ -42,6 +42,9 @@ QString XTableString(int id)
     case XTS_RowNotVisible:
         return QStringLiteral("Ошибка обновления данных перед печатью:\n"
                               "текущая строка таблицы перестала быть видимой");
+    case XTS_RecordDeletedTyping:
+        return QStringLiteral("Запись удалена другим пользователем: введённые изменения не записаны, "
+                              "запись убрана из таблицы.");
     case XTS_RecordNotOnServer: return QStringLiteral("Запись не обнаружена на сервере. Удалить запись ?");
     case XTS_ModifyCaption: return QStringLiteral("Ошибка при модификации данных");
     case XTS_ModifyError: return QStringLiteral("Ошибка при модификации данных в таблице '%s'");

@@ -36,6 +36,7 @@ enum : int {
     XTS_RecordGone = 16010,        // the record is no longer on the server
     XTS_NoVisibleRow = 16011,      // a print form asked of a table form without rows
     XTS_RowNotVisible = 16012,     // the current row left the table before printing
+    XTS_RecordDeletedTyping = 16013, // an edit of a row another user deleted ends
     XTS_RecordNotOnServer = 50012, // "Запись не обнаружена на сервере. Удалить запись ?"
     XTS_ModifyCaption = 50016,     // "Ошибка при модификации данных"
     XTS_ModifyError = 50019,       // "Ошибка при модификации данных в таблице '%s'"

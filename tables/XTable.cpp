@@ -536,6 +536,10 @@ void TXTable::InternalClose()
     DeferredQuery.Close();
     m_blobsWritten.clear();
     m_insertedUnread.clear();
+    // A write still to be found out outlives the rows: its record is left.
+    m_pendingWrite.Row.clear();
+    m_pendingWrite.RecordLeft = m_pendingWrite.Id != 0;
+    m_writtenRow.clear();
     BlobFields.clear();
     // The rows read again are told of again.
     m_calcFailures.Told.clear();

@@ -676,6 +676,7 @@ protected:
     void DoAfterPost() override;
     void DoBeforeDelete() override;
     void DoAfterDelete() override;
+    void DoAfterCancel(bool wasInsert) override;
 
 private:
     void BindFieldsToDescription(bool bind);
@@ -701,7 +702,16 @@ private:
     void CommitCache();
     void InstallFieldHandlers();
     bool InsertKeyByQuery() const;
-    void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey);
+    // Writes the record; the keys a new record left to the server come
+    // back in serverKeys.
+    void ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey,
+                        std::vector<std::pair<TField*, QVariant>>& serverKeys);
+    // Whether the row the record was read from is no longer on the server
+    // by its key (a server that does not answer raises).
+    bool RecordGoneFromServer();
+    // The edit of a row another user deleted ends: the row leaves the data
+    // set and the user is told his typing was not written.
+    void DropRecordDeletedOnServer();
     // The current record's row on the server, found by the key the record
     // was read with (oldKey) or by its key now: each table column's field
     // with the value read. False when there is no such row.
@@ -762,6 +772,24 @@ private:
     // of many rows edits none of them).
     QSet<TBookmark> m_insertedUnread;
     bool m_insertWritten = false;
+    // A conflict was told in this edit: a cancel shows the server's row.
+    bool m_serverRowAfterCancel = false;
+    // The row a write read back in its transaction, for a commit whose
+    // answer may not come.
+    std::vector<std::pair<TField*, QVariant>> m_writtenRow;
+    // A write whose commit was sent and not answered: its outcome is found
+    // out before the next post.
+    struct TPendingWrite {
+        quint64 Id = 0;
+        TUpdateKind Kind = ukModify;
+        std::vector<std::pair<TField*, QVariant>> Row;
+        bool RecordLeft = false;  // the record was given up since
+    };
+    TPendingWrite m_pendingWrite;
+    // What the post does once that outcome is known: written already
+    // (done), write as usual, or stop (the user decides).
+    enum class TSettled { Done, Write, Stop };
+    TSettled SettlePendingWrite(TUpdateKind kind);
     // The modify text's check of the changed columns' read values.
     TReadValueCheck m_readCheck;
     // BLOB columns given a text in the current edit, still to be written.

@@ -12,6 +12,8 @@
 #include "common/FieldAccess.h"
 #include "common/MValue.h"
 #include "database/ServerErrorView.h"
+#include "platform/db/CommitOutcome.h"
+#include "platform/db/ServerLane.h"
 #include "tables/DataSetTools.h"
 #include "tables/DataSetUtils.h"
 #include "platform/db/Database.h"
@@ -134,22 +136,58 @@ bool TXTable::InsertKeyByQuery() const
     return GetTblInfo()->ServerType == stMssql && IsNonNativeAlias(GetDatabaseName());
 }
 
-void TXTable::ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey)
+bool TXTable::RecordGoneFromServer()
+{
+    // Asked in the write's own transaction: a server that fails to answer
+    // says so, which is what the user is told.
+    std::vector<std::pair<TField*, QVariant>> row;
+    for (const QString& name : GetKeyFields()) {
+        const TField* key = FindField(name);
+        if (!key || (State() == dsEdit ? ReadValue(*key) : key->Value()).isNull())
+            return false;
+    }
+    TKQuery query;
+    query.DatabaseName = DatabaseName;
+    query.ParamCheck = false;
+    query.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + m_server->GetTableReference(m_tblInfo.TableName, QString()) +
+                 QStringLiteral(" WHERE ") + BuildKeyCondition(true, false, QString(), true));
+    query.Open();
+    return query.Fields(0)->AsInteger() == 0;
+}
+
+void TXTable::ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey,
+                             std::vector<std::pair<TField*, QVariant>>& serverKeys)
 {
     const bool byQuery = readKey && InsertKeyByQuery();
+    const bool firebird = GetTblInfo()->ServerType == stInterbase;
     // Firebird hands the new key back from the INSERT itself, on the
     // connection that wrote it: a generator read apart could see another
-    // writer's key.
-    const bool returning = readKey && !byQuery && GetTblInfo()->ServerType == stInterbase;
+    // writer's key. So it gives a key the record leaves to the server (a
+    // trigger's), which the record needs to be found again.
+    const bool returning = readKey && !byQuery && firebird;
+    std::vector<TField*> keysGiven;
+    if (kind == ukInsert && firebird && !ExplicitKeyValues) {
+        const QString autoInc = GetAutoIncField();
+        for (const QString& name : GetKeyFields())
+            if (TField* key = FindField(name);
+                key && key->IsNull() && name.compare(autoInc, Qt::CaseInsensitive) != 0)
+                keysGiven.push_back(key);
+    }
     switch (kind) {
     case ukModify:
         BuildModifySQL();
         break;
-    case ukInsert:
+    case ukInsert: {
         BuildInsertSQL(byQuery);
+        QStringList returned;
         if (returning)
-            UpdateSQL.SQL(ukInsert) += QStringLiteral(" RETURNING ") + ColumnReference(GetAutoIncField(), QString(), false);
+            returned << ColumnReference(GetAutoIncField(), QString(), false);
+        for (const TField* key : keysGiven)
+            returned << ColumnReference(key->FieldName(), QString(), false);
+        if (!returned.isEmpty())
+            UpdateSQL.SQL(ukInsert) += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
         break;
+    }
     case ukDelete:
         UpdateSQL.SetDeleteSQL(BuildDeleteSQL());
         break;
@@ -162,34 +200,108 @@ void TXTable::ApplyStatement(TUpdateKind kind, bool readKey, qint64& newKey)
         TQuery* Query;
         ~TUnprepare() { Query->UnPrepare(); }
     } unprepare{UpdateSQL.Query(kind)};
-    if (byQuery || returning) {
+    if (byQuery || returning || !keysGiven.empty()) {
         UpdateSQL.SetParams(ukInsert);
         TQuery* query = UpdateSQL.Query(ukInsert);
         try {
             query->Open();
-            newKey = query->IsEmpty() || query->Fields(0)->IsNull() ? 0 : query->Fields(0)->AsLargeInt();
+            const int first = returning || byQuery ? 1 : 0;
+            if (returning || byQuery)
+                newKey = query->IsEmpty() || query->Fields(0)->IsNull() ? 0 : query->Fields(0)->AsLargeInt();
+            if (!query->IsEmpty())
+                for (size_t i = 0; i < keysGiven.size() && first + int(i) < query->FieldCount(); ++i)
+                    serverKeys.emplace_back(keysGiven[i], query->Fields(first + int(i))->Value());
         } catch (...) {
             query->Close();
             throw;
         }
         query->Close();
         return;
-    }
-    try {
-        UpdateSQL.SetParams(kind);
-        if (kind == ukModify)
-            m_readCheck.Bind(*UpdateSQL.Query(kind));
-        UpdateSQL.ExecSQL(kind);
-    } catch (const EDatabaseError& e) {
-        if (e.Kind() != TDbErrorKind::UpdateFailed)
-            throw;
-        // The record as read no longer names exactly one row: another user
-        // changed a column this edit changes, or deleted the row (or the
-        // key is not unique). Nothing counts as written.
-        throw EDatabaseError(e.Message(), TDbErrorKind::RecordChanged);
+    } else {
+        try {
+            UpdateSQL.SetParams(kind);
+            if (kind == ukModify)
+                m_readCheck.Bind(*UpdateSQL.Query(kind));
+            UpdateSQL.ExecSQL(kind);
+        } catch (const EDatabaseError& e) {
+            if (e.Kind() != TDbErrorKind::UpdateFailed)
+                throw;
+            // The record as read no longer names exactly one row: another
+            // user changed a column this edit changes, or deleted the row
+            // (or the key is not unique). Nothing counts as written.
+            throw EDatabaseError(e.Message(),
+                                 RecordGoneFromServer() ? TDbErrorKind::RecordDeleted : TDbErrorKind::RecordChanged);
+        }
     }
     if (readKey && !m_server->GetCurrentAutoInc(newKey, false))
         newKey = 0;
+}
+
+void TXTable::DropRecordDeletedOnServer()
+{
+    // The typing has no row to go to: the edit ends, the row leaves the
+    // data set, and the user reads what became of it.
+    if (State() == dsEdit)
+        Cancel();
+    m_serverRowAfterCancel = false;
+    RefreshRecord(false, false, true, false);
+    ShowTableMessageBox(XTableString(XTS_RecordDeletedTyping), this, QString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+TXTable::TSettled TXTable::SettlePendingWrite(TUpdateKind kind)
+{
+    const quint64 id = m_pendingWrite.Id;
+    if (m_pendingWrite.RecordLeft && (m_pendingWrite.Kind != ukInsert || kind != ukInsert)) {
+        // Another record than the one given up, which a new row alone could
+        // be again: it does not wait; the outcome is told when found out.
+        if (FbCommitOutcome::Outcome(id) != FbCommitOutcome::TOutcome::Unknown)
+            m_pendingWrite = TPendingWrite{};
+        return TSettled::Write;
+    }
+    const FbCommitOutcome::TOutcome outcome = FbCommitOutcome::Resolve(id);
+    if (outcome == FbCommitOutcome::TOutcome::Unknown) {
+        const QString database = m_privateDatabase ? m_privateDatabase->UserDatabaseName() : GetDatabaseName();
+        EDatabaseError still(FbCommitOutcome::UnknownText(database), TDbErrorKind::OutcomeUnknown, {}, 0, {}, {},
+                             database);
+        still.SetPendingCommit(id);
+        throw still;
+    }
+    const TPendingWrite pending = std::exchange(m_pendingWrite, TPendingWrite{});
+    if (outcome == FbCommitOutcome::TOutcome::NotWritten)
+        return TSettled::Write;  // written now as it was meant then
+    if (pending.RecordLeft)
+        // The new row given up meanwhile may be typed again in this one:
+        // the user has read that it was written, and decides.
+        return TSettled::Stop;
+    if (pending.Kind == ukInsert && kind == ukInsert) {
+        // On the server as posted: the record shows what it holds.
+        m_insertWritten = true;
+        std::vector<std::pair<TField*, QVariant>> row;
+        if (ServerRow(false, row))
+            TakeServerRow(row);
+        return TSettled::Done;
+    }
+    // The server holds what was written: what the user typed since is
+    // compared with that, never with what he read before.
+    for (const auto& [field, value] : pending.Row)
+        if (State() == dsEdit && field->Index() < m_readValues.size())
+            m_readValues[field->Index()] = value;
+    return TSettled::Write;
+}
+
+void TXTable::DoAfterCancel(bool wasInsert)
+{
+    // A record whose write is still to be found out is left: the outcome
+    // is told when known, and a new row waits for it.
+    if (m_pendingWrite.Id) {
+        m_pendingWrite.RecordLeft = true;
+        m_serverRowAfterCancel = !wasInsert;
+    }
+    // After a conflict the record shows what the server holds, not what
+    // it showed before the edit: the other user's values, or no row.
+    if (!std::exchange(m_serverRowAfterCancel, false) || wasInsert || InternalPost || !Active() || IsEmpty())
+        return;
+    RefreshRecord(false, false, true, false);
 }
 
 void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
@@ -200,26 +312,56 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
                          !((m_server->HoldModes || noKeyReadBack) && BlobFields.empty()) && !ExplicitKeyValues;
     int answer = uaApplied;
     bool written = true;
+    // Every call of the write serves it: one the server leaves unanswered
+    // leaves the change unwritten, and that is what the user reads.
+    const ServerLane::TWriteScope serving;
     for (;;) {
         try {
             if (m_privateDatabase && !m_privateDatabase->Connected())
                 m_privateDatabase->Open();
+            m_writtenRow.clear();
+            // An earlier write of this data set whose commit was not
+            // answered: its outcome first.
+            if (m_pendingWrite.Id) {
+                const TSettled settled = SettlePendingWrite(kind);
+                if (settled == TSettled::Done)
+                    break;
+                if (settled == TSettled::Stop) {
+                    written = false;
+                    break;
+                }
+            }
             // Every write runs in a transaction of its own unless the caller
             // holds one: a failed record leaves nothing behind.
             TLocXTransaction transaction(m_privateDatabase);
             qint64 newKey = 0;
-            ApplyStatement(kind, readKey, newKey);
+            std::vector<std::pair<TField*, QVariant>> serverKeys;
+            ApplyStatement(kind, readKey, newKey, serverKeys);
             if (TField* key = readKey ? FindField(autoInc) : nullptr)
                 SetFieldValue(key, TMValue(int(newKey)), true);
+            TakeServerRow(serverKeys);
             answer = WriteBlobFieldsWithRetry(kind);
             if (answer == esAnswerNone || answer == esAnswerCancel)
                 throw EAbort();
             const std::vector<std::pair<TField*, QVariant>> row = ReadWrittenRow(kind);
+            m_writtenRow = row;
             transaction.Commit();
             TakeServerRow(row);
             m_insertWritten = kind == ukInsert;
             break;
         } catch (const std::exception& e) {
+            if (const auto* unknown = dynamic_cast<const EDatabaseError*>(&e);
+                unknown && unknown->Kind() == TDbErrorKind::OutcomeUnknown && unknown->PendingCommit()
+                && unknown->PendingCommit() != m_pendingWrite.Id) {
+                // The typing stays as it is until the server says what it
+                // holds; the record's next post waits for that.
+                m_pendingWrite = {unknown->PendingCommit(), kind, m_writtenRow, false};
+                if (m_pendingWrite.Row.empty() && kind == ukModify)
+                    // Not read back: the values sent and the others as read.
+                    for (int i = 0; i < DataFieldCount(); ++i)
+                        m_pendingWrite.Row.emplace_back(Fields(i), Fields(i)->Value());
+                FbCommitOutcome::Describe(m_pendingWrite.Id, QStringLiteral("Таблица ") + info->Alias + u'.');
+            }
             const EServerError error(XTableStringFmt(XTS_ModifyError, TableName) + u'\n' + TranslateUpdateError(info, e),
                                      XTableString(XTS_ModifyCaption), -1, &e);
             if (answer != esAnswerCancel)
@@ -227,8 +369,20 @@ void TXTable::ApplyRecord(TUpdateKind kind, bool noKeyReadBack)
             if (answer == esAnswerNone)
                 throw error;
             const auto* engine = dynamic_cast<const EDatabaseError*>(&e);
-            if (answer == esAnswerRetry && kind == ukModify && engine &&
-                engine->Kind() == TDbErrorKind::RecordChanged) {
+            const TDbErrorKind met = engine ? engine->Kind() : TDbErrorKind::Other;
+            if (met == TDbErrorKind::RecordDeleted && answer == esAnswerRetry) {
+                // Nothing to write the edit into, and nothing left to delete.
+                if (kind == ukDelete) {
+                    written = true;
+                    break;
+                }
+                DropRecordDeletedOnServer();
+                written = false;
+                break;
+            }
+            if (kind == ukModify && (met == TDbErrorKind::RecordChanged || met == TDbErrorKind::RecordDeleted))
+                m_serverRowAfterCancel = true;
+            if (answer == esAnswerRetry && kind == ukModify && met == TDbErrorKind::RecordChanged) {
                 // Written again, the edit would meet the same change: the
                 // row is read again instead, the user's changes kept, and
                 // he posts what he now sees.

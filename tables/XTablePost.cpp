@@ -90,8 +90,13 @@ void TXTable::DoAfterEdit()
     // What the row held as the edit began: the post finds it by these
     // values of the columns it changes.
     m_readValues.resize(DataFieldCount());
-    for (int i = 0; i < DataFieldCount(); ++i)
+    for (int i = 0; i < DataFieldCount(); ++i) {
         m_readValues[i] = Fields(i)->Value();
+        // How the post compares a text with what was read is asked now,
+        // not between its writes.
+        if (IsTextField(Fields(i)->DataType()))
+            ExactCollation(*Fields(i));
+    }
 }
 
 void TXTable::DoBeforeInsert()

@@ -177,8 +177,9 @@ bool TXTable::ServerRow(bool oldKey, std::vector<std::pair<TField*, QVariant>>& 
 std::vector<std::pair<TField*, QVariant>> TXTable::ReadWrittenRow(TUpdateKind kind)
 {
     std::vector<std::pair<TField*, QVariant>> row;
-    // An inserted record is read when it is first edited.
-    if (InternalPost || kind != ukModify || UpdateSQL.ModifySQL().isEmpty())
+    // An inserted record is read when it is first edited; an edit that
+    // sent nothing shows what the server holds (another user's change).
+    if (InternalPost || kind != ukModify)
         return row;
     ServerRow(false, row);
     return row;

@@ -165,8 +165,10 @@ inline QString HandedOnFolder() { return qEnvironmentVariable("TALVEK_OWN_FB_FOL
 // Runs the test program's case childCase in a child, the scenario in its
 // variable, on the own server; the server is let go on after it, whatever
 // the child did. The child's own checks decide (EndChild); the bound only
-// keeps a hung child from holding the suite.
-inline void RunChild(const TOwnServer& own, const QString& childCase, const char* variable, const QString& scenario)
+// keeps a hung child from holding the suite. What the child wrote comes
+// back in output when given.
+inline void RunChild(const TOwnServer& own, const QString& childCase, const char* variable, const QString& scenario,
+                     QString* output = nullptr)
 {
     HandOn(own);
     QProcess child;
@@ -178,12 +180,14 @@ inline void RunChild(const TOwnServer& own, const QString& childCase, const char
         child.kill();
         child.waitForFinished();
     }
-    const QString output = QString::fromUtf8(child.readAll());
+    const QString written = QString::fromUtf8(child.readAll());
+    if (output)
+        *output = written;
     ASSERT_TRUE(ended) << scenario.toStdString() << ": the child did not end within its bound\n"
-                       << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
+                       << written.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << written.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("STALL-CASE-DONE"))) << written.toStdString();
 }
 
 // The child ends here: nothing it still holds is let go on a server that

@@ -1191,15 +1191,17 @@ void TDataSet::Cancel()
     m_state = dsBrowse;
     m_modified = false;
     ++m_calcStamp;
-    if (!notify)
-        return;
-    if (inserting)
-        m_observer->EndRemove();
-    else
-        m_observer->RowChanged(ViewCurrentRow());
+    if (notify) {
+        if (inserting)
+            m_observer->EndRemove();
+        else
+            m_observer->RowChanged(ViewCurrentRow());
+        m_cancelling = false;
+        if (inserting)
+            m_observer->CurrentChanged(ViewCurrentRow());
+    }
     m_cancelling = false;
-    if (inserting)
-        m_observer->CurrentChanged(ViewCurrentRow());
+    DoAfterCancel(inserting);
 }
 
 void TDataSet::CheckBrowseMode()
@@ -1784,10 +1786,10 @@ void TQuery::Prepare()
 {
     TDatabase* db = Database();
     m_keepPrepared = true;
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
-        work.Commit();
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
+        work->Commit();
     } else {
         PrepareOn(db, nullptr);
     }
@@ -1832,7 +1834,11 @@ int TQuery::RowsAffected() const
         if (m_fb && db && db->Firebird() && db->Firebird()->Serial() == m_fb->ConnectionSerial()) {
             try {
                 m_rowsAffected = int(m_fb->RowsAffected());
-            } catch (const EDatabaseError&) {
+            } catch (const EDatabaseError& e) {
+                // Nobody reads this one: the loss of the transaction is
+                // still to be told.
+                if (e.Kind() == TDbErrorKind::TransactionLost)
+                    db->Firebird()->KeepTransactionLossUntold();
             }
         }
     }
@@ -1874,19 +1880,32 @@ std::vector<TFbStatement::TValue> FbValues(const TParams& params, const std::vec
 
 }  // namespace
 
-void TQuery::ExecSQL()
+void TQuery::ExecSQL() { Execute(false); }
+
+int TQuery::ExecSQLCounted()
+{
+    Execute(true);
+    return m_rowsAffected;
+}
+
+void TQuery::Execute(bool counted)
 {
     Close();
     const ServerLane::TWriteScope write(IsWritingStatement(m_positional));
     TDatabase* db = Database();
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
         m_rowsPending = false;
         m_rowsAffected = -1;
-        m_fb->Execute(work, FbValues(m_params, m_occurrence));
-        m_rowsPending = true;
-        work.Commit();
+        m_fb->Execute(*work, FbValues(m_params, m_occurrence));
+        // A count asked for is asked before the commit, its failure raised:
+        // a write that cannot say what it touched is not taken as done.
+        if (counted)
+            m_rowsAffected = int(m_fb->RowsAffected());
+        else
+            m_rowsPending = true;
+        work->Commit();
         return;
     }
     PrepareOn(db, nullptr, false);
@@ -2004,20 +2023,38 @@ TTextOrder TQuery::TextOrder(const TField& field) const
             }
         }
         m_textOrders.insert(field.OriginTable() + u'\n' + name(0), order);
+        // The binary collations are named after their character set
+        // (UCS_BASIC aside); OCTETS and NONE have no other.
+        const QString ownSet = name(1);
+        if (!ownSet.isEmpty() && !collation.isEmpty() && name(2) != ownSet && name(2) != u"UCS_BASIC"
+            && ownSet != u"OCTETS" && ownSet != u"NONE")
+            m_exactCollations.insert(field.OriginTable() + u'\n' + name(0), ownSet);
     }
     return m_textOrders.value(key, unknown);
+}
+
+QString TQuery::ExactCollation(const TField& field) const
+{
+    if (!IsTextField(field.DataType()) || field.OriginTable().isEmpty())
+        return QString();
+    // Asked of a connection that is there only: a broken one is the
+    // caller's to attach again, under its own words.
+    const TDatabase* db = TSession::Default().FindDatabase(DatabaseName);
+    if (db && db->Connected())
+        TextOrder(field);
+    return m_exactCollations.value(field.OriginTable() + u'\n' + field.OriginColumn());
 }
 
 std::vector<TColumnInfo> TQuery::DescribeColumns()
 {
     std::vector<TColumnInfo> columns;
     TDatabase* db = Database();
-    if (TFbConnection* fb = db->Firebird()) {
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
-        PrepareOn(db, &work);
+    if (db->Firebird()) {
+        const std::unique_ptr<TFbWork> work = db->BeginWork();
+        PrepareOn(db, work.get());
         for (const TFbStatement::TColumn& c : m_fb->Columns())
             columns.push_back({c.Name, c.Type, c.Size, c.Precision});
-        work.Commit();
+        work->Commit();
         if (!m_keepPrepared)
             UnPrepare();
         return columns;
@@ -2042,12 +2079,13 @@ void TQuery::InternalOpen()
         // (a server started again since): nothing is lost by reading twice.
         const bool alone = !fb->InTransaction();
         try {
-            OpenOnFirebird(db, *fb);
+            OpenOnFirebird(db);
         } catch (const EDatabaseError& e) {
-            if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !fb->Broken() || RecordCount() != 0)
+            if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !db->Firebird() || !db->Firebird()->Broken()
+                || RecordCount() != 0)
                 throw;
             db = Database();  // attaches again with the logon it had
-            OpenOnFirebird(db, *db->Firebird());
+            OpenOnFirebird(db);
         }
         return;
     }
@@ -2063,11 +2101,11 @@ void TQuery::InternalOpen()
     }
 }
 
-void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
+void TQuery::OpenOnFirebird(TDatabase* db)
 {
     {
-        TFbConnection* fb = &connection;
-        TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
+        const std::unique_ptr<TFbWork> holder = db->BeginWork();
+        TFbWork& work = *holder;
         PrepareOn(db, &work);
         std::vector<TFieldDef> defs;
         for (const TFbStatement::TColumn& c : m_fb->Columns())
@@ -2076,6 +2114,7 @@ void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
         for (size_t i = 0; i < m_fb->Columns().size(); ++i)
             SetFieldOrigin(int(i), m_fb->Columns()[i].OriginTable, m_fb->Columns()[i].OriginColumn);
         m_textOrders.clear();
+        m_exactCollations.clear();
         m_textOrderTables.clear();
         m_rowsPending = false;
         m_rowsAffected = -1;
@@ -2168,7 +2207,6 @@ void TUpdateSQL::SetParams(TUpdateKind kind)
 void TUpdateSQL::ExecSQL(TUpdateKind kind)
 {
     TQuery* q = Query(kind);
-    q->ExecSQL();
-    if (q->RowsAffected() != 1)
+    if (q->ExecSQLCounted() != 1)
         throw EDatabaseError(QStringLiteral("Update failed"), TDbErrorKind::UpdateFailed);
 }

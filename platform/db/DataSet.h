@@ -438,6 +438,8 @@ protected:
     virtual void DoAfterInsert() {}
     virtual void DoBeforePost();
     virtual void DoAfterPost();
+    // After a cancel has left the record as it was (a new one gone).
+    virtual void DoAfterCancel(bool /*wasInsert*/) {}
     virtual void DoBeforeDelete() {}
     virtual void DoAfterDelete() {}
 
@@ -648,11 +650,20 @@ public:
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
     void ExecSQL();
+    // Runs it and gives the rows it inserted, updated or deleted, asked at
+    // once (before a transaction of its own commits); a failure to tell
+    // them raises as the run's own would.
+    int ExecSQLCounted();
     // The columns the statement gives, without fetching a row.
     std::vector<TColumnInfo> DescribeColumns();
     // A Firebird column's character set and collation, read from the
     // database once for each table of the result an open reads.
     TTextOrder TextOrder(const TField& field) const override;
+    // The binary collation of a Firebird text column whose own collation
+    // takes other texts for equal (a case- or accent-blind one, a
+    // dictionary's): its character set's name, for "COLUMN COLLATE NAME";
+    // empty for a column compared byte for byte and for other servers.
+    QString ExactCollation(const TField& field) const;
     QString ConnectionCharSet() const override;
     QByteArray ConnectionCodePage() const override;
     // Rows the last ExecSQL (or the open of a change with RETURNING)
@@ -667,9 +678,10 @@ private:
     // forRead: the statement is prepared to be read (else to write), for
     // the words of a call left unanswered.
     void PrepareOn(TDatabase* db, const TFbWork* work, bool forRead = true);
-    void OpenOnFirebird(TDatabase* db, TFbConnection& connection);
+    void OpenOnFirebird(TDatabase* db);
     void OpenOnOdbc(TDatabase* db);
     std::vector<QVariant> OdbcValues() const;
+    void Execute(bool counted);
 
     QStringList m_sql;
     QString m_positional;         // text with "?" in place of the names
@@ -686,6 +698,7 @@ private:
     // The text orders of the columns read, by "TABLE\nCOLUMN"; emptied at
     // each open, the tables may have changed since.
     mutable QHash<QString, TTextOrder> m_textOrders;
+    mutable QHash<QString, QString> m_exactCollations;
     mutable QSet<QString> m_textOrderTables;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/AttachmentPool.h"
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/Names.h"
@@ -227,16 +228,24 @@ void TDatabase::Open()
     if (m_fb || m_odbc) {
         // Broken: attached again with the logon the user gave, asked for
         // nothing again. A transaction of the user's that it carried is
-        // gone with it: said first, so that nothing runs outside it
-        // unknowingly.
+        // gone with it: said first (unless the call that broke it said so),
+        // so that nothing runs outside it unknowingly.
         if (m_inTransaction) {
             m_inTransaction = false;
             ++m_txGeneration;
-            throw TransactionLostError();
+            if (!(m_fb && m_fb->TransactionLostTold()))
+                throw TransactionLostError();
         }
         const QStringList params = m_connectParams;
         Close();
+        m_lostParams = params;
         OpenWith(params);
+        return;
+    }
+    if (!m_lostParams.isEmpty()) {
+        // Its attaching again failed before (the server was not there):
+        // tried again with the same logon.
+        OpenWith(m_lostParams);
         return;
     }
     const TDbAlias* alias = m_session->FindAlias(AliasName.isEmpty() ? DatabaseName : AliasName);
@@ -286,7 +295,12 @@ void TDatabase::OpenWith(const QStringList& params)
                 m_fb = FbAttachmentPool::Take(o);
             if (!m_fb)
                 m_fb = std::make_unique<TFbConnection>(o);
+            // What a commit left unanswered on this database is found out
+            // before anything else is written.
+            FbCommitOutcome::ResolveOn(*m_fb);
         } catch (const EDatabaseError& e) {
+            if (m_fb && m_fb->Broken())
+                m_fb.reset();
             if (e.Kind() == TDbErrorKind::ServerNotAnswering)
                 throw;  // our own words already
             const bool server = e.Kind() == TDbErrorKind::ServerUnreachable || e.Kind() == TDbErrorKind::ServerShutdown;
@@ -324,6 +338,7 @@ void TDatabase::OpenWith(const QStringList& params)
                              TDbErrorKind::ConnectFailed);
     }
     m_connectParams = params;
+    m_lostParams.clear();
     m_inTransaction = false;
     ++m_generation;
 }
@@ -343,6 +358,7 @@ void TDatabase::Close()
     }
     m_inTransaction = false;
     m_connectParams.clear();
+    m_lostParams.clear();
 }
 
 EDatabaseError TDatabase::TransactionLostError() const
@@ -354,17 +370,27 @@ EDatabaseError TDatabase::TransactionLostError() const
 
 void TDatabase::StartTransaction(TTransIsolation isolation)
 {
-    if (Broken())
+    if (Broken() || (!m_fb && !m_odbc && !m_lostParams.isEmpty()))
         Open();
     if (!Connected())
         throw EDatabaseError(QStringLiteral("Database '%1' is not open").arg(DatabaseName));
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active on '%1'").arg(DatabaseName));
     ++m_txGeneration;
-    if (m_fb)
-        m_fb->Start(FirebirdMode(isolation));
-    else
+    if (m_fb) {
+        try {
+            m_fb->Start(FirebirdMode(isolation));
+        } catch (const EDatabaseError& e) {
+            // Found lost at its first call (a server started again since):
+            // nothing was done, so it begins on a new attachment.
+            if (e.Kind() != TDbErrorKind::ConnectionLost || !m_fb->Broken())
+                throw;
+            Open();
+            m_fb->Start(FirebirdMode(isolation));
+        }
+    } else {
         m_odbc->Begin();
+    }
     m_inTransaction = true;
 }
 
@@ -375,9 +401,12 @@ void TDatabase::Commit()
     ++m_txGeneration;
     m_inTransaction = false;
     // The connection broke under the transaction: nothing of it is left to
-    // commit.
-    if (Broken())
+    // commit, whatever was told of it before.
+    if (Broken()) {
+        if (m_fb)
+            m_fb->Rollback();
         throw TransactionLostError();
+    }
     if (m_fb)
         m_fb->Commit();  // a failed commit is rolled back
     else if (m_odbc)
@@ -396,16 +425,31 @@ void TDatabase::Rollback()
         m_odbc->Rollback();
 }
 
+std::unique_ptr<TFbWork> TDatabase::BeginWork()
+{
+    try {
+        return std::make_unique<TFbWork>(*m_fb, FirebirdMode(TransIsolation));
+    } catch (const EDatabaseError& e) {
+        // Found lost at the work's first call, with no transaction of the
+        // user's on it: nothing was done yet, so it begins on a new
+        // attachment (a server started again since).
+        if (e.Kind() != TDbErrorKind::ConnectionLost || m_inTransaction || !m_fb->Broken())
+            throw;
+    }
+    Open();
+    return std::make_unique<TFbWork>(*m_fb, FirebirdMode(TransIsolation));
+}
+
 int TDatabase::Execute(const QString& sql)
 {
     const ServerLane::TWriteScope write(IsWritingStatement(sql));
     Open();
     if (m_fb) {
-        TFbWork work(*m_fb, FirebirdMode(TransIsolation));
-        TFbStatement statement(*m_fb, work.Transaction(), sql);
-        statement.Execute(work, {});
+        const std::unique_ptr<TFbWork> work = BeginWork();
+        TFbStatement statement(*m_fb, work->Transaction(), sql);
+        statement.Execute(*work, {});
         const qint64 rows = statement.RowsAffected();
-        work.Commit();
+        work->Commit();
         return int(rows);
     }
     const int rows = m_odbc->Execute(sql);

@@ -15,6 +15,7 @@
 
 class TDatabase;
 class TFbConnection;
+class TFbWork;
 class TOdbcConnection;
 struct TFbTransactionMode;
 
@@ -151,6 +152,10 @@ public:
 private:
     friend class TQuery;
     TFbConnection* Firebird() const { return m_fb.get(); }
+    // A piece of work's own transaction (or the user's) on the connection,
+    // which may be a new one afterwards: a connection found lost at the
+    // work's first call attaches again.
+    std::unique_ptr<TFbWork> BeginWork();
     TOdbcConnection* Odbc() const { return m_odbc.get(); }
     // Lost, ended by the server or given up as unanswered.
     bool Broken() const;
@@ -162,6 +167,8 @@ private:
 
     TSession* m_session;
     QStringList m_connectParams;
+    // The logon of a connection that broke and has not attached again yet.
+    QStringList m_lostParams;
     std::unique_ptr<TFbConnection> m_fb;
     std::unique_ptr<TOdbcConnection> m_odbc;
     bool m_inTransaction = false;

@@ -99,7 +99,11 @@ TDbErrorKind FirebirdErrorKind(int sqlcode, const QList<qint64>& gdsCodes, bool 
     for (const qint64 code : gdsCodes) {
         switch (code) {
         case isc_lock_conflict:
-        case isc_lock_timeout: return TDbErrorKind::LockConflict;
+        case isc_lock_timeout:
+        // A row of a transaction prepared and left without its commit is
+        // held until someone ends it.
+        case isc_rec_in_limbo:
+        case isc_trainlim: return TDbErrorKind::LockConflict;
         case isc_deadlock:
         case isc_update_conflict: return rowLocked ? TDbErrorKind::LockConflict : TDbErrorKind::RecordChanged;
         case isc_string_truncation: return TDbErrorKind::ValueTooLong;
@@ -127,6 +131,8 @@ QString ServerTroubleWords(const EDatabaseError& error)
     case TDbErrorKind::ServerNotAnswering:
         // Our own words, the database named in them.
         return error.Message().isEmpty() ? QStringLiteral("Сервер не отвечает…") : error.Message();
+    case TDbErrorKind::OutcomeUnknown:
+    case TDbErrorKind::CancelledByUser: return error.Message();
     case TDbErrorKind::ServerUnreachable:
         return error.Database().isEmpty()
             ? QStringLiteral("Не удалось подключиться к серверу.")
@@ -144,7 +150,7 @@ QString ServerTroubleWords(const EDatabaseError& error)
 bool BreaksConnection(TDbErrorKind kind)
 {
     return kind == TDbErrorKind::ConnectionLost || kind == TDbErrorKind::ServerNotAnswering
-        || kind == TDbErrorKind::ServerShutdown;
+        || kind == TDbErrorKind::ServerShutdown || kind == TDbErrorKind::OutcomeUnknown;
 }
 
 EDatabaseError MakeDbError(const QSqlError& error, TDbmsKind dbms, const QString& statement)

@@ -17,6 +17,7 @@ enum class TDbErrorKind {
     ForeignKey,      // reference to a missing master row, or master still referenced
     LockConflict,    // row locked by another transaction
     RecordChanged,   // row changed by another user since it was read
+    RecordDeleted,   // row deleted by another user since it was read
     ObjectMissing,   // table, column, generator ... does not exist
     ObjectExists,    // object to create already exists
     UpdateFailed,    // an update statement did not touch exactly one row
@@ -32,6 +33,8 @@ enum class TDbErrorKind {
     ServerShutdown,     // the database was shut down on the server
     ServerUnreachable,  // no connection to the server could be made at all (none listening, no route)
     TransactionLost,    // the user's transaction went with a connection that broke: its next use says so once
+    OutcomeUnknown,     // a commit was sent and its answer never came: whether it was written is found out later
+    CancelledByUser,    // the user ended a call at the wait box and the server took the cancel
 };
 
 // The program's own words for a trouble of the server itself (lost,
@@ -65,6 +68,10 @@ public:
     // the error is about its server or connection; empty otherwise.
     const QString& Database() const noexcept { return m_database; }
     void SetDatabase(const QString& name) { m_database = name; }
+    // The commit whose outcome is still to be found out (OutcomeUnknown);
+    // 0 for any other error.
+    quint64 PendingCommit() const noexcept { return m_pendingCommit; }
+    void SetPendingCommit(quint64 id) { m_pendingCommit = id; }
 
 private:
     TDbErrorKind m_kind;
@@ -73,6 +80,7 @@ private:
     QString m_table;
     QString m_column;
     QString m_database;
+    quint64 m_pendingCommit = 0;
 };
 
 // Category of an engine error code. For InterBase/Firebird the code is the

@@ -5,6 +5,7 @@
 #include "platform/db/FbConnection.h"
 
 #include "platform/CodePage.h"
+#include "platform/db/CommitOutcome.h"
 #include "platform/db/Termination.h"
 
 #include <QAtomicInteger>
@@ -22,7 +23,7 @@ using namespace Firebird;
 
 namespace {
 
-QAtomicInteger<quint64> g_serial;
+QAtomicInteger<quint64> g_fbSerial;
 
 // The attachments of the process, for a cancel from another thread: an
 // attachment leaves before it is detached, under the same lock.
@@ -264,7 +265,7 @@ int TFbConnection::BytesPerChar(unsigned charSetId)
 }
 
 TFbConnection::TFbConnection(const TOptions& options)
-    : m_serial(g_serial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
+    : m_serial(g_fbSerial.fetchAndAddRelaxed(1) + 1), m_status(FbMaster()->getStatus())
 {
     // A program that is ending opens nothing more: a first attachment loads
     // the engine, which can take longer than the ending may.
@@ -622,7 +623,7 @@ bool TFbConnection::ResetSession()
     return reset;
 }
 
-void TFbConnection::Renew() { m_serial = g_serial.fetchAndAddRelaxed(1) + 1; }
+void TFbConnection::Renew() { m_serial = g_fbSerial.fetchAndAddRelaxed(1) + 1; }
 
 void TFbConnection::CancelRunningStatements()
 {
@@ -692,18 +693,216 @@ void TFbConnection::Commit()
     if (!m_transaction)
         return;
     try {
-        Ask(ServerLane::TCallKind::Commit, [tx = m_transaction](ThrowStatusWrapper& st) { tx->commit(&st); });
+        CommitTransaction(m_transaction, m_mode.Snapshot);
         m_transaction = nullptr;
     } catch (const EDatabaseError&) {
-        // Not answered: the transaction goes with the broken connection.
+        // The engine keeps a transaction whose commit it refused: end it, so
+        // that the connection does not go on holding its locks. One whose
+        // answer never came goes with the broken connection.
         Rollback();
         throw;
+    }
+}
+
+bool TFbConnection::Wrote(ITransaction* tx) const
+{
+    return std::find(m_writing.begin(), m_writing.end(), tx) != m_writing.end();
+}
+
+void TFbConnection::Forget(ITransaction* tx) { std::erase(m_writing, tx); }
+
+void TFbConnection::NoteWrite(ITransaction* tx)
+{
+    if (tx && !Wrote(tx))
+        m_writing.push_back(tx);
+}
+
+namespace {
+
+// How far a two-phase commit got, shared with the calls that make it: a
+// call given up on may go on after its caller has left.
+struct TCommitSteps {
+    std::mutex Lock;
+    bool GivenUp = false;
+    bool PrepareSent = false;
+    qint64 Number = -1;
+    std::atomic<bool> Prepared{false};
+};
+
+}  // namespace
+
+void TFbConnection::CommitTransaction(ITransaction* tx, bool snapshot)
+{
+    const bool wrote = Wrote(tx);
+    Forget(tx);
+    if (!m_lane || !wrote) {
+        // Nothing of it is lost when its answer does not come.
+        try {
+            Call(wrote ? ServerLane::TCallKind::Commit : ServerLane::TCallKind::Read, [tx] {
+                TFbStatus status;
+                tx->commit(status.get());
+            });
+        } catch (const FbException& e) {
+            throw Error(e, QStringLiteral("COMMIT"), snapshot);
+        }
+        return;
+    }
+    auto steps = std::make_shared<TCommitSteps>();
+    auto givenUp = [&steps] {
+        std::lock_guard guard(steps->Lock);
+        steps->GivenUp = true;
+        return steps->PrepareSent;
+    };
+    // The outcome of a commit whose answer was lost: found out at once when
+    // the server is there to say (started again), else later.
+    // Returns when it was written after all, else raises what the user is
+    // to read.
+    auto unknown = [this, &steps](bool prepared, const EDatabaseError& cause) {
+        const quint64 id = FbCommitOutcome::Register(m_options, steps->Number, prepared);
+        if (cause.Kind() != TDbErrorKind::ServerNotAnswering) {
+            switch (FbCommitOutcome::Resolve(id, false)) {
+            case FbCommitOutcome::TOutcome::Written: return;
+            case FbCommitOutcome::TOutcome::NotWritten: throw TransactionLostError();
+            case FbCommitOutcome::TOutcome::Unknown: break;
+            }
+        }
+        EDatabaseError error(FbCommitOutcome::UnknownText(m_options.DisplayName), TDbErrorKind::OutcomeUnknown, {}, 0,
+                             {}, {}, m_options.DisplayName);
+        error.SetPendingCommit(id);
+        throw error;
+    };
+    const QByteArray description = FbCommitOutcome::PrepareDescription(m_options.UserName);
+    try {
+        // The server's number of the transaction, by which its outcome is
+        // found out. Nothing that could commit it has gone yet: unanswered,
+        // its changes are not written.
+        Call(ServerLane::TCallKind::Write, [tx, steps] {
+            TFbStatus status;
+            const unsigned char items[] = {isc_info_tra_id, isc_info_end};
+            unsigned char info[32] = {};
+            tx->getInfo(status.get(), sizeof items, items, sizeof info, info);
+            if (info[0] == isc_info_tra_id) {
+                const short length = short(isc_portable_integer(info + 1, 2));
+                std::lock_guard guard(steps->Lock);
+                steps->Number = isc_portable_integer(info + 3, length);
+            }
+        });
+        FbCommitOutcome::RunHook(FbCommitOutcome::TStage::Prepare);
+        Call(ServerLane::TCallKind::Commit, [tx, steps, description] {
+            TFbStatus status;
+            {
+                std::lock_guard guard(steps->Lock);
+                if (steps->GivenUp || steps->Number < 0)
+                    return;
+                steps->PrepareSent = true;
+            }
+            tx->prepare(status.get(), unsigned(description.size()),
+                        reinterpret_cast<const unsigned char*>(description.constData()));
+            steps->Prepared = true;
+        });
+    } catch (const EDatabaseError& e) {
+        // Not answered: only a prepare sent can have reached the server.
+        // One the server answered (the user's cancel) prepared nothing.
+        if (!givenUp() || e.Kind() != TDbErrorKind::ServerNotAnswering)
+            throw;
+        unknown(false, e);
+        return;
     } catch (const FbException& e) {
-        // The engine keeps a transaction whose commit failed: end it, so
-        // that the connection does not go on holding its locks.
-        EDatabaseError err = Error(e, QStringLiteral("COMMIT"), m_mode.Snapshot);
-        Rollback();
-        throw err;
+        const bool sent = givenUp();
+        EDatabaseError error = Error(e, QStringLiteral("COMMIT"), snapshot);
+        if (!BreaksConnection(error.Kind()))
+            throw error;  // refused: nothing committed
+        if (!sent)
+            throw TransactionLostError();
+        unknown(false, error);
+        return;
+    }
+    if (!steps->Prepared) {
+        // The number was not to be had: the transaction was neither prepared
+        // nor can it be; committed in one step as before.
+        try {
+            Call(ServerLane::TCallKind::Commit, [tx] {
+                TFbStatus status;
+                tx->commit(status.get());
+            });
+        } catch (const FbException& e) {
+            throw Error(e, QStringLiteral("COMMIT"), snapshot);
+        }
+        return;
+    }
+    FbCommitOutcome::RunHook(FbCommitOutcome::TStage::Commit);
+    try {
+        Call(ServerLane::TCallKind::Commit, [tx] {
+            TFbStatus status;
+            tx->commit(status.get());
+        });
+    } catch (const EDatabaseError& e) {
+        // The server took the user's cancel: not committed, still its own
+        // to roll back.
+        if (e.Kind() != TDbErrorKind::ServerNotAnswering)
+            throw;
+        unknown(true, e);
+    } catch (const FbException& e) {
+        EDatabaseError error = Error(e, QStringLiteral("COMMIT"), snapshot);
+        if (!BreaksConnection(error.Kind()))
+            throw error;  // refused: rolled back by the caller
+        unknown(true, error);
+    }
+}
+
+EDatabaseError TFbConnection::TransactionLostError() const
+{
+    return EDatabaseError(
+        QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её изменения не записаны."),
+        TDbErrorKind::TransactionLost, {}, 0, {}, {}, m_options.DisplayName);
+}
+
+QList<qint64> TFbConnection::LimboTransactions()
+{
+    QList<qint64> numbers;
+    if (!m_attachment)
+        return numbers;
+    // The call's buffer is its own: it may outlive this wait.
+    auto buffer = std::make_shared<std::vector<unsigned char>>(32768, 0);
+    try {
+        Call(ServerLane::TCallKind::Read, [attachment = m_attachment, buffer] {
+            TFbStatus status;
+            const unsigned char items[] = {isc_info_limbo, isc_info_end};
+            attachment->getInfo(status.get(), sizeof items, items, unsigned(buffer->size()), buffer->data());
+        });
+    } catch (const FbException& e) {
+        throw Error(e, QString(), false);
+    }
+    const unsigned char* end = buffer->data() + buffer->size();
+    for (const unsigned char* p = buffer->data(); p + 3 <= end && *p == isc_info_limbo;) {
+        const short length = short(isc_portable_integer(p + 1, 2));
+        if (p + 3 + length > end)
+            break;
+        numbers << isc_portable_integer(p + 3, length);
+        p += 3 + length;
+    }
+    return numbers;
+}
+
+void TFbConnection::CommitLimbo(qint64 number)
+{
+    unsigned char id[8];
+    for (int i = 0; i < 8; ++i)
+        id[i] = static_cast<unsigned char>((quint64(number) >> (8 * i)) & 0xFF);
+    const unsigned length = quint64(number) >> 32 ? 8 : 4;
+    try {
+        Call(ServerLane::TCallKind::Commit, [attachment = m_attachment, id, length] {
+            TFbStatus status;
+            ITransaction* tx = attachment->reconnectTransaction(status.get(), length, id);
+            try {
+                tx->commit(status.get());
+            } catch (...) {
+                tx->release();
+                throw;
+            }
+        });
+    } catch (const FbException& e) {
+        throw Error(e, QStringLiteral("COMMIT"), false);
     }
 }
 
@@ -713,6 +912,7 @@ void TFbConnection::Rollback()
     if (!tx)
         return;
     m_transaction = nullptr;
+    Forget(tx);
     if (m_broken) {
         // Nothing of it is on the server any more.
         Let([tx] { tx->release(); });
@@ -769,6 +969,12 @@ EDatabaseError TFbConnection::Error(const FbException& e, const QString& stateme
     if (BreaksConnection(error.Kind())) {
         m_broken = true;
         error.SetDatabase(m_options.DisplayName);
+        // The explicit transaction goes with the connection: said once,
+        // here (a commit's own loss is told by its outcome).
+        if (m_transaction && error.Kind() == TDbErrorKind::ConnectionLost && statement != u"COMMIT") {
+            m_transactionLostTold = true;
+            return TransactionLostError();
+        }
     }
     return error;
 }
@@ -792,6 +998,7 @@ TFbWork::~TFbWork()
     if (!m_own || !m_transaction)
         return;
     ITransaction* tx = m_transaction;
+    m_connection.Forget(tx);
     if (m_connection.Broken()) {
         m_connection.Let([tx] { tx->release(); });
         return;
@@ -809,11 +1016,6 @@ void TFbWork::Commit()
 {
     if (!m_own || !m_transaction)
         return;
-    ITransaction* tx = m_transaction;
-    try {
-        m_connection.Ask(ServerLane::TCallKind::Commit, [tx](ThrowStatusWrapper& st) { tx->commit(&st); });
-        m_transaction = nullptr;
-    } catch (const FbException& e) {
-        throw m_connection.Error(e, QStringLiteral("COMMIT"), m_snapshot);
-    }
+    m_connection.CommitTransaction(m_transaction, m_snapshot);
+    m_transaction = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <firebird/Interface.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // How a transaction begins: read committed (record versions) or snapshot,
 // and how long it waits for a row that another transaction holds (0: not at
@@ -99,6 +101,22 @@ public:
     const TFbTransactionMode& TransactionMode() const { return m_mode; }
 
     Firebird::ITransaction* Begin(const TFbTransactionMode& mode);
+    // Commits a transaction of this connection. A server's transaction that
+    // wrote is prepared first: an answer that never comes then leaves an
+    // outcome to be found out (CommitOutcome.h), raised as OutcomeUnknown
+    // unless a new attachment finds it out at once; a transaction lost
+    // before anything that could commit it was sent raises TransactionLost.
+    // The library has let go of a transaction committed.
+    void CommitTransaction(Firebird::ITransaction* tx, bool snapshot);
+    // A statement that may write ran in the transaction: its commit needs
+    // the two phases.
+    void NoteWrite(Firebird::ITransaction* tx);
+    bool Wrote(Firebird::ITransaction* tx) const;
+    // The transactions the server keeps prepared with no attachment of
+    // their own, by number.
+    QList<qint64> LimboTransactions();
+    // Commits such a transaction.
+    void CommitLimbo(qint64 number);
 
     // The layer's exception for a failed call of the client library.
     EDatabaseError Error(const Firebird::FbException& e, const QString& statement, bool snapshot);
@@ -119,6 +137,10 @@ public:
     // Lost, ended by the server, or given up as unanswered: of no further
     // use; whoever holds it attaches again.
     bool Broken() const { return m_broken; }
+    // The explicit transaction's loss with the connection was told already.
+    bool TransactionLostTold() const { return m_transactionLostTold; }
+    // The error that told it went unread.
+    void KeepTransactionLossUntold() { m_transactionLostTold = false; }
     // Runs a call of the client library: on the lane of a server's
     // connection, waited for as ServerLane.h tells; at once for the
     // embedded engine. A call given up is left running: it holds by value
@@ -141,7 +163,9 @@ public:
     static void CancelRunningStatements();
 
 private:
+    friend class TFbWork;
     bool IsTransactionActive(qint64 number);
+    EDatabaseError TransactionLostError() const;
     void Attach(const QByteArray& path, Firebird::IXpbBuilder* dpb);
 
     quint64 m_serial;
@@ -161,8 +185,12 @@ private:
     enum class TCodec { Cp1251, Utf8, Other } m_codec = TCodec::Cp1251;
     unsigned m_charSetId = 0;
     std::unique_ptr<TStatementMemo> m_statementMemo;
+    // Transactions running here that wrote.
+    std::vector<Firebird::ITransaction*> m_writing;
+    void Forget(Firebird::ITransaction* tx);
     std::shared_ptr<ServerLane::TServerLane> m_lane;
     std::atomic<bool> m_broken{false};
+    bool m_transactionLostTold = false;
     // The reset's statement and its output, prepared at the first reset.
     Firebird::IStatement* m_reset = nullptr;
     Firebird::IMessageMetadata* m_resetOut = nullptr;

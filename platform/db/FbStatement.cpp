@@ -273,7 +273,10 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
     ThrowStatusWrapper& st = connection.Status();
     try {
         // What a statement that is not even prepared leaves undone, by its verb.
-        const ServerLane::TCallKind kind = IsWritingStatement(sql) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
+        // In a transaction that wrote, whatever stops tells of its changes.
+        const ServerLane::TCallKind kind = IsWritingStatement(sql) || connection.Wrote(transaction)
+            ? ServerLane::TCallKind::Write
+            : ServerLane::TCallKind::Read;
         m_statement = connection.Ask(kind, [attachment = connection.Attachment(), transaction, text](ThrowStatusWrapper& st) {
             return attachment->prepare(&st, transaction, unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
                                        IStatement::PREPARE_PREFETCH_METADATA);
@@ -518,6 +521,11 @@ ServerLane::TCallKind TFbStatement::RunKind() const
         : ServerLane::TCallKind::Read;
 }
 
+ServerLane::TCallKind TFbStatement::RunKind(const TFbWork& work) const
+{
+    return m_connection.Wrote(work.Transaction()) ? ServerLane::TCallKind::Write : RunKind();
+}
+
 void TFbStatement::Fail(const FbException& e, const TFbWork& work)
 {
     throw m_connection.Error(e, m_sql, work.Snapshot());
@@ -535,7 +543,7 @@ qint64 TFbStatement::RowsAffected()
     // The statement has run, but the attachment may have been cancelled or
     // ended since: the count is then the engine's error like any other.
     try {
-        return m_connection.Ask(ServerLane::TCallKind::Read, [statement = m_statement](ThrowStatusWrapper& st) {
+        return m_connection.Ask(RunKind(), [statement = m_statement](ThrowStatusWrapper& st) {
             return qint64(statement->getAffectedRecords(&st));
         });
     } catch (const FbException& e) {
@@ -543,11 +551,12 @@ qint64 TFbStatement::RowsAffected()
     }
 }
 
-void TFbStatement::NoteKind()
+void TFbStatement::NoteKind(const TFbWork& work)
 {
     if (m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd)
         return;
     m_connection.NoteChange();
+    m_connection.NoteWrite(work.Transaction());
     // An idle kept attachment still holds the tables it has used: a change
     // of metadata without waiting (a procedure's included) would find them
     // in use.
@@ -558,7 +567,7 @@ void TFbStatement::NoteKind()
 std::vector<unsigned char> TFbStatement::Run(const TFbWork& work, const TInput& in, bool cursor)
 {
     // The messages travel with the call, which may outlive this statement.
-    return m_connection.Ask(RunKind(), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
+    return m_connection.Ask(RunKind(work), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
                                         input = in.Buffer, outMeta = m_outMeta, cursor,
                                         outLength = m_outs.empty() ? size_t(0) : m_outBuffer.size()](
                                            ThrowStatusWrapper& st) mutable {
@@ -580,7 +589,7 @@ std::vector<unsigned char> TFbStatement::Run(const TFbWork& work, const TInput& 
 
 void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
-    NoteKind();
+    NoteKind(work);
     const TInput& in = Bind(work, values);
     try {
         std::vector<unsigned char> output = Run(work, in, m_cursor);
@@ -593,7 +602,7 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
 
 qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow)
 {
-    NoteKind();
+    NoteKind(work);
     const TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     const size_t n = m_outs.size();
@@ -612,7 +621,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             }
             return affected;
         }
-        rs = m_connection.Ask(RunKind(), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
+        rs = m_connection.Ask(RunKind(work), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
                                           input = in.Buffer, outMeta = m_outMeta](ThrowStatusWrapper& st) mutable {
             return statement->openCursor(&st, transaction, inMeta, input.data(), outMeta, 0);
         });
@@ -636,7 +645,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
                 bool More = true;
             };
             for (bool more = true; more;) {
-                const TBatch batch = m_connection.Ask(ServerLane::TCallKind::Read, [rs, length](ThrowStatusWrapper& st) {
+                const TBatch batch = m_connection.Ask(RunKind(work), [rs, length](ThrowStatusWrapper& st) {
                     TBatch b;
                     std::vector<unsigned char> row(length, 0);
                     while (b.Count < kBatch) {
@@ -656,7 +665,7 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
                 }
             }
         }
-        m_connection.Ask(ServerLane::TCallKind::Read, [rs](ThrowStatusWrapper& st) { rs->close(&st); });
+        m_connection.Ask(RunKind(work), [rs](ThrowStatusWrapper& st) { rs->close(&st); });
         return -1;
     } catch (const FbException& e) {
         if (rs)
@@ -920,8 +929,10 @@ ISC_QUAD TFbStatement::WriteBlob(const TFbWork& work, const QByteArray& bytes, b
 
 QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
 {
-    return m_connection.Ask(ServerLane::TCallKind::Read, [attachment = m_connection.Attachment(),
-                                                          transaction = work.Transaction(), id](ThrowStatusWrapper& st) {
+    const ServerLane::TCallKind kind =
+        m_connection.Wrote(work.Transaction()) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
+    return m_connection.Ask(kind, [attachment = m_connection.Attachment(), transaction = work.Transaction(),
+                                   id](ThrowStatusWrapper& st) {
         QByteArray out;
         ISC_QUAD blobId = id;
         IBlob* blob = attachment->openBlob(&st, transaction, &blobId, 0, nullptr);

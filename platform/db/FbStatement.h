@@ -79,8 +79,9 @@ private:
     bool LayOutInput(TInput& input, bool allUtf8);
     static TSlot SlotOf(Firebird::ThrowStatusWrapper& st, Firebird::IMessageMetadata* meta, unsigned i);
     void Release();
-    // Tells the connection what kind of statement runs on it.
-    void NoteKind();
+    // Tells the connection what kind of statement runs on it, and in which
+    // transaction.
+    void NoteKind(const TFbWork& work);
     // Fills an input message with the values; the message to run with.
     TInput& Bind(const TFbWork& work, const std::vector<TValue>& values);
     // Runs the statement with the message (opening and closing its cursor,
@@ -95,6 +96,9 @@ private:
 
     // The kind of call a run is, for the words of a server that leaves it unanswered.
     ServerLane::TCallKind RunKind() const;
+    // The same in the work's transaction: a read in one that wrote stands
+    // for its changes.
+    ServerLane::TCallKind RunKind(const TFbWork& work) const;
 
     TFbConnection& m_connection;
     std::shared_ptr<ServerLane::TServerLane> m_lane;

@@ -384,7 +384,8 @@ void TServerLane::Run(std::function<void()> call, const QString& database, TCall
         // The server answered the user's cancel: it lives, its connection
         // goes on.
         mark(TMark::Cancelled);
-        throw EDatabaseError(QStringLiteral("Прервано пользователем: база данных %1. %2").arg(database, Undone(told)));
+        throw EDatabaseError(QStringLiteral("Прервано пользователем: база данных %1. %2").arg(database, Undone(told)),
+                             TDbErrorKind::CancelledByUser, {}, 0, {}, {}, database);
     }
     if (stage != TStage::Waiting && done->Error) {
         mark(TMark::GivenUp);

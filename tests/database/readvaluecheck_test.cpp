@@ -42,6 +42,8 @@ TEST_F(ReadValueCheck_, AValueReadHoldsUntilAnotherIsWritten)
     const TCase cases[] = {
         {"NUMERIC(18,4)", "12345678901234.5678", "12345678901234.5878"},
         {"NUMERIC(18,4)", "-922337203685477.5807", "-922337203685477.5"},
+        {"NUMERIC(18,4)", "-922337203685477.5808", "-922337203685477.5"},
+        {"NUMERIC(18,4)", "922337203685477.5807", "922337203685477.5"},
         {"NUMERIC(18,4)", "0.0001", "0.0002"},
         {"NUMERIC(15,2)", "1.10", "2.50"},
         {"NUMERIC(18,0)", "999999999999999999", "999999999999999000"},
@@ -54,6 +56,10 @@ TEST_F(ReadValueCheck_, AValueReadHoldsUntilAnotherIsWritten)
         {"CHAR(10)", "'ab'", "'abc'"},
         {"VARCHAR(20) CHARACTER SET UTF8", "'ёжик Ёж'", "'ёжик ЁЖ'"},
         {"VARCHAR(20) CHARACTER SET WIN1251", "'Ёлка'", "'ёлка'"},
+        // Collations that take texts of another case or accent for equal.
+        {"VARCHAR(20) CHARACTER SET UTF8 COLLATE UNICODE_CI", "'ёжик Ёж'", "'ЁЖИК ЁЖ'"},
+        {"VARCHAR(20) CHARACTER SET UTF8 COLLATE UNICODE_CI_AI", "'Ёлка'", "'Елка'"},
+        {"CHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL", "'Ёлка'", "'ЁЛКА'"},
         {"BIGINT", "-9223372036854775808", "0"},
         {"BOOLEAN", "TRUE", "FALSE"},
     };

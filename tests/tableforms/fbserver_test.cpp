@@ -144,11 +144,13 @@ protected:
 };
 
 // A server that goes away while a user's transaction runs: what fails says
-// so in the program's words, the program goes on, and once the server is
-// back nothing of the transaction is there.
+// so in the program's words (the transaction gone with the connection), the
+// program goes on, and once the server is back nothing of the transaction
+// is there.
 TEST_F(FbServerGone_, IsToldAndLeavesNothingHalfWritten)
 {
-    const char* const lost = "Соединение с сервером потеряно. База данных: FBSRV.";
+    const char* const lost =
+        "Соединение с сервером было потеряно: транзакция не завершена, её изменения не записаны. База данных: FBSRV.";
     const struct {
         const char* Name;
         bool AtCommit;  // else at the next row's post
@@ -177,7 +179,7 @@ TEST_F(FbServerGone_, IsToldAndLeavesNothingHalfWritten)
                 Main().Commit();
                 ADD_FAILURE() << "committed on a server that is gone";
             } catch (const EDatabaseError& e) {
-                EXPECT_EQ(e.Kind(), TDbErrorKind::ConnectionLost) << e.what();
+                EXPECT_EQ(e.Kind(), TDbErrorKind::TransactionLost) << e.what();
                 EXPECT_EQ(EngineErrorUserText(e), lost);
             }
         } else {

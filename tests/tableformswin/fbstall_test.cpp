@@ -201,14 +201,13 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
         ASSERT_TRUE(script.waitForFinished(60000));
         ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
         const int logons = Logons;
-        // The pending edit: its first try finds the connection lost, the
-        // second that the user's transaction went with it; the third writes
-        // it on a new connection.
-        errors.Answers = {esAnswerRetry, esAnswerRetry};
+        // The pending edit: its first try finds the connection lost and the
+        // user's transaction gone with it, told once; the second writes it
+        // on a new connection.
+        errors.Answers = {esAnswerRetry};
         EXPECT_NO_THROW(t.Post());
         EXPECT_EQ(errors.Messages,
-                  (QStringList{WriteError(QStringLiteral("Соединение с сервером потеряно. База данных: FBSRV.")),
-                               WriteError(QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, "
+                  (QStringList{WriteError(QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, "
                                                          "её изменения не записаны. База данных: FBSRV."))}));
         EXPECT_EQ(t.State(), dsBrowse);
         // The refresh shows the rows, the new name among them.

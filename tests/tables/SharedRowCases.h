@@ -168,6 +168,37 @@ inline void DifferentColumnsBothStay(const TTwoUsers& users)
     held.Rollback();
 }
 
+// A NUMERIC(18,4) at either end of its range reads as the nearest double,
+// which no exact number of 64 bits beyond the end stands for: a post of it
+// is no conflict, and another user's change of it is one.
+inline void ExtremeNumericsGiveNoFalseConflict(const TTwoUsers& users)
+{
+    for (const char* stored : {"-922337203685477.5808", "922337203685477.5807"}) {
+        SCOPED_TRACE(stored);
+        users.ExecAsB(QStringLiteral("UPDATE T SET N18 = %1 WHERE ID = 1").arg(QString::fromLatin1(stored)));
+        TTblInfo info;
+        TXTable a;
+        OpenRowOne(a, info, users.A);
+        users.Errors->Messages.clear();
+        a.Edit();
+        a.FieldByName("N18")->SetValue(2.5);
+        ASSERT_NO_THROW(a.Post()) << users.Errors->Messages.join(u'\n').toStdString();
+        EXPECT_TRUE(users.Errors->Messages.isEmpty()) << users.Errors->Messages.join(u'\n').toStdString();
+        EXPECT_EQ(users.ValueOnServer("N18").toDouble(), 2.5);
+
+        users.ExecAsB(QStringLiteral("UPDATE T SET N18 = %1 WHERE ID = 1").arg(QString::fromLatin1(stored)));
+        a.RefreshRecord(false, false, true, false);
+        a.Edit();
+        a.FieldByName("N18")->SetValue(3.5);
+        users.ExecAsB("UPDATE T SET N18 = 0 WHERE ID = 1");
+        users.Errors->Answers = {esAnswerCancel};
+        EXPECT_THROW(a.Post(), EAbort);
+        EXPECT_EQ(users.Errors->Messages, QStringList{ChangedText});
+        EXPECT_EQ(users.ValueOnServer("N18").toDouble(), 0.0);
+        a.Cancel();
+    }
+}
+
 // A and B change the same column: the one who posts last is told, nothing
 // of his is written, his typing stays; «Повторить» reads the row again
 // keeping it, and his next post writes it over what he now sees. Cancel
@@ -211,6 +242,36 @@ inline void TheSameColumnIsAConflict(const TTwoUsers& users)
     EXPECT_THROW(a.Post(), EAbort);
     a.Cancel();
     EXPECT_EQ(users.ValueOnServer("QTY").toInt(), 20);
+}
+
+// B deletes the row A edits: A is told so, «Повторить» ends his edit once
+// and the row leaves his data set; nothing of his is written anywhere.
+inline void ADeletedRowIsToldAndItsEditEnds(const TTwoUsers& users)
+{
+    users.ExecAsB("INSERT INTO T (ID, QTY, NM) VALUES (7, 1, 'удаляемая')");
+    TTblInfo info;
+    TXTable a;
+    DescribeT(info, users.A);
+    a.SetTblInfo(&info);
+    a.Open();
+    const int rows = a.RecordCount();
+    ASSERT_TRUE(a.Locate("ID", {7}));
+    a.Edit();
+    a.FieldByName("QTY")->SetValue(2);
+    users.ExecAsB("DELETE FROM T WHERE ID = 7");
+    users.Errors->Messages.clear();
+    users.Errors->Answers = {esAnswerRetry, esAnswerRetry};
+    EXPECT_THROW(a.Post(), EAbort);
+    EXPECT_EQ(users.Errors->Messages,
+              QStringList{"Ошибка при модификации данных в таблице 'T'\nТаблица T\nЗапись удалена другим пользователем."});
+    EXPECT_EQ(a.State(), dsBrowse);
+    EXPECT_EQ(a.RecordCount(), rows - 1);
+    EXPECT_FALSE(a.Locate("ID", {7}));
+    TQuery q;
+    q.DatabaseName = users.B;
+    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = 7"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0)->AsInteger(), 0);
 }
 
 // A row held by another user's open change: «Повторить» once he committed

@@ -82,6 +82,8 @@ TEST_F(SharedRowServer_, ColumnsOfEveryKindGiveNoFalseConflict) { ColumnsOfEvery
 TEST_F(SharedRowServer_, DifferentColumnsBothStay) { DifferentColumnsBothStay(Users); }
 TEST_F(SharedRowServer_, TheSameColumnIsAConflict) { TheSameColumnIsAConflict(Users); }
 TEST_F(SharedRowServer_, RetryAfterALockMeetsTheCommittedValue) { RetryAfterALockMeetsTheCommittedValue(Users); }
+TEST_F(SharedRowServer_, ExtremeNumericsGiveNoFalseConflict) { ExtremeNumericsGiveNoFalseConflict(Users); }
+TEST_F(SharedRowServer_, ADeletedRowIsToldAndItsEditEnds) { ADeletedRowIsToldAndItsEditEnds(Users); }
 
 // Several writers at once, each in a process of its own, each setting QTY
 // of the three shared rows to what its data set shows plus one, a bounded

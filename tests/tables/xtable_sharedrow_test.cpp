@@ -36,6 +36,8 @@ TEST_F(SharedRow_, ColumnsOfEveryKindGiveNoFalseConflict) { ColumnsOfEveryKindGi
 TEST_F(SharedRow_, DifferentColumnsBothStay) { DifferentColumnsBothStay(Users); }
 TEST_F(SharedRow_, TheSameColumnIsAConflict) { TheSameColumnIsAConflict(Users); }
 TEST_F(SharedRow_, RetryAfterALockMeetsTheCommittedValue) { RetryAfterALockMeetsTheCommittedValue(Users); }
+TEST_F(SharedRow_, ExtremeNumericsGiveNoFalseConflict) { ExtremeNumericsGiveNoFalseConflict(Users); }
+TEST_F(SharedRow_, ADeletedRowIsToldAndItsEditEnds) { ADeletedRowIsToldAndItsEditEnds(Users); }
 
 }  // namespace
 

@@ -460,17 +460,19 @@ TEST_F(XTableApply_, AHeldRowIsAskedAboutAndRetried)
 TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
 {
     auto other = Db.OpenSecond("OTHER");
-    const QString changed = "Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
-                            "Запись была изменена другим пользователем.";
+    const QString lead = "Ошибка при модификации данных в таблице 'W'\nТаблица W\n";
+    const QString changed = lead + "Запись была изменена другим пользователем.";
+    const QString deleted = lead + "Запись удалена другим пользователем.";
     struct TCase {
         const char* Name;
         const char* OtherStatement;
         bool Delete;
+        bool Gone;
     };
     const TCase cases[] = {
-        {"edited record deleted by another user", "DELETE FROM W WHERE ID = 1", false},
-        {"edited record given another key", "UPDATE W SET ID = 11 WHERE ID = 2", false},
-        {"deleted record deleted already", "DELETE FROM W WHERE ID = 3", true},
+        {"edited record changed by another user", "UPDATE W SET NAME = 'чужое' WHERE ID = 1", false, false},
+        {"edited record deleted by another user", "DELETE FROM W WHERE ID = 2", false, true},
+        {"edited record given another key", "UPDATE W SET ID = 13 WHERE ID = 3", false, true},
     };
     int id = 1;
     for (const TCase& c : cases) {
@@ -481,19 +483,116 @@ TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
         other->Execute(QString::fromUtf8(c.OtherStatement));
         errors.Messages.clear();
         errors.Answers = {esAnswerCancel};
-        if (c.Delete) {
-            const int count = t.RecordCount();
-            EXPECT_THROW(t.Delete(), EAbort);
-            EXPECT_EQ(t.RecordCount(), count) << "the record stays";
-        } else {
-            t.Edit();
-            t.FieldByName("NAME")->SetValue("потеряно");
-            EXPECT_THROW(t.Post(), EAbort);
-            EXPECT_EQ(t.State(), dsEdit) << "the record stays in edit state";
-        }
-        EXPECT_EQ(errors.Messages, QStringList{changed});
+        t.Edit();
+        t.FieldByName("NAME")->SetValue("потеряно");
+        EXPECT_THROW(t.Post(), EAbort);
+        EXPECT_EQ(t.State(), dsEdit) << "the record stays in edit state";
+        EXPECT_EQ(errors.Messages, QStringList{c.Gone ? deleted : changed});
     }
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W WHERE NAME = 'потеряно'").toInt(), 0);
+}
+
+// Another user deleted the row: «Повторить» ends the edit once, the row
+// leaves the data set and the user reads what became of his typing; the
+// deletion of a row gone already is done.
+TEST_F(XTableApply_, ARowAnotherUserDeletedEndsItsEditOnRetry)
+{
+    auto other = Db.OpenSecond("OTHER");
+    TXTable t;
+    OpenW(t);
+    ASSERT_TRUE(t.Locate("ID", {2}));
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("моё");
+    other->Execute("DELETE FROM W WHERE ID = 2");
+    errors.Answers = {esAnswerRetry, esAnswerRetry};
+    EXPECT_THROW(t.Post(), EAbort);
+    EXPECT_EQ(errors.Messages.size(), 1) << "asked once, never in a loop";
+    EXPECT_EQ(t.State(), dsBrowse) << "the edit ended";
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_FALSE(t.Locate("ID", {2}));
+    EXPECT_EQ(boxes, QStringList{"Запись удалена другим пользователем: введённые изменения не записаны, запись "
+                                 "убрана из таблицы."});
+    EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W").toInt(), 2);
+
+    ASSERT_TRUE(t.Locate("ID", {3}));
+    other->Execute("DELETE FROM W WHERE ID = 3");
+    errors.Messages.clear();
+    errors.Answers = {esAnswerRetry};
+    EXPECT_NO_THROW(t.Delete());
+    EXPECT_EQ(errors.Messages, QStringList{"Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
+                                           "Запись удалена другим пользователем."});
+    EXPECT_EQ(t.RecordCount(), 1);
+}
+
+// After a conflict the user gives up his edit: the record shows what the
+// server holds, the other user's values or no row at all.
+TEST_F(XTableApply_, ACancelAfterAConflictShowsTheServersRow)
+{
+    auto other = Db.OpenSecond("OTHER");
+    TXTable t;
+    OpenW(t);
+    ASSERT_TRUE(t.Locate("ID", {1}));
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("моё");
+    other->Execute("UPDATE W SET NAME = 'чужое', QTY = 11 WHERE ID = 1");
+    errors.Answers = {esAnswerCancel};
+    EXPECT_THROW(t.Post(), EAbort);
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "чужое");
+    EXPECT_EQ(t.FieldByName("QTY")->AsInteger(), 11);
+
+    ASSERT_TRUE(t.Locate("ID", {2}));
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("моё");
+    other->Execute("DELETE FROM W WHERE ID = 2");
+    errors.Answers = {esAnswerCancel};
+    EXPECT_THROW(t.Post(), EAbort);
+    t.Cancel();
+    EXPECT_FALSE(t.Locate("ID", {2})) << "gone with the server's row";
+    EXPECT_TRUE(boxes.isEmpty()) << "told once already";
+
+    // A cancel with no conflict before it reads nothing.
+    ASSERT_TRUE(t.Locate("ID", {3}));
+    other->Execute("UPDATE W SET NAME = 'третье' WHERE ID = 3");
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("моё");
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "три");
+}
+
+// A row whose key the server gives (a trigger's, the description not
+// marking it generated) comes back with it and is edited like any other;
+// an edit that sends nothing shows the server's row.
+TEST_F(XTableApply_, AKeyTheServerGivesComesBackAndANullEditShowsTheServersRow)
+{
+    Db.Exec("CREATE GENERATOR G_W");
+    Db.Exec("SET GENERATOR G_W TO 100");
+    Db.Exec("CREATE TRIGGER W_BI FOR W BEFORE INSERT AS BEGIN "
+            "IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_W, 1); END");
+    Db.Exec("ALTER TABLE W DROP CONSTRAINT PK_W");
+    Db.Exec("ALTER TABLE W ALTER ID DROP NOT NULL");
+    Db.Exec("ALTER TABLE W ADD CONSTRAINT PK_W UNIQUE (ID)");
+    TXTable t;
+    OpenW(t);
+    t.Append();
+    t.FieldByName("NAME")->SetValue("новая");
+    ASSERT_NO_THROW(t.Post()) << errors.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 101);
+    t.Edit();
+    t.FieldByName("QTY")->SetValue(7);
+    ASSERT_NO_THROW(t.Post()) << errors.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(ServerText("SELECT NAME || '/' || QTY FROM W WHERE ID = 101"), "новая/7");
+
+    auto other = Db.OpenSecond("OTHER");
+    ASSERT_TRUE(t.Locate("ID", {1}));
+    other->Execute("UPDATE W SET NAME = 'чужое' WHERE ID = 1");
+    t.Edit();
+    t.FieldByName("NAME")->SetValue("один");
+    t.Post();
+    EXPECT_EQ(t.UpdateSQL.ModifySQL(), "") << "nothing the user can see changed: nothing sent";
+    EXPECT_EQ(t.FieldByName("NAME")->AsString(), "чужое") << "the server's value after the post";
+    EXPECT_EQ(ServerText("SELECT NAME FROM W WHERE ID = 1"), "чужое");
 }
 
 TEST_F(XTableApply_, BlobSkipCommitsWithoutItAndCancelRollsBack)
