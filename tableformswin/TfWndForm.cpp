@@ -2194,6 +2194,12 @@ bool TTfWndForm::event(QEvent* event)
         RunExternalEvent(static_cast<TExternalEvent*>(event));
         return true;
     }
+    // Coming in front with no control holding its keyboard (what held it
+    // went while a box was up), the window is back in its grid, and with it
+    // "Правка"; Qt would hand the keyboard to the first tool button.
+    if (event->type() == QEvent::WindowActivate && !focusWidget() && m_grid && m_grid->isVisible() &&
+        m_grid->isEnabled())
+        m_grid->setFocus(Qt::ActiveWindowFocusReason);
     return QWidget::event(event);
 }
 

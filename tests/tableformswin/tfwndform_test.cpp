@@ -36,6 +36,8 @@
 #include "tableforms/FormLocks.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
+#include "tableformswin/XTotCalc.h"
+#include "tableswin/CondForms.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -2203,6 +2205,149 @@ TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
         EXPECT_EQ(g->currentIndex().row(), row - 1);
         PressUserKey(Qt::Key_Down);
     }
+}
+
+// "Правка" stays after every modal window over the table form: the delete
+// question answered "Да" (asked while a cell is edited: the deletion closes
+// the cell's editor after the question), "Невозможно открыть таблицу"
+// answered "Отменить", "Быстрый подсчет итогов" closed by its button or by
+// Esc, the filter dialog's OK. The window is given back late, as a slow
+// window manager does (another window takes the activation as the modal one
+// closes). Back in front, the window has the keyboard in its grid, and
+// "Правка" is drawn and opens by F10 and by a click on it.
+TEST_F(TfWndForm_, UnderAWindowManagerTheMenuStaysAfterEveryModalWindow)
+{
+    TCommonWindowsScope windows;
+    TDatabaseWindowsScope databaseWindows;
+    RegisterCondDialogWindows();
+    const auto condDialogs = qScopeGuard([] { ReleaseCondDialogWindows(); });
+    THookScope<IQuickTotalsWindow> totals(
+        [](TXTable& d, bool status, bool redraw) { ShowQuickTotalsWindow(&d, status, redraw); });
+    for (int i = 0; i < 30; ++i)
+        Db.Exec(QStringLiteral("INSERT INTO GOODS VALUES (%1, 'Винт %1', 1, 1)").arg(100 + i));
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS", [](TTfInfo& info) {
+        TXTotal* total = info.Totals.Add();
+        total->Number = 0;
+        total->Name = "Сумма";
+        total->Expression = "GRP";
+        TCondItem* c = info.Conds.Add();
+        c->FieldNames = "GRP";
+        c->Caption = "Группа";
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+    QAction* edit = bar->actions().value(0);
+    ASSERT_TRUE(edit && edit->menu());
+    // The window the activation goes to while the table form waits for its own.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Другое окно"));
+    other.setGeometry(700, 600, 300, 200);
+    other.show();
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return std::string(f ? f->metaObject()->className() : "none") + " " +
+               (f ? f->objectName().toStdString() : std::string());
+    };
+
+    enum TClose { ByKey, ByButton };
+    const struct {
+        const char* Name;
+        QString Start;     // the command the user gives, by its key
+        const char* Last;  // the class of the last modal window of the road
+        TClose Close;      // how the totals window goes
+        bool Broken;       // the data set's reading fails
+        bool Editing;      // a cell is edited when the command is given
+    } roads[] = {
+        {"«Удалить запись?» → Да", "F4", "QMessageBox", ByKey, false, true},
+        // Read again (Ctrl+R, not offered while a cell is edited).
+        {"«Невозможно открыть таблицу» → Отменить", "Ctrl+R", "TfrmEServ", ByKey, true, false},
+        {"«Быстрый подсчет итогов» → Закрыть", "Totals", "TfrmXTotCalc", ByButton, false, false},
+        {"«Быстрый подсчет итогов» → Esc", "Totals", "TfrmXTotCalc", ByKey, false, false},
+        {"the filter dialog's OK", "F6", "TCondFilterForm", ByKey, false, false},
+    };
+    TServFilter* broken = nullptr;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        w->activateWindow();
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        ASSERT_TRUE(WaitUntilSettled(w));
+        if (road.Broken && !broken)
+            broken = w->DataSet()->ServFilters.Add(QStringLiteral("NO_SUCH_COLUMN = 1"));
+        if (broken)
+            broken->Active = road.Broken;
+        // A cell being edited, its text as it was.
+        if (road.Editing) {
+            PressUserKey(Qt::Key_Return);
+            ASSERT_NE(g->InplaceEditor(), nullptr);
+        }
+        QStringList shown;
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* modal) {
+                if (modal->property("answered").toBool())
+                    return;
+                modal->setProperty("answered", true);
+                const QString kind = QString::fromLatin1(modal->metaObject()->className());
+                shown << kind;
+                EXPECT_TRUE(WaitUntilSettled(modal)) << kind.toStdString();
+                if (auto* server = qobject_cast<TfrmEServ*>(modal)) {
+                    ClickUser(server->btnCancel, server->btnCancel->rect().center());
+                } else if (auto* window = qobject_cast<TfrmXTotCalc*>(modal); window && road.Close == ByButton) {
+                    ClickUser(window->CloseBtn, window->CloseBtn->rect().center());
+                } else {
+                    PressUserKey(qobject_cast<TfrmXTotCalc*>(modal) ? Qt::Key_Escape : Qt::Key_Return);
+                }
+                TurnUntil([&] { return !modal->isVisible(); });
+                if (kind == QLatin1String(road.Last)) {
+                    other.activateWindow();
+                    EXPECT_TRUE(WaitUntilSettled(&other));
+                }
+            });
+            if (road.Start == QLatin1String("Totals")) {
+                // The tool button, by the mouse: it takes no keyboard.
+                QToolButton* button = w->Button("TotalsBtn");
+                ASSERT_TRUE(button && button->isEnabled());
+                ClickUser(button, button->rect().center());
+            } else if (road.Start == QLatin1String("Ctrl+R")) {
+                PressUserKey(Qt::Key_R, Qt::ControlModifier);
+            } else {
+                PressUserKey(road.Start == QLatin1String("F4") ? Qt::Key_F4 : Qt::Key_F6);
+            }
+            TurnUntil([&] { return shown.contains(QLatin1String(road.Last)) && !QApplication::activeModalWidget(); });
+        }
+        ASSERT_TRUE(shown.contains(QLatin1String(road.Last))) << shown.join(", ").toStdString();
+        EXPECT_EQ(g->InplaceEditor(), nullptr);
+        if (road.Broken)
+            EXPECT_EQ(shown, (QStringList{"QMessageBox", "TfrmEServ"}));
+        // The window manager gives the window back.
+        w->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(w));
+        EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
+        EXPECT_TRUE(edit->isVisible());
+        const QRect title = bar->actionGeometry(edit).translated(bar->mapTo(w, QPoint(0, 0)));
+        ASSERT_FALSE(title.isEmpty());
+        const QImage picture = w->screen()->grabWindow(w->winId()).toImage().copy(title);
+        bool drawn = false;
+        for (int y = 0; y < picture.height() && !drawn; ++y)
+            for (int x = 0; x < picture.width() && !drawn; ++x)
+                drawn = picture.pixel(x, y) != picture.pixel(0, 0);
+        EXPECT_TRUE(drawn) << "the title's place is blank";
+        // F10 opens it, and so does a click on it; Esc closes it again.
+        PressUserKey(Qt::Key_F10);
+        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == edit->menu(); })) << "F10";
+        PressUserKey(Qt::Key_Escape);
+        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
+        ClickUser(bar, bar->actionGeometry(edit).center());
+        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == edit->menu(); })) << "the mouse";
+        SaveScreenshot(w, QStringLiteral("tfwnd_menu_after_%1").arg(int(&road - roads)));
+        PressUserKey(Qt::Key_Escape);
+        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
+        if (w->DataSet()->State() != dsBrowse)
+            UndoTheRow(w);
+    }
+    if (broken)
+        broken->Active = false;
 }
 
 // Enter and F2 open the cell's editor with its text kept and the caret after
