@@ -442,6 +442,11 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
         return;
     }
+    PaintCell(painter, option, index);
+}
+
+void TXGridDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
     auto* grid = qobject_cast<TXCustomDBGrid*>(m_grid);
     if (!grid) {
         QStyledItemDelegate::paint(painter, option, index);

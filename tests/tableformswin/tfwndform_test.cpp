@@ -60,8 +60,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -1125,6 +1128,89 @@ TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
     EXPECT_FALSE(w->Action("miCut")->isVisible()) << "no cell editor: the row items";
     EXPECT_TRUE(w->Action(TfCmd::New)->isVisible());
     EXPECT_FALSE(w->Action("miDel")->isVisible()) << "a plain field is not cleared";
+}
+
+// With "Фиксация колонки" on "Код", a column any part of which lies under
+// it shows nothing of itself, its title neither, never the tail of its value
+// (a number's tail reads as another number): at every horizontal position,
+// with the grid's own font and a larger one. The table form's painter draws
+// the cells here, as in every table form.
+TEST_F(TfWndForm_, AColumnPartlyUnderTheFixedOneIsDrawnEmptyAtEveryPosition)
+{
+    Db.Exec("UPDATE GOODS SET GRP = 1234567, X_BRANCH_OFFICE = 7654321");
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    w->resize(360, 300);
+    for (int c = 0; c < g->Model()->columnCount(); ++c)
+        g->setColumnWidth(c, c == 0 ? 50 : 110);
+    g->SetSelectedIndex(0);
+    w->UpdatePopupState();
+    w->Action(TfCmd::FixColumn)->trigger();
+    ASSERT_EQ(g->FixedColumns(), 1);
+    QApplication::processEvents();
+    ASSERT_NE(g->FrozenView(), nullptr);
+    const QFont own = g->font();
+    QFont larger = own;
+    larger.setPointSizeF(own.pointSizeF() * 1.6);
+    // The area in the picture's own pixels, a scaled screen's too.
+    const auto plain = [](const QImage& image, const QRect& area) {
+        const qreal ratio = image.devicePixelRatio();
+        const QRect scaled(QPoint(int(std::ceil(area.left() * ratio)), int(std::ceil(area.top() * ratio))),
+                           QPoint(int(std::floor((area.right() + 1) * ratio)) - 1,
+                                  int(std::floor((area.bottom() + 1) * ratio)) - 1));
+        const QRect inside = scaled.intersected(image.rect());
+        if (inside.isEmpty())
+            return true;
+        const QRgb first = image.pixel(inside.topLeft());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (image.pixel(x, y) != first)
+                    return false;
+        return true;
+    };
+    for (const QFont& font : {own, larger}) {
+        SCOPED_TRACE(font.pointSizeF());
+        g->setFont(font);
+        QApplication::processEvents();
+        const int frozen = g->FrozenView()->width();
+        ASSERT_GT(g->horizontalScrollBar()->maximum(), 0) << "the grid scrolls";
+        int partlyUnder = 0;
+        int whole = 0;
+        for (int value = 0; value <= g->horizontalScrollBar()->maximum(); ++value) {
+            g->horizontalScrollBar()->setValue(value);
+            QApplication::processEvents();
+            const QImage cells = g->viewport()->grab().toImage();
+            const QImage titles = g->horizontalHeader()->viewport()->grab().toImage();
+            for (int c = 1; c < g->Model()->columnCount(); ++c) {
+                const int left = g->columnViewportPosition(c);
+                const int right = left + g->columnWidth(c) - 1;
+                if (right <= frozen + 2 || left >= g->viewport()->width())
+                    continue;
+                // Inside the cell's lines, right of the fixed column.
+                const int from = std::max(left, frozen) + 1;
+                const QRect title(QPoint(from, 2), QPoint(right - 2, g->horizontalHeader()->height() - 3));
+                const QRect row(QPoint(from, g->rowViewportPosition(0) + 2),
+                                QPoint(right - 2, g->rowViewportPosition(0) + g->rowHeight(0) - 3));
+                if (left < frozen) {
+                    ++partlyUnder;
+                    EXPECT_TRUE(plain(cells, row)) << "cells of column " << c << " at " << value;
+                    EXPECT_TRUE(plain(titles, title)) << "title of column " << c << " at " << value;
+                } else if (right < g->viewport()->width() - 2) {
+                    ++whole;
+                    EXPECT_FALSE(plain(cells, row)) << "column " << c << " at " << value << " shows its value";
+                    EXPECT_FALSE(plain(titles, title)) << "column " << c << " at " << value << " shows its title";
+                }
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(partlyUnder, 0);
+        EXPECT_GT(whole, 0);
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        SaveScreenshot(w, QStringLiteral("tfwnd_fixed_column_scrolled_%1").arg(font == own ? 1 : 2));
+    }
 }
 
 // Del outside a cell editor clears the field behind a column that may be
