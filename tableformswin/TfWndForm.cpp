@@ -606,18 +606,8 @@ void TTfWndForm::BuildCommands()
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
     // "Правка" opened by F10 and closed without a choice (Esc) gives the
-    // keyboard straight back to the control it came from: the bar is not
-    // left selected with the keyboard on it.
-    connect(edit, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
-                return;
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_menuBar, &escape);
-            if (m_menuBar->hasFocus() && m_grid && m_grid->isVisible())
-                m_grid->setFocus(Qt::MenuBarFocusReason);
-        });
-    });
+    // keyboard straight back to the grid it came from.
+    KeyboardBackFromWindowMenu(m_menuBar, edit, [this]() -> QWidget* { return m_grid; });
     // A place for the main window's service items; with none here it stays out of sight.
     m_menuBar->addMenu(QStringLiteral("Се&рвис"))->menuAction()->setVisible(false);
     std::vector<TCommandDef> defs;
@@ -2171,11 +2161,7 @@ void TTfWndForm::keyPressEvent(QKeyEvent* event)
         OpenKeyboardPopup(focus);
         return;
     }
-    for (QAction* menu : m_menuBar->actions())
-        if (menu->isVisible() && menu->isEnabled() && menu->menu()) {
-            m_menuBar->setActiveAction(menu);
-            return;
-        }
+    OpenWindowMenu(m_menuBar);
 }
 
 bool TTfWndForm::event(QEvent* event)
