@@ -6,6 +6,7 @@
 #include "ConfigParamsDouble.h"
 #include "Screenshots.h"
 #include "UserKeys.h"
+#include "WindowMenuChecks.h"
 #include "../common/WaitWindowModel.h"
 #include "../commonwin/ModalAnswerer.h"
 
@@ -648,27 +649,8 @@ TEST_F(QueryFormTest, UnderAWindowManagerTheMenuBarStaysAfterEveryModalWindow)
     TMessageBoxPresenterScope realBoxes(ShowWindowMessageBox);
     const auto menuWorks = [&](const char* after) {
         SCOPED_TRACE(after);
-        ASSERT_TRUE(bar->isVisible());
-        EXPECT_TRUE(edit->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), w->Grid);
-        const QRect title = bar->actionGeometry(edit).translated(bar->mapTo(w.get(), QPoint(0, 0)));
-        ASSERT_FALSE(title.isEmpty());
-        const QImage picture = w->screen()->grabWindow(w->winId()).toImage().copy(title);
-        bool drawn = false;
-        for (int y = 0; y < picture.height() && !drawn; ++y)
-            for (int x = 0; x < picture.width() && !drawn; ++x)
-                drawn = picture.pixel(x, y) != picture.pixel(0, 0);
-        EXPECT_TRUE(drawn) << "the title's place is blank";
-        PressUserKey(Qt::Key_F10);
-        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == w->EditMenu; })) << "F10";
-        PressUserKey(Qt::Key_Escape);
-        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
-        EXPECT_TRUE(WaitUntilSettled(w.get()));
-        EXPECT_EQ(QApplication::focusWidget(), w->Grid) << "Esc gives the grid the keyboard back";
-        ClickUser(bar, bar->actionGeometry(edit).center());
-        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == w->EditMenu; })) << "the mouse";
-        PressUserKey(Qt::Key_Escape);
-        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
+        ExpectWindowMenuAnswers(w.get(), bar, edit, w->Grid);
         w->activateWindow();
         w->Grid->setFocus();
         EXPECT_TRUE(WaitUntilSettled(w.get()));

@@ -5,6 +5,7 @@
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../UserKeys.h"
+#include "../WindowMenuChecks.h"
 #include "../commonwin/ChmFixture.h"
 #include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
@@ -416,14 +417,7 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         QAction* editMenu = bar->actions().value(0);
         EXPECT_EQ(QApplication::focusWidget(), w->Grid());
         EXPECT_TRUE(editMenu->isVisible());
-        const QRect title = bar->actionGeometry(editMenu).translated(bar->mapTo(w, QPoint(0, 0)));
-        ASSERT_FALSE(title.isEmpty());
-        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().copy(title);
-        bool drawn = false;
-        for (int y = 0; y < shown.height() && !drawn; ++y)
-            for (int x = 0; x < shown.width() && !drawn; ++x)
-                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
-        EXPECT_TRUE(drawn) << "the title's place is blank";
+        EXPECT_TRUE(MenuTitleDrawn(w, bar, editMenu)) << "the title's place is blank";
         SaveScreenshot(w, "tfwnd_opened_with_its_menu");
         w->Grid()->setFocus();
         QApplication::processEvents();
@@ -2410,25 +2404,8 @@ TEST_F(TfWndForm_, UnderAWindowManagerTheMenuStaysAfterEveryModalWindow)
         w->activateWindow();
         ASSERT_TRUE(WaitUntilSettled(w));
         EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
-        EXPECT_TRUE(edit->isVisible());
-        const QRect title = bar->actionGeometry(edit).translated(bar->mapTo(w, QPoint(0, 0)));
-        ASSERT_FALSE(title.isEmpty());
-        const QImage picture = w->screen()->grabWindow(w->winId()).toImage().copy(title);
-        bool drawn = false;
-        for (int y = 0; y < picture.height() && !drawn; ++y)
-            for (int x = 0; x < picture.width() && !drawn; ++x)
-                drawn = picture.pixel(x, y) != picture.pixel(0, 0);
-        EXPECT_TRUE(drawn) << "the title's place is blank";
-        // F10 opens it, and so does a click on it; Esc closes it again.
-        PressUserKey(Qt::Key_F10);
-        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == edit->menu(); })) << "F10";
-        PressUserKey(Qt::Key_Escape);
-        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
-        ClickUser(bar, bar->actionGeometry(edit).center());
-        EXPECT_TRUE(TurnUntil([&] { return QApplication::activePopupWidget() == edit->menu(); })) << "the mouse";
         SaveScreenshot(w, QStringLiteral("tfwnd_menu_after_%1").arg(int(&road - roads)));
-        PressUserKey(Qt::Key_Escape);
-        ASSERT_TRUE(TurnUntil([] { return !QApplication::activePopupWidget(); }));
+        ExpectWindowMenuAnswers(w, bar, edit, g);
         if (w->DataSet()->State() != dsBrowse)
             UndoTheRow(w);
     }
