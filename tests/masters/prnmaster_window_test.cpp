@@ -8,6 +8,7 @@
 #include "UserKeys.h"
 
 #include "commonwin/AskChoice.h"
+#include "commonwin/ChoiceKeys.h"
 #include "commonwin/FAskChoice.h"
 #include "commonwin/WindowTestUtils.h"
 #include "workbench/UpgradeTreeView.h"
@@ -57,14 +58,11 @@ TEST_F(PrnMasterTest, UnderAWindowManagerThePathQuestionLeavesTheTreeAndWalksBot
         return false;
     };
     ASSERT_TRUE(arrowDrawn()) << "the installed form shows its arrow";
-    struct TStep {
-        Qt::Key Key;
-        int Focused;  // the alternative with the keyboard; -1 OK, -2 "Отмена"
-    };
-    const TStep steps[] = {{Qt::Key_Tab, -1},     {Qt::Key_Backtab, 0},  {Qt::Key_Backtab, -2},
-                           {Qt::Key_Backtab, -1}, {Qt::Key_Tab, -2},     {Qt::Key_Tab, 0},
-                           {Qt::Key_Down, 1},     {Qt::Key_Down, 2},     {Qt::Key_Tab, -1},
-                           {Qt::Key_Backtab, 2}};
+    const std::vector<TChoiceStep> steps = {
+        {Qt::Key_Tab, {}, 0, -1},    {Qt::Key_Backtab, {}, 0, 0}, {Qt::Key_Backtab, {}, 0, -2},
+        {Qt::Key_Backtab, {}, 0, -1}, {Qt::Key_Tab, {}, 0, -2},    {Qt::Key_Tab, {}, 0, 0},
+        {Qt::Key_Down, {}, 1, 1},     {Qt::Key_Down, {}, 2, 2},    {Qt::Key_Tab, {}, 2, -1},
+        {Qt::Key_Backtab, {}, 2, 2}};
     bool asked = false;
     OnModal<TFAskChoice>([&](TFAskChoice* d) {
         asked = true;
@@ -74,15 +72,7 @@ TEST_F(PrnMasterTest, UnderAWindowManagerThePathQuestionLeavesTheTreeAndWalksBot
         EXPECT_TRUE(arrowDrawn()) << "the arrow stays while the question is up";
         SaveScreenScreenshot(QStringLiteral("prnmaster_path_question_screen"));
         EXPECT_EQ(QApplication::focusWidget(), d->Radio(0));
-        for (const TStep& step : steps) {
-            PressUserKey(step.Key);
-            QWidget* expected = step.Focused == -1   ? static_cast<QWidget*>(d->OkButton)
-                                : step.Focused == -2 ? static_cast<QWidget*>(d->CancelButton)
-                                                     : d->Radio(step.Focused);
-            EXPECT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == expected; }))
-                << "after key " << int(step.Key) << " the keyboard is on "
-                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
-        }
+        ExpectChoiceSteps(d, steps);
         SaveScreenshot(d, QStringLiteral("prnmaster_path_question"));
         // "Не заменять", by Return on OK.
         PressUserKey(Qt::Key_Tab);
