@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -43,6 +44,20 @@ bool OpenWindowMenu(QMenuBar* bar)
             return true;
         }
     return false;
+}
+
+bool AnswerMenuKey(QWidget* window, QMenuBar* bar, QKeyEvent& key)
+{
+    const TPopupKey which = KeyboardPopupKey(key);
+    QWidget* focus = QApplication::focusWidget();
+    if (which == TPopupKey::None || !focus || !window->isAncestorOf(focus))
+        return false;
+    key.accept();
+    if (which == TPopupKey::ShiftF10 || qobject_cast<QLineEdit*>(focus))
+        OpenKeyboardPopup(focus);
+    else
+        OpenWindowMenu(bar);
+    return true;
 }
 
 void KeyboardBackFromWindowMenu(QMenuBar* bar, QMenu* menu, std::function<QWidget*()> back)

@@ -30,7 +30,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -316,17 +315,9 @@ void TQueryForm::BuildCommands()
 
 void TQueryForm::keyPressEvent(QKeyEvent* event)
 {
-    // F10 opens "Правка", Shift+F10 the pop-up of whatever has the focus;
-    // in an edit field F10 opens the field's own pop-up, as elsewhere.
-    const TPopupKey key = KeyboardPopupKey(*event);
-    QWidget* focus = QApplication::focusWidget();
-    if (key == TPopupKey::None || !focus || !isAncestorOf(focus)) {
+    // F10 opens "Правка", Shift+F10 the focused control's pop-up.
+    if (!AnswerMenuKey(this, MainMenu1, *event))
         QDialog::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (key == TPopupKey::ShiftF10 || qobject_cast<QLineEdit*>(focus) || !OpenWindowMenu(MainMenu1))
-        OpenKeyboardPopup(focus);
 }
 
 void TQueryForm::ApplyCommandState(const QString& id)

@@ -2147,21 +2147,9 @@ void TTfWndForm::showEvent(QShowEvent* event)
 
 void TTfWndForm::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 opens the pop-up of whatever has the focus, as the Menu key
-    // does; F10 an edit field's own (the cell editor's, the filter's), and
-    // elsewhere the window's menu, "Правка" while the grid has the focus.
-    const TPopupKey key = KeyboardPopupKey(*event);
-    QWidget* focus = QApplication::focusWidget();
-    if (key == TPopupKey::None || !focus || !isAncestorOf(focus)) {
+    // F10 opens "Правка" while the grid has the focus (and so the menu).
+    if (!AnswerMenuKey(this, m_menuBar, *event))
         QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (key == TPopupKey::ShiftF10 || qobject_cast<QLineEdit*>(focus)) {
-        OpenKeyboardPopup(focus);
-        return;
-    }
-    OpenWindowMenu(m_menuBar);
 }
 
 bool TTfWndForm::event(QEvent* event)
