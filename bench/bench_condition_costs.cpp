@@ -47,9 +47,37 @@
 //                        texts           201,820 ms (109 s)      155 ms
 //   scheme of 25,000 items, first row    243,761 ms (184 s)      155 ms
 //                           totals by loop (281 s measured before) 110 ms
+//
+// BM_MixedScheme: a scheme of 25,000 items over three fields of 10,000
+// rows, every row passing every item: "не равно" with every seventh item
+// "больше", and every operator of the dialog in turn. Budget: 2 s to the
+// first row and for each total. Before the order operators, ranges and
+// text operators of one field reduced to bounds and sets, and after (wall
+// times, the shared machine at a load of about 7):
+//                                          before               after
+//   «больше» among «не равно», first row   34,665 ms              61 ms
+//                              totals by query 36,383 ms           80 ms
+//                              totals by loop  52,558 ms           74 ms
+//   every operator,            first row   (not ended in 8 min)  228 ms
+//                              totals by query                   244 ms
+//                              totals by loop                    375 ms
+// The totals by loop filter the rows twice (for the loop and back).
+//
+// BM_JudgedByServer: "больше" over a dictionary collation, which the
+// server judges for the client, beside the same over a column the client
+// compares itself; BM_OpenRows the plain read of the table:
+//                                  100,000 rows        1,000,000 rows
+//   the table opened                    285 ms             2,661 ms
+//   first page, client's column          76 ms               745 ms
+//               judged by the server    246 ms             2,656 ms
+//   totals by query, client's / judged  170 / 139 ms      2,003 / 1,561 ms
+//   totals by loop, client's / judged   191 / 67 ms       1,586 / 543 ms
+// The server's judgement costs about a plain read of the table: it reads
+// what the condition makes of every value of the column once.
 #include "BenchMain.h"
 
 #include "BenchTableDb.h"
+#include "../tests/filters/MixedSchemes.h"
 #include "evaluator/DataSetFormulas.h"
 #include "filters/CondGroup.h"
 #include "filters/CondMatch.h"
@@ -66,6 +94,26 @@ constexpr int kNumbers = 60000;
 constexpr int kTexts = 40000;
 constexpr int kSchemeItems = 25000;
 constexpr int kPage = 30;
+
+// A table of the database COSTS with its key ID and columns: the texts of
+// ten characters, the others numbers.
+void DescribeCostTable(TTblInfo& info, const QString& name, const QStringList& fields, const QStringList& texts)
+{
+    info.Alias = info.TableName = name;
+    info.DbAlias = "COSTS";
+    info.ServerType = 4;
+    for (const QString& field : fields) {
+        const bool text = texts.contains(field);
+        TTblField* f = info.Fields.Add();
+        f->Alias = f->FieldName = field;
+        f->FieldType = text ? 1 : 0;
+        f->Length = text ? 10 : 0;
+    }
+    TTblIndex* key = info.Indexes.Add();
+    key->IndexName = "PK_" + name;
+    key->KeyFields = "ID";
+    key->Primary = true;
+}
 
 // Tables R10000 and R100000: row i holds N = 7 i, S = "K" and 7 i in six
 // digits, AMOUNT 1.
@@ -86,19 +134,7 @@ struct TCostDb {
                                             "I = I + 1; END END")
                                  .arg(rows)
                                  .arg(name));
-            info->Alias = info->TableName = name;
-            info->DbAlias = "COSTS";
-            info->ServerType = 4;
-            for (const char* field : {"ID", "N", "S", "AMOUNT"}) {
-                TTblField* f = info->Fields.Add();
-                f->Alias = f->FieldName = field;
-                f->FieldType = QByteArray(field) == "S" ? 1 : 0;
-                f->Length = QByteArray(field) == "S" ? 10 : 0;
-            }
-            TTblIndex* key = info->Indexes.Add();
-            key->IndexName = "PK_" + name;
-            key->KeyFields = "ID";
-            key->Primary = true;
+            DescribeCostTable(*info, name, {"ID", "N", "S", "AMOUNT"}, {"S"});
         }
     }
 };
@@ -265,20 +301,10 @@ void BM_OnlyWhenSelecting(benchmark::State& state)
 }
 BENCHMARK(BM_OnlyWhenSelecting)->ArgName("text")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// phase 0: the first row; 1: the totals by loop.
-void BM_SchemeOfItems(benchmark::State& state)
+// A scheme over the table of 10,000 rows. phase 0: the first row; 1: the
+// totals by loop; 2: the totals by query.
+void TimeScheme(benchmark::State& state, const TCondGroup& group, int phase, int expected)
 {
-    const int phase = int(state.range(0));
-    // "N не равно 14 j": the even rows out.
-    TCondGroup group;
-    for (int j = 0; j < kSchemeItems; ++j) {
-        TCondItem* item = group.Add();
-        item->Caption = item->FieldNames = QStringLiteral("N");
-        item->Operator = coEqual;
-        item->Negated = true;
-        item->ValueKind = vkNumber;
-        TValueItem::SetText(item->Values.Add()->Value, QString::number(14 * j));
-    }
     TOpenTable t(false);
     int count = 0;
     for (auto _ : state) {
@@ -292,17 +318,158 @@ void BM_SchemeOfItems(benchmark::State& state)
             t.Filter(group);
             state.ResumeTiming();
             t.table.Totals.FilterKind = TotalsCurrentFilter;
-            t.table.Totals.CalcByLoop();
+            if (phase == 1)
+                t.table.Totals.CalcByLoop();
+            else
+                t.table.Totals.CalcBySql();
             count = t.table.Totals.GetCount(TotalsCurrentFilter);
         }
         state.PauseTiming();
         t.table.SetConditionFilter(false);
         state.ResumeTiming();
     }
-    if (count != 5000)
+    if (count != expected)
         state.SkipWithError("the wrong rows passed");
 }
+
+// phase 0: the first row; 1: the totals by loop.
+void BM_SchemeOfItems(benchmark::State& state)
+{
+    // "N не равно 14 j": the even rows out.
+    TCondGroup group;
+    for (int j = 0; j < kSchemeItems; ++j)
+        mixedschemes::AddSchemeItem(group, QStringLiteral("N"), coEqual, vkNumber, QString::number(14 * j), true);
+    TimeScheme(state, group, int(state.range(0)), 5000);
+}
 BENCHMARK(BM_SchemeOfItems)->ArgName("phase")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A scheme of 25,000 items over ID, N and S that every row passes, over
+// 10,000 rows: "не равно" with every seventh item "больше" (kind 0), or
+// every operator in turn (kind 1). phase 0: the first row; 1: the totals
+// by loop; 2: the totals by query.
+void BM_MixedScheme(benchmark::State& state)
+{
+    TCondGroup group;
+    if (state.range(0) == 1)
+        mixedschemes::AddEveryOperator(group, kSchemeItems);
+    else
+        mixedschemes::AddGreaterAmongNotEqual(group, kSchemeItems);
+    TimeScheme(state, group, int(state.range(1)), 10000);
+}
+BENCHMARK(BM_MixedScheme)
+    ->ArgNames({"every", "phase"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A text condition the server judges (a dictionary collation, judged 1),
+// beside the same over a column the client compares itself (judged 0):
+// the first page, the totals by query and by loop over 100,000 and
+// 1,000,000 rows. The server reads what the condition makes of the
+// column's values once, beside the rows the data set reads.
+struct TJudgedDb {
+    TTblInfo tables[2];
+
+    TJudgedDb()
+    {
+        for (int k = 0; k < 2; ++k) {
+            const int rows = k == 0 ? 100000 : 1000000;
+            const QString name = QStringLiteral("P%1").arg(rows);
+            Db().base.db->Execute("CREATE TABLE " + name +
+                                  " (ID INTEGER NOT NULL PRIMARY KEY, P VARCHAR(10) CHARACTER SET WIN1251 "
+                                  "COLLATE PXW_CYRL, S VARCHAR(10) CHARACTER SET WIN1251, AMOUNT INTEGER)");
+            Db().base.db->Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO "
+                                                 "BEGIN INSERT INTO %2 VALUES (:I, 'K' || LPAD(MOD(:I * 7, 100000), "
+                                                 "6, '0'), 'K' || LPAD(MOD(:I * 7, 100000), 6, '0'), 1); "
+                                                 "I = I + 1; END END")
+                                      .arg(rows)
+                                      .arg(name));
+            DescribeCostTable(tables[k], name, {"ID", "P", "S", "AMOUNT"}, {"P", "S"});
+        }
+    }
+};
+
+TJudgedDb& JudgedDb()
+{
+    static TJudgedDb db;
+    return db;
+}
+
+void BM_JudgedByServer(benchmark::State& state)
+{
+    TJudgedDb& db = JudgedDb();
+    const bool judged = state.range(0) == 1;
+    const bool million = state.range(1) == 1;
+    const int phase = int(state.range(2));
+    TCondGroup group;
+    TCondItem* item = group.Add();
+    item->Caption = item->FieldNames = judged ? QStringLiteral("P") : QStringLiteral("S");
+    item->Operator = coGreater;
+    item->ValueKind = vkText;
+    TValueItem::SetText(item->Values.Add()->Value, QStringLiteral("K05"));
+    TXTable table;
+    table.SetTblInfo(&db.tables[million ? 1 : 0]);
+    TXTotal* sum = table.Totals.Add();
+    sum->Name = sum->Expression = "AMOUNT";
+    table.Open();
+    int count = 0;
+    for (auto _ : state) {
+        if (phase != 0) {
+            state.PauseTiming();
+            table.FilterGroup.Assign(group);
+            table.FilterGroup.BindFields(&table);
+            table.SetConditionFilter(true);
+            state.ResumeTiming();
+        }
+        switch (phase) {
+        case 0: {
+            table.FilterGroup.Assign(group);
+            table.FilterGroup.BindFields(&table);
+            table.SetConditionFilter(true);
+            int n = 0;
+            for (table.First(); !table.Eof() && n < kPage; table.Next())
+                ++n;
+            count = table.RecordCount();
+            break;
+        }
+        case 1:
+            table.Totals.FilterKind = TotalsCurrentFilter;
+            table.Totals.CalcBySql();
+            count = table.Totals.GetCount(TotalsCurrentFilter);
+            break;
+        default:
+            table.Totals.FilterKind = TotalsCurrentFilter;
+            table.Totals.CalcByLoop();
+            count = table.Totals.GetCount(TotalsCurrentFilter);
+            break;
+        }
+        state.PauseTiming();
+        table.SetConditionFilter(false);
+        state.ResumeTiming();
+    }
+    const int rows = million ? 1000000 : 100000;
+    // Of every 100,000 ids the values K050000.. and above: half of them.
+    if (count != rows / 2)
+        state.SkipWithError("the wrong rows passed");
+}
+// The plain read the costs above compare with: the table opened.
+void BM_OpenRows(benchmark::State& state)
+{
+    TJudgedDb& db = JudgedDb();
+    for (auto _ : state) {
+        TXTable table;
+        table.SetTblInfo(&db.tables[state.range(0) == 1 ? 1 : 0]);
+        table.Open();
+        benchmark::DoNotOptimize(table.RecordCount());
+    }
+}
+BENCHMARK(BM_OpenRows)->ArgName("million")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_JudgedByServer)
+    ->ArgNames({"judged", "million", "phase"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -85,9 +85,12 @@ QString FmtSQL(const TMValue& value, bool quoted)
     case vtNumber:
         return FloatToStrSep(value.AsFloat(), u'.');
     case vtText: {
+        // Trailing blanks go, which the server's comparison pads away
+        // anyway; a trailing TAB, line feed or other control character is
+        // part of the text the server compares.
         QString text = value.AsString();
-        int end = text.size();
-        while (end > 0 && text[end - 1].unicode() <= 32)
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
             --end;
         text.truncate(end);
         if (text.isEmpty())

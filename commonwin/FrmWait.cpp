@@ -113,12 +113,12 @@ void TfrmWait::BitBtn1Click()
 void TfrmWait::FormDeactivate()
 {
     // A free-standing wait window stays in front; a modal dialog or a popup
-    // opened meanwhile keeps its place.
+    // opened meanwhile keeps its place (a modal wait window is that dialog).
     if (m_embedded || isHidden())
         return;
     QTimer::singleShot(0, this, [this] {
-        if (isHidden() || isActiveWindow() || QApplication::activeModalWidget()
-            || QApplication::activePopupWidget())
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (isHidden() || isActiveWindow() || (modal && modal != this) || QApplication::activePopupWidget())
             return;
         raise();
         activateWindow();

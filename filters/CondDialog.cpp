@@ -1,5 +1,6 @@
 #include "filters/CondDialog.h"
 
+#include "filters/CondMatch.h"
 #include "filters/CondText.h"
 
 #include "common/MessageBox.h"
@@ -541,11 +542,10 @@ bool TCondDialog::Confirm(int& result)
     }
     if (TCondItem* item = Work->GetItem(ItemIndex))
         CommitItem(*item);
-    for (const auto& item : *Work)
-        if (const QString why = item->IsActive() ? UncarriedValueText(*item) : QString(); !why.isEmpty()) {
-            ShowMessageBox(why, QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
-            return false;
-        }
+    if (const QString why = RefusedValueText(*Work); !why.isEmpty()) {
+        ShowMessageBox(why, QStringLiteral("Ошибка"), MB_OK | MB_ICONHAND);
+        return false;
+    }
     if (OnCheck) {
         const int answer = OnCheck(*Work);
         if (answer == 0)

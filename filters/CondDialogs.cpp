@@ -5,6 +5,7 @@
 #include "common/WaitBox.h"
 #include "configbase/CfgRecordIO.h"
 #include "configbase/ConfigBase.h"
+#include "filters/CondMatch.h"
 
 namespace {
 
@@ -105,9 +106,16 @@ void TCondGroup::ApplyScheme(const QString& schemeName, const QString& fileName,
             item->Values.Clear();
         }
     } else {
+        // Read into a copy: a value the conditions cannot compare leaves
+        // the group as it was.
+        TCondGroup read;
+        read.Assign(*this);
         int32_t active = 0;
         bool isDefault = false;
-        TCondDialog::LoadScheme(schemeName, fileName, section, active, isDefault, true, *this);
+        TCondDialog::LoadScheme(schemeName, fileName, section, active, isDefault, true, read);
+        if (const QString why = RefusedValueText(read); !why.isEmpty())
+            throw Exception(why);
+        Assign(read);
     }
     Name = schemeName;
 }

@@ -366,9 +366,10 @@ QString TCondGroup::ClientReason() const
             return QStringLiteral("Условие \"%1\" проверяется только программой.").arg(item->Caption);
         // Texts compared in a way the program does not reproduce (an order
         // or capitals of the server's own), or in two ways at once: the
-        // rows alone decide, for the grid, the count, the totals and the
+        // server judges them for the client where it can be asked, else
+        // the rows alone decide, for the grid, the count, the totals and the
         // search alike.
-        if (item->ValueKind == vkText) {
+        if (item->ValueKind == vkText && !ServerJudgesItem(*item)) {
             std::optional<TTextOrder> first;
             for (int i = 0; i < item->FieldCount && i < TCondItem::MaxFields; ++i) {
                 if (!item->Fields[size_t(i)])

@@ -205,7 +205,9 @@ public:
     int ExecuteDialog(const QString& fileName, const QString& section, TDataSet* dataSet,
                       std::function<void(bool)> onApply, bool noTextOps, bool isFilter,
                       std::function<int(TCondGroup&)> onCheck, bool* onlyForSelect, ILookupService* lookupService);
-    // The scheme without a dialog; an empty name switches every condition off.
+    // The scheme without a dialog; an empty name switches every condition
+    // off. A value the conditions cannot compare (RefusedValueText) raises
+    // in the program's words and leaves the group as it was.
     void ApplyScheme(const QString& schemeName, const QString& fileName, const QString& section);
     // This group is the template of the items; places are the data set's
     // colouring groups (formGroups: a table form's, changed in memory only).

@@ -1,5 +1,8 @@
 #include "filters/CondMatch.h"
 
+#include "filters/CondCells.h"
+#include "filters/CondFamilies.h"
+
 #include "common/FieldAccess.h"
 #include "common/FuzzyMatch.h"
 #include "common/LongPass.h"
@@ -7,8 +10,12 @@
 #include "common/SysUtils.h"
 #include "common/TextUtils.h"
 #include "dataset/FieldOrigins.h"
+#include "common/SqlNames.h"
 #include "filters/CondCompare.h"
+#include "filters/CondText.h"
 #include "filters/FilterValues.h"
+#include "platform/db/DataSetLife.h"
+#include "platform/db/Database.h"
 
 #include "platform/ProgramLocale.h"
 
@@ -17,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -28,22 +36,7 @@
 
 namespace {
 
-thread_local uint64_t g_comparisons = 0;
-
-QStringView TrimRightBlanks(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return text.left(end);
-}
-
-// Trailing blanks off, unless nothing would be left.
-QStringView TrimRightKeepBlank(QStringView text)
-{
-    const QStringView trimmed = TrimRightBlanks(text);
-    return trimmed.isEmpty() ? text : trimmed;
-}
+using namespace condcells;
 
 int CompareNoCase(QStringView a, QStringView b)
 {
@@ -56,22 +49,6 @@ bool IsComparison(int op)
 {
     return op == coEqual || (op >= coNotEqual && op <= coLessEqual);
 }
-
-// A field's text as the server compares it: its blanks at both ends off
-// (TRIM), in capitals as UPPER writes them for the column.
-struct TCellText {
-    QString Raw;
-    bool Null = false;
-    TTextOrder Order;
-    QString Trimmed;  // capitals of the text without its blanks at both ends
-
-    TCellText(const QString& raw, bool null, const TTextOrder& order)
-        : Raw(raw), Null(null), Order(order), Trimmed(filtervalues::ServerCapitals(order, filtervalues::TrimSpaces(raw)))
-    {
-    }
-};
-
-QString Capitals(const TTextOrder& order, QStringView text) { return filtervalues::ServerCapitals(order, text); }
 
 // Whether one value satisfies the item's operator for one field's value,
 // as the item's server text selects it (CondText.cpp): texts trimmed of
@@ -93,7 +70,9 @@ bool TextValue(int op, const TCellText& cell, const TValueItem& value)
         return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + (v.isEmpty() ? QStringLiteral(" ") : v));
     }
     case coContains: return !cell.Null && filtervalues::MatchesPattern(cell.Trimmed, u'*' + Capitals(order, text) + u'*');
-    case coIn: return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, cell.Raw));
+    // A CHAR cell without its padding: the blanks the server ignores.
+    case coIn:
+        return Capitals(order, filtervalues::TrimSpaces(text)).contains(Capitals(order, TrimRightBlanks(cell.Raw)));
     case coLike: return FuzzyMatch(filtervalues::TrimSpaces(cell.Raw).toString(),
                                    filtervalues::TrimSpaces(text).toString(), 0.7);
     case coRange: {
@@ -109,62 +88,6 @@ bool TextValue(int op, const TCellText& cell, const TValueItem& value)
     }
 }
 
-// The test runs once per record: a value's text is converted once and
-// kept with the text it was read from, so a changed value reads anew.
-struct TConverted {
-    QString Text;
-    double Number = 0.0;
-    filtervalues::TDecimal Decimal;
-    TNullDate Date;
-};
-
-template <class Convert>
-const TConverted& Converted(const TParam& holder, Convert convert)
-{
-    thread_local std::unordered_map<const TParam*, TConverted> cache;
-    const QString text = TValueItem::Text(holder);
-    const auto it = cache.find(&holder);
-    if (it != cache.end() && it->second.Text == text)
-        return it->second;
-    if (cache.size() > 4096)
-        cache.clear();
-    TConverted converted;
-    converted.Text = text;
-    convert(text.trimmed(), converted); // raises before anything is kept
-    return cache[&holder] = converted;
-}
-
-const TConverted& ValueNumber(const TParam& holder)
-{
-    return Converted(holder, [](const QString& text, TConverted& c) {
-        c.Decimal = CondNumber(text);
-        c.Number = c.Decimal.Exponent == kNotANumber ? std::nan("") : filtervalues::DoubleOf(c.Decimal);
-    });
-}
-
-// A number field's value as the server compares it: in units of its last
-// decimal for whole and fixed-decimal fields, else as a double.
-struct TCellNumber {
-    double Double = 0.0;
-    int Decimals = -1;
-    int64_t Units = 0;
-
-    explicit TCellNumber(const TField* field) : Double(FieldAsFloat(field)), Decimals(filtervalues::DecimalsOf(*field))
-    {
-        if (Decimals == 0 && filtervalues::IsWholeField(field->DataType()))
-            Units = field->IsNull() ? 0 : field->Value().toLongLong();
-        else if (Decimals >= 0 && !filtervalues::UnitsOfDouble(Double, Decimals, Units))
-            Decimals = -1;
-    }
-
-    int Order(const TConverted& value) const
-    {
-        if (Decimals < 0 || value.Decimal.Exponent == kNotANumber)
-            return CondOrder(Double, value.Number);
-        return filtervalues::CompareToPlace(Units, filtervalues::PlaceOnGrid(value.Decimal, Decimals));
-    }
-};
-
 bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
 {
     if (op == coRange) {
@@ -175,19 +98,14 @@ bool NumberValue(int op, const TCellNumber& field, const TValueItem& value)
     return CondCompare(op, field.Order(ValueNumber(value.Value)));
 }
 
-TNullDate ValueDate(const TParam& holder)
+bool DateValue(int op, const TCellMoment& field, const TValueItem& value)
 {
-    return Converted(holder, [](const QString& text, TConverted& c) {
-               c.Date = text.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(text));
-           }).Date;
-}
-
-bool DateValue(int op, const TNullDate& field, const TValueItem& value)
-{
+    const auto order = [&](const TParam& holder) {
+        return CompareCondMoments(field.Moment, ValueMoment(holder, field.DateOnly));
+    };
     if (op == coRange)
-        return (value.Value.IsNull() || field >= ValueDate(value.Value))
-               && (value.RangeEnd.IsNull() || field <= ValueDate(value.RangeEnd));
-    return CondCompare(op, CondOrder(field, ValueDate(value.Value)));
+        return (value.Value.IsNull() || order(value.Value) >= 0) && (value.RangeEnd.IsNull() || order(value.RangeEnd) <= 0);
+    return CondCompare(op, order(value.Value));
 }
 
 // The values of a long list of equalities ("равно", "не равно",
@@ -272,12 +190,14 @@ public:
         return units->contains(field.Units);
     }
 
-    bool HasDate(const TNullDate& field) const
+    bool HasDate(const TCellMoment& field) const
     {
-        if (field.IsNull())
+        if (field.Moment.Empty)
             return m_nullDate;
-        const double day = field.GetValue().Val;
-        return std::isnan(day) ? m_someDate : m_dates.contains(day + 0.0);
+        const filtervalues::TMoment at = field.Moment.At;
+        if (field.DateOnly)
+            return m_days.contains(at.Day);
+        return m_moments.contains(at.Day * kMsADay + at.Ms);
     }
 
     // Whether the lookup keys a field's texts of that order.
@@ -312,16 +232,13 @@ private:
             return true;
         }
         case vkDate: {
-            const QString trimmed = text.trimmed();
-            const TNullDate date = trimmed.isEmpty() ? TNullDate() : TNullDate(StrToDateTime(trimmed));
-            if (date.IsNull()) {
+            const TCondMoment moment = CondMoment(text);
+            if (moment.Empty) {
                 m_nullDate = true;
                 return true;
             }
-            if (std::isnan(date.GetValue().Val))
-                return false;
-            m_someDate = true;
-            m_dates.insert(date.GetValue().Val + 0.0);
+            m_days.insert(moment.At.Day);
+            m_moments.insert(moment.At.Day * kMsADay + moment.At.Ms);
             return true;
         }
         default: break;
@@ -351,11 +268,198 @@ private:
     std::unordered_set<double> m_numbers;
     std::vector<filtervalues::TDecimal> m_decimals;
     mutable std::unordered_map<int, std::unique_ptr<std::unordered_set<int64_t>>> m_units;
-    std::unordered_set<double> m_dates;
+    static constexpr int64_t kMsADay = 86400000;
+    std::unordered_set<int64_t> m_days;     // a date column's: the values' days
+    std::unordered_set<int64_t> m_moments;  // a moment's: to the millisecond
     bool m_nullDate = false;
-    bool m_someDate = false;
     QSet<QString> m_texts;
     std::vector<QCollatorSortKey> m_keys;  // in the collation's order
+};
+
+// ---------------------------------------------------------------------------
+// The server's verdicts
+
+// A column of a Firebird table that a text condition over the field can be
+// put to: the field's own column, read by a query of that server.
+struct TJudgedColumn {
+    const TQuery* Query = nullptr;
+    QString Table;
+    QString Column;
+};
+
+std::optional<TJudgedColumn> JudgedColumnOf(const TField* bound)
+{
+    const TField* field = ValueFieldOf(bound);
+    if (!field || field->Calculated() || field->OriginTable().isEmpty() || field->OriginColumn().isEmpty())
+        return std::nullopt;
+    const auto* query = dynamic_cast<const TQuery*>(field->DataSet());
+    if (!query || !query->Active())
+        return std::nullopt;
+    const TDatabase* database = query->Database();
+    if (!database || database->Kind() != TDbmsKind::InterBase)
+        return std::nullopt;
+    return TJudgedColumn{query, field->OriginTable(), field->OriginColumn()};
+}
+
+// Which values of a column satisfy one field's SQL of an item, as the
+// server finds: every value the table holds, read in one pass over it,
+// and any other the first time a row holds it. It depends on the value
+// alone, so a post or a reread leaves what it knows true.
+class TServerVerdict {
+public:
+    TServerVerdict(const TJudgedColumn& column, const QString& over, const QString& overValue)
+        : m_databaseName(column.Query->DatabaseName), m_over(over), m_overValue(overValue),
+          m_life(DataSetLifeToken(column.Query))
+    {
+        TQuery q;
+        q.DatabaseName = m_databaseName;
+        q.SetSQL(QStringLiteral("SELECT ") + QuotedSqlName(column.Column) + QStringLiteral(", CASE WHEN ") + over +
+                 QStringLiteral(" THEN 1 ELSE 0 END FROM ") + QuotedSqlName(column.Table));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TField* value = q.Fields(0);
+            const bool holds = q.Fields(1)->AsInteger() == 1;
+            if (value->IsNull())
+                m_null = holds;
+            else
+                m_values.insert(value->AsString(), holds);
+        }
+    }
+
+    bool Alive() const { return !m_life.expired(); }
+
+    bool Holds(const TField* field)
+    {
+        if (field->IsNull()) {
+            if (!m_null)
+                m_null = Ask(QVariant());
+            return *m_null;
+        }
+        const QString text = field->AsString();
+        if (const auto it = m_values.constFind(text); it != m_values.cend())
+            return *it;
+        const bool holds = Ask(text);
+        m_values.insert(text, holds);
+        return holds;
+    }
+
+private:
+    bool Ask(const QVariant& value) const
+    {
+        TQuery q;
+        q.DatabaseName = m_databaseName;
+        q.SetSQL(m_overValue);
+        q.ParamByName(QStringLiteral("V"))->SetValue(value);
+        q.Open();
+        return q.Fields(0)->AsInteger() == 1;
+    }
+
+    QString m_databaseName;
+    QString m_over;
+    QString m_overValue;
+    std::weak_ptr<const void> m_life;
+    QHash<QString, bool> m_values;
+    std::optional<bool> m_null;
+};
+
+// The verdicts of the data sets' columns by their SQL, shared by every
+// item that writes the same, while the data set lives.
+std::shared_ptr<TServerVerdict> VerdictOf(const TJudgedColumn& column, const QString& over, const QString& overValue)
+{
+    using TKey = std::tuple<const TDataSet*, QString, QString, QString, QString>;
+    thread_local std::map<TKey, std::shared_ptr<TServerVerdict>> kept;
+    std::erase_if(kept, [](const auto& entry) { return !entry.second->Alive(); });
+    if (kept.size() >= 64)
+        kept.clear();
+    const TKey key{column.Query, column.Query->DatabaseName, column.Table, column.Column, over};
+    auto& slot = kept[key];
+    if (!slot)
+        slot = std::make_shared<TServerVerdict>(column, over, overValue);
+    return slot;
+}
+
+// The SQL of an item's fields the server judges, written again whenever a
+// condition value has changed or an item was bound since; null for an item
+// the client compares itself.
+class TItemVerdicts {
+public:
+    static TItemVerdicts* Of(const TCondItem& item)
+    {
+        thread_local std::unordered_map<const TCondItem*, std::unique_ptr<TItemVerdicts>> made;
+        const uint64_t edition = ConditionValuesEdition();
+        if (const auto it = made.find(&item); it != made.end() && it->second->m_edition == edition)
+            return it->second->m_judged ? it->second.get() : nullptr;
+        std::erase_if(made, [&](const auto& entry) { return entry.second->m_edition != edition; });
+        if (made.size() >= 256)
+            made.clear();
+        auto& slot = made[&item];
+        slot = std::make_unique<TItemVerdicts>(item, edition);
+        return slot->m_judged ? slot.get() : nullptr;
+    }
+
+    TItemVerdicts(const TCondItem& item, uint64_t edition) : m_edition(edition)
+    {
+        if (!ServerJudgesItem(item))
+            return;
+        try {
+            for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+                TField* field = item.Fields[size_t(i)];
+                const std::optional<TJudgedColumn> column = field ? JudgedColumnOf(field) : std::nullopt;
+                if (!column)
+                    return;
+                TPlace place;
+                place.Column = *column;
+                place.Over = BuildSqlTextOver(item, stInterbase, field->FieldName(), QuotedSqlName(column->Column));
+                place.OverValue = QStringLiteral("SELECT CASE WHEN ") +
+                                  BuildSqlTextOver(item, stInterbase, field->FieldName(), QStringLiteral("X.V")) +
+                                  QStringLiteral(" THEN 1 ELSE 0 END FROM (SELECT CAST(:V AS TYPE OF COLUMN ") +
+                                  QuotedSqlName(column->Table) + u'.' + QuotedSqlName(column->Column) +
+                                  QStringLiteral(") AS V FROM RDB$DATABASE) X");
+                if (!ServerTakesCondition(place.Over)) {
+                    m_refusal = QStringLiteral("Условие \"%1\": тексты поля %2 сравнивает сервер, а столько "
+                                               "значений (%3) он сравнить не может.")
+                                    .arg(item.Caption, ValueFieldOf(field)->FieldName())
+                                    .arg(item.Values.Count());
+                    return;
+                }
+                m_places[size_t(i)] = std::move(place);
+            }
+        } catch (const Exception& e) {
+            // A value the server is not given (refused in words where the
+            // condition is set): the client compares it as it can.
+            m_refusal = e.Message();
+            return;
+        } catch (const std::exception& e) {
+            m_refusal = QString::fromUtf8(e.what());
+            return;
+        }
+        m_judged = true;
+    }
+
+    // Why the server cannot judge an item it would: empty when it can, or
+    // when the client compares the item itself.
+    const QString& Refusal() const { return m_refusal; }
+
+    // Whether the field's value satisfies the item's SQL for the i-th field.
+    bool Holds(int i, const TField* field)
+    {
+        TPlace& place = m_places[size_t(i)];
+        if (!place.Verdict)
+            place.Verdict = VerdictOf(place.Column, place.Over, place.OverValue);
+        return place.Verdict->Holds(ValueFieldOf(field));
+    }
+
+private:
+    struct TPlace {
+        TJudgedColumn Column;
+        QString Over;
+        QString OverValue;
+        std::shared_ptr<TServerVerdict> Verdict;
+    };
+    uint64_t m_edition;
+    bool m_judged = false;
+    QString m_refusal;
+    std::array<TPlace, TCondItem::MaxFields> m_places;
 };
 
 // One field against the values: the first satisfying value decides; for
@@ -379,7 +483,7 @@ std::optional<bool> InLookup(const TValueLookup& lookup, uint8_t kind, const TFi
 {
     switch (kind) {
     case vkNumber: ++g_comparisons; return lookup.HasNumber(TCellNumber(field));
-    case vkDate: ++g_comparisons; return lookup.HasDate(FieldAsDate(field));
+    case vkDate: ++g_comparisons; return lookup.HasDate(TCellMoment(field));
     default: {
         const TCellText cell(FieldAsText(field), field->IsNull(), TextOrderOf(field));
         if (!lookup.Keys(cell.Order))
@@ -395,6 +499,14 @@ bool MatchItem(const TCondItem& item)
     const int op = item.Operator;
     if (item.ValueKind != vkText && !IsComparison(op) && op != coRange)
         return true;
+    // Texts in an order the program does not reproduce: as the server
+    // finds, negation and all.
+    if (TItemVerdicts* verdicts = item.ValueKind == vkText ? TItemVerdicts::Of(item) : nullptr) {
+        for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+            if (item.Fields[size_t(i)] && verdicts->Holds(i, item.Fields[size_t(i)]))
+                return true;
+        return false;
+    }
     const TValueLookup* lookup = TValueLookup::Serves(item) ? TValueLookup::Of(item) : nullptr;
     for (int i = 0; i < item.FieldCount; ++i) {
         const TField* field = ValueFieldOf(item.Fields[size_t(i)]);
@@ -412,8 +524,8 @@ bool MatchItem(const TCondItem& item)
                 break;
             }
             case vkDate: {
-                const TNullDate date = FieldAsDate(field);
-                ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, date, v); });
+                const TCellMoment moment(field);
+                ok = FieldMatches(item, [&](const TValueItem& v) { return DateValue(op, moment, v); });
                 break;
             }
             default: {
@@ -442,7 +554,8 @@ bool ComputedOnClient(const TCondItem& item)
 // them, are looked up in one set of all their values, a lookup a row for
 // them all. Items that each exclude their values ("не равно", a negated
 // "равно") exclude the set's; items that each require theirs pass a value
-// of the set on to their own tests, which only such rows reach. Made again
+// of the set on to their own tests, which only such rows reach. The other
+// operators of one field are reduced together (CondFamilies.h). Made again
 // whenever a condition value has changed or an item was bound since.
 class TMatchPlan {
 public:
@@ -455,6 +568,14 @@ public:
         bool NoneOf = false;
         std::vector<const TCondItem*> Items;  // tested one by one after the set, when !NoneOf
         std::vector<const TCondItem*> Members;  // all of them, where the set cannot answer
+    };
+    struct TReduced {
+        const TField* Field = nullptr;
+        std::unique_ptr<condfamilies::TFamily> Family;
+    };
+    // A step of reduced items: their family's place.
+    struct TReducedStep {
+        size_t Index;
     };
 
     static const TMatchPlan& Of(const TCondGroup& group, bool skipCalculated)
@@ -476,9 +597,11 @@ public:
     TMatchPlan(const TCondGroup& group, bool skipCalculated, uint64_t edition)
         : m_edition(edition), m_count(group.Count())
     {
-        // The families by field, operator, negation and value kind.
+        // The families by field, operator, negation and value kind; the
+        // other operators by field.
         using TKey = std::tuple<const TField*, int, bool, int>;
         std::map<TKey, std::vector<const TCondItem*>> families;
+        std::map<const TField*, std::vector<const TCondItem*>> reducible;
         std::vector<std::pair<const TCondItem*, std::optional<TKey>>> tested;
         for (const auto& item : group) {
             if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
@@ -488,12 +611,32 @@ public:
             if (field && Joins(*item)) {
                 key = TKey{field, item->Operator, item->Negated, item->ValueKind};
                 families[*key].push_back(item.get());
+            } else if (field && Reduces(*item)) {
+                reducible[field].push_back(item.get());
             }
             tested.emplace_back(item.get(), key);
         }
+        std::unordered_map<const TCondItem*, size_t> reducedOf;
+        for (const auto& [field, items] : reducible) {
+            if (int(items.size()) < kItemsFrom)
+                continue;
+            for (auto& family : condfamilies::Reduce(field, items)) {
+                for (const TCondItem* member : family->Members)
+                    reducedOf[member] = m_reduced.size();
+                m_reduced.push_back({field, std::move(family)});
+            }
+        }
         // In the group's order: a family where its first item stands.
         std::map<TKey, size_t> placed;
+        std::vector<bool> reducedPlaced(m_reduced.size(), false);
         for (const auto& [item, key] : tested) {
+            if (const auto it = reducedOf.find(item); it != reducedOf.end()) {
+                if (!reducedPlaced[it->second]) {
+                    reducedPlaced[it->second] = true;
+                    m_steps.emplace_back(TReducedStep{it->second});
+                }
+                continue;
+            }
             const auto members = key ? families.find(*key) : families.end();
             if (members == families.end() || int(members->second.size()) < kItemsFrom) {
                 m_steps.emplace_back(item);
@@ -519,7 +662,7 @@ public:
             m_steps.emplace_back(m_families.size());
             m_families.push_back(std::move(family));
         }
-        if (m_families.empty())
+        if (m_families.empty() && m_reduced.empty())
             m_steps.clear();
     }
 
@@ -527,7 +670,7 @@ public:
     {
         // No family: the items as they stand. A plan keeps no item of a
         // group without values, whose end would not move the edition.
-        if (m_families.empty()) {
+        if (m_steps.empty()) {
             for (const auto& item : group) {
                 if (!item->IsActive() || (skipCalculated && ComputedOnClient(*item)))
                     continue;
@@ -540,6 +683,19 @@ public:
             if (const auto* item = std::get_if<const TCondItem*>(&step)) {
                 if (!MatchItem(**item))
                     return false;
+                continue;
+            }
+            if (const auto* reduced = std::get_if<TReducedStep>(&step)) {
+                const TReduced& family = m_reduced[reduced->Index];
+                const std::optional<bool> holds = family.Family->Holds(family.Field);
+                if (!holds) {
+                    // A value the family cannot tell: its items one by one.
+                    for (const TCondItem* member : family.Family->Members)
+                        if (!MatchItem(*member))
+                            return false;
+                } else if (!*holds) {
+                    return false;
+                }
                 continue;
             }
             const TFamily& family = m_families[std::get<size_t>(step)];
@@ -565,17 +721,29 @@ private:
     static bool Joins(const TCondItem& item)
     {
         const int op = item.Operator;
-        if (item.Values.Count() == 0)
+        if (item.Values.Count() == 0 || ServerJudgesItem(item))
             return false;
         if (item.ValueKind == vkText)
             return op == coEqual || op == coNotEqual || op == coLiteralEqual;
         return op == coEqual || op == coNotEqual;
     }
 
+    // An item of an operator the families reduce (CondFamilies.h).
+    static bool Reduces(const TCondItem& item)
+    {
+        const int op = item.Operator;
+        if (item.Values.Count() == 0 || ServerJudgesItem(item))
+            return false;
+        if ((op >= coGreater && op <= coLessEqual) || op == coRange)
+            return true;
+        return item.ValueKind == vkText && op >= coIn && op <= coLike;
+    }
+
     uint64_t m_edition;
     int m_count;
-    std::vector<std::variant<const TCondItem*, size_t>> m_steps;
+    std::vector<std::variant<const TCondItem*, size_t, TReducedStep>> m_steps;
     std::vector<TFamily> m_families;
+    std::vector<TReduced> m_reduced;
 };
 
 } // namespace
@@ -583,6 +751,107 @@ private:
 uint64_t ConditionComparisons()
 {
     return g_comparisons;
+}
+
+QString RefusedValueText(const TCondItem& item)
+{
+    if (!item.IsActive())
+        return QString();
+    if (const QString why = UncarriedValueText(item); !why.isEmpty())
+        return why;
+    const int op = item.Operator;
+    const bool compared = IsComparison(op) || op == coRange;
+    try {
+        for (const auto& value : item.Values) {
+            if (!compared)
+                break;
+            const bool from = op != coRange || !value->Value.IsNull();
+            const bool to = op == coRange && !value->RangeEnd.IsNull();
+            if (item.ValueKind == vkNumber) {
+                if (from)
+                    CondNumber(TValueItem::Text(value->Value));
+                if (to)
+                    CondNumber(TValueItem::Text(value->RangeEnd));
+            } else if (item.ValueKind == vkDate) {
+                if (from)
+                    CondMoment(TValueItem::Text(value->Value));
+                if (to)
+                    CondMoment(TValueItem::Text(value->RangeEnd));
+            }
+        }
+    } catch (const Exception& e) {
+        return QStringLiteral("Условие \"%1\": ").arg(item.Caption) + e.Message();
+    }
+    if (ServerJudgesItem(item))
+        return TItemVerdicts(item, ConditionValuesEdition()).Refusal();
+    return QString();
+}
+
+QString RefusedValueText(const TCondGroup& group)
+{
+    int judged = 0;
+    for (const auto& item : group) {
+        if (const QString why = RefusedValueText(*item); !why.isEmpty())
+            return why;
+        judged += ServerJudgesItem(*item) ? 1 : 0;
+    }
+    // Each such condition costs a read of the table.
+    if (judged > kJudgedItemsBound)
+        return QStringLiteral("Слишком много условий (%1) по полям, тексты которых сравнивает сервер.").arg(judged);
+    return QString();
+}
+
+int CompareCondMoments(const TCondMoment& a, const TCondMoment& b)
+{
+    if (a.Empty || b.Empty)
+        return CondOrder(!a.Empty, !b.Empty);
+    return filtervalues::CompareMoments(a.At, b.At);
+}
+
+TCondMoment CondMoment(const QString& text)
+{
+    TCondMoment moment;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return moment;
+    if (!filtervalues::ReadDateTime(trimmed, moment.At))
+        throw EConvertError(QStringLiteral("'%1' не является правильной датой").arg(trimmed));
+    moment.Empty = false;
+    return moment;
+}
+
+TCondMoment DayOf(TCondMoment moment)
+{
+    moment.At.Ms = 0;
+    return moment;
+}
+
+bool ServerJudgesItem(const TCondItem& item)
+{
+    if (!item.IsActive() || item.ValueKind != vkText || item.Operator == coIn || item.Operator == coLike)
+        return false;
+    // Texts in an order the program does not reproduce, or in two orders
+    // at once (the value's capitals are written once for every field).
+    std::optional<TTextOrder> first;
+    bool ownOrder = true;
+    int bound = 0;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (!field)
+            continue;
+        ++bound;
+        const TTextOrder order = TextOrderOf(field);
+        if (!first)
+            first = order;
+        if (order.Kind == TTextOrder::Unknown || order != *first)
+            ownOrder = false;
+    }
+    if (ownOrder || bound == 0)
+        return false;
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+        if (item.Fields[size_t(i)] && !JudgedColumnOf(item.Fields[size_t(i)]))
+            return false;
+    return true;
 }
 
 filtervalues::TDecimal CondNumber(const QString& text)

@@ -35,11 +35,6 @@ QString TextLiteral(const QString& text)
     return FmtSQL(TMValue(text));
 }
 
-double ReadNumber(const QString& text)
-{
-    return StrToFloat(text.trimmed());
-}
-
 // A number compared as the client compares it, as a double. Firebird
 // takes a literal of exact digits into a FLOAT column's single precision
 // (FL = 16777217 holds for 16777216), a double only as a double: a value
@@ -49,11 +44,6 @@ QString NumberLiteral(double number, int serverType)
     if (serverType != stInterbase || !std::isfinite(number) || double(float(number)) == number)
         return FmtSQL(TMValue(number));
     return filtervalues::DoubleLiteral(number);
-}
-
-TNullDate ReadDate(const QString& text)
-{
-    return TNullDate(StrToDateTime(text.trimmed()));
 }
 
 const char* OpText(int op)
@@ -116,6 +106,7 @@ public:
         // A linked table's value is compared as a double, as it always was.
         if (bound && !link)
             m_decimals = filtervalues::DecimalsOf(*ValueFieldOf(bound));
+        m_dateOnly = bound && !link && ValueFieldOf(bound)->DataType() == ftDate;
     }
 
     QString Build()
@@ -359,39 +350,55 @@ private:
         return PlacedCmp(op, TValueItem::Text(value.Value));
     }
 
+    // A value as the column compares it: a DATE column's without its
+    // time (the client cuts it alike), a TIMESTAMP's to the millisecond.
+    TCondMoment ReadMoment(const TParam& holder) const
+    {
+        const TCondMoment moment = CondMoment(TValueItem::Text(holder));
+        return m_dateOnly ? DayOf(moment) : moment;
+    }
+
     std::optional<TCmp> DateCmp(const TValueItem& value)
     {
         const int op = m_item.Operator;
+        const TCondMoment empty;
         if (op == coRange) {
             const bool hasFrom = !value.Value.IsNull();
             const bool hasTo = !value.RangeEnd.IsNull();
-            const TNullDate from = hasFrom ? ReadDate(TValueItem::Text(value.Value)) : TNullDate();
-            const TNullDate to = hasTo ? ReadDate(TValueItem::Text(value.RangeEnd)) : TNullDate();
-            const TNullDate empty;
-            Substitute((!hasFrom || empty >= from) && (!hasTo || empty <= to));
+            const TCondMoment from = hasFrom ? ReadMoment(value.Value) : empty;
+            const TCondMoment to = hasTo ? ReadMoment(value.RangeEnd) : empty;
+            Substitute((!hasFrom || CompareCondMoments(empty, from) >= 0) &&
+                       (!hasTo || CompareCondMoments(empty, to) <= 0));
             if (!hasFrom && !hasTo)
                 return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=1")};
+            // Every date is at least the empty one; only a null field is
+            // at most it.
             if (!hasTo)
                 return DateOp(coGreaterEqual, from);
-            if (!hasFrom)
+            if (!hasFrom || from.Empty)
                 return DateOp(coLessEqual, to);
-            return TCmp{m_field, QStringLiteral(" BETWEEN "),
-                        FmtSQL(TMValue(from)) + QStringLiteral(" AND ") + FmtSQL(TMValue(to))};
+            if (to.Empty)
+                return TCmp{{}, {}, {}, lnCompare, QStringLiteral("1=0")};
+            return TCmp{m_field, QStringLiteral(" BETWEEN "), Literal(from) + QStringLiteral(" AND ") + Literal(to)};
         }
         if (op == coLiteralEqual || op > coLessEqual)
             return std::nullopt;
-        const QString text = TValueItem::Text(value.Value);
-        const TNullDate date = text.trimmed().isEmpty() ? TNullDate() : ReadDate(text);
-        Substitute(CondCompare(op, CondOrder(TNullDate(), date)));
-        return DateOp(op, date);
+        const TCondMoment moment = ReadMoment(value.Value);
+        Substitute(CondCompare(op, CompareCondMoments(empty, moment)));
+        return DateOp(op, moment);
+    }
+
+    QString Literal(const TCondMoment& moment) const
+    {
+        return m_dateOnly ? filtervalues::DateLiteral(moment.At.Day) : filtervalues::MomentLiteral(moment.At);
     }
 
     // An empty date has a null form of its own for every operator: nothing
     // sorts below it and everything is at least it.
-    TCmp DateOp(int op, const TNullDate& date) const
+    TCmp DateOp(int op, const TCondMoment& moment) const
     {
-        if (!date.IsNull())
-            return TCmp{m_field, QLatin1String(OpText(op)), FmtSQL(TMValue(date))};
+        if (!moment.Empty)
+            return TCmp{m_field, QLatin1String(OpText(op)), Literal(moment)};
         switch (op) {
         case coEqual:
         case coLessEqual: return TCmp{m_field, {}, {}, lnIsNull};
@@ -409,6 +416,7 @@ private:
     const std::optional<TLinkSubquery>& m_link;
     std::optional<TTextOrder> m_order;
     int m_decimals = -1;  // of the field's column; -1 a double
+    bool m_dateOnly = false;  // a DATE column: its values have no time
     bool m_firstValue = true;
 };
 
@@ -475,17 +483,27 @@ QString UncarriedValueText(const TCondItem& item)
     for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields && !dataSet; ++i)
         if (const TField* field = item.Fields[size_t(i)])
             dataSet = field->DataSet();
+    // The connection carries the value to the server, which turns it into
+    // each column's own single-byte set to compare.
     const QByteArray page = dataSet ? dataSet->ConnectionCodePage() : QByteArray();
-    if (page.isEmpty())
-        return QString();
-    for (const auto& value : item.Values)
-        for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
-            const QString text = TValueItem::Text(*holder);
-            const QString missing = MissingCodePageCharacter(text, page);
-            if (!missing.isEmpty())
-                return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
-                       NotInCodePageText(text, missing, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+    std::vector<std::pair<QByteArray, QString>> pages;
+    if (!page.isEmpty())
+        pages.emplace_back(page, QStringLiteral("соединения ") + dataSet->ConnectionCharSet());
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i)
+        if (const TField* field = item.Fields[size_t(i)]) {
+            const TTextOrder order = TextOrderOf(field);
+            if (order.Kind == TTextOrder::Bytes && order.CodePage != page)
+                pages.emplace_back(order.CodePage, QStringLiteral("поля ") + ValueFieldOf(field)->FieldName());
         }
+    for (const auto& [codePage, where] : pages)
+        for (const auto& value : item.Values)
+            for (const TParam* holder : {&value->Value, &value->RangeEnd}) {
+                const QString text = TValueItem::Text(*holder);
+                const QString missing = MissingCodePageCharacter(text, codePage);
+                if (!missing.isEmpty())
+                    return QStringLiteral("Условие \"%1\": ").arg(item.Caption) +
+                           NotInCodePageText(text, missing, where);
+            }
     return QString();
 }
 
@@ -619,6 +637,35 @@ QString BuildDescription(const TCondItem& item, const QString& caption)
     return JoinParts(item, parts, QStringLiteral(" ИЛИ "), QStringLiteral(" И "), QStringLiteral("НЕ ("));
 }
 
+namespace {
+
+// The item's text over one column (or an expression standing for it),
+// fieldName naming the bound field whose kind of numbers it takes.
+QString ItemOverColumn(const TCondItem& item, int serverType, const QString& fieldName, const QString& column,
+                       const QString& fieldExpr, const std::optional<TLinkSubquery>& link)
+{
+    bool includeNulls = item.Negated;
+    // The bound field of the column, for the kind of its numbers.
+    const TField* bound = nullptr;
+    const QString bareName = fieldName.mid(fieldName.lastIndexOf(u'.') + 1);
+    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
+        const TField* field = item.Fields[size_t(i)];
+        if (field && (!bound || field->FieldName().compare(bareName, Qt::CaseInsensitive) == 0))
+            bound = field;
+    }
+    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link, bound).Build();
+    if (includeNulls)
+        return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
+    return u'(' + text + u')';
+}
+
+} // namespace
+
+QString BuildSqlTextOver(const TCondItem& item, int serverType, const QString& fieldName, const QString& expression)
+{
+    return ItemOverColumn(item, serverType, fieldName, expression, expression, std::nullopt);
+}
+
 QString BuildSqlText(const TCondItem& item, int serverType, const QString& fieldName, bool textMode,
                      bool resolveLookups)
 {
@@ -661,20 +708,7 @@ QString BuildSqlText(const TCondItem& item, int serverType, const QString& field
     std::optional<TLinkSubquery> link;
     if (linkColumn)
         link = ResolveLink(*linkColumn, linkPrefix, fieldExpr);
-
-    bool includeNulls = item.Negated;
-    // The bound field of the column, for the kind of its numbers.
-    const TField* bound = nullptr;
-    const QString bareName = fieldName.mid(fieldName.lastIndexOf(u'.') + 1);
-    for (int i = 0; i < item.FieldCount && i < TCondItem::MaxFields; ++i) {
-        const TField* field = item.Fields[size_t(i)];
-        if (field && (!bound || field->FieldName().compare(bareName, Qt::CaseInsensitive) == 0))
-            bound = field;
-    }
-    const QString text = TItemBuilder(item, serverType, fieldExpr, includeNulls, link, bound).Build();
-    if (includeNulls)
-        return u'(' + text + kOr + (fieldExpr == column ? column : fieldName) + QStringLiteral(" IS NULL)");
-    return u'(' + text + u')';
+    return ItemOverColumn(item, serverType, fieldName, column, fieldExpr, link);
 }
 
 QString BuildWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool textMode,

@@ -54,6 +54,9 @@ QString BuildWhereText(const TCondGroup& group, int serverType, const QString& p
 QString ServerWhereText(const TCondGroup& group, int serverType, const QString& prefix, bool resolveLookups);
 QString BuildSqlText(const TCondItem& item, int serverType, const QString& fieldName, bool textMode,
                      bool resolveLookups);
+// The item's SQL for one field with an expression in place of its column:
+// what the server makes of a value of the column.
+QString BuildSqlTextOver(const TCondItem& item, int serverType, const QString& fieldName, const QString& expression);
 QString BuildDescription(const TCondItem& item, const QString& caption);
 // The description when the group has conditions, else empty.
 QString GetDescription(const TCondGroup& group);

@@ -853,6 +853,14 @@ void TQueryFormLogic::SortBy(TField* field)
 
 void TQueryFormLogic::Refresh()
 {
+    // Rows a failed read left closed (a server that did not answer) are
+    // read anew, filtered as they were.
+    if (!m_query->Active()) {
+        TLocal_DisableControls off(m_query);
+        m_query->Open();
+        AfterReopen();
+        return;
+    }
     m_query->CheckBrowseMode();
     if (m_query->State() != dsBrowse)
         return;

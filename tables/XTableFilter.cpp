@@ -162,9 +162,10 @@ void TXTable::SetConditionFilter(bool on)
             TLongPass pass;
             ApplyClientFilter(true);
             position.SetPending(false);
-        } catch (const EAbort&) {
-            // A stopped pass moved no row: the conditions go back to those
-            // the rows were filtered by.
+        } catch (const std::exception&) {
+            // A stopped or failed pass moved no row: the conditions go back
+            // to those the rows were filtered by, for the totals and the
+            // search as for the grid.
             FilterActive = activeBefore;
             FilterOnClient = onClientBefore;
             FilterGroup.AssignWithName(m_appliedFilterGroup);

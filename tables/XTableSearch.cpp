@@ -58,7 +58,13 @@ bool TXTable::EditFilter(bool showDialog)
 
 void TXTable::ApplyFilterSetting(const QString& name)
 {
-    FilterGroup.ApplyScheme(name, SettingsBase, SettingsSection + QStringLiteral("TABLE_FILTER\\"));
+    try {
+        FilterGroup.ApplyScheme(name, SettingsBase, SettingsSection + QStringLiteral("TABLE_FILTER\\"));
+    } catch (const std::exception& e) {
+        // Refused or unread: the rows, the totals and the conditions stay.
+        ShowExceptionMessage(&e);
+        return;
+    }
     SetConditionFilter(true);
 }
 

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <vector>
+
 namespace {
 
 QString TotalsErrorText(const std::exception& e)
@@ -59,6 +61,40 @@ private:
     bool m_active, m_onClient, m_noAutoRefresh;
 };
 
+// The totals of one filter kind as they were before a pass: put back when
+// the pass is stopped at a wait box, so that a stop leaves no count of one
+// pass beside the sums of none. A pass that ends, at its last record, at
+// the totals' own stop button or at an error it shows, keeps what it found.
+class TTotalsBefore {
+public:
+    TTotalsBefore(TXTableTotals& totals, uint8_t kind)
+        : m_totals(totals), m_kind(kind), m_count(totals.GetCount(kind)), m_noData(totals.GetNoData(kind))
+    {
+        for (int i = 0; i < totals.Count(); ++i)
+            m_values.push_back(totals.GetItem(i)->GetValue(kind));
+    }
+    ~TTotalsBefore()
+    {
+        if (m_kept)
+            return;
+        m_totals.SetCount(m_kind, m_count);
+        m_totals.SetNoData(m_kind, m_noData);
+        for (int i = 0; i < m_totals.Count() && size_t(i) < m_values.size(); ++i)
+            m_totals.GetItem(i)->SetValue(m_kind, m_values[size_t(i)]);
+    }
+    TTotalsBefore(const TTotalsBefore&) = delete;
+    TTotalsBefore& operator=(const TTotalsBefore&) = delete;
+    void Keep() { m_kept = true; }
+
+private:
+    TXTableTotals& m_totals;
+    uint8_t m_kind;
+    int m_count;
+    bool m_noData;
+    std::vector<double> m_values;
+    bool m_kept = false;
+};
+
 }  // namespace
 
 TCondGroup* TXTableTotals::GetModeFilter()
@@ -74,11 +110,14 @@ TCondGroup* TXTableTotals::GetModeFilter()
 
 std::unique_ptr<ITotalsEvaluation> TXTableTotals::CreateEvaluators(TDataSet& source)
 {
+    // The sums and the count start again together.
     QStringList formulas;
     for (int i = 0; i < Count(); ++i) {
         formulas << GetItem(i)->Expression;
         GetItem(i)->SetValue(FilterKind, 0.0);
     }
+    SetNoData(FilterKind, true);
+    SetCount(FilterKind, 0);
     return TService<IDataSetFormulas>::Get().CreateTotalsEvaluation(formulas, source, DataSet->GetTblInfo()->Alias);
 }
 
@@ -210,6 +249,7 @@ void TXTableTotals::CalcBySql()
         query.Close();
         return;
     }
+    TTotalsBefore before(*this, FilterKind);
     try {
         auto evaluators = CreateEvaluators(query);
         TCondGroup copy;
@@ -228,8 +268,10 @@ void TXTableTotals::CalcBySql()
                     break;
             }
         }
+        before.Keep();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
+        before.Keep();
         ShowTableMessageBox(TotalsErrorText(e), DataSet, QString(), MB_ICONHAND);
     }
     query.Close();
@@ -244,6 +286,7 @@ void TXTableTotals::CalcByLoop()
     TWaitCursor wait;
     const TBookmark bookmark = table.GetBookmark();
     {
+        TTotalsBefore before(*this, FilterKind);
         TClientFilterState state(table);
         try {
             auto evaluators = CreateEvaluators(table);
@@ -282,8 +325,10 @@ void TXTableTotals::CalcByLoop()
                 if (Abort)
                     break;
             }
+            before.Keep();
         } catch (const EAbort&) {
         } catch (const Exception& e) {
+            before.Keep();
             ShowTableMessageBox(e.Message(), &table, QString(), MB_ICONHAND);
         }
     }

@@ -4,12 +4,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/Names.h"
+#include "platform/db/OdbcConnection.h"
 
 #include <QScopeGuard>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <utility>
@@ -1686,10 +1683,7 @@ TParam* TParams::ParamByName(const QString& name) const
 
 TQuery::TQuery() = default;
 
-TQuery::~TQuery()
-{
-    m_query.reset();
-}
+TQuery::~TQuery() = default;
 
 TDatabase* TQuery::Database() const
 {
@@ -1799,7 +1793,7 @@ void TQuery::Prepare()
     }
 }
 
-void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
+void TQuery::PrepareOn(TDatabase* db, const TFbWork* work, bool forRead)
 {
     if (TFbConnection* fb = db->Firebird()) {
         // A statement lives as long as its connection, through any number
@@ -1807,7 +1801,7 @@ void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
         if (m_fb && m_fb->ConnectionSerial() == fb->Serial())
             return;
         RowsAffected();
-        m_query.reset();
+        m_odbc.reset();
         m_fb.reset();
         m_prepared = false;
         m_fb = std::make_unique<TFbStatement>(*fb, work->Transaction(), m_positional);
@@ -1817,14 +1811,13 @@ void TQuery::PrepareOn(TDatabase* db, const TFbWork* work)
     m_fb.reset();
     // Qt's drivers may tie a prepared statement to the transaction it was
     // prepared in: prepare again whenever that has changed.
-    const QString stamp = db->ConnectionName() + u'#' + QString::number(db->OpenGeneration()) + u'#'
-        + QString::number(db->TransactionGeneration());
-    if (m_prepared && m_query && m_preparedOn == stamp)
+    TOdbcConnection* odbc = db->Odbc();
+    const QString stamp = QString::number(odbc->Serial()) + u'#' + QString::number(db->TransactionGeneration());
+    if (m_prepared && m_odbc && m_preparedOn == stamp)
         return;
-    m_query = std::make_unique<QSqlQuery>(db->Connection());
-    m_query->setForwardOnly(true);
-    if (!m_query->prepare(m_positional))
-        Fail();
+    m_odbc.reset();
+    m_prepared = false;
+    m_odbc = odbc->Prepare(m_positional, SQLText(), !forRead);
     m_preparedOn = stamp;
     m_prepared = true;
 }
@@ -1849,31 +1842,21 @@ int TQuery::RowsAffected() const
 void TQuery::UnPrepare()
 {
     RowsAffected();  // before the statement that knows them goes
-    m_query.reset();
+    m_odbc.reset();
     m_fb.reset();
     m_prepared = false;
     m_keepPrepared = false;
     m_preparedOn.clear();
 }
 
-void TQuery::Fail()
+std::vector<QVariant> TQuery::OdbcValues() const
 {
-    const QSqlError err = m_query ? m_query->lastError() : QSqlError();
-    TDbmsKind kind = TDbmsKind::Unknown;
-    if (TDatabase* db = TSession::Default().FindDatabase(DatabaseName))
-        kind = db->Kind();
-    const QString sql = SQLText();
-    if (m_query)
-        m_query->finish();
-    throw MakeDbError(err, kind, sql);
-}
-
-void TQuery::Bind()
-{
-    for (size_t i = 0; i < m_occurrence.size(); ++i) {
-        const TParam* p = m_params.Items(m_occurrence[i]);
-        m_query->bindValue(int(i), p->Value());
-    }
+    // Copies: they cross to the connection's thread.
+    std::vector<QVariant> values;
+    values.reserve(m_occurrence.size());
+    for (const int index : m_occurrence)
+        values.push_back(m_params.Items(index)->Value());
+    return values;
 }
 
 namespace {
@@ -1894,6 +1877,7 @@ std::vector<TFbStatement::TValue> FbValues(const TParams& params, const std::vec
 void TQuery::ExecSQL()
 {
     Close();
+    const ServerLane::TWriteScope write(IsWritingStatement(m_positional));
     TDatabase* db = Database();
     if (TFbConnection* fb = db->Firebird()) {
         TFbWork work(*fb, db->FirebirdMode(db->TransIsolation));
@@ -1905,13 +1889,11 @@ void TQuery::ExecSQL()
         work.Commit();
         return;
     }
-    PrepareOn(db, nullptr);
-    Bind();
+    PrepareOn(db, nullptr, false);
     m_rowsPending = false;
-    if (!m_query->exec())
-        Fail();
-    m_rowsAffected = IsDdlStatement(m_positional) ? -1 : m_query->numRowsAffected();
-    m_query->finish();
+    m_rowsAffected = -1;
+    const TOdbcConnection::TResult result = db->Odbc()->Run(m_odbc, OdbcValues(), false);
+    m_rowsAffected = IsDdlStatement(m_positional) ? -1 : result.RowsAffected;
 }
 
 QString TQuery::ConnectionCharSet() const
@@ -1949,8 +1931,12 @@ TTextOrder TQuery::TextOrder(const TField& field) const
     // when both are of the connection's character set; a column of NONE
     // takes the constant's bytes, which only a single-byte connection makes
     // the bytes the client compares (over UTF8 they need not even read).
-    // Which set wins for others is the server's choice, and those are left
-    // to the client.
+    // Between UTF8 and a single-byte set the server compares in the
+    // single-byte set's bytes, whichever side is the column (measured: a
+    // WIN1251 column of a UTF8 connection orders Ё before А..Я, a UTF8
+    // column of a WIN1251 connection orders ё before я, both leaving
+    // trailing blanks out). Other pairs, and text BLOBs of another set than
+    // the connection's, are the server's to compare.
     TQuery q;
     q.DatabaseName = DatabaseName;
     q.SetSQL(QStringLiteral(
@@ -1985,7 +1971,17 @@ TTextOrder TQuery::TextOrder(const TField& field) const
         if (none && singleByte)
             charSet = collation = connection;
         TTextOrder order = unknown;
-        if (charSet == connection) {
+        const QByteArray columnPage = TFbConnection::CodePageOfCharSet(charSet);
+        const bool columnSingleByte = !columnPage.isEmpty() && columnPage != "UTF-8";
+        if (!blob && charSet != connection && !none && connection == u"UTF8" && columnSingleByte &&
+            collation == charSet) {
+            order.Kind = TTextOrder::Bytes;
+            order.CodePage = columnPage;
+        } else if (!blob && charSet != connection && singleByte && charSet == u"UTF8" &&
+                   (collation == charSet || collation == u"UCS_BASIC")) {
+            order.Kind = TTextOrder::Bytes;
+            order.CodePage = connectionPage;
+        } else if (charSet == connection) {
             // The binary orders, as the server has them: the single-byte
             // sets' and UCS_BASIC leave trailing blanks out, UTF8's and
             // UNICODE_FSS's pad with them. Text BLOBs the other way round
@@ -2038,6 +2034,7 @@ std::vector<TColumnInfo> TQuery::DescribeColumns()
 
 void TQuery::InternalOpen()
 {
+    const ServerLane::TWriteScope write(IsWritingStatement(m_positional));
     TDatabase* db = Database();
     if (TFbConnection* fb = db->Firebird()) {
         // A read that finds its connection lost, with no transaction of the
@@ -2054,9 +2051,16 @@ void TQuery::InternalOpen()
         }
         return;
     }
-    PrepareOn(db, nullptr);
-    Bind();
-    OpenOnOdbc();
+    // As on Firebird: a read alone on a connection found lost reads once
+    // more on a new one.
+    const bool alone = !db->Odbc()->InTransaction();
+    try {
+        OpenOnOdbc(db);
+    } catch (const EDatabaseError& e) {
+        if (e.Kind() != TDbErrorKind::ConnectionLost || !alone || !db->Odbc()->Broken() || RecordCount() != 0)
+            throw;
+        OpenOnOdbc(Database());
+    }
 }
 
 void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
@@ -2082,24 +2086,22 @@ void TQuery::OpenOnFirebird(TDatabase* db, TFbConnection& connection)
     }
 }
 
-void TQuery::OpenOnOdbc()
+void TQuery::OpenOnOdbc(TDatabase* db)
 {
+    PrepareOn(db, nullptr, true);
     m_rowsPending = false;
-    if (!m_query->exec())
-        Fail();
     m_rowsAffected = -1;
-    const QSqlRecord rec = m_query->record();
+    TOdbcConnection::TResult result = db->Odbc()->Run(m_odbc, OdbcValues(), true);
     std::vector<TFieldDef> defs;
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i) {
-        const QSqlField f = rec.field(i);
+    const int n = int(result.Columns.size());
+    for (const TOdbcConnection::TColumn& f : result.Columns) {
         TFieldType type = ftUnknown;
         int size = 0;
-        const int precision = f.precision();
-        switch (f.metaType().id()) {
+        const int precision = f.Precision;
+        switch (f.Type.id()) {
         case QMetaType::QString:
             type = ftString;
-            size = f.length();
+            size = f.Length;
             break;
         case QMetaType::Short: type = ftSmallint; break;
         case QMetaType::Int: type = ftInteger; break;
@@ -2112,13 +2114,13 @@ void TQuery::OpenOnOdbc()
         case QMetaType::QByteArray: type = ftBlob; break;
         default: type = ftUnknown; break;
         }
-        defs.push_back({f.name(), type, size, precision});
+        defs.push_back({f.Name, type, size, precision});
     }
     DefineFields(defs);
-    while (m_query->next()) {
+    for (size_t at = 0; n > 0 && at + size_t(n) <= result.Cells.size(); at += size_t(n)) {
         QVariant* cells = AppendRowCells();
         for (int i = 0; i < n; ++i)
-            cells[i] = m_query->value(i);
+            cells[i] = std::move(result.Cells[at + size_t(i)]);
     }
     // Releasing the statement ends the driver's own read transaction, so
     // that the next open sees the rows committed since.

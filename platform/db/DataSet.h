@@ -619,7 +619,7 @@ class TDatabase;
 class TFbStatement;
 class TFbWork;
 class TFbConnection;
-class QSqlQuery;
+class TOdbcStatement;
 
 // A data set from an SQL statement with ":NAME" parameters.
 class TQuery : public TDataSet {
@@ -664,17 +664,18 @@ protected:
 
 private:
     void ParseSql();
-    void PrepareOn(TDatabase* db, const TFbWork* work);
+    // forRead: the statement is prepared to be read (else to write), for
+    // the words of a call left unanswered.
+    void PrepareOn(TDatabase* db, const TFbWork* work, bool forRead = true);
     void OpenOnFirebird(TDatabase* db, TFbConnection& connection);
-    void OpenOnOdbc();
-    void Bind();
-    [[noreturn]] void Fail();
+    void OpenOnOdbc(TDatabase* db);
+    std::vector<QVariant> OdbcValues() const;
 
     QStringList m_sql;
     QString m_positional;         // text with "?" in place of the names
     std::vector<int> m_occurrence;  // parameter index of each "?"
     TParams m_params;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::shared_ptr<TOdbcStatement> m_odbc;
     std::unique_ptr<TFbStatement> m_fb;
     QString m_preparedOn;
     bool m_prepared = false;

@@ -7,13 +7,11 @@
 #include "platform/db/FbConnection.h"
 #include "platform/db/FbStatement.h"
 #include "platform/db/Names.h"
+#include "platform/db/OdbcConnection.h"
 #include "platform/db/Termination.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -167,13 +165,7 @@ void TSession::Unregister(TDatabase* db)
 
 // ---------------------------------------------------------------- database
 
-namespace {
-QAtomicInt g_connectionNo;
-}
-
-TDatabase::TDatabase(TSession* session)
-    : m_session(session ? session : &TSession::Default()),
-      m_connection(QStringLiteral("talvek-db-%1").arg(g_connectionNo.fetchAndAddRelaxed(1) + 1))
+TDatabase::TDatabase(TSession* session) : m_session(session ? session : &TSession::Default())
 {
     m_session->Register(this);
 }
@@ -182,8 +174,6 @@ TDatabase::~TDatabase()
 {
     Close();
     m_session->Unregister(this);
-    if (QSqlDatabase::contains(m_connection))
-        QSqlDatabase::removeDatabase(m_connection);
 }
 
 QString TDatabase::EffectiveDriverName() const
@@ -204,14 +194,9 @@ bool TDatabase::IsSQLBased() const
 
 QString TDatabase::UserDatabaseName() const { return DisplayName.isEmpty() ? DatabaseName : DisplayName; }
 
-bool TDatabase::Connected() const
-{
-    if (m_fb)
-        return !m_fb->Broken();
-    return QSqlDatabase::contains(m_connection) && QSqlDatabase::database(m_connection, false).isOpen();
-}
+bool TDatabase::Connected() const { return (m_fb || m_odbc) && !Broken(); }
 
-QSqlDatabase TDatabase::Connection() const { return QSqlDatabase::database(m_connection, false); }
+bool TDatabase::Broken() const { return m_fb ? m_fb->Broken() : m_odbc && m_odbc->Broken(); }
 
 TFbTransactionMode TDatabase::FirebirdMode(TTransIsolation isolation) const
 {
@@ -239,7 +224,7 @@ void TDatabase::Open()
 {
     if (Connected())
         return;
-    if (m_fb) {
+    if (m_fb || m_odbc) {
         // Broken: attached again with the logon the user gave, asked for
         // nothing again. A transaction of the user's that it carried is
         // gone with it: said first, so that nothing runs outside it
@@ -247,9 +232,7 @@ void TDatabase::Open()
         if (m_inTransaction) {
             m_inTransaction = false;
             ++m_txGeneration;
-            throw EDatabaseError(QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её "
-                                                "изменения не записаны."),
-                                 TDbErrorKind::TransactionLost, {}, 0, {}, {}, UserDatabaseName());
+            throw TransactionLostError();
         }
         const QStringList params = m_connectParams;
         Close();
@@ -315,37 +298,25 @@ void TDatabase::OpenWith(const QStringList& params)
                                  e.NativeCode(), e.GdsCode(), {}, {}, UserDatabaseName());
         }
     } else if (kind == TDbmsKind::MsSql || kind == TDbmsKind::Oracle || kind == TDbmsKind::Odbc) {
+        TOdbcConnection::TOptions o;
+        o.Kind = kind;
+        o.DisplayName = UserDatabaseName();
         // Qt's ODBC driver appends ";UID=" and ";PWD=" with the values as
         // they are: a ";" in them would add attributes of its own.
-        const QString user = OdbcConnectValue(ParamValue(params, QStringLiteral("USER NAME")));
-        const QString password = OdbcConnectValue(ParamValue(params, QStringLiteral("PASSWORD")));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
-        QString dsn = ParamValue(params, QStringLiteral("ODBC DSN"));
-        if (dsn.isEmpty())
-            dsn = ParamValue(params, QStringLiteral("SERVER NAME"));
-        db.setDatabaseName(dsn);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open()) {
-            const QSqlError err = db.lastError();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connection);
-            EDatabaseError e = MakeDbError(err, kind);
-            throw EDatabaseError(QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
-                                 TDbErrorKind::ConnectFailed, e.NativeCode());
-        }
-        for (const QString& statement : ConnectStatements(kind)) {
-            QSqlQuery set(db);
-            if (!set.exec(statement)) {
-                const EDatabaseError e = MakeDbError(set.lastError(), kind, statement);
-                set = QSqlQuery();
-                db.close();
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(m_connection);
-                throw EDatabaseError(
-                    QStringLiteral("Cannot connect to database '%1'\n%2").arg(DatabaseName, e.Message()),
-                    TDbErrorKind::ConnectFailed, e.NativeCode());
-            }
+        o.UserName = OdbcConnectValue(ParamValue(params, QStringLiteral("USER NAME")));
+        o.Password = OdbcConnectValue(ParamValue(params, QStringLiteral("PASSWORD")));
+        o.DataSource = ParamValue(params, QStringLiteral("ODBC DSN"));
+        if (o.DataSource.isEmpty())
+            o.DataSource = ParamValue(params, QStringLiteral("SERVER NAME"));
+        o.ConnectStatements = ConnectStatements(kind);
+        try {
+            m_odbc = std::make_unique<TOdbcConnection>(o);
+        } catch (const EDatabaseError& e) {
+            if (e.Kind() == TDbErrorKind::ServerNotAnswering)
+                throw;  // our own words already
+            throw EDatabaseError(QStringLiteral("Не удалось подключиться к базе данных %1").arg(UserDatabaseName())
+                                     + u'\n' + e.Message(),
+                                 TDbErrorKind::ConnectFailed, e.NativeCode(), 0, {}, {}, UserDatabaseName());
         }
     } else {
         throw EDatabaseError(QStringLiteral("Cannot connect to database '%1': driver '%2' is not available")
@@ -366,35 +337,34 @@ void TDatabase::Close()
             m_fb.reset();  // rolls back what is running, then detaches
         ++m_txGeneration;
     }
-    if (QSqlDatabase::contains(m_connection)) {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (db.isOpen()) {
-            if (m_inTransaction)
-                db.rollback();
-            ++m_txGeneration;
-            db.close();
-        }
+    if (m_odbc) {
+        m_odbc.reset();  // rolls back what is running, then disconnects
+        ++m_txGeneration;
     }
     m_inTransaction = false;
     m_connectParams.clear();
 }
 
+EDatabaseError TDatabase::TransactionLostError() const
+{
+    return EDatabaseError(QStringLiteral("Соединение с сервером было потеряно: транзакция не завершена, её "
+                                         "изменения не записаны."),
+                          TDbErrorKind::TransactionLost, {}, 0, {}, {}, UserDatabaseName());
+}
+
 void TDatabase::StartTransaction(TTransIsolation isolation)
 {
-    if (m_fb && m_fb->Broken())
+    if (Broken())
         Open();
     if (!Connected())
         throw EDatabaseError(QStringLiteral("Database '%1' is not open").arg(DatabaseName));
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active on '%1'").arg(DatabaseName));
     ++m_txGeneration;
-    if (m_fb) {
+    if (m_fb)
         m_fb->Start(FirebirdMode(isolation));
-    } else {
-        QSqlDatabase db = Connection();
-        if (!db.transaction())
-            throw MakeDbError(db.lastError(), Kind());
-    }
+    else
+        m_odbc->Begin();
     m_inTransaction = true;
 }
 
@@ -403,22 +373,15 @@ void TDatabase::Commit()
     if (!m_inTransaction)
         return;
     ++m_txGeneration;
-    if (m_fb) {
-        m_inTransaction = false;
-        m_fb->Commit();  // a failed commit is rolled back
-        return;
-    }
-    QSqlDatabase db = Connection();
-    const bool ok = db.commit();
-    if (!ok) {
-        const QSqlError err = db.lastError();
-        // The engine keeps the transaction when the commit fails; end it so
-        // that the connection is not left holding locks.
-        db.rollback();
-        m_inTransaction = false;
-        throw MakeDbError(err, Kind());
-    }
     m_inTransaction = false;
+    // The connection broke under the transaction: nothing of it is left to
+    // commit.
+    if (Broken())
+        throw TransactionLostError();
+    if (m_fb)
+        m_fb->Commit();  // a failed commit is rolled back
+    else if (m_odbc)
+        m_odbc->Commit();  // so is this one
 }
 
 void TDatabase::Rollback()
@@ -427,17 +390,15 @@ void TDatabase::Rollback()
         return;
     m_inTransaction = false;
     ++m_txGeneration;
-    if (m_fb) {
+    if (m_fb)
         m_fb->Rollback();
-        return;
-    }
-    QSqlDatabase db = Connection();
-    if (!db.rollback())
-        throw MakeDbError(db.lastError(), Kind());
+    else if (m_odbc)
+        m_odbc->Rollback();
 }
 
 int TDatabase::Execute(const QString& sql)
 {
+    const ServerLane::TWriteScope write(IsWritingStatement(sql));
     Open();
     if (m_fb) {
         TFbWork work(*m_fb, FirebirdMode(TransIsolation));
@@ -447,10 +408,8 @@ int TDatabase::Execute(const QString& sql)
         work.Commit();
         return int(rows);
     }
-    QSqlQuery q(Connection());
-    if (!q.exec(sql))
-        throw MakeDbError(q.lastError(), Kind(), sql);
-    return IsDdlStatement(sql) ? -1 : q.numRowsAffected();
+    const int rows = m_odbc->Execute(sql);
+    return IsDdlStatement(sql) ? -1 : rows;
 }
 
 bool IsDdlStatement(const QString& sql)

@@ -3,10 +3,9 @@
 // (driver name and parameters) and the open database objects; a database
 // object opens its connection and carries the one transaction of that
 // connection. Firebird is reached through its own client library, the
-// servers of the other kinds through Qt SQL over ODBC.
+// servers of the other kinds through Qt SQL over ODBC (OdbcConnection.h).
 #include "platform/db/DbError.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +15,7 @@
 
 class TDatabase;
 class TFbConnection;
+class TOdbcConnection;
 struct TFbTransactionMode;
 
 enum TTransIsolation { tiDirtyRead = 0, tiReadCommitted = 1, tiRepeatableRead = 2 };
@@ -141,9 +141,6 @@ public:
     // The parameter lines the open connection was made with: the alias's,
     // the database's own and the logon's.
     const QStringList& ConnectParams() const { return m_connectParams; }
-    // Qt's connection of an ODBC database (none for Firebird).
-    QSqlDatabase Connection() const;
-    const QString& ConnectionName() const { return m_connection; }
     // Grows with every connect: prepared statements of an earlier
     // connection are stale.
     int OpenGeneration() const { return m_generation; }
@@ -154,14 +151,19 @@ public:
 private:
     friend class TQuery;
     TFbConnection* Firebird() const { return m_fb.get(); }
+    TOdbcConnection* Odbc() const { return m_odbc.get(); }
+    // Lost, ended by the server or given up as unanswered.
+    bool Broken() const;
     TFbTransactionMode FirebirdMode(TTransIsolation isolation) const;
     // Connects with the parameters in force (the logon's among them).
     void OpenWith(const QStringList& params);
+    // The user's transaction went with a connection that broke.
+    EDatabaseError TransactionLostError() const;
 
     TSession* m_session;
-    QString m_connection;
     QStringList m_connectParams;
     std::unique_ptr<TFbConnection> m_fb;
+    std::unique_ptr<TOdbcConnection> m_odbc;
     bool m_inTransaction = false;
     int m_generation = 0;
     int m_txGeneration = 0;

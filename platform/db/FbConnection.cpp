@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ibase.h>
 #include <sys/stat.h>
@@ -412,7 +413,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
             attaching->Attachment = made;
     };
     try {
-        m_lane->Run(call, m_options.DisplayName, ServerLane::TCallKind::Attach, {}, {});
+        m_lane->Run(std::move(call), m_options.DisplayName, ServerLane::TCallKind::Attach, {}, {});
     } catch (...) {
         std::lock_guard guard(attaching->Lock);
         attaching->GivenUp = true;
@@ -422,7 +423,7 @@ void TFbConnection::Attach(const QByteArray& path, IXpbBuilder* dpb)
     m_attachment = attaching->Attachment;
 }
 
-void TFbConnection::Call(ServerLane::TCallKind kind, const std::function<void()>& call)
+void TFbConnection::Call(ServerLane::TCallKind kind, std::function<void()> call)
 {
     if (!m_lane) {
         call();
@@ -460,7 +461,8 @@ void TFbConnection::Call(ServerLane::TCallKind kind, const std::function<void()>
     // The break may run after this call is over: it keeps the attachment.
     const std::shared_ptr<IAttachment> held(attachment, [](IAttachment* a) { a->release(); });
     try {
-        m_lane->Run(call, m_options.DisplayName, kind, probe, [breakCall, held](bool hard) { breakCall(hard); });
+        m_lane->Run(std::move(call), m_options.DisplayName, kind, probe,
+                    [breakCall, held](bool hard) { breakCall(hard); });
     } catch (const EDatabaseError& e) {
         if (e.Kind() == TDbErrorKind::ServerNotAnswering) {
             m_broken = true;
@@ -536,7 +538,7 @@ bool TFbConnection::Alive()
     if (!m_attachment)
         return false;
     try {
-        Call(ServerLane::TCallKind::Read, [this] { m_attachment->ping(&m_status); });
+        Ask(ServerLane::TCallKind::Read, [attachment = m_attachment](ThrowStatusWrapper& st) { attachment->ping(&st); });
         return true;
     } catch (const FbException&) {
         return false;
@@ -579,7 +581,9 @@ bool TFbConnection::ResetSession()
         // forced writes would wait for.
         const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                      isc_tpb_nowait};
-        Call(ServerLane::TCallKind::Read, [&] { tx = m_attachment->startTransaction(&m_status, sizeof tpb, tpb); });
+        tx = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tpb](ThrowStatusWrapper& st) {
+            return attachment->startTransaction(&st, sizeof tpb, tpb);
+        });
         if (!m_reset) {
             IMetadataBuilder* builder = FbMaster()->getMetadataBuilder(&m_status, 1);
             struct TRelease {
@@ -589,14 +593,18 @@ bool TFbConnection::ResetSession()
             builder->setType(&m_status, 0, SQL_LONG + 1);
             builder->setLength(&m_status, 0, sizeof(ISC_LONG));
             m_resetOut = builder->getMetadata(&m_status);
-            Call(ServerLane::TCallKind::Read,
-                 [&] { m_reset = m_attachment->prepare(&m_status, tx, 0, kReset, SQL_DIALECT_V6, 0); });
+            m_reset = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tx](ThrowStatusWrapper& st) {
+                return attachment->prepare(&st, tx, 0, kReset, SQL_DIALECT_V6, 0);
+            });
         }
-        std::vector<unsigned char> out(m_resetOut->getMessageLength(&m_status), 0);
-        Call(ServerLane::TCallKind::Read, [&] {
-            m_reset->execute(&m_status, tx, nullptr, nullptr, m_resetOut, out.data());
-            tx->commit(&m_status);
-        });
+        const std::vector<unsigned char> out =
+            Ask(ServerLane::TCallKind::Read, [reset = m_reset, tx, meta = m_resetOut,
+                                              length = m_resetOut->getMessageLength(&m_status)](ThrowStatusWrapper& st) {
+                std::vector<unsigned char> message(length, 0);
+                reset->execute(&st, tx, nullptr, nullptr, meta, message.data());
+                tx->commit(&st);
+                return message;
+            });
         tx = nullptr;
         ISC_LONG kept = 1;
         ISC_SHORT null = -1;
@@ -662,12 +670,10 @@ ITransaction* TFbConnection::Begin(const TFbTransactionMode& mode)
 {
     const QByteArray tpb = TransactionParameters(mode);
     try {
-        ITransaction* tx = nullptr;
-        Call(ServerLane::TCallKind::Read, [&] {
-            tx = m_attachment->startTransaction(&m_status, unsigned(tpb.size()),
+        return Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, tpb](ThrowStatusWrapper& st) {
+            return attachment->startTransaction(&st, unsigned(tpb.size()),
                                                 reinterpret_cast<const unsigned char*>(tpb.constData()));
         });
-        return tx;
     } catch (const FbException& e) {
         throw Error(e, QString(), mode.Snapshot);
     }
@@ -686,7 +692,7 @@ void TFbConnection::Commit()
     if (!m_transaction)
         return;
     try {
-        Call(ServerLane::TCallKind::Commit, [this] { m_transaction->commit(&m_status); });
+        Ask(ServerLane::TCallKind::Commit, [tx = m_transaction](ThrowStatusWrapper& st) { tx->commit(&st); });
         m_transaction = nullptr;
     } catch (const EDatabaseError&) {
         // Not answered: the transaction goes with the broken connection.
@@ -713,7 +719,7 @@ void TFbConnection::Rollback()
         return;
     }
     try {
-        Call(ServerLane::TCallKind::Rollback, [&] { tx->rollback(&m_status); });
+        Ask(ServerLane::TCallKind::Rollback, [tx](ThrowStatusWrapper& st) { tx->rollback(&st); });
     } catch (const FbException& e) {
         Let([tx] { tx->release(); });
         throw Error(e, QStringLiteral("ROLLBACK"), m_mode.Snapshot);
@@ -725,15 +731,19 @@ void TFbConnection::Rollback()
 bool TFbConnection::IsTransactionActive(qint64 number)
 {
     const unsigned char items[] = {isc_info_active_transactions, isc_info_end};
-    unsigned char buf[4096];
+    std::array<unsigned char, 4096> buf;
     try {
-        Call(ServerLane::TCallKind::Read, [&] { m_attachment->getInfo(&m_status, sizeof items, items, sizeof buf, buf); });
+        buf = Ask(ServerLane::TCallKind::Read, [attachment = m_attachment, items](ThrowStatusWrapper& st) {
+            std::array<unsigned char, 4096> info;
+            attachment->getInfo(&st, sizeof items, items, unsigned(info.size()), info.data());
+            return info;
+        });
     } catch (const FbException&) {
         return true;  // cannot tell: the row may well be held still
     } catch (const EDatabaseError&) {
         return true;
     }
-    for (const unsigned char* p = buf; p < buf + sizeof buf && *p == isc_info_active_transactions;) {
+    for (const unsigned char* p = buf.data(); p < buf.data() + buf.size() && *p == isc_info_active_transactions;) {
         const int len = int(isc_portable_integer(p + 1, 2));
         if (isc_portable_integer(p + 3, short(len)) == number)
             return true;
@@ -787,8 +797,8 @@ TFbWork::~TFbWork()
         return;
     }
     try {
-        m_connection.Call(ServerLane::TCallKind::Rollback, [&] {
-            FbEndOrRelease(tx, [this](ITransaction* t) { t->rollback(&m_connection.Status()); });
+        m_connection.Ask(ServerLane::TCallKind::Rollback, [tx](ThrowStatusWrapper& st) {
+            FbEndOrRelease(tx, [&st](ITransaction* t) { t->rollback(&st); });
         });
     } catch (...) {
         // Given up on: the transaction goes with the broken connection.
@@ -801,7 +811,7 @@ void TFbWork::Commit()
         return;
     ITransaction* tx = m_transaction;
     try {
-        m_connection.Call(ServerLane::TCallKind::Commit, [&] { tx->commit(&m_connection.Status()); });
+        m_connection.Ask(ServerLane::TCallKind::Commit, [tx](ThrowStatusWrapper& st) { tx->commit(&st); });
         m_transaction = nullptr;
     } catch (const FbException& e) {
         throw m_connection.Error(e, QStringLiteral("COMMIT"), m_snapshot);

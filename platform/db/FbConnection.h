@@ -15,6 +15,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 // How a transaction begins: read committed (record versions) or snapshot,
 // and how long it waits for a row that another transaction holds (0: not at
@@ -119,8 +121,16 @@ public:
     bool Broken() const { return m_broken; }
     // Runs a call of the client library: on the lane of a server's
     // connection, waited for as ServerLane.h tells; at once for the
-    // embedded engine.
-    void Call(ServerLane::TCallKind kind, const std::function<void()>& call);
+    // embedded engine. A call given up is left running: it holds by value
+    // everything it uses (client objects by their pointers, which a broken
+    // connection never lets go), nothing of the caller's frame nor of this
+    // object, whose status is the windows' thread's.
+    void Call(ServerLane::TCallKind kind, std::function<void()> call);
+    // The same for a call that is handed a status of its own and whose
+    // answer comes back: Ask(kind, [statement](ThrowStatusWrapper& st) {
+    // return statement->getAffectedRecords(&st); }).
+    template <typename F>
+    auto Ask(ServerLane::TCallKind kind, F call) -> std::invoke_result_t<F&, Firebird::ThrowStatusWrapper&>;
     // Lets go of client objects: after what runs on the lane, not waited for.
     void Let(std::function<void()> release);
     const QString& DisplayName() const { return m_options.DisplayName; }
@@ -205,6 +215,27 @@ public:
 private:
     Firebird::ThrowStatusWrapper m_wrapper;
 };
+template <typename F>
+auto TFbConnection::Ask(ServerLane::TCallKind kind, F call) -> std::invoke_result_t<F&, Firebird::ThrowStatusWrapper&>
+{
+    using TAnswer = std::invoke_result_t<F&, Firebird::ThrowStatusWrapper&>;
+    if constexpr (std::is_void_v<TAnswer>) {
+        Call(kind, [call = std::move(call)]() mutable {
+            TFbStatus status;
+            call(*status);
+        });
+    } else {
+        // Held by the call too: a call given up writes its answer here
+        // whenever it returns.
+        auto answer = std::make_shared<std::optional<TAnswer>>();
+        Call(kind, [call = std::move(call), answer]() mutable {
+            TFbStatus status;
+            answer->emplace(call(*status));
+        });
+        return std::move(**answer);
+    }
+}
+
 // The exception for a failed call with no connection behind it.
 EDatabaseError FbError(const Firebird::FbException& e, const QString& statement = {},
                        TDbErrorKind kind = TDbErrorKind::Other);

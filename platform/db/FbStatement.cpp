@@ -257,6 +257,14 @@ QString LeadingWord(const QString& sql)
 
 }  // namespace
 
+bool IsWritingStatement(const QString& sql)
+{
+    static const QStringList writers = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                        QStringLiteral("MERGE"),  QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),
+                                        QStringLiteral("ALTER"),  QStringLiteral("DROP"),    QStringLiteral("RECREATE")};
+    return writers.contains(LeadingWord(sql));
+}
+
 TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction, const QString& sql)
     : m_connection(connection), m_lane(connection.Lane()), m_serial(connection.Serial()),
       m_live(connection.LiveStatements()), m_sql(sql)
@@ -265,14 +273,10 @@ TFbStatement::TFbStatement(TFbConnection& connection, ITransaction* transaction,
     ThrowStatusWrapper& st = connection.Status();
     try {
         // What a statement that is not even prepared leaves undone, by its verb.
-        static const QStringList writers = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                            QStringLiteral("MERGE"),  QStringLiteral("EXECUTE"), QStringLiteral("CREATE"),
-                                            QStringLiteral("ALTER"),  QStringLiteral("DROP"),    QStringLiteral("RECREATE")};
-        const ServerLane::TCallKind kind =
-            writers.contains(LeadingWord(sql)) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
-        connection.Call(kind, [&] {
-            m_statement = connection.Attachment()->prepare(&st, transaction, unsigned(text.size()), text.constData(),
-                                                            SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        const ServerLane::TCallKind kind = IsWritingStatement(sql) ? ServerLane::TCallKind::Write : ServerLane::TCallKind::Read;
+        m_statement = connection.Ask(kind, [attachment = connection.Attachment(), transaction, text](ThrowStatusWrapper& st) {
+            return attachment->prepare(&st, transaction, unsigned(text.size()), text.constData(), SQL_DIALECT_V6,
+                                       IStatement::PREPARE_PREFETCH_METADATA);
         });
         m_type = m_statement->getType(&st);
         // A plain change gives no row: neither its cursor nor its output
@@ -531,10 +535,9 @@ qint64 TFbStatement::RowsAffected()
     // The statement has run, but the attachment may have been cancelled or
     // ended since: the count is then the engine's error like any other.
     try {
-        qint64 rows = -1;
-        m_connection.Call(ServerLane::TCallKind::Read,
-                          [&] { rows = qint64(m_statement->getAffectedRecords(&m_connection.Status())); });
-        return rows;
+        return m_connection.Ask(ServerLane::TCallKind::Read, [statement = m_statement](ThrowStatusWrapper& st) {
+            return qint64(statement->getAffectedRecords(&st));
+        });
     } catch (const FbException& e) {
         throw m_connection.Error(e, m_sql, m_connection.TransactionMode().Snapshot);
     }
@@ -552,26 +555,38 @@ void TFbStatement::NoteKind()
         FbAttachmentPool::Drain();
 }
 
+std::vector<unsigned char> TFbStatement::Run(const TFbWork& work, const TInput& in, bool cursor)
+{
+    // The messages travel with the call, which may outlive this statement.
+    return m_connection.Ask(RunKind(), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
+                                        input = in.Buffer, outMeta = m_outMeta, cursor,
+                                        outLength = m_outs.empty() ? size_t(0) : m_outBuffer.size()](
+                                           ThrowStatusWrapper& st) mutable {
+        std::vector<unsigned char> output(outLength, 0);
+        if (cursor) {
+            IResultSet* rs = statement->openCursor(&st, transaction, inMeta, input.data(), outMeta, 0);
+            try {
+                rs->close(&st);
+            } catch (...) {
+                rs->release();  // a cursor whose close failed is let go all the same
+                throw;
+            }
+            return output;
+        }
+        statement->execute(&st, transaction, inMeta, input.data(), outMeta, outLength ? output.data() : nullptr);
+        return output;
+    });
+}
+
 void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& values)
 {
     NoteKind();
-    TInput& in = Bind(work, values);
-    ThrowStatusWrapper& st = m_connection.Status();
-    IResultSet* rs = nullptr;
+    const TInput& in = Bind(work, values);
     try {
-        m_connection.Call(RunKind(), [&] {
-            if (m_cursor) {
-                rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
-                rs->close(&st);
-                rs = nullptr;
-                return;
-            }
-            m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta,
-                                 m_outs.empty() ? nullptr : m_outBuffer.data());
-        });
+        std::vector<unsigned char> output = Run(work, in, m_cursor);
+        if (!m_cursor && !m_outs.empty())
+            m_outBuffer = std::move(output);
     } catch (const FbException& e) {
-        if (rs)
-            rs->release();  // a cursor whose close failed is let go all the same
         Fail(e, work);
     }
 }
@@ -579,16 +594,15 @@ void TFbStatement::Execute(const TFbWork& work, const std::vector<TValue>& value
 qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values, const TRowSink& newRow)
 {
     NoteKind();
-    TInput& in = Bind(work, values);
+    const TInput& in = Bind(work, values);
     ThrowStatusWrapper& st = m_connection.Status();
     const size_t n = m_outs.size();
-    unsigned char* buf = m_outBuffer.data();
     IResultSet* rs = nullptr;
     try {
         if (!m_cursor) {
-            m_connection.Call(RunKind(), [&] {
-                m_statement->execute(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, n ? buf : nullptr);
-            });
+            std::vector<unsigned char> output = Run(work, in, false);
+            if (n)
+                m_outBuffer = std::move(output);
             const qint64 affected = RowsAffected();
             // A change with RETURNING that touched no row gives no row.
             if (n && !(m_changesRows && affected == 0)) {
@@ -598,9 +612,11 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             }
             return affected;
         }
-        m_connection.Call(RunKind(), [&] {
-            rs = m_statement->openCursor(&st, work.Transaction(), in.Meta, in.Buffer.data(), m_outMeta, 0);
+        rs = m_connection.Ask(RunKind(), [statement = m_statement, transaction = work.Transaction(), inMeta = in.Meta,
+                                          input = in.Buffer, outMeta = m_outMeta](ThrowStatusWrapper& st) mutable {
+            return statement->openCursor(&st, transaction, inMeta, input.data(), outMeta, 0);
         });
+        unsigned char* buf = m_outBuffer.data();
         auto takeRow = [&] {
             QVariant* cells = newRow();
             for (size_t i = 0; i < n; ++i)
@@ -614,27 +630,33 @@ qint64 TFbStatement::Open(const TFbWork& work, const std::vector<TValue>& values
             // client library's calls run there, the cells are made here.
             constexpr size_t kBatch = 256;
             const size_t length = m_outBuffer.size();
-            std::vector<unsigned char> batch;
+            struct TBatch {
+                std::vector<unsigned char> Rows;
+                size_t Count = 0;
+                bool More = true;
+            };
             for (bool more = true; more;) {
-                size_t rows = 0;
-                batch.clear();
-                m_connection.Call(ServerLane::TCallKind::Read, [&] {
-                    while (rows < kBatch) {
-                        if (rs->fetchNext(&st, buf) != IStatus::RESULT_OK) {
-                            more = false;
-                            return;
+                const TBatch batch = m_connection.Ask(ServerLane::TCallKind::Read, [rs, length](ThrowStatusWrapper& st) {
+                    TBatch b;
+                    std::vector<unsigned char> row(length, 0);
+                    while (b.Count < kBatch) {
+                        if (rs->fetchNext(&st, row.data()) != IStatus::RESULT_OK) {
+                            b.More = false;
+                            break;
                         }
-                        batch.insert(batch.end(), buf, buf + length);
-                        ++rows;
+                        b.Rows.insert(b.Rows.end(), row.begin(), row.end());
+                        ++b.Count;
                     }
+                    return b;
                 });
-                for (size_t r = 0; r < rows; ++r) {
-                    std::memcpy(buf, batch.data() + r * length, length);
+                more = batch.More;
+                for (size_t r = 0; r < batch.Count; ++r) {
+                    std::memcpy(buf, batch.Rows.data() + r * length, length);
                     takeRow();
                 }
             }
         }
-        m_connection.Call(ServerLane::TCallKind::Read, [&] { rs->close(&st); });
+        m_connection.Ask(ServerLane::TCallKind::Read, [rs](ThrowStatusWrapper& st) { rs->close(&st); });
         return -1;
     } catch (const FbException& e) {
         if (rs)
@@ -868,42 +890,42 @@ bool TFbStatement::Put(const TFbWork& work, TInput& input, const TSlot& slot, co
 
 ISC_QUAD TFbStatement::WriteBlob(const TFbWork& work, const QByteArray& bytes, bool fromUtf8)
 {
-    ThrowStatusWrapper& st = m_connection.Status();
     // A text from UTF-8: the engine's filter converts it to the connection's
     // character set and refuses what that cannot carry.
     const unsigned char target = static_cast<unsigned char>(m_connection.CharSetId());
     const unsigned char bpb[] = {isc_bpb_version1,      isc_bpb_source_type, 1, 1, isc_bpb_source_interp, 1, kUtf8,
                                  isc_bpb_target_type,   1,                   1, isc_bpb_target_interp, 1, target};
-    ISC_QUAD id{};
-    IBlob* blob = nullptr;
     try {
-        m_connection.Call(ServerLane::TCallKind::Write, [&] {
-            blob = m_connection.Attachment()->createBlob(&st, work.Transaction(), &id, fromUtf8 ? sizeof bpb : 0,
-                                                         fromUtf8 ? bpb : nullptr);
-            for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
-                const unsigned len = unsigned(std::min<qsizetype>(kSegment, bytes.size() - at));
-                blob->putSegment(&st, len, bytes.constData() + at);
+        return m_connection.Ask(ServerLane::TCallKind::Write, [attachment = m_connection.Attachment(),
+                                                               transaction = work.Transaction(), bytes, bpb,
+                                                               fromUtf8](ThrowStatusWrapper& st) {
+            ISC_QUAD id{};
+            IBlob* blob = attachment->createBlob(&st, transaction, &id, fromUtf8 ? sizeof bpb : 0, fromUtf8 ? bpb : nullptr);
+            try {
+                for (qsizetype at = 0; at < bytes.size(); at += kSegment) {
+                    const unsigned len = unsigned(std::min<qsizetype>(kSegment, bytes.size() - at));
+                    blob->putSegment(&st, len, bytes.constData() + at);
+                }
+                blob->close(&st);
+            } catch (...) {
+                blob->release();
+                throw;
             }
-            blob->close(&st);
-            blob = nullptr;
+            return id;
         });
     } catch (const FbException& e) {
-        if (blob)
-            m_connection.Let([blob] { blob->release(); });
         Fail(e, work);
     }
-    return id;
 }
 
 QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
 {
-    ThrowStatusWrapper& st = m_connection.Status();
-    QByteArray out;
-    ISC_QUAD blobId = id;
-    IBlob* blob = nullptr;
-    try {
-        m_connection.Call(ServerLane::TCallKind::Read, [&] {
-            blob = m_connection.Attachment()->openBlob(&st, work.Transaction(), &blobId, 0, nullptr);
+    return m_connection.Ask(ServerLane::TCallKind::Read, [attachment = m_connection.Attachment(),
+                                                          transaction = work.Transaction(), id](ThrowStatusWrapper& st) {
+        QByteArray out;
+        ISC_QUAD blobId = id;
+        IBlob* blob = attachment->openBlob(&st, transaction, &blobId, 0, nullptr);
+        try {
             std::vector<char> buf(kSegment);
             for (;;) {
                 unsigned got = 0;
@@ -913,14 +935,12 @@ QByteArray TFbStatement::ReadBlob(const TFbWork& work, const ISC_QUAD& id) const
                 out.append(buf.data(), qsizetype(got));
             }
             blob->close(&st);
-            blob = nullptr;
-        });
-    } catch (...) {
-        if (blob)
-            m_connection.Let([blob] { blob->release(); });
-        throw;
-    }
-    return out;
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return out;
+    });
 }
 
 QVariant TFbStatement::Get(const TFbWork& work, const TOutSlot& slot) const

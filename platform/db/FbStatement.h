@@ -83,6 +83,9 @@ private:
     void NoteKind();
     // Fills an input message with the values; the message to run with.
     TInput& Bind(const TFbWork& work, const std::vector<TValue>& values);
+    // Runs the statement with the message (opening and closing its cursor,
+    // whose rows are not wanted); the output message's bytes.
+    std::vector<unsigned char> Run(const TFbWork& work, const TInput& in, bool cursor);
     // False when a text does not fit the connection's character set.
     bool Put(const TFbWork& work, TInput& input, const TSlot& slot, const QVariant& value, const QString& name);
     QVariant Get(const TFbWork& work, const TOutSlot& slot) const;
@@ -114,3 +117,7 @@ private:
     std::vector<TColumn> m_columns;
     std::vector<unsigned char> m_outBuffer;
 };
+
+// Whether a statement, by its first word, changes data or metadata: what a
+// server that leaves it unanswered leaves undone is a write.
+bool IsWritingStatement(const QString& sql);

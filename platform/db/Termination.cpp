@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/FbConnection.h"
+#include "platform/db/OdbcConnection.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -100,6 +101,7 @@ TTerminationWatch::TTerminationWatch()
             if (g_stopCanceller)
                 return;
             TFbConnection::CancelRunningStatements();
+            TOdbcConnection::CancelRunningStatements();
         }
     });
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);

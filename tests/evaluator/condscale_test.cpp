@@ -4,174 +4,34 @@
 // goes to the server selects those rows there too. Each case runs in a
 // child: a condition the engine cannot hold would end the test program.
 #include "../ChildAnswer.h"
-#include "../QtPrinters.h"
-#include "../database/CheckedLogonUsers.h"
-#include "../filters/AnsweredCondDialogs.h"
-#include "../platform/FbTestDatabase.h"
+#include "CondRoads.h"
 #include "EvalTestUtils.h"
-
-#include "common/DatabaseConnectSave.h"
-#include "common/MessageBox.h"
-#include "configbase/ConfigBase.h"
-#include "database/AliasMan.h"
-#include "evaluator/DataSetFormulas.h"
-#include "filters/CondMatch.h"
-#include "filters/CondText.h"
-#include "platform/CodePage.h"
-#include "tables/XTable.h"
-
-#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
 
 namespace condscale {
 
-class TKinds : public ITblFieldKinds {
-public:
-    int FieldKind(const TTblField& field) override { return field.ColumnKind; }
-};
+using condroads::AddItem;
+using condroads::TextLiteral;
 
-// A table S (ID, S a WIN1251 text, N a number, AMOUNT, and P the text of S
-// in a dictionary collation) of the given rows, its data set open with a
-// sum of AMOUNT among its totals.
-class TScaleTable {
+// A table S (ID, S a WIN1251 text, N a number, AMOUNT, P the text of S in a
+// dictionary collation and U a UTF8 text) of the given rows, its data set
+// open with a sum of AMOUNT among its totals.
+class TScaleTable : public condroads::TRoadsTable {
 public:
     // charSet names the connection's character set; rows are the values
     // of ID, S, N and AMOUNT, else whole rows of every column (insert).
     explicit TScaleTable(const QStringList& rows, const QString& charSet = QString(), bool insert = false)
+        : TRoadsTable({{"S", "VARCHAR(10) CHARACTER SET WIN1251", 1, 0, 10},
+                       {"N", "INTEGER", 0, 0, 0},
+                       {"P", "VARCHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL", 1, 0, 10},
+                       {"U", "VARCHAR(10) CHARACTER SET UTF8", 1, 0, 10}},
+                      rows, charSet, insert ? "ID, S, N, AMOUNT, P, U" : "ID, S, N, AMOUNT",
+                      {"UPDATE S SET P = S WHERE P IS NULL"})
     {
-        DATABASE_CONNECT_SAVE::CreateLogonMap();
-        AliasMan().Clear();
-        RegisterDataSetFormulas();
-        RegisterDatFilePath("CONFIG.DAT", dir.path() + "/");
-        Db.Exec("CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(10) CHARACTER SET WIN1251, N INTEGER, "
-                "AMOUNT INTEGER, P VARCHAR(10) CHARACTER SET WIN1251 COLLATE PXW_CYRL, "
-                "U VARCHAR(10) CHARACTER SET UTF8)");
-        for (const QString& row : rows)
-            Db.Exec(insert ? "INSERT INTO S VALUES (" + row + ")"
-                           : "INSERT INTO S (ID, S, N, AMOUNT) VALUES (" + row + ")");
-        Db.Exec("UPDATE S SET P = S");
-        info.Alias = info.TableName = "S";
-        info.DbAlias = "TDB";
-        if (!charSet.isEmpty()) {
-            // The same file, every connection of the alias speaking that set.
-            Db.Db->Close();
-            TSession::Default().DeleteAlias(Db.Alias);
-            TSession::Default().AddAlias({Db.Alias, "INTRBASE",
-                                          {"SERVER NAME=" + Db.Path, "USER NAME=SYSDBA", "CHARACTER SET=" + charSet}});
-            Db.Db->Open();
-        }
-        info.ServerType = 4;
-        const char* names[] = {"ID", "S", "N", "AMOUNT", "P", "U"};
-        for (int i = 0; i < 6; ++i) {
-            TTblField* f = info.Fields.Add();
-            f->Alias = f->FieldName = names[i];
-            f->FieldType = i == 1 || i >= 4 ? 1 : 0;
-            f->Length = i == 1 || i >= 4 ? 10 : 0;
-        }
-        TTblIndex* key = info.Indexes.Add();
-        key->IndexName = "PK_S";
-        key->KeyFields = "ID";
-        key->Primary = true;
-        table.SetTblInfo(&info);
-        table.SettingsSection = "TFORMS\\S\\";
-        TXTotal* sum = table.Totals.Add();
-        sum->Name = "Сумма";
-        sum->Expression = "AMOUNT";
-        table.Open();
     }
-    ~TScaleTable()
-    {
-        table.Close();
-        ClearDatFilePaths();
-        ReleaseDataSetFormulas();
-        AliasMan().Clear();
-        DATABASE_CONNECT_SAVE::FreeLogonMap();
-    }
-
-    // The group as the data set's filter: the grid's rows, its count, the
-    // totals by query and by loop, the rows the search finds one after the
-    // other, and the server's rows of the text the group sends (when it
-    // sends one), each as "ids" or "count sum".
-    QString Everything(const TCondGroup& group)
-    {
-        table.FilterGroup.Assign(group);
-        table.FilterGroup.BindFields(&table);
-        table.SetConditionFilter(true);
-        QStringList grid;
-        int sum = 0;
-        for (table.First(); !table.Eof(); table.Next()) {
-            grid << table.FieldByName("ID")->AsString();
-            sum += table.FieldByName("AMOUNT")->AsInteger();
-        }
-        const int count = table.RecordCount();
-        const auto totals = [this] {
-            return QString("%1 %2").arg(table.Totals.GetCount(TotalsCurrentFilter))
-                .arg(table.Totals.GetItem(0)->GetValue(TotalsCurrentFilter));
-        };
-        table.Totals.FilterKind = TotalsCurrentFilter;
-        table.Totals.CalcBySql();
-        const QString byQuery = totals();
-        table.Totals.CalcByLoop();
-        const QString byLoop = totals();
-        // The search over the same conditions, with the filter off.
-        table.SetConditionFilter(false);
-        table.SearchGroup.Assign(group);
-        table.SearchGroup.BindFields(&table);
-        QStringList found;
-        dialogs.Cond = ConfirmCondDialog;
-        for (bool first = true; first ? table.FindFirst() : table.FindNext(); first = false)
-            found << table.FieldByName("ID")->AsString();
-        QString server = "client";
-        if (group.Count() > 0 && table.FilterGroup.CanBuildSql()) {
-            TQuery q;
-            q.DatabaseName = info.DbAlias;
-            q.SetSQL("SELECT ID FROM S MAIN WHERE " + BuildWhereText(table.FilterGroup, 4, "MAIN", false, true) +
-                     " ORDER BY ID");
-            q.Open();
-            QStringList ids;
-            for (q.First(); !q.Eof(); q.Next())
-                ids << q.Fields(0)->AsString();
-            server = ids.join(',');
-        }
-        boxes.removeAll("Нет больше записей,\nсоответствующих условиям поиска!");
-        return QString("grid %1 (%2 %3) | query %4 | loop %5 | search %6 | server %7 | boxes %8")
-            .arg(grid.join(','))
-            .arg(count)
-            .arg(sum)
-            .arg(byQuery, byLoop, found.join(','), server, boxes.join(" / "));
-    }
-
-    QTemporaryDir dir;
-    TKinds kinds;
-    TServiceScope<ITblFieldKinds> kindsScope{&kinds};
-    TCheckedUsers users;
-    TServiceScope<ILogonUsers> usersScope{&users};
-    TFilterCallbackParams params;
-    TServiceScope<IConfigParams> paramsScope{&params};
-    TAnsweredCondDialogs dialogs;
-    TServiceScope<ICondDialogs> dialogsScope{&dialogs};
-    TFbTestDatabase Db{QStringLiteral("TDB")};
-    TTblInfo info;
-    TXTable table;
-    QStringList boxes;
-    TMessageBoxPresenterScope presenter{[this](const TMessageBoxRequest& r) {
-        boxes << r.text;
-        return IDOK;
-    }};
 };
-
-TCondItem* AddItem(TCondGroup& group, const QString& field, uint8_t op, uint8_t kind, const QStringList& values)
-{
-    TCondItem* item = group.Add();
-    item->Caption = item->FieldNames = field;
-    item->Operator = op;
-    item->ValueKind = kind;
-    for (const QString& v : values)
-        TValueItem::SetText(item->Values.Add()->Value, v);
-    return item;
-}
 
 struct TScaleCase {
     const char* name;
@@ -290,8 +150,8 @@ TEST(CondScale, TheGridAndTheTotalsLookEachRowUpOnce)
 
 // Texts ordered as the server orders the column's WIN1251 bytes in
 // capitals: Ё (A8) before А..Я (C0..DF), Latin letters before both. A
-// dictionary collation the program does not reproduce keeps the condition
-// with the client, for every count alike.
+// dictionary collation the program does not reproduce goes to the server,
+// which also judges each row's value for the client.
 TEST(CondScale, TextsCompareInTheColumnsOrderEverywhere)
 {
     const QStringList rows = {"1, 'ё', 0, 1",  "2, 'Ё', 0, 2",  "3, 'е', 0, 4",   "4, 'Е', 0, 8",
@@ -309,18 +169,8 @@ TEST(CondScale, TextsCompareInTheColumnsOrderEverywhere)
                "grid 1,2,6,7,8,10,11 (7 1763) | query 7 1763 | loop 7 1763 | search 1,2,6,7,8,10,11 | "
                "server 1,2,6,7,8,10,11 | boxes "},
               {"P > 'Е' in a dictionary's order", greater("Е", coGreater, "P"),
-               "grid 1,2,5,9,12 (5 2323) | query 5 2323 | loop 5 2323 | search 1,2,5,9,12 | server client | boxes "}},
+               "grid 1,2,5,9,12 (5 2323) | query 5 2323 | loop 5 2323 | search 1,2,5,9,12 | server 1,2,5,9,12 | boxes "}},
              rows);
-}
-
-// A text as the engine reads it whatever the connection: the bytes of its
-// character set, cast.
-QString TextLiteral(const QString& text, const char* charSet)
-{
-    const QByteArray bytes = QByteArray(charSet) == "UTF8" ? text.toUtf8() : ToCp1251(text);
-    if (bytes.isEmpty())
-        return "''";
-    return QString("CAST(x'%1' AS VARCHAR(20) CHARACTER SET %2)").arg(QString::fromLatin1(bytes.toHex()), charSet);
 }
 
 // The parts of TScaleTable::Everything by their names.

@@ -1,5 +1,5 @@
 #pragma once
-#include "QtPrinters.h"
+#include "../QtPrinters.h"
 // Building condition items for the tests of the texts, the client test and
 // the filters.
 #include "filters/CondGroup.h"

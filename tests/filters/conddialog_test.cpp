@@ -10,6 +10,7 @@
 #include "configbase/ConfigBaseFile.h"
 #include "dataset/FieldOrigins.h"
 #include "filters/CondDialogs.h"
+#include "filters/CondText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -339,6 +340,47 @@ TEST_F(CondDialogs_, OnlyWhenSelectingIsRefusedForWhatTheServerWouldNotTake)
         ASSERT_EQ(boxes.size(), 1) << c.name;
         EXPECT_EQ(boxes[0], c.box) << c.name;
         EXPECT_EQ(group.FilterMode, 0) << c.name << ": the group stays as it was";
+    }
+}
+
+// A value the conditions cannot compare, as a scheme from a file or code
+// gives it, keeps the dialog open with the box naming the condition; the
+// group stays as it was.
+TEST_F(CondDialogs_, AValueThatDoesNotReadKeepsTheDialogOpen)
+{
+    const struct {
+        const char* field;
+        uint8_t kind;
+        uint8_t op;
+        QStringList values;
+        QString rangeEnd;
+        QString box;
+    } cases[] = {
+        {"QTY", vkNumber, coGreater, {"1 000"}, {}, "Условие \"QTY\": '1 000' не является правильным числом"},
+        {"QTY", vkNumber, coEqual, {"5", "1E400"}, {}, "Условие \"QTY\": '1E400' не является правильным числом"},
+        {"QTY", vkNumber, coRange, {"1"}, "два", "Условие \"QTY\": 'два' не является правильным числом"},
+        {"DAY", vkDate, coEqual, {"29.02.2023"}, {}, "Условие \"DAY\": '29.02.2023' не является правильной датой"},
+        {"DAY", vkDate, coLess, {"01.01.2024 25:00"}, {},
+         "Условие \"DAY\": '01.01.2024 25:00' не является правильной датой"},
+    };
+    for (const auto& c : cases) {
+        TCondGroup before;
+        before.Assign(group);
+        auto d = FilterDialog();
+        TCondItem* item = d->Work->GetItem(c.field == QString("QTY") ? 1 : 2);
+        item->Operator = c.op;
+        item->ValueKind = c.kind;
+        item->Values.Clear();
+        for (const QString& v : c.values) {
+            TValueItem* value = item->Values.Add();
+            TValueItem::SetText(value->Value, v);
+            TValueItem::SetText(value->RangeEnd, c.rangeEnd);
+        }
+        boxes.clear();
+        int result = 0;
+        EXPECT_FALSE(d->Confirm(result)) << c.box.toStdString();
+        EXPECT_EQ(boxes, QStringList{c.box});
+        EXPECT_EQ(GetDescription(group), GetDescription(before)) << "the group as it was";
     }
 }
 

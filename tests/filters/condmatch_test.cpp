@@ -3,6 +3,7 @@
 // the cases only the client can test, the skipped calculated fields and the
 // yield to the message loop.
 #include "CondTestUtils.h"
+#include "MixedSchemes.h"
 #include "common/FuzzyMatch.h"
 #include "common/SysUtils.h"
 #include "dataset/FieldOrigins.h"
@@ -13,6 +14,7 @@
 #include "platform/FbTestDatabase.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -600,6 +603,169 @@ TEST(CondMatch, LongListsAndSchemesCostALookupARow)
         EXPECT_EQ(passed, c.passed);
         EXPECT_LE(made, uint64_t(kRows * c.mostPerRow));
         EXPECT_GE(made, uint64_t(kRows)) << "every row is looked up";
+    }
+}
+
+// Rows of every kind of value the reduced schemes compare: whole numbers,
+// doubles, two decimals, texts with blanks, letter case and controls,
+// dates and moments of any year, nulls among them.
+class TSchemeRows : public TDataSet {
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger},
+                      {"N", ftInteger},
+                      {"F", ftFloat},
+                      {"M", ftBCD, 0, 2},
+                      {"S", ftString, 12},
+                      {"D", ftDate},
+                      {"TS", ftDateTime}});
+        const QStringList texts = {"abc",  "ABC", "abc ", " abc", "ab",  "abd", "ёж", "ЁЖ", "еж", "x",
+                                   "abc\t", "a*c", "a?c",  "",     "zz",  "Abc", "b",  "ab c", "ca", "bca"};
+        for (int i = 0; i < 60; ++i) {
+            QVariant* row = AppendRowCells();
+            row[0] = i;
+            row[1] = i % 11 == 0 ? QVariant() : QVariant((i * 37) % 23 - 11);
+            row[2] = i % 13 == 0 ? QVariant() : QVariant(((i * 53) % 41 - 20) / 4.0);
+            row[3] = i % 17 == 0 ? QVariant() : QVariant(((i * 29) % 31 - 15) / 4.0);
+            row[4] = i % 19 == 0 ? QVariant() : QVariant(texts[i % texts.size()]);
+            const QDate day = QDate(2024, 2, 27).addDays((i * 7) % 5 - 2).addYears(i % 9 == 0 ? -442 : 0);
+            row[5] = i % 23 == 0 ? QVariant() : QVariant(day);
+            row[6] = i % 29 == 0 ? QVariant() : QVariant(QDateTime(day, QTime((i * 5) % 24, 0, (i % 3) * 30)));
+        }
+    }
+};
+
+// Random schemes of the operators the families reduce, over every kind of
+// field: the reduced test passes the rows the items pass one by one.
+TEST(CondMatch, AReducedSchemePassesTheRowsOfItsItemsOneByOne)
+{
+    TSchemeRows ds;
+    ds.Open();
+    std::mt19937 random(20240229);
+    const auto pick = [&random](const QStringList& from) { return from[int(random() % from.size())]; };
+    const QStringList numbers = {"-12", "-11", "-3", "-2,5", "-0,25", "0", "0,1", "0,25", "1", "2,5", "3", "5",
+                                 "7,75", "10", "11", "12", "1E3", "-1E3", "0,005", "2,49"};
+    const QStringList texts = {"ab", "abc", "ABC", "abd", "b", "ёж", "Ё", "е", "x", "z", "", "abc\t", " a",
+                               "a", "c", "bc", "a*c", "a?", "ca", "zzz", "ab ", "Ж"};
+    const QStringList dates = {"26.02.2024", "27.02.2024", "27.02.2024 12:00", "28.02.2024 05:00:30",
+                               "29.02.2024", "01.03.2024 23:59:59", "25.02.1582", "26.02.1582 12:00",
+                               "01.01.0001", "31.12.9999", ""};
+    const struct {
+        const char* Field;
+        uint8_t Kind;
+        const QStringList* Values;
+        std::vector<uint8_t> Ops;
+    } fields[] = {
+        {"N", vkNumber, &numbers, {coGreater, coLess, coGreaterEqual, coLessEqual, coRange}},
+        {"F", vkNumber, &numbers, {coGreater, coLess, coGreaterEqual, coLessEqual, coRange}},
+        {"M", vkNumber, &numbers, {coGreater, coLess, coGreaterEqual, coLessEqual, coRange}},
+        {"D", vkDate, &dates, {coGreater, coLess, coGreaterEqual, coLessEqual, coRange}},
+        {"TS", vkDate, &dates, {coGreater, coLess, coGreaterEqual, coLessEqual, coRange}},
+        {"S", vkText, &texts,
+         {coGreater, coLess, coGreaterEqual, coLessEqual, coRange, coBeginsWith, coEndsWith, coContains, coIn,
+          coLike}},
+    };
+    int parted = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const auto& field = fields[round % std::size(fields)];
+        // Mostly one operator, as a generated scheme has them; else any.
+        const bool oneOperator = random() % 2 == 0;
+        const uint8_t only = field.Ops[random() % field.Ops.size()];
+        TCondGroup scheme;
+        std::vector<std::unique_ptr<TCondGroup>> alone;
+        const int items = 8 + int(random() % 24);
+        for (int i = 0; i < items; ++i) {
+            const uint8_t op = oneOperator ? only : field.Ops[random() % field.Ops.size()];
+            QStringList values, ends;
+            const int count = random() % 4 == 0 ? 2 + int(random() % 3) : 1;
+            for (int v = 0; v < count; ++v) {
+                values << (op == coRange && random() % 5 == 0 ? QString() : pick(*field.Values));
+                ends << (op == coRange && random() % 5 == 0 ? QString() : pick(*field.Values));
+            }
+            if (op != coRange)
+                ends.clear();
+            // An empty number is no number: a range leaves the end open.
+            if (field.Kind == vkNumber && op != coRange)
+                values.replaceInStrings(QRegularExpression("^$"), "0");
+            const bool negated = random() % 3 == 0;
+            AddCond(scheme, field.Field, op, values, ends, negated, field.Kind);
+            alone.push_back(std::make_unique<TCondGroup>());
+            AddCond(*alone.back(), field.Field, op, values, ends, negated, field.Kind);
+            alone.back()->BindFields(&ds);
+        }
+        scheme.BindFields(&ds);
+        QStringList expected;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            bool all = true;
+            for (const auto& g : alone)
+                all = all && MatchRecord(*g, false);
+            if (all)
+                expected << ds.FieldByName("ID")->AsString();
+        }
+        const QString got = PassedRows(ds, scheme);
+        if (got != expected.join(',') && parted++ < 5)
+            ADD_FAILURE() << "round " << round << " over " << field.Field << ": " << GetDescription(scheme).toStdString()
+                          << "\n  reduced " << got.toStdString() << "\n  one by one " << expected.join(',').toStdString();
+    }
+    EXPECT_EQ(parted, 0);
+}
+
+// Rows as the benchmark's tables hold them, every 250th: ID 0.., N = 7 ID,
+// S = "K" and N in six digits.
+class TSchemeBenchRows : public TDataSet {
+public:
+    explicit TSchemeBenchRows(int rows) : m_rows(rows) {}
+
+protected:
+    void InternalOpen() override
+    {
+        DefineFields({{"ID", ftInteger}, {"N", ftInteger}, {"S", ftString, 10}});
+        for (int i = 0; i < m_rows; ++i)
+            AppendRow({i * 250, i * 1750, QString("K%1").arg(i * 1750, 6, 10, QLatin1Char('0'))});
+    }
+
+private:
+    int m_rows;
+};
+
+// A scheme of 25,000 items over three fields costs a few comparisons a
+// row, of every operator alike: one by one it would cost 25,000.
+TEST(CondMatch, ASchemeOfManyItemsOfEveryOperatorCostsAFewComparisonsARow)
+{
+    constexpr int kRows = 40;
+    constexpr int kItems = 25000;
+    TSchemeBenchRows ds(kRows);
+    ds.Open();
+    const struct {
+        const char* name;
+        std::function<void(TCondGroup&, int)> build;
+    } cases[] = {
+        {"«не равно» and every seventh «больше»", mixedschemes::AddGreaterAmongNotEqual},
+        {"every operator", mixedschemes::AddEveryOperator},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCondGroup scheme;
+        c.build(scheme, kItems);
+        scheme.BindFields(&ds);
+        // Every item one by one, on one row: each passes it.
+        ds.First();
+        int failing = 0;
+        for (const auto& item : scheme) {
+            TCondGroup alone;
+            alone.Add()->Assign(*item);
+            alone.BindFields(&ds);
+            if (!MatchRecord(alone, false) && failing++ < 3)
+                ADD_FAILURE() << "the row fails " << GetDescription(alone).toStdString();
+        }
+        const uint64_t before = ConditionComparisons();
+        int passed = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            passed += MatchRecord(scheme, false) ? 1 : 0;
+        const uint64_t made = ConditionComparisons() - before;
+        EXPECT_EQ(passed, kRows);
+        EXPECT_LE(made, uint64_t(kRows) * 40) << made / kRows << " a row";
     }
 }
 

@@ -177,8 +177,10 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         // Texts in their column's order: WIN1251 orders its bytes (Ё, ё,
         // А..Я, а..я) leaving trailing blanks out; over a UTF8 connection a
         // UTF8 column orders code points (Ё, А..Я, а..я, ё), the shorter
-        // padded with blanks. A column of another character set than the
-        // connection's, or of a dictionary collation, is the client's alone.
+        // padded with blanks. Between a UTF8 column and a WIN1251
+        // connection, or a WIN1251 column and a UTF8 one, the server
+        // compares WIN1251's bytes; a dictionary collation is the client's
+        // alone.
         {"S > 'я'", "", "U"},
         {"S >= 'ё'", "1,3,4,5,6,7", "U"},
         {"S < 'ё'", "2,8,9", "U"},
@@ -190,8 +192,10 @@ TEST_F(FilterText_, ClientAndServerLetTheSameRowsThrough)
         {"W >= 'Ё' AND W < 'А'", "2", "U8"},
         {"W < 'ab'", "8", "U8"},
         {"W = 'ab  '", "9", "U8"},
-        {"W > 'я'", "1", "U", false},
-        {"S > 'я' OR ID = 3", "1,3", "U8", false},
+        {"W > 'я'", "", "U"},
+        {"W >= 'ё' AND W < 'я'", "1,4,5,6,7", "U"},
+        {"S > 'я' OR ID = 3", "3", "U8"},
+        {"S >= 'Ё' AND S < 'А'", "1,2", "U8"},
         {"P > 'я'", "1", "U", false},
         {"P = 'ё' OR ID = 2", "1,2", "U", false},
         // Every digit of a number reaches the server.

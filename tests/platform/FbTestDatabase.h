@@ -22,15 +22,32 @@ inline QVariant DatabaseScalar(const QString& databaseName, const QString& sql)
     return q.Fields(0)->Value();
 }
 
+// A Firebird server reached through the network, and its user.
+struct TFbServerPlace {
+    QString Server;  // "host/port"
+    QString User;
+    QString Password;
+};
+
 class TFbTestDatabase {
 public:
-    explicit TFbTestDatabase(const QString& alias = QStringLiteral("TESTDB"))
+    // On the server, in a folder of the test's own; none given: a file of
+    // the embedded engine.
+    explicit TFbTestDatabase(const QString& alias = QStringLiteral("TESTDB"), const TFbServerPlace* server = nullptr)
         : Alias(alias)
     {
-        Path = m_dir.path() + QStringLiteral("/test.fdb");
-        CreateFromTemplate(Path);
-        TSession::Default().AddAlias({alias, QStringLiteral("INTRBASE"),
-                                      {QStringLiteral("SERVER NAME=") + Path, QStringLiteral("USER NAME=SYSDBA")}});
+        QStringList params;
+        if (server) {
+            Path = server->Server + u':' + m_dir.path() + QStringLiteral("/test.fdb");
+            CreateFirebirdDatabase(Path, server->User, server->Password);
+            params = {QStringLiteral("SERVER NAME=") + Path, QStringLiteral("USER NAME=") + server->User,
+                      QStringLiteral("PASSWORD=") + server->Password};
+        } else {
+            Path = m_dir.path() + QStringLiteral("/test.fdb");
+            CreateFromTemplate(Path);
+            params = {QStringLiteral("SERVER NAME=") + Path, QStringLiteral("USER NAME=SYSDBA")};
+        }
+        TSession::Default().AddAlias({alias, QStringLiteral("INTRBASE"), params});
         Db = std::make_unique<TDatabase>();
         Db->DatabaseName = alias;
         Db->AliasName = alias;

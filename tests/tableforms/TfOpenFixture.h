@@ -118,7 +118,8 @@ const char* const kAuthor = "\t<пользователь>\t";
 
 class TfOpenFixture : public ::testing::Test {
 protected:
-    TfOpenFixture()
+    // The database on the server given, else on the embedded engine.
+    explicit TfOpenFixture(const TFbServerPlace* server = nullptr) : Db(QStringLiteral("TFODB"), server)
     {
         DATABASE_CONNECT_SAVE::CreateLogonMap();
         AliasMan().Clear();
@@ -326,7 +327,7 @@ protected:
         boxes << r.caption + '|' + r.text;
         return IDOK;
     }};
-    TFbTestDatabase Db{QStringLiteral("TFODB")};
+    TFbTestDatabase Db;
     QTemporaryDir Dir;
     TTfMan Man;
 };

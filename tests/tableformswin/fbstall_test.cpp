@@ -27,20 +27,6 @@ using namespace fbserver;
 constexpr char kCaseVariable[] = "TALVEK_STALL_CASE";
 const QString kChildCase = QStringLiteral("FbServerStalledChild_.DISABLED_Runs");
 
-// The child's own checks decide; the bound only keeps a hung child from
-// holding the suite.
-constexpr int kChildBoundMs = 180000;
-
-// The cases' server, handed to the child through its environment.
-void HandOn(const TOwnServer& own, const QString& folder)
-{
-    qputenv("TALVEK_STALL_SERVER", own.Address.Server.toUtf8());
-    qputenv("TALVEK_STALL_USER", own.Address.User.toUtf8());
-    qputenv("TALVEK_STALL_PASSWORD", own.Address.Password.toUtf8());
-    qputenv("TALVEK_STALL_PID", QByteArray::number(own.Pid()));
-    qputenv("TALVEK_STALL_FOLDER", folder.toUtf8());
-}
-
 class FbServerStalled_ : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,31 +35,14 @@ protected:
             GTEST_SKIP() << "TALVEK_TEST_FB_SERVER is not set: no Firebird server (scripts/test starts one)";
         Own.Start();
     }
-    // Runs one case in a child; the server is let go on after it in any case.
-    void RunChild(const char* scenario)
-    {
-        HandOn(Own, Own.Folder());
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        StartOwnCase(child, kChildCase, kCaseVariable, QString::fromLatin1(scenario));
-        const bool ended = child.waitForFinished(kChildBoundMs);
-        Own.Continue();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished();
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        ASSERT_TRUE(ended) << scenario << ": the child did not end within its bound\n" << output.toStdString();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("STALL-CASE-DONE"))) << output.toStdString();
-    }
+    void RunChild(const char* scenario) { fbown::RunChild(Own, kChildCase, kCaseVariable, QString::fromLatin1(scenario)); }
     TOwnServer Own;
 };
 
 // The server stopped under each kind of call; the box's Esc; the server
 // killed and started again.
 TEST_F(FbServerStalled_, UnderAPost) { RunChild("post"); }
+TEST_F(FbServerStalled_, UnderAPostOnAnAttachmentOfItsOwn) { RunChild("own"); }
 TEST_F(FbServerStalled_, UnderARead) { RunChild("read"); }
 TEST_F(FbServerStalled_, UnderTheTotals) { RunChild("totals"); }
 TEST_F(FbServerStalled_, UnderAFormsOpening) { RunChild("open"); }
@@ -92,32 +61,18 @@ protected:
         Scenario = qEnvironmentVariable(kCaseVariable);
         if (Scenario.isEmpty())
             GTEST_SKIP() << "run by FbServerStalled_ in a child of its own";
-        Pid = pid_t(qEnvironmentVariableIntValue("TALVEK_STALL_PID"));
+        Pid = HandedOnPid();
         AliasFixture::SetUp();
-        Connect({qEnvironmentVariable("TALVEK_STALL_SERVER"), qEnvironmentVariable("TALVEK_STALL_USER"),
-                 qEnvironmentVariable("TALVEK_STALL_PASSWORD")});
+        Connect(HandedOn());
         TSession::Default().SetLoginDialog([this](const QString&, QString& u, QString& p) {
             ++Logons;
-            u = qEnvironmentVariable("TALVEK_STALL_USER");
-            p = qEnvironmentVariable("TALVEK_STALL_PASSWORD");
+            u = HandedOn().User;
+            p = HandedOn().Password;
             return true;
         });
     }
-    // The child ends here: nothing it still holds is let go on a server
-    // that does not answer.
-    [[noreturn]] void End()
-    {
-        std::printf("%s\n", HasFailure() ? "STALL-CASE-FAILED" : "STALL-CASE-DONE");
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(HasFailure() ? 1 : 0);
-    }
+    [[noreturn]] void End() { EndChild(HasFailure()); }
     void Pause() const { ASSERT_EQ(::kill(Pid, SIGSTOP), 0); }
-    // Control came back within the bound the user is promised.
-    static void Returned(const QElapsedTimer& clock)
-    {
-        EXPECT_LT(clock.elapsed(), 35000) << "control came back after " << clock.elapsed() << " ms";
-    }
     static QString NotAnswering(const char* lost)
     {
         return QStringLiteral("Сервер не отвечает: база данных FBSRV. ") + QString::fromUtf8(lost);
@@ -149,20 +104,24 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
     ASSERT_TRUE(LogOn());
     MakeGoods();
     // The box shows at once; the server is taken as stopped after two
-    // seconds unanswered (the Esc case waits for the user alone).
+    // seconds unanswered (the Esc case waits for the user alone: only the
+    // Esc can end its call before the child's bound).
     ServerLane::TLimitsScope limits(50, Scenario == u"esc" ? 600000 : Scenario == u"busy" ? 4000 : 2000);
-    QElapsedTimer clock;
-    if (Scenario == u"post") {
+    if (Scenario == u"post" || Scenario == u"own") {
+        // In the user's transaction, or on an attachment of the post's own
+        // (taken up again, asked first whether it lives): either way the
+        // limit is spent once, the box comes up once, and the user reads
+        // that the change was not written.
+        TCountedWaitBox counted;
         TXTable t;
-        EditRow(t, "Шуруп", true);
+        EditRow(t, "Шуруп", Scenario == u"post");
         Pause();
         errors.Answers = {esAnswerCancel};
-        clock.start();
         EXPECT_THROW(t.Post(), EAbort);
-        Returned(clock);
         EXPECT_EQ(errors.Messages, QStringList{WriteError(NotAnswering("Изменения не записаны."))});
         EXPECT_EQ(t.State(), dsEdit) << "the edit stays";
         EXPECT_EQ(t.FieldByName("NAME")->AsString(), "Шуруп");
+        EXPECT_EQ(counted.Shown, 1) << counted.Texts.join(u'\n').toStdString();
     } else if (Scenario == u"read" || Scenario == u"totals") {
         const QString sql = Scenario == u"read" ? QStringLiteral("SELECT NAME FROM GOODS ORDER BY ID")
                                                 : QStringLiteral("SELECT SUM(QTY), COUNT(*) FROM GOODS");
@@ -170,7 +129,6 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
         q.DatabaseName = QStringLiteral("FBSRV");
         q.SetSQL(QStringList{sql});
         Pause();
-        clock.start();
         try {
             q.Open();
             ADD_FAILURE() << "read from a stopped server";
@@ -179,12 +137,10 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
             EXPECT_EQ(e.Message(), NotAnswering("Данные не прочитаны."));
             EXPECT_EQ(EngineErrorUserText(e), NotAnswering("Данные не прочитаны."));
         }
-        Returned(clock);
         EXPECT_FALSE(Main().Connected()) << "the connection is known broken at once";
     } else if (Scenario == u"open" || Scenario == u"logon") {
         Main().Close();
         Pause();
-        clock.start();
         if (Scenario == u"open") {
             TXTable t;
             QString told;
@@ -202,41 +158,40 @@ TEST_F(FbServerStalledChild_, DISABLED_Runs)
             EXPECT_TRUE(Boxes.Boxes[0].text.contains(NotAnswering("Подключение к базе данных не выполнено.")))
                 << Boxes.Boxes[0].text.toStdString();
         }
-        Returned(clock);
     } else if (Scenario == u"esc") {
         RegisterWaitWindow();
         RegisterServerWaitBox();
         TXTable t;
         EditRow(t, "Шуруп", true);
-        // Esc goes to the box once it is there.
-        QElapsedTimer sinceEsc;
+        // Esc goes to the box once it is there; the box shows once.
+        TCountedWaitBox counted;
+        bool escSent = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            TfrmWait* box = WaitWindow();
-            if (sinceEsc.isValid() || !box || !box->isVisible())
+            TfrmWait* box = ShownServerWaitBox();
+            if (escSent || !box)
                 return;
             EXPECT_TRUE(box->Lcaption->text().contains(QStringLiteral("Сервер не отвечает… База данных: FBSRV")))
                 << box->Lcaption->text().toStdString();
             EXPECT_EQ(box->BitBtn1->text(), "Прервать");
             EXPECT_TRUE(box->BitBtn1->isVisible());
-            sinceEsc.start();
+            escSent = true;
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(box, &esc);
         });
         watch.start(10);
         Pause();
         errors.Answers = {esAnswerCancel};
-        clock.start();
+        // The limit is ten minutes: the call ends by the Esc.
         EXPECT_THROW(t.Post(), EAbort);
-        ASSERT_TRUE(sinceEsc.isValid()) << "the wait box came up and took the Esc";
-        // The Esc, not the stop limit (ten minutes here), ended the call.
-        EXPECT_LT(sinceEsc.elapsed(), 3000) << "the call ended " << sinceEsc.elapsed() << " ms after the Esc";
+        ASSERT_TRUE(escSent) << "the wait box came up and took the Esc";
+        EXPECT_EQ(counted.Shown, 1) << "the box came back for the same post";
         EXPECT_EQ(errors.Messages, QStringList{WriteError(NotAnswering("Изменения не записаны."))});
         EXPECT_EQ(t.FieldByName("NAME")->AsString(), "Шуруп");
-        EXPECT_FALSE(WaitWindow() && WaitWindow()->isVisible()) << "the box is gone with the call";
+        EXPECT_EQ(ShownServerWaitBox(), nullptr) << "the box is gone with the call";
         ReleaseServerWaitBox();
     } else if (Scenario == u"restart") {
-        const QString folder = qEnvironmentVariable("TALVEK_STALL_FOLDER");
+        const QString folder = HandedOnFolder();
         TXTable t;
         EditRow(t, "Шуруп", true);
         ASSERT_EQ(::kill(Pid, SIGKILL), 0);

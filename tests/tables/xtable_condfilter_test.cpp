@@ -21,7 +21,8 @@ QString Ids(TXTable& t)
 
 TEST_F(CondFilter_, EscOnTheWaitBoxLeavesTheRowsAndTheConditionsAsTheyWere)
 {
-    // Rows enough, and conditions no set takes, for a pass far past a second.
+    // Rows enough for the pass to look at its wait box, which comes up at
+    // its first look.
     Db.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 100100) DO BEGIN "
             "INSERT INTO W (ID, CODE, QTY) VALUES (:I, 'x', 5); I = I + 1; END END");
     TXTable t;
@@ -39,6 +40,7 @@ TEST_F(CondFilter_, EscOnTheWaitBoxLeavesTheRowsAndTheConditionsAsTheyWere)
         TServiceScope<IWaitWindow> windowScope(&window);
         TWaitClick click;
         TServiceScope<TWaitClick> clickScope(&click);
+        TWaitBoxDelayScope atOnce(std::chrono::milliseconds(0));
         t.FilterGroup.Assign(many);
         t.SetConditionFilter(true);
         EXPECT_EQ(window.Texts, QStringList{"Отбор записей..."});
