@@ -41,6 +41,10 @@ TCashProtocol::TCashProtocol(QWidget* parent) : QDialog(parent)
 
     Protocol = new QTextEdit(this);
     Protocol->setObjectName(QStringLiteral("Protocol"));
+    // What the program wrote, as it is saved and printed: the text takes no
+    // typing, Return presses OK; the keyboard still selects and copies.
+    Protocol->setReadOnly(true);
+    Protocol->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Protocol->setAcceptRichText(false);
     Protocol->setLineWrapMode(QTextEdit::NoWrap);
     Protocol->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

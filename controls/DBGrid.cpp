@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -269,6 +270,20 @@ void TXInplaceEdit::dropEvent(QDropEvent* event)
     QLineEdit::dropEvent(event);
 }
 
+void TXInplaceEdit::hideEvent(QHideEvent* event)
+{
+    QLineEdit::hideEvent(event);
+    // The editor going while its window is behind a box or a dialog (the
+    // row deleted, the data set read again) leaves the window's keyboard
+    // place to the grid. Left to the editor, the place empties with it and
+    // the window, active again, hands the keyboard to its first control; in
+    // an active window Qt would hand it to the next control.
+    QWidget* place = window()->focusWidget();
+    if (place && (place == this || isAncestorOf(place)) && m_grid->isVisible() && m_grid->isEnabled() &&
+        m_grid->focusPolicy() != Qt::NoFocus && m_grid->window() == window())
+        m_grid->setFocus(Qt::OtherFocusReason);
+}
+
 void TXInplaceEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     // The grid's own pop-up, with the cell's clipboard items, where it has one.
@@ -427,6 +442,11 @@ void TXGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
         return;
     }
+    PaintCell(painter, option, index);
+}
+
+void TXGridDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
     auto* grid = qobject_cast<TXCustomDBGrid*>(m_grid);
     if (!grid) {
         QStyledItemDelegate::paint(painter, option, index);

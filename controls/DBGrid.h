@@ -77,6 +77,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool MayPaste() const;
@@ -169,9 +170,13 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell of a column partly under the frozen ones is drawn empty, never
+    // the tail of its value, whatever draws the others.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
 
 protected:
+    // Draws one cell that shows whole or is cut only by the grid's edge.
+    virtual void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // Keys are the editor's own: it routes them through the grid's gates;
     // those of the window's commands it leaves to the window.
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -16,12 +16,14 @@ public:
     TTfCellDelegate(TXCustomDBGrid* grid, TTfCellPainter* painter) : TXGridDelegate(grid), m_grid(grid), m_painter(painter)
     {
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    TTfCellPainter* Painter() const { return m_painter; }
+
+protected:
+    void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!m_painter->DrawColumnCell(m_grid, painter, option, index))
-            TXGridDelegate::paint(painter, option, index);
+            TXGridDelegate::PaintCell(painter, option, index);
     }
-    TTfCellPainter* Painter() const { return m_painter; }
 
 private:
     TXCustomDBGrid* m_grid;

@@ -96,9 +96,11 @@ std::optional<bool> TPrnRules::ValuesEqual(IMasterContext& wb, TUpgradeNode* n, 
     return std::nullopt;
 }
 
-bool TPrnRules::KeepsChildrenOnReplace(const TUpgradeNode* node)
+bool TPrnRules::KeepsChildrenOnReplace(const TUpgradeNode*)
 {
-    return node->Level() == 2 && ParentText(node) == QStringView(u"Параметры");
+    // The kind rebuilds the branches itself once the document-path question
+    // is answered: until then the installed form stays on screen as it is.
+    return true;
 }
 
 TItemPlacement TPrnRules::ItemPlacement(const TUpgradeNode*)

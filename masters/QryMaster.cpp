@@ -269,8 +269,11 @@ std::optional<bool> TQryMaster::ValuesEqual(IMasterContext&, TUpgradeNode* n, TU
 
 bool TQryMaster::KeepsChildrenOnReplace(const TUpgradeNode* node)
 {
-    // A column is replaced in place: its nodes follow it when it moves.
-    return node->Level() == 2 && node->Parent()->Text() == QryCaption::Columns;
+    // A column is replaced in place: its nodes follow it when it moves. The
+    // query, a group and an element rebuild their branches themselves after
+    // the question or the refusal a replace may bring: until then the
+    // installed tree stays on screen as it is.
+    return node->Level() <= 2;
 }
 
 TItemPlacement TQryMaster::ItemPlacement(const TUpgradeNode*)

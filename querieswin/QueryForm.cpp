@@ -3,6 +3,7 @@
 #include "common/MessageBox.h"
 #include "commonwin/Clipboard.h"
 #include "commonwin/Glyphs.h"
+#include "commonwin/KeyboardPopup.h"
 #include "commonwin/ModalRun.h"
 #include "commonwin/WindowPlacement.h"
 #include "configbase/TfInfoBase.h"
@@ -133,8 +134,8 @@ void TQueryForm::BuildDesign()
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     EditMenu = MainMenu1->addMenu(QStringLiteral("Правка"));
     layout->setMenuBar(MainMenu1);
-    // The window's own menu merges into the main window's: not shown here.
-    MainMenu1->hide();
+    // The window's own menu stands in its own bar: the main window it would
+    // merge into holds no menu of a window in front.
 
     SpeedPanel = new QWidget(this);
     SpeedPanel->setObjectName(QStringLiteral("SpeedPanel"));
@@ -308,6 +309,15 @@ void TQueryForm::BuildCommands()
     for (const QString& id : {QfCmd::Insert, QfCmd::Delete, QfCmd::Copy, QfCmd::Paste, QfCmd::Print, QfCmd::Excel,
                               QfCmd::ScrForm})
         EditMenu->addAction(m_actions.value(id));
+    // Opened by F10 and closed by Esc, it gives the keyboard back to the grid.
+    KeyboardBackFromWindowMenu(MainMenu1, EditMenu, [this]() -> QWidget* { return Grid; });
+}
+
+void TQueryForm::keyPressEvent(QKeyEvent* event)
+{
+    // F10 opens "Правка", Shift+F10 the focused control's pop-up.
+    if (!AnswerMenuKey(this, MainMenu1, *event))
+        QDialog::keyPressEvent(event);
 }
 
 void TQueryForm::ApplyCommandState(const QString& id)
@@ -758,7 +768,9 @@ TQueryModalForm::TQueryModalForm(std::shared_ptr<TQueryInfo> source, TDataSet* l
     resize(573, 355);
     UserPanel->setFixedWidth(147);
     StatusBar->setSizeGripEnabled(false);
+    // "Правка" hidden: the bar shows nothing, and goes.
     EditMenu->menuAction()->setVisible(false);
+    MainMenu1->hide();
 }
 
 // ---------------------------------------------------------------- lookup window

@@ -97,6 +97,7 @@ protected:
     TQueryForm(std::shared_ptr<TQueryInfo> source, TDataSet* lookupDataSet, QWidget* owner);
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void GridKey(QKeyEvent* event, bool& handled);
     void BuildDesign();

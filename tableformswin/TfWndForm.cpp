@@ -606,18 +606,8 @@ void TTfWndForm::BuildCommands()
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("Правка"));
     m_menuBar->setFixedHeight(m_menuBar->sizeHint().height());
     // "Правка" opened by F10 and closed without a choice (Esc) gives the
-    // keyboard straight back to the control it came from: the bar is not
-    // left selected with the keyboard on it.
-    connect(edit, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
-                return;
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_menuBar, &escape);
-            if (m_menuBar->hasFocus() && m_grid && m_grid->isVisible())
-                m_grid->setFocus(Qt::MenuBarFocusReason);
-        });
-    });
+    // keyboard straight back to the grid it came from.
+    KeyboardBackFromWindowMenu(m_menuBar, edit, [this]() -> QWidget* { return m_grid; });
     // A place for the main window's service items; with none here it stays out of sight.
     m_menuBar->addMenu(QStringLiteral("Се&рвис"))->menuAction()->setVisible(false);
     std::vector<TCommandDef> defs;
@@ -2157,25 +2147,9 @@ void TTfWndForm::showEvent(QShowEvent* event)
 
 void TTfWndForm::keyPressEvent(QKeyEvent* event)
 {
-    // Shift+F10 opens the pop-up of whatever has the focus, as the Menu key
-    // does; F10 an edit field's own (the cell editor's, the filter's), and
-    // elsewhere the window's menu, "Правка" while the grid has the focus.
-    const TPopupKey key = KeyboardPopupKey(*event);
-    QWidget* focus = QApplication::focusWidget();
-    if (key == TPopupKey::None || !focus || !isAncestorOf(focus)) {
+    // F10 opens "Правка" while the grid has the focus (and so the menu).
+    if (!AnswerMenuKey(this, m_menuBar, *event))
         QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if (key == TPopupKey::ShiftF10 || qobject_cast<QLineEdit*>(focus)) {
-        OpenKeyboardPopup(focus);
-        return;
-    }
-    for (QAction* menu : m_menuBar->actions())
-        if (menu->isVisible() && menu->isEnabled() && menu->menu()) {
-            m_menuBar->setActiveAction(menu);
-            return;
-        }
 }
 
 bool TTfWndForm::event(QEvent* event)
@@ -2194,6 +2168,12 @@ bool TTfWndForm::event(QEvent* event)
         RunExternalEvent(static_cast<TExternalEvent*>(event));
         return true;
     }
+    // Coming in front with no control holding its keyboard (what held it
+    // went while a box was up), the window is back in its grid, and with it
+    // "Правка"; Qt would hand the keyboard to the first tool button.
+    if (event->type() == QEvent::WindowActivate && !focusWidget() && m_grid && m_grid->isVisible() &&
+        m_grid->isEnabled())
+        m_grid->setFocus(Qt::ActiveWindowFocusReason);
     return QWidget::event(event);
 }
 

@@ -6,6 +6,7 @@
 // "home/cfg", as that user could do at any moment. Each run is a child as
 // the user, which answers how the write ended and what it told.
 #include "ChildAnswer.h"
+#include "DatText.h"
 #include "OwnedEntries.h"
 #include "common/MessageBox.h"
 #include "configbase/ConfigBaseFile.h"
@@ -109,18 +110,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Writes the text into the open base and closes it: the save. A failed
-// save raises (the store has told the user).
-inline bool WriteText(TConfigBaseFile& base, const QString& text)
-{
-    const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
-    const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
-    base.WriteString(coll, 1, text);
-    base.CloseCollection(coll);
-    base.ClosePart(part);
-    base.Close();
-    return true;
-}
 
 // A DAT file holding the text, the user's.
 inline void MakeUsersDat(const QString& path, const QString& text)
@@ -130,15 +119,4 @@ inline void MakeUsersDat(const QString& path, const QString& text)
         TFolderSwapScene::Own(path, TFolderSwapScene::User);
 }
 
-inline QString TextOf(const QString& path)
-{
-    TConfigBaseFile base;
-    QString text;
-    if (!base.OpenReadOnly(true, path, false, QString(), 0))
-        return QStringLiteral("not a DAT file");
-    const int coll = base.OpenPath(-1, QStringLiteral("Таблица\\PROPERTY"), true, false);
-    base.ReadString(coll, 1, text);
-    base.Close();
-    return text;
-}
 

@@ -10,6 +10,7 @@
 // process: the limits, the user and the small disk are its own.
 #include "TableFileReadBack.h"
 #include "../ChildAnswer.h"
+#include "../DatText.h"
 
 #include "common/XMLWriter.h"
 #include "commonwin/CashBookProtocolDlg.h"
@@ -1141,22 +1142,13 @@ TEST(WholeFiles, AnotherUsersLinkIsNeverWrittenThroughTheUsersOwnIs)
                            TConfigBaseFile base;
                            if (!base.Open(path, false, QString(), 0))
                                throw Exception(boxes.Last);
-                           const int part = base.OpenPart(-1, QStringLiteral("Таблица"), true);
-                           const int coll = base.OpenCollection(part, QStringLiteral("PROPERTY"), true);
-                           base.WriteString(coll, 1, QStringLiteral("изменено"));
-                           base.CloseCollection(coll);
-                           base.ClosePart(part);
-                           base.Close();
+                           WriteText(base, QStringLiteral("изменено"));
                        },
                        [](const QString& path, int) {
-                           TConfigBaseFile base;
-                           QString text;
-                           if (!base.OpenReadOnly(true, path, false, QString(), 0))
-                               return QStringLiteral("not a DAT file");
-                           const int coll = base.OpenPath(-1, QStringLiteral("Таблица\\PROPERTY"), true, false);
-                           base.ReadString(coll, 1, text);
-                           base.Close();
-                           return text == QStringLiteral("изменено") ? QString() : QStringLiteral("not saved");
+                           const QString text = TextOf(path);
+                           return text == QStringLiteral("изменено")         ? QString()
+                                  : text == QStringLiteral("not a DAT file") ? text
+                                                                             : QStringLiteral("not saved");
                        },
                        false, [] { return Bytes(SourceDat()); }});
     for (const TWriter& writer : writers)

@@ -1,5 +1,6 @@
 #include "../Screenshots.h"
 #include "../UserKeys.h"
+#include "ChoiceKeys.h"
 #include "commonwin/WindowTestUtils.h"
 #include "commonwin/AskChoice.h"
 #include "commonwin/FAskChoice.h"
@@ -108,15 +109,9 @@ TEST(AskChoice, FirstLetterAndDigitKeys)
 TEST(AskChoice, UnderAWindowManagerTheArrowsMoveTheChoiceAndTheFrameMarksIt)
 {
     const QString paths = QStringLiteral("Заменить вместе c путем\nЗаменить без пути\nНе заменять");
-    struct TStep {
-        Qt::Key Key;
-        Qt::KeyboardModifiers Mods;
-        int Chosen;
-        int Focused;  // the alternative with the keyboard; -1 OK, -2 "Отмена"
-    };
     const struct {
         const char* What;
-        std::vector<TStep> Steps;
+        std::vector<TChoiceStep> Steps;
         int Result;
     } cases[] = {
         {"Down, Down, Down: round to the first", {{Qt::Key_Down, {}, 1, 1}, {Qt::Key_Down, {}, 2, 2},
@@ -134,16 +129,7 @@ TEST(AskChoice, UnderAWindowManagerTheArrowsMoveTheChoiceAndTheFrameMarksIt)
         OnModal<TFAskChoice>([&](TFAskChoice* d) {
             EXPECT_TRUE(WaitUntilSettled(d));
             EXPECT_EQ(QApplication::focusWidget(), d->Radio(0)) << "the keyboard starts on the choice";
-            for (const TStep& step : c.Steps) {
-                PressUserKey(step.Key, step.Mods);
-                QWidget* expected = step.Focused == -1   ? static_cast<QWidget*>(d->OkButton)
-                                    : step.Focused == -2 ? static_cast<QWidget*>(d->CancelButton)
-                                                         : d->Radio(step.Focused);
-                EXPECT_TRUE(TurnUntil([&] { return QApplication::focusWidget() == expected; }))
-                    << "after key " << int(step.Key) << " the keyboard is on "
-                    << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
-                EXPECT_EQ(d->ItemIndex(), step.Chosen);
-            }
+            ExpectChoiceSteps(d, c.Steps);
             SaveScreenshot(d, QStringLiteral("askchoice-keys-%1").arg(&c - cases));
             PressUserKey(Qt::Key_Return);
         });

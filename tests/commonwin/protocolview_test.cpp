@@ -1,5 +1,6 @@
 #include "commonwin/WindowTestUtils.h"
 #include "Screenshots.h"
+#include "UserKeys.h"
 #include "commonwin/CashBookProtocolDlg.h"
 #include "commonwin/CashProtocol.h"
 #include "common/FileDialogs.h"
@@ -417,6 +418,30 @@ TEST_F(ProtocolTest, PrintingOffersTheSelectionRangeOnlyWithASelection)
     dlg.Protocol->selectAll();
     dlg.PrnBtnClick();
     EXPECT_EQ(offered, (std::vector<bool>{false, true}));
+}
+
+// The framework's protocol window shows what the program wrote: typing
+// changes none of it, and Return in the text presses OK.
+TEST_F(ProtocolTest, TheTextTakesNoTypingAndReturnPressesOk)
+{
+    const QStringList lines = {QStringLiteral("Таблица GOODS"), QStringLiteral("Поле NAME: длина 30")};
+    TProtocolView view(&lines, QStringLiteral("Протокол"));
+    QString after;
+    int result = -1;
+    OnModal<TCashBookProtocolDlg>([&](TCashBookProtocolDlg* d) {
+        QObject::connect(d, &QDialog::finished, [&](int r) { result = r; });
+        EXPECT_TRUE(WaitUntilSettled(d));
+        d->Protocol->setFocus();
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_1, Qt::Key_Space, Qt::Key_Down})
+            PressUserKey(key);
+        after = d->Protocol->toPlainText();
+        PressUserKey(Qt::Key_Return);
+        if (!TurnUntil([&] { return !d->isVisible(); }))
+            d->reject();
+    });
+    EXPECT_TRUE(ShowProtocolWindow(view, PROT_SINGLE_CLOSE, 0));
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(after, lines.join(QLatin1Char('\n')));
 }
 
 TEST_F(ProtocolTest, WorkbenchProtocolSavesTheBareLines)

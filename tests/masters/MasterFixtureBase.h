@@ -5,6 +5,7 @@
 // file as the master's run does it (without the version dialog), and nodes
 // found by the texts of their path. TCfgInstallation adds an installed
 // configuration read through its DAT paths.
+#include "ConfigurationRun.h"
 #include "SessionFolders.h"
 #include "ShowWorkbenchWindow.h"
 #include "TreePaths.h"
@@ -85,6 +86,16 @@ public:
         wb->SetVersionPaths(newPath, curPath);
         ASSERT_TRUE(wb->LoadVersions());
         ASSERT_TRUE(wb->PrepareComparison());
+    }
+
+    // The master's own run over a configuration as the installed version.
+    bool RunOverConfiguration(MasterKind kind, const QString& cfgPath, const QString& masterFile, int priority = -1,
+                              int* shown = nullptr)
+    {
+        Close();
+        wb = std::make_unique<TWorkbench>(kind);
+        boxes.clear();
+        return ::RunOverConfiguration(*wb, newPath, cfgPath, masterFile, priority, shown);
     }
 
     // Shows the workbench window of the kind over newPath and curPath,

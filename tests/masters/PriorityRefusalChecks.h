@@ -2,6 +2,7 @@
 // What every master shows over an installed version whose files the
 // priority rules open read-only.
 #include "TreePaths.h"
+#include "platform/Exception.h"
 #include "workbench/Workbench.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +42,15 @@ inline void ExpectPriorityRefusalBox(const std::vector<QString>& boxes, int file
             .arg(writable)))
         << boxes.front().toStdString();
     EXPECT_FALSE(boxes.front().contains(QStringLiteral("Отказано в доступе"))) << boxes.front().toStdString();
+}
+
+// The new node added past the grey commands: refused in the rules' words.
+inline void ExpectAddRefusedByPriorities(TWorkbench& wb, std::vector<QString>& boxes, const QString& newNode,
+                                         int filePriority, int writable)
+{
+    TUpgradeNode* node = FindNodeByPath(wb.NewTree(), newNode);
+    ASSERT_TRUE(node) << newNode.toStdString();
+    boxes.clear();
+    EXPECT_THROW(wb.AddNode(node, true, true), EAbort);
+    ExpectPriorityRefusalBox(boxes, filePriority, writable);
 }

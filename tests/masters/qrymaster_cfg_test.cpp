@@ -4,10 +4,9 @@
 #include "SessionFolders.h"
 #include "QryMasterFixture.h"
 #include "CfgTestFiles.h"
+#include "ConfigurationRun.h"
 #include "PriorityRefusalChecks.h"
 
-#include "commonwin/ModalRun.h"
-#include "workbench/VersionDialog.h"
 #include "database/DatFilePath.h"
 #include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
@@ -16,7 +15,6 @@
 #include "queries/QueryServices.h"
 
 #include <QFile>
-#include <QPushButton>
 
 class MasterCfgTest : public MasterTest {
 public:
@@ -65,21 +63,14 @@ public:
         f.write(ToCp1251(text));
     }
 
-    // The master's own run: the version dialog filled as a user would.
+    // The master's own run, the configuration as the installed version.
     bool Run(MasterKind kind, const QString& masterFile)
     {
         Close();
         wb = std::make_unique<TWorkbench>(kind);
-        TModalPresenterScope modal([masterFile](QDialog& d) {
-            auto& dialog = static_cast<TKGDialog&>(d);
-            EXPECT_EQ(dialog.GetFileType(), 1);
-            dialog.geMasterFromCfg->SetValue(masterFile);
-            dialog.gbOK->click();
-            return d.result();
-        });
         boxes.clear();
         curPath = cfgPath;
-        return wb->PrepareRun(newPath, cfgPath);
+        return RunOverConfiguration(*wb, newPath, cfgPath, masterFile);
     }
 
     TTestFolders folders;
@@ -199,9 +190,7 @@ TEST_F(MasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
         ASSERT_EQ(NewNode(QStringLiteral("G.A"))->State(), nsDiff);
         ExpectNoWriteOffered(*wb, {QStringLiteral("G.D"), QStringLiteral("G.A"), QString::fromUtf8(c.property)},
                              QStringLiteral("U.OLD"));
-        boxes.clear();
-        EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("G.D")), true, true), EAbort);
-        ExpectPriorityRefusalBox(boxes, c.filePriority, c.writable);
+            ExpectAddRefusedByPriorities(*wb, boxes, QStringLiteral("G.D"), c.filePriority, c.writable);
         Close();
         EXPECT_EQ(FileBytes(systemPath), systemBefore);
         EXPECT_EQ(FileBytes(userPath), userBefore);

@@ -106,8 +106,9 @@ TEST_F(QryChangesTest, SingleBoundElementsNeedAnAdministrator)
     }
 }
 
-// Replacing the text or one of its groups asks first and then replaces the
-// text and every bound group marked different; nothing else.
+// Replacing the text or one of its groups asks first, the installed groups
+// standing as they were meanwhile, and then replaces the text and every
+// bound group marked different; nothing else.
 TEST_F(QryChangesTest, TheTextTravelsWithItsGroups)
 {
     const struct {
@@ -132,9 +133,17 @@ TEST_F(QryChangesTest, TheTextTravelsWithItsGroups)
             const QByteArray before = FileBytes(curPath);
             const QStringList paramNodes = {"P1", "P2"};
             boxes.clear();
-            answers = {answer};
+            // While the question is up the installed groups show as they were.
+            QList<int> branches;
+            TMessageBoxPresenterScope asking([&](const TMessageBoxRequest& r) {
+                boxes.push_back(r.text);
+                for (const char* group : {"/Параметры", "/Поля"})
+                    branches << CurNode(kQ + QString::fromUtf8(group))->Count();
+                return answer;
+            });
             const bool done = wb->ReplaceNode(NewNode(kQ + QLatin1Char('/') + QString::fromUtf8(k.node)), true, true);
             ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(branches, (QList<int>{2, 2}));
             EXPECT_EQ(boxes.front(), QString::fromUtf8(k.question) + QStringLiteral("\nВыполнить операцию ?"));
             EXPECT_EQ(done, answer == IDYES);
             const auto q = InstalledQuery(kQ);

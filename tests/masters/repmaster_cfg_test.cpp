@@ -4,10 +4,9 @@
 #include "SessionFolders.h"
 #include "RepMasterFixture.h"
 #include "CfgTestFiles.h"
+#include "ConfigurationRun.h"
 #include "PriorityRefusalChecks.h"
 
-#include "commonwin/ModalRun.h"
-#include "workbench/VersionDialog.h"
 #include "database/DatFilePath.h"
 #include "workbench/DatPathServices.h"
 #include "database/PrivateDir.h"
@@ -16,7 +15,6 @@
 #include "tables/TableServices.h"
 
 #include <QFileInfo>
-#include <QPushButton>
 
 class RepMasterCfgTest : public RepMasterTest {
 public:
@@ -88,14 +86,8 @@ public:
     {
         Close();
         wb = std::make_unique<TWorkbench>(Rep);
-        TModalPresenterScope modal([](QDialog& d) {
-            auto& dialog = static_cast<TKGDialog&>(d);
-            dialog.geMasterFromCfg->SetValue(QStringLiteral("REPMAN.DAT"));
-            dialog.gbOK->click();
-            return d.result();
-        });
         boxes.clear();
-        return wb->PrepareRun(newPath, cfgPath);
+        return RunOverConfiguration(*wb, newPath, cfgPath, QStringLiteral("REPMAN.DAT"));
     }
 
     static QStringList RootTexts(TUpgradeTree& tree)
@@ -149,9 +141,7 @@ TEST_F(RepMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
                           QStringLiteral("A:Отчет A/Параметры/P1/Значение"), QStringLiteral("C:Отчет C")},
                          QStringLiteral("B:Отчет B"));
 
-    boxes.clear();
-    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D:Отчет D")), true, true), EAbort);
-    ExpectPriorityRefusalBox(boxes, 40, 50);
+    ExpectAddRefusedByPriorities(*wb, boxes, QStringLiteral("D:Отчет D"), 40, 50);
     Close();
     EXPECT_EQ(FileBytes(systemPath), systemBefore);
     EXPECT_EQ(FileBytes(userPath), userBefore);

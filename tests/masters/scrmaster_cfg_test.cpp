@@ -5,10 +5,7 @@
 #include "ScrMasterFixture.h"
 #include "PriorityRefusalChecks.h"
 
-#include "commonwin/ModalRun.h"
-#include "workbench/VersionDialog.h"
 
-#include <QPushButton>
 
 class ScrMasterCfgTest : public ScrMasterTest {
 public:
@@ -32,19 +29,7 @@ public:
         cfg.reset();
     }
 
-    bool Run(const QString& installed)
-    {
-        Close();
-        wb = std::make_unique<TWorkbench>(Scr);
-        TModalPresenterScope modal([](QDialog& d) {
-            auto& dialog = static_cast<TKGDialog&>(d);
-            dialog.geMasterFromCfg->SetValue(QStringLiteral("FORMS.DAT"));
-            dialog.gbOK->click();
-            return d.result();
-        });
-        boxes.clear();
-        return wb->PrepareRun(newPath, installed);
-    }
+    bool Run(const QString& installed) { return RunOverConfiguration(Scr, installed, QStringLiteral("FORMS.DAT")); }
 
     std::optional<TCfgInstallation> cfg;
 };
@@ -102,9 +87,7 @@ TEST_F(ScrMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
     ASSERT_EQ(NewNode(QStringLiteral("A:A"))->State(), nsDiff);
     ExpectNoWriteOffered(*wb, {QStringLiteral("D:D"), QStringLiteral("A:A")}, QStringLiteral("C:C"));
 
-    boxes.clear();
-    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D:D")), true, true), EAbort);
-    ExpectPriorityRefusalBox(boxes, 50, 60);
+    ExpectAddRefusedByPriorities(*wb, boxes, QStringLiteral("D:D"), 50, 60);
     Close();
     EXPECT_EQ(TCfgInstallation::FileBytes(cfg->SystemPath), systemBefore);
     EXPECT_EQ(TCfgInstallation::FileBytes(cfg->UserPath), userBefore);

@@ -57,26 +57,11 @@ public:
         cfg.reset();
     }
 
-    // The master's own run: the version dialog filled as a user would
-    // (configuration as the installed version, its table catalogue as the
-    // master file), then both versions loaded and compared.
-    // An administrator also chooses the priority to work at.
+    // The master's own run, the configuration's table catalogue as the
+    // master file; an administrator also chooses the priority to work at.
     bool Run(int priority = -1)
     {
-        Close();
-        wb = std::make_unique<TWorkbench>(Tbl);
-        TModalPresenterScope modal([this, priority](QDialog& d) {
-            auto& dialog = static_cast<TKGDialog&>(d);
-            EXPECT_EQ(dialog.GetFileType(), 1);
-            shownPriority = dialog.rseCurrentPriority->value();
-            dialog.geMasterFromCfg->SetValue(QStringLiteral("TBLMAN.DAT"));
-            if (priority >= 0)
-                dialog.rseCurrentPriority->setValue(priority);
-            dialog.gbOK->click();
-            return d.result();
-        });
-        boxes.clear();
-        return wb->PrepareRun(newPath, cfgPath);
+        return RunOverConfiguration(Tbl, cfgPath, QStringLiteral("TBLMAN.DAT"), priority, &shownPriority);
     }
 
     std::shared_ptr<TTblInfo> TableIn(const QString& path, const QString& alias)
@@ -172,9 +157,7 @@ TEST_F(TblMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
                                QStringLiteral("C/Поля/F1")},
                          QStringLiteral("B"));
 
-    boxes.clear();
-    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("D")), true, true), EAbort);
-    ExpectPriorityRefusalBox(boxes, 40, 50);
+    ExpectAddRefusedByPriorities(*wb, boxes, QStringLiteral("D"), 40, 50);
     Close();
     EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);

@@ -4,10 +4,7 @@
 #include "TfMasterFixture.h"
 #include "PriorityRefusalChecks.h"
 
-#include "commonwin/ModalRun.h"
-#include "workbench/VersionDialog.h"
 #include "tableforms/TableFormServices.h"
-#include <QPushButton>
 
 class TfMasterCfgTest : public TfMasterTest {
 public:
@@ -46,22 +43,8 @@ public:
         cfg.reset();
     }
 
-    // The master's own run: the version dialog filled as a user would.
-    bool Run(int priority = -1)
-    {
-        Close();
-        wb = std::make_unique<TWorkbench>(Tf);
-        TModalPresenterScope modal([priority](QDialog& d) {
-            auto& dialog = static_cast<TKGDialog&>(d);
-            dialog.geMasterFromCfg->SetValue(QStringLiteral("TFMAN.DAT"));
-            if (priority >= 0)
-                dialog.rseCurrentPriority->setValue(priority);
-            dialog.gbOK->click();
-            return d.result();
-        });
-        boxes.clear();
-        return wb->PrepareRun(newPath, cfgPath);
-    }
+    // The master's own run; an administrator also chooses the priority.
+    bool Run(int priority = -1) { return RunOverConfiguration(Tf, cfgPath, QStringLiteral("TFMAN.DAT"), priority); }
 
     std::optional<TCfgInstallation> cfg;
     QString systemPath;
@@ -127,9 +110,7 @@ TEST_F(TfMasterCfgTest, NoWriteIsOfferedOverFilesThePrioritiesOpenReadOnly)
     ExpectNoWriteOffered(*wb, {QStringLiteral("TF_D"), QStringLiteral("TF_A"), QStringLiteral("TF_A/Идентификатор справки")},
                          QStringLiteral("TF_B"));
 
-    boxes.clear();
-    EXPECT_THROW(wb->AddNode(NewNode(QStringLiteral("TF_D")), true, true), EAbort);
-    ExpectPriorityRefusalBox(boxes, 40, 50);
+    ExpectAddRefusedByPriorities(*wb, boxes, QStringLiteral("TF_D"), 40, 50);
     Close();
     EXPECT_EQ(TCfgInstallation::FileBytes(systemPath), systemBefore);
     EXPECT_EQ(TCfgInstallation::FileBytes(userPath), userBefore);

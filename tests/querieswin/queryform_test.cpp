@@ -5,10 +5,14 @@
 #include "platform/FbTestDatabase.h"
 #include "ConfigParamsDouble.h"
 #include "Screenshots.h"
+#include "UserKeys.h"
+#include "WindowMenuChecks.h"
 #include "../common/WaitWindowModel.h"
+#include "../commonwin/ModalAnswerer.h"
 
 #include "common/RequestTestUtils.h"
 #include "common/WindowOpeners.h"
+#include "commonwin/MessageBoxWindow.h"
 #include "commonwin/ModalRun.h"
 #include "configbase/ConfigBase.h"
 #include "configbase/TfInfoBase.h"
@@ -38,6 +42,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
@@ -611,6 +618,96 @@ TEST_F(QueryFormTest, ThePopupMenuOfTheResultWindow)
     EXPECT_EQ(q->FieldByName("NAME")->AsString(), QStringLiteral("Ещё"));
     QTest::keyClick(w->Grid, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(Db("SELECT NAME FROM T WHERE ID = 1"), "Ещё");
+}
+
+// The result window shows its own "Правка" (the main window it merged into
+// in the original holds no menu of another window), drawn, opened by F10
+// and by a click, Esc giving the keyboard back to the grid; so also after
+// each of its modal windows: the delete question answered "Да", the totals
+// closed by their button or by Esc, a failed refresh's box. The window is
+// given back late, as a slow window manager does (another window takes the
+// activation as the modal one closes). The modal and lookup windows show no
+// "Правка" and no bar.
+TEST_F(QueryFormTest, UnderAWindowManagerTheMenuBarStaysAfterEveryModalWindow)
+{
+    Rows();
+    Save();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Другое окно"));
+    other.setGeometry(700, 600, 300, 200);
+    other.show();
+    ASSERT_TRUE(WaitUntilSettled(&other));
+    auto w = Open("ROWS");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(w.get()));
+    w->Grid->setFocus();
+    auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+    ASSERT_TRUE(bar);
+    QAction* edit = w->EditMenu->menuAction();
+    // The windows' own boxes on screen.
+    TMessageBoxPresenterScope realBoxes(ShowWindowMessageBox);
+    const auto menuWorks = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(QApplication::focusWidget(), w->Grid);
+        ExpectWindowMenuAnswers(w.get(), bar, edit, w->Grid);
+        w->activateWindow();
+        w->Grid->setFocus();
+        EXPECT_TRUE(WaitUntilSettled(w.get()));
+    };
+    menuWorks("opened");
+    SaveScreenshot(w.get(), "query_window_menu_bar");
+
+    enum TAnswer { Return, Escape, CloseButton };
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        TAnswer Answer;
+        bool BreakTheQuery;
+    } roads[] = {
+        {"«Удалить строку?» → Да", Qt::Key_F4, {}, Return, false},
+        {"the totals closed by their button", Qt::Key_F2, {}, CloseButton, false},
+        {"the totals closed by Esc", Qt::Key_F2, {}, Escape, false},
+        {"a failed refresh's box", Qt::Key_R, Qt::ControlModifier, Return, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        if (road.BreakTheQuery)
+            fb.Exec("ALTER TABLE T ALTER NAME TO NAME2");
+        bool answered = false;
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* modal) {
+                if (modal->property("answered").toBool())
+                    return;
+                modal->setProperty("answered", true);
+                EXPECT_TRUE(WaitUntilSettled(modal));
+                if (road.Answer == CloseButton) {
+                    auto* totals = qobject_cast<TfrmItog*>(modal);
+                    ASSERT_TRUE(totals);
+                    ClickUser(totals->BitBtn1, totals->BitBtn1->rect().center());
+                } else {
+                    PressUserKey(road.Answer == Escape ? Qt::Key_Escape : Qt::Key_Return);
+                }
+                TurnUntil([&] { return !modal->isVisible(); });
+                other.activateWindow();
+                EXPECT_TRUE(WaitUntilSettled(&other));
+                answered = true;
+            });
+            PressUserKey(road.Key, road.Mods);
+            TurnUntil([&] { return answered && !QApplication::activeModalWidget(); });
+        }
+        ASSERT_TRUE(answered);
+        if (road.BreakTheQuery)
+            fb.Exec("ALTER TABLE T ALTER NAME2 TO NAME");
+        w->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(w.get()));
+        menuWorks(road.Name);
+    }
+
+    TQueryModalForm modal(GlobalQueryMan().FindQueryInfo("ROWS", 0));
+    EXPECT_FALSE(modal.EditMenu->menuAction()->isVisible());
+    EXPECT_TRUE(modal.MainMenu1->isHidden()) << "a bar with nothing on it";
 }
 
 TEST_F(QueryFormTest, CancelDiscardsTwoCachedRows)

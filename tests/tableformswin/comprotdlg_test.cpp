@@ -2,6 +2,7 @@
 // asked and answered, the title-bar close and Escape, and the codes a
 // comparison gets back through the registered window.
 #include "../Screenshots.h"
+#include "../UserKeys.h"
 #include "../common/RequestTestUtils.h"
 
 #include "tableforms/TblCompare.h"
@@ -52,6 +53,28 @@ TEST(ComProtDlg, ButtonsByOptions)
     QStringList saved;
     list.WriteLines(saved);
     EXPECT_EQ(saved, QStringList({QStringLiteral("x")}));
+}
+
+// The protocol takes no typing: letters, Space and Return leave its lines as
+// they are ("Дальше" is not the default button, so Return presses nothing);
+// Esc goes on as "Выход".
+TEST(ComProtDlg, UnderAWindowManagerTheProtocolTakesNoTyping)
+{
+    TComProtDlg window;
+    const QStringList lines = {QStringLiteral("Сравнение описаний BANKS"), QStringLiteral("1. Общие сведения")};
+    window.Fill(lines, QStringLiteral("Результат сравнения описаний"), 0, QString());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(WaitUntilSettled(&window));
+    window.Protocol->setFocus();
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Return, Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}) {
+        PressUserKey(key);
+        EXPECT_TRUE(window.isVisible()) << int(key);
+        EXPECT_EQ(window.Protocol->toPlainText(), lines.join(QLatin1Char('\n'))) << int(key);
+    }
+    PressUserKey(Qt::Key_Escape);
+    EXPECT_TRUE(TurnUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(ComparisonResultCode(window.Answer()), CMP_NEXT);
 }
 
 TEST(ComProtDlg, ImportAskedAndTitleBarClose)

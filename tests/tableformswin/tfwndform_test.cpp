@@ -5,6 +5,7 @@
 // server. Pictures go where TALVEK_SCREENSHOTS says.
 #include "../Screenshots.h"
 #include "../UserKeys.h"
+#include "../WindowMenuChecks.h"
 #include "../commonwin/ChmFixture.h"
 #include "../commonwin/ModalAnswerer.h"
 #include "../filters/AnsweredCondDialogs.h"
@@ -36,6 +37,8 @@
 #include "tableforms/FormLocks.h"
 #include "tableformswin/SearchPanels.h"
 #include "tableformswin/XCalendar.h"
+#include "tableformswin/XTotCalc.h"
+#include "tableswin/CondForms.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -58,8 +61,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -411,14 +417,7 @@ TEST_F(TfWndForm_, MainMenuAndItsTakeover)
         QAction* editMenu = bar->actions().value(0);
         EXPECT_EQ(QApplication::focusWidget(), w->Grid());
         EXPECT_TRUE(editMenu->isVisible());
-        const QRect title = bar->actionGeometry(editMenu).translated(bar->mapTo(w, QPoint(0, 0)));
-        ASSERT_FALSE(title.isEmpty());
-        const QImage shown = w->screen()->grabWindow(w->winId()).toImage().copy(title);
-        bool drawn = false;
-        for (int y = 0; y < shown.height() && !drawn; ++y)
-            for (int x = 0; x < shown.width() && !drawn; ++x)
-                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
-        EXPECT_TRUE(drawn) << "the title's place is blank";
+        EXPECT_TRUE(MenuTitleDrawn(w, bar, editMenu)) << "the title's place is blank";
         SaveScreenshot(w, "tfwnd_opened_with_its_menu");
         w->Grid()->setFocus();
         QApplication::processEvents();
@@ -1123,6 +1122,89 @@ TEST_F(TfWndForm_, FixedColumnsAndThePopupState)
     EXPECT_FALSE(w->Action("miCut")->isVisible()) << "no cell editor: the row items";
     EXPECT_TRUE(w->Action(TfCmd::New)->isVisible());
     EXPECT_FALSE(w->Action("miDel")->isVisible()) << "a plain field is not cleared";
+}
+
+// With "Фиксация колонки" on "Код", a column any part of which lies under
+// it shows nothing of itself, its title neither, never the tail of its value
+// (a number's tail reads as another number): at every horizontal position,
+// with the grid's own font and a larger one. The table form's painter draws
+// the cells here, as in every table form.
+TEST_F(TfWndForm_, AColumnPartlyUnderTheFixedOneIsDrawnEmptyAtEveryPosition)
+{
+    Db.Exec("UPDATE GOODS SET GRP = 1234567, X_BRANCH_OFFICE = 7654321");
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS"));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    w->resize(360, 300);
+    for (int c = 0; c < g->Model()->columnCount(); ++c)
+        g->setColumnWidth(c, c == 0 ? 50 : 110);
+    g->SetSelectedIndex(0);
+    w->UpdatePopupState();
+    w->Action(TfCmd::FixColumn)->trigger();
+    ASSERT_EQ(g->FixedColumns(), 1);
+    QApplication::processEvents();
+    ASSERT_NE(g->FrozenView(), nullptr);
+    const QFont own = g->font();
+    QFont larger = own;
+    larger.setPointSizeF(own.pointSizeF() * 1.6);
+    // The area in the picture's own pixels, a scaled screen's too.
+    const auto plain = [](const QImage& image, const QRect& area) {
+        const qreal ratio = image.devicePixelRatio();
+        const QRect scaled(QPoint(int(std::ceil(area.left() * ratio)), int(std::ceil(area.top() * ratio))),
+                           QPoint(int(std::floor((area.right() + 1) * ratio)) - 1,
+                                  int(std::floor((area.bottom() + 1) * ratio)) - 1));
+        const QRect inside = scaled.intersected(image.rect());
+        if (inside.isEmpty())
+            return true;
+        const QRgb first = image.pixel(inside.topLeft());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (image.pixel(x, y) != first)
+                    return false;
+        return true;
+    };
+    for (const QFont& font : {own, larger}) {
+        SCOPED_TRACE(font.pointSizeF());
+        g->setFont(font);
+        QApplication::processEvents();
+        const int frozen = g->FrozenView()->width();
+        ASSERT_GT(g->horizontalScrollBar()->maximum(), 0) << "the grid scrolls";
+        int partlyUnder = 0;
+        int whole = 0;
+        for (int value = 0; value <= g->horizontalScrollBar()->maximum(); ++value) {
+            g->horizontalScrollBar()->setValue(value);
+            QApplication::processEvents();
+            const QImage cells = g->viewport()->grab().toImage();
+            const QImage titles = g->horizontalHeader()->viewport()->grab().toImage();
+            for (int c = 1; c < g->Model()->columnCount(); ++c) {
+                const int left = g->columnViewportPosition(c);
+                const int right = left + g->columnWidth(c) - 1;
+                if (right <= frozen + 2 || left >= g->viewport()->width())
+                    continue;
+                // Inside the cell's lines, right of the fixed column.
+                const int from = std::max(left, frozen) + 1;
+                const QRect title(QPoint(from, 2), QPoint(right - 2, g->horizontalHeader()->height() - 3));
+                const QRect row(QPoint(from, g->rowViewportPosition(0) + 2),
+                                QPoint(right - 2, g->rowViewportPosition(0) + g->rowHeight(0) - 3));
+                if (left < frozen) {
+                    ++partlyUnder;
+                    EXPECT_TRUE(plain(cells, row)) << "cells of column " << c << " at " << value;
+                    EXPECT_TRUE(plain(titles, title)) << "title of column " << c << " at " << value;
+                } else if (right < g->viewport()->width() - 2) {
+                    ++whole;
+                    EXPECT_FALSE(plain(cells, row)) << "column " << c << " at " << value << " shows its value";
+                    EXPECT_FALSE(plain(titles, title)) << "column " << c << " at " << value << " shows its title";
+                }
+            }
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(partlyUnder, 0);
+        EXPECT_GT(whole, 0);
+        g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        SaveScreenshot(w, QStringLiteral("tfwnd_fixed_column_scrolled_%1").arg(font == own ? 1 : 2));
+    }
 }
 
 // Del outside a cell editor clears the field behind a column that may be
@@ -2203,6 +2285,132 @@ TEST_F(TfWndForm_, TheKeyboardComesBackToTheGrid)
         EXPECT_EQ(g->currentIndex().row(), row - 1);
         PressUserKey(Qt::Key_Down);
     }
+}
+
+// "Правка" stays after every modal window over the table form: the delete
+// question answered "Да" (asked while a cell is edited: the deletion closes
+// the cell's editor after the question), "Невозможно открыть таблицу"
+// answered "Отменить", "Быстрый подсчет итогов" closed by its button or by
+// Esc, the filter dialog's OK. The window is given back late, as a slow
+// window manager does (another window takes the activation as the modal one
+// closes). Back in front, the window has the keyboard in its grid, and
+// "Правка" is drawn and opens by F10 and by a click on it.
+TEST_F(TfWndForm_, UnderAWindowManagerTheMenuStaysAfterEveryModalWindow)
+{
+    TCommonWindowsScope windows;
+    TDatabaseWindowsScope databaseWindows;
+    RegisterCondDialogWindows();
+    const auto condDialogs = qScopeGuard([] { ReleaseCondDialogWindows(); });
+    THookScope<IQuickTotalsWindow> totals(
+        [](TXTable& d, bool status, bool redraw) { ShowQuickTotalsWindow(&d, status, redraw); });
+    for (int i = 0; i < 30; ++i)
+        Db.Exec(QStringLiteral("INSERT INTO GOODS VALUES (%1, 'Винт %1', 1, 1)").arg(100 + i));
+    TTfWndForm* w = OpenActive(Form("F1", "GOODS", [](TTfInfo& info) {
+        TXTotal* total = info.Totals.Add();
+        total->Number = 0;
+        total->Name = "Сумма";
+        total->Expression = "GRP";
+        TCondItem* c = info.Conds.Add();
+        c->FieldNames = "GRP";
+        c->Caption = "Группа";
+    }));
+    ASSERT_TRUE(w);
+    TXDBGrid* g = w->Grid();
+    auto* bar = w->findChild<QMenuBar*>("MainMenu1");
+    QAction* edit = bar->actions().value(0);
+    ASSERT_TRUE(edit && edit->menu());
+    // The window the activation goes to while the table form waits for its own.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Другое окно"));
+    other.setGeometry(700, 600, 300, 200);
+    other.show();
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return std::string(f ? f->metaObject()->className() : "none") + " " +
+               (f ? f->objectName().toStdString() : std::string());
+    };
+
+    enum TClose { ByKey, ByButton };
+    const struct {
+        const char* Name;
+        QString Start;     // the command the user gives, by its key
+        const char* Last;  // the class of the last modal window of the road
+        TClose Close;      // how the totals window goes
+        bool Broken;       // the data set's reading fails
+        bool Editing;      // a cell is edited when the command is given
+    } roads[] = {
+        {"«Удалить запись?» → Да", "F4", "QMessageBox", ByKey, false, true},
+        // Read again (Ctrl+R, not offered while a cell is edited).
+        {"«Невозможно открыть таблицу» → Отменить", "Ctrl+R", "TfrmEServ", ByKey, true, false},
+        {"«Быстрый подсчет итогов» → Закрыть", "Totals", "TfrmXTotCalc", ByButton, false, false},
+        {"«Быстрый подсчет итогов» → Esc", "Totals", "TfrmXTotCalc", ByKey, false, false},
+        {"the filter dialog's OK", "F6", "TCondFilterForm", ByKey, false, false},
+    };
+    TServFilter* broken = nullptr;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        w->activateWindow();
+        g->setFocus();
+        g->setCurrentIndex(g->Model()->index(0, ColumnOf(w, "NAME")));
+        ASSERT_TRUE(WaitUntilSettled(w));
+        if (road.Broken && !broken)
+            broken = w->DataSet()->ServFilters.Add(QStringLiteral("NO_SUCH_COLUMN = 1"));
+        if (broken)
+            broken->Active = road.Broken;
+        // A cell being edited, its text as it was.
+        if (road.Editing) {
+            PressUserKey(Qt::Key_Return);
+            ASSERT_NE(g->InplaceEditor(), nullptr);
+        }
+        QStringList shown;
+        {
+            TModalAnswerer<QDialog> answer([&](QDialog* modal) {
+                if (modal->property("answered").toBool())
+                    return;
+                modal->setProperty("answered", true);
+                const QString kind = QString::fromLatin1(modal->metaObject()->className());
+                shown << kind;
+                EXPECT_TRUE(WaitUntilSettled(modal)) << kind.toStdString();
+                if (auto* server = qobject_cast<TfrmEServ*>(modal)) {
+                    ClickUser(server->btnCancel, server->btnCancel->rect().center());
+                } else if (auto* window = qobject_cast<TfrmXTotCalc*>(modal); window && road.Close == ByButton) {
+                    ClickUser(window->CloseBtn, window->CloseBtn->rect().center());
+                } else {
+                    PressUserKey(qobject_cast<TfrmXTotCalc*>(modal) ? Qt::Key_Escape : Qt::Key_Return);
+                }
+                TurnUntil([&] { return !modal->isVisible(); });
+                if (kind == QLatin1String(road.Last)) {
+                    other.activateWindow();
+                    EXPECT_TRUE(WaitUntilSettled(&other));
+                }
+            });
+            if (road.Start == QLatin1String("Totals")) {
+                // The tool button, by the mouse: it takes no keyboard.
+                QToolButton* button = w->Button("TotalsBtn");
+                ASSERT_TRUE(button && button->isEnabled());
+                ClickUser(button, button->rect().center());
+            } else if (road.Start == QLatin1String("Ctrl+R")) {
+                PressUserKey(Qt::Key_R, Qt::ControlModifier);
+            } else {
+                PressUserKey(road.Start == QLatin1String("F4") ? Qt::Key_F4 : Qt::Key_F6);
+            }
+            TurnUntil([&] { return shown.contains(QLatin1String(road.Last)) && !QApplication::activeModalWidget(); });
+        }
+        ASSERT_TRUE(shown.contains(QLatin1String(road.Last))) << shown.join(", ").toStdString();
+        EXPECT_EQ(g->InplaceEditor(), nullptr);
+        if (road.Broken)
+            EXPECT_EQ(shown, (QStringList{"QMessageBox", "TfrmEServ"}));
+        // The window manager gives the window back.
+        w->activateWindow();
+        ASSERT_TRUE(WaitUntilSettled(w));
+        EXPECT_EQ(QApplication::focusWidget(), g) << focusName();
+        SaveScreenshot(w, QStringLiteral("tfwnd_menu_after_%1").arg(int(&road - roads)));
+        ExpectWindowMenuAnswers(w, bar, edit, g);
+        if (w->DataSet()->State() != dsBrowse)
+            UndoTheRow(w);
+    }
+    if (broken)
+        broken->Active = false;
 }
 
 // Enter and F2 open the cell's editor with its text kept and the caret after

@@ -6,8 +6,12 @@
 #include "commonwin/CashProtocol.h"
 #include "commonwin/WindowTestUtils.h"
 #include "platform/Registry.h"
+#include "Screenshots.h"
+#include "UserKeys.h"
 
 #include <QFrame>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -137,5 +141,40 @@ TEST(DiffReportTest, TheCommandShowsTheReportInTheProtocolWindow)
     EXPECT_EQ(caption, QStringLiteral("Сравнение описаний - Мастер таблиц"));
     EXPECT_EQ(width, QGuiApplication::primaryScreen()->geometry().width() * 7 / 8);
     EXPECT_FALSE(strip);
+}
+
+// The report shows what the program wrote: typing changes none of it, and
+// Return presses OK, from the text as from anywhere in the window.
+TEST(DiffReportTest, UnderAWindowManagerTheReportTakesNoTypingAndReturnPressesOk)
+{
+    TWorkbenchFixture f(Tt);
+    f.Wb->DiffHeaderLines() << QStringLiteral("--- Сравнение описаний - Мастер таблиц ---");
+    f.Load({"T", " P=1"}, {"T", " P=2"});
+    f.Compare();
+    TTempUserSettings settings;
+    QString before, after;
+    bool inTheText = false;
+    int result = -1;
+    OnModal<TCashProtocol>([&](TCashProtocol* d) {
+        QObject::connect(d, &QDialog::finished, [&](int r) { result = r; });
+        EXPECT_TRUE(WaitUntilSettled(d));
+        inTheText = QApplication::focusWidget() == d->Protocol;
+        before = d->Protocol->toPlainText();
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_1, Qt::Key_Space, Qt::Key_Down, Qt::Key_Return})
+            if (d->isVisible()) {
+                if (key == Qt::Key_Return) {
+                    after = d->Protocol->toPlainText();
+                    SaveScreenshot(d, "diffreport-typed-into");
+                }
+                PressUserKey(key);
+            }
+        if (!TurnUntil([&] { return !d->isVisible(); }))
+            d->reject();
+    });
+    f.Wb->DiffReportCommand(TDiffSender::All);
+    EXPECT_EQ(result, int(QDialog::Accepted)) << "Return pressed OK";
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(inTheText) << "the keyboard starts in the text";
 }
 }  // namespace
