@@ -66,7 +66,7 @@ QString EngineErrorKindText(TDbErrorKind kind)
     case TDbErrorKind::LockConflict:
         return QStringLiteral("Запись заблокирована другим пользователем. Повторите попытку позже.");
     case TDbErrorKind::RecordChanged: return QStringLiteral("Запись была изменена другим пользователем.");
-    case TDbErrorKind::RecordDeleted: return QStringLiteral("Запись удалена другим пользователем.");
+    case TDbErrorKind::RecordDeleted: return QStringLiteral("Запись была удалена другим пользователем.");
     case TDbErrorKind::KeyViolation: return QStringLiteral("Нарушение уникальности ключа");
     case TDbErrorKind::ForeignKey:
         return QStringLiteral("Нарушение ссылочной целостности: нет связанной записи или на запись есть ссылки.");

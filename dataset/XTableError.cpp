@@ -43,7 +43,7 @@ QString XTableString(int id)
         return QStringLiteral("Ошибка обновления данных перед печатью:\n"
                               "текущая строка таблицы перестала быть видимой");
     case XTS_RecordDeletedTyping:
-        return QStringLiteral("Запись удалена другим пользователем: введённые изменения не записаны, "
+        return QStringLiteral("Запись была удалена другим пользователем: введённые изменения не записаны, "
                               "запись убрана из таблицы.");
     case XTS_RecordNotOnServer: return QStringLiteral("Запись не обнаружена на сервере. Удалить запись ?");
     case XTS_ModifyCaption: return QStringLiteral("Ошибка при модификации данных");

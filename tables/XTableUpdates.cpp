@@ -40,7 +40,7 @@ QString BreakIntoLines(const QStringList& items, const QStringList& longTexts, c
             line.clear();
             QStringList pieces;
             for (qsizetype at = 0; at < longText.size(); at += width)
-                pieces << FmtSQL(TMValue(longText.mid(at, width)));
+                pieces << SqlTextLiteral(longText.mid(at, width));  // every blank of a piece is the text's
             lines << pieces.join(concat) + separator;
             continue;
         }

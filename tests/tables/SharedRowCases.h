@@ -263,7 +263,7 @@ inline void ADeletedRowIsToldAndItsEditEnds(const TTwoUsers& users)
     users.Errors->Answers = {esAnswerRetry, esAnswerRetry};
     EXPECT_THROW(a.Post(), EAbort);
     EXPECT_EQ(users.Errors->Messages,
-              QStringList{"Ошибка при модификации данных в таблице 'T'\nТаблица T\nЗапись удалена другим пользователем."});
+              QStringList{"Ошибка при модификации данных в таблице 'T'\nТаблица T\nЗапись была удалена другим пользователем."});
     EXPECT_EQ(a.State(), dsBrowse);
     EXPECT_EQ(a.RecordCount(), rows - 1);
     EXPECT_FALSE(a.Locate("ID", {7}));

@@ -252,6 +252,17 @@ TEST_F(XTableStatements_, AnInsertScriptWritesTheRecordAgain)
     Db.Exec("DELETE FROM S");
     Db.Exec(script);
     EXPECT_EQ(Db.Scalar("SELECT NAME FROM S WHERE ID = 5").toString(), QString(150, u'я'));
+
+    // A piece that ends in blanks, or is nothing but blanks, keeps them: they
+    // are inside the text.
+    const QString spaced = QString(69, u'я') + QStringLiteral("  ") + QString(69, u' ') + QStringLiteral("ю");
+    t.Edit();
+    t.FieldByName("NAME")->SetValue(spaced);
+    const QString again = t.BuildInsertScript(false);
+    t.Cancel();
+    Db.Exec("DELETE FROM S");
+    Db.Exec(again);
+    EXPECT_EQ(Db.Scalar("SELECT NAME FROM S WHERE ID = 5").toString(), spaced);
 }
 
 // ---------------------------------------------------------------- hooks
@@ -462,7 +473,7 @@ TEST_F(XTableApply_, ARecordChangedOrGoneIsAConflictNotAWrite)
     auto other = Db.OpenSecond("OTHER");
     const QString lead = "Ошибка при модификации данных в таблице 'W'\nТаблица W\n";
     const QString changed = lead + "Запись была изменена другим пользователем.";
-    const QString deleted = lead + "Запись удалена другим пользователем.";
+    const QString deleted = lead + "Запись была удалена другим пользователем.";
     struct TCase {
         const char* Name;
         const char* OtherStatement;
@@ -510,7 +521,7 @@ TEST_F(XTableApply_, ARowAnotherUserDeletedEndsItsEditOnRetry)
     EXPECT_EQ(t.State(), dsBrowse) << "the edit ended";
     EXPECT_EQ(t.RecordCount(), 2);
     EXPECT_FALSE(t.Locate("ID", {2}));
-    EXPECT_EQ(boxes, QStringList{"Запись удалена другим пользователем: введённые изменения не записаны, запись "
+    EXPECT_EQ(boxes, QStringList{"Запись была удалена другим пользователем: введённые изменения не записаны, запись "
                                  "убрана из таблицы."});
     EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM W").toInt(), 2);
 
@@ -520,7 +531,7 @@ TEST_F(XTableApply_, ARowAnotherUserDeletedEndsItsEditOnRetry)
     errors.Answers = {esAnswerRetry};
     EXPECT_NO_THROW(t.Delete());
     EXPECT_EQ(errors.Messages, QStringList{"Ошибка при модификации данных в таблице 'W'\nТаблица W\n"
-                                           "Запись удалена другим пользователем."});
+                                           "Запись была удалена другим пользователем."});
     EXPECT_EQ(t.RecordCount(), 1);
 }
 
